@@ -1,0 +1,84 @@
+// Node properties and aliases: "&anchor", "*alias" and tags. Their texts are
+// always slices of the input; handles are resolved later, by the decoder.
+
+#include "scanner/scanner_state.hpp"
+
+namespace quendrile::scan {
+
+namespace {
+
+bool ends_name(unsigned char b) { return is_blank_break_or_end(b) || is_flow_indicator(b); }
+
+// "[" and "{" belong to a tag ("!a{b}"); ",", "]" and "}" end it, as they
+// would close a flow entry ("[!t]").
+bool ends_tag(unsigned char b) { return is_blank_break_or_end(b) || b == ',' || b == ']' || b == '}'; }
+
+}  // namespace
+
+Step Scanner::check_property_indent(Span at) {
+  if (!in_flow() && after_block_value_ && std::int64_t{at.column} <= indent_) {
+    return fail("a node property must be indented past its mapping key", at);
+  }
+  return {};
+}
+
+// Where the anchor or alias name at the cursor ends.
+std::uint32_t Scanner::scan_name_end() const {
+  std::uint32_t end = reader_.pos;
+  while (!ends_name(reader_.byte_at(end))) ++end;
+  return end;
+}
+
+Step Scanner::fetch_alias() {
+  Span at = reader_.span();
+  save_simple_key(at);
+  reader_.skip_ascii();
+  std::uint32_t begin = reader_.pos;
+  reader_.skip_to(scan_name_end());
+  if (reader_.pos == begin) return fail("expected alias name", at);
+  simple_key_allowed_ = false;
+  if (in_flow()) {
+    flow_entry_complete_ = true;
+    flow_entry_line_ = at.line;
+  }
+  push_text(TokenKind::Alias, at, input_slice(begin, reader_.pos), at.offset);
+  return {};
+}
+
+Step Scanner::fetch_anchor() {
+  Span at = reader_.span();
+  if (auto step = check_property_indent(at); !step) return step;
+  save_simple_key(at);
+  reader_.skip_ascii();
+  std::uint32_t begin = reader_.pos;
+  reader_.skip_to(scan_name_end());
+  if (reader_.pos == begin) return fail("expected anchor name", at);
+  simple_key_allowed_ = false;
+  if (!in_flow()) property_line_ = at.line;
+  push_text(TokenKind::Anchor, at, input_slice(begin, reader_.pos), at.offset);
+  return {};
+}
+
+Step Scanner::fetch_tag() {
+  Span at = reader_.span();
+  if (auto step = check_property_indent(at); !step) return step;
+  save_simple_key(at);
+  if (!in_flow()) property_line_ = at.line;
+  reader_.skip_ascii();
+  if (reader_.byte() == '<') {
+    reader_.skip_ascii();
+    std::uint32_t begin = reader_.pos;
+    reader_.skip_until([](unsigned char b) { return b == '>' || is_blank_break_or_end(b); });
+    if (reader_.byte() != '>') return fail("unterminated verbatim tag: expected '>'", at);
+    if (reader_.pos == begin) return fail("a verbatim tag must not be empty", at);
+    reader_.skip_ascii();
+  } else {
+    if (reader_.byte() == '!') reader_.skip_ascii();
+    reader_.skip_until(ends_tag);
+  }
+  simple_key_allowed_ = false;
+  push_text(TokenKind::Tag, at, input_slice(at.offset, reader_.pos), at.offset);
+  return {};
+}
+
+}  // namespace quendrile::scan

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string_view>
+
+#include "scanner/token.hpp"
+
+namespace quendrile {
+
+// Zero bytes the caller must provide after the end of the scanned text: the
+// scanner's look-ahead reads up to this far past the end without checking.
+inline constexpr std::size_t kScanPadding = 8;
+
+struct ScanOptions {
+  bool keep_comments = false;  // collect ScannedComment records
+  std::uint32_t file_id = 0;   // copied into every Span
+};
+
+// Scans a whole UTF-8 text into a token list. Preconditions: `text` is valid
+// UTF-8, shorter than kMaxTextBytes, and at least kScanPadding zero bytes
+// follow text.end() in the same allocation (see PaddedText). The list's texts
+// point into `text`, so it must outlive the list. The first error ends
+// scanning and no token is handed out. Touches no Python object.
+[[nodiscard]] std::expected<TokenList, ScanError> scan_tokens(std::string_view text,
+                                                              const ScanOptions& options = {});
+
+}  // namespace quendrile

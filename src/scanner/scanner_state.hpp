@@ -1,0 +1,178 @@
+#pragma once
+
+// The scanner's internal state and the fetchers that drive it. Only the
+// scanner's own files include this; callers use scanner.hpp.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scanner/reader.hpp"
+#include "scanner/scanner.hpp"
+#include "scanner/token.hpp"
+
+namespace quendrile::scan {
+
+// What a fetcher returns. A failure's record waits in the scanner
+// (Scanner::take_error), so the hot path passes one bool in a register.
+struct [[nodiscard]] Step {
+  bool ok = true;
+  explicit operator bool() const { return ok; }
+};
+
+enum class SimpleKeyState : std::uint8_t { Possible, PossibleAfterTab, None };
+
+// A node that may turn out to be an implicit key once a ":" follows it on the
+// same line (aliases, properties and flow collections; scalars look ahead
+// for the ":" themselves).
+struct SimpleKey {
+  std::uint32_t token_index = 0;  // where Key (and MappingStart) get inserted
+  std::uint32_t column = 0;
+  std::uint32_t line = 0;
+  SimpleKeyState state = SimpleKeyState::None;
+};
+
+// One open flow collection. The explicit-key flag of the enclosing entry is
+// kept here so that closing the collection gives it back: "[? [a]\n: b]"
+// must still know its entry began with "?".
+struct FlowLevel {
+  bool mapping = false;
+  bool outer_explicit_key = false;
+};
+
+// Where a token's text lives: a slice of the input or of the owned texts.
+struct TextRef {
+  bool owned = false;
+  std::uint32_t offset = 0;
+  std::uint32_t size = 0;
+};
+
+class Scanner {
+ public:
+  Scanner(std::string_view text, const ScanOptions& options);
+
+  Step fetch_next_token();
+  bool ended() const { return ended_; }
+  TokenList take_list() { return std::move(out_); }
+  ScanError take_error() { return std::move(error_); }
+
+ private:
+  // Stream, white space, directives, document markers, dispatch.
+  Step fetch_stream_start();
+  Step skip_white_space();
+  void skip_comment();
+  void close_finished_sequence();
+  Step fetch_stream_end();
+  Step dispatch_block(unsigned char c);
+  Step dispatch_flow(unsigned char c);
+  Step check_flow_token(unsigned char c, bool& adjacent_value);
+  Step fetch_directive();
+  void fetch_document_start();
+  Step fetch_document_end();
+
+  // Indentation, simple keys, entries, keys and values.
+  Step roll_indent(std::uint32_t column, bool sequence, Span span);
+  void unroll_indent(std::int64_t column) {
+    if (indent_ > column && !in_flow()) close_block_levels(column);
+  }
+  [[gnu::noinline]] void close_block_levels(std::int64_t column);
+  void pop_indent();
+  void save_simple_key(Span at);
+  Step fetch_value();
+  Step fetch_key();
+  Step fetch_block_entry(bool after_entry);
+  Step fetch_scalar_key(Span start, bool tab_before, TextRef text, ScalarStyle style,
+                        std::uint32_t end_offset);
+
+  // Flow collections.
+  Step fetch_flow_collection_start(bool mapping);
+  Step fetch_flow_collection_end(bool mapping);
+  Step fetch_flow_entry();
+  bool in_flow_sequence() const { return !flow_levels_.empty() && !flow_levels_.back().mapping; }
+
+  // Anchors, aliases, tags.
+  Step check_property_indent(Span at);
+  Step fetch_alias();
+  Step fetch_anchor();
+  Step fetch_tag();
+  std::uint32_t scan_name_end() const;
+
+  // Scalars.
+  Step fetch_plain_scalar();
+  Step fetch_single_quoted_scalar();
+  Step fetch_double_quoted_scalar();
+  Step fold_quoted_line_breaks();
+  Step check_quoted_document_marker(Span start);
+  Step append_escape(Span start);
+  Step scan_unicode_escape(int digits, Span start, char32_t& code_point);
+  Step finish_quoted_scalar(TextRef text, ScalarStyle style, Span start, bool key_allowed,
+                            bool tab_before);
+  Step fetch_block_scalar(bool literal);
+
+  // Token queue.
+  [[gnu::noinline]] void grow_token_list();
+  Token& append_token(TokenKind kind, Span span, std::uint32_t end_offset) {
+    if (out_.tokens.size() == out_.tokens.capacity()) [[unlikely]]
+      grow_token_list();
+    Token& t = out_.tokens.emplace_back();
+    t.span = span;
+    t.end_offset = end_offset;
+    t.kind = kind;
+    return t;
+  }
+  void push(TokenKind kind, Span span, bool flag = false) { append_token(kind, span, span.offset).flag = flag; }
+  void push_text(TokenKind kind, Span span, TextRef text, std::uint32_t end_offset,
+                 ScalarStyle style = ScalarStyle::Plain) {
+    Token& t = append_token(kind, span, end_offset);
+    t.style = style;
+    t.text_owned = text.owned;
+    t.text_offset = text.offset;
+    t.text_size = text.size;
+  }
+  void insert(std::uint32_t index, TokenKind kind, Span span, bool flag);
+  TextRef input_slice(std::uint32_t begin, std::uint32_t end) const {
+    return {false, begin, end - begin};
+  }
+  // Records the first error; scanning stops with it.
+  Step fail(std::string message, Span at);
+  Step fail_tab(Span at);  // the tab-indentation error
+
+  bool in_flow() const { return flow_level_ > 0; }
+  std::string& owned() { return out_.owned_text; }
+
+  TokenList out_;
+  ScanError error_;
+  Reader reader_;
+  std::vector<std::int64_t> indents_;
+  std::vector<bool> indent_is_sequence_;
+  std::vector<FlowLevel> flow_levels_;
+  SimpleKey simple_key_;
+  std::int64_t indent_ = -1;
+  std::uint32_t flow_level_ = 0;
+  std::uint32_t flow_entry_line_ = 0;
+  std::uint32_t flow_start_line_ = 0;
+  std::int64_t flow_start_indent_ = -1;
+  std::int64_t key_value_line_ = -1;
+  std::int64_t property_line_ = -1;
+  bool in_sequence_ = false;
+  bool flow_entry_has_content_ = false;
+  bool flow_entry_complete_ = false;
+  bool flow_explicit_key_ = false;
+  bool adjacent_value_allowed_ = false;
+  bool document_start_on_line_ = false;
+  bool directives_allowed_ = true;
+  bool after_block_value_ = false;
+  bool after_block_entry_ = false;
+  bool block_closed_ = false;
+  bool tab_in_whitespace_ = false;
+  // A folded plain scalar consumed the leading blanks of the line it stopped
+  // on and a tab was among them: the next step starts as if it had skipped it.
+  bool tab_carried_from_fold_ = false;
+  bool started_ = false;
+  bool ended_ = false;
+  bool simple_key_allowed_ = true;
+  bool keep_comments_ = false;
+};
+
+}  // namespace quendrile::scan

@@ -1,0 +1,134 @@
+// Every well-formed case of the YAML test suite scans, and its anchors,
+// aliases and scalars (text and style), in order, match its event stream.
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "scan_helpers.hpp"
+#include "scanner/padded_text.hpp"
+
+namespace quendrile::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Cases where a deliberate rule of this scanner differs from the suite.
+// Each entry names the rule.
+const std::set<std::string> kDeliberateDifferences = {};
+
+fs::path suite_root() {
+  if (const char* env = std::getenv("QUENDRILE_YAML_TEST_SUITE")) return env;
+  return fs::path(__FILE__).parent_path() / "../../../../shared/conformance/yaml-test-suite";
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::string unescape_event_text(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    switch (text[++i]) {
+      case 'n': out += '\n'; break;
+      case 't': out += '\t'; break;
+      case 'r': out += '\r'; break;
+      case 'b': out += '\b'; break;
+      case '0': out += '\0'; break;
+      default: out += text[i]; break;
+    }
+  }
+  return out;
+}
+
+// "&name", "*name" and style character + text, from the event stream.
+std::vector<std::string> expected_items(const std::string& events) {
+  std::vector<std::string> items;
+  std::istringstream lines(events);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.starts_with("=ALI ")) {
+      items.push_back(line.substr(5));
+      continue;
+    }
+    bool node = line.starts_with("+MAP") || line.starts_with("+SEQ");
+    bool scalar = line.starts_with("=VAL ");
+    if (!node && !scalar) continue;
+    // Properties ("&anchor", "<tag>", the flow marker "{}" or "[]") come
+    // first, separated by spaces; a scalar's value follows them.
+    std::size_t pos = scalar ? 5 : 4;
+    while (pos < line.size()) {
+      if (line[pos] == ' ') {
+        ++pos;
+        continue;
+      }
+      bool property = line[pos] == '&' || line[pos] == '<' || node;
+      if (property) {
+        std::size_t end = line.find(' ', pos);
+        if (end == std::string::npos) end = line.size();
+        if (line[pos] == '&') items.push_back(line.substr(pos, end - pos));
+        pos = end;
+        continue;
+      }
+      // An empty plain value is an implicit empty node, which has no token.
+      std::string value = line.substr(pos, 1) + unescape_event_text(line.substr(pos + 1));
+      if (value != ":") items.push_back(value);
+      break;
+    }
+  }
+  return items;
+}
+
+std::vector<std::string> scanned_items(const TokenList& list) {
+  static constexpr char kStyles[] = {':', '\'', '"', '|', '>'};
+  std::vector<std::string> items;
+  for (const Token& t : list.tokens) {
+    switch (t.kind) {
+      case TokenKind::Anchor: items.push_back("&" + std::string(list.text(t))); break;
+      case TokenKind::Alias: items.push_back("*" + std::string(list.text(t))); break;
+      case TokenKind::Scalar:
+        items.push_back(kStyles[static_cast<int>(t.style)] + std::string(list.text(t)));
+        break;
+      default: break;
+    }
+  }
+  return items;
+}
+
+TEST(Conformance, WellFormedCasesScanLikeTheirEvents) {
+  fs::path root = suite_root();
+  if (!fs::exists(root)) GTEST_SKIP() << "no test suite at " << root;
+  int checked = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.path().filename() != "in.yaml") continue;
+    fs::path dir = entry.path().parent_path();
+    if (fs::exists(dir / "error") || !fs::exists(dir / "test.event")) continue;
+    std::string name = fs::relative(dir, root).string();
+    if (kDeliberateDifferences.contains(name)) continue;
+    PaddedText text(read_file(entry.path()));
+    auto result = scan_tokens(text.view());
+    if (!result) {
+      const Span& s = result.error().span;
+      ADD_FAILURE() << name << ": " << result.error().message << " @" << s.line << ":" << s.column;
+      continue;
+    }
+    EXPECT_EQ(scanned_items(*result), expected_items(read_file(dir / "test.event"))) << name;
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+}
+
+}  // namespace
+}  // namespace quendrile::testing

@@ -1,0 +1,156 @@
+// Token streams in the compact dump form of scan_helpers.hpp.
+
+#include <gtest/gtest.h>
+
+#include "scan_helpers.hpp"
+
+namespace quendrile::testing {
+namespace {
+
+struct StreamCase {
+  const char* text;
+  const char* tokens;
+};
+
+void expect_streams(std::initializer_list<StreamCase> cases) {
+  for (const StreamCase& c : cases) {
+    EXPECT_EQ(scan_dump(c.text), c.tokens) << "input: " << escape_for_dump(c.text);
+  }
+}
+
+TEST(TokenStream, BlockStructure) {
+  expect_streams({
+      {"", ""},
+      {"a: 1", "MAP K P(a) : P(1) END"},
+      {"a: 1\nb: 2", "MAP K P(a) : P(1) K P(b) : P(2) END"},
+      {"a:\n  b: c\nd: e", "MAP K P(a) : MAP K P(b) : P(c) END K P(d) : P(e) END"},
+      {"- - a", "SEQ - SEQ - P(a) END END"},
+      {"- a\nb", "SEQ - P(a) END P(b)"},
+      {"- a: 1\n  b: 2\n- c", "SEQ - MAP K P(a) : P(1) K P(b) : P(2) END - P(c) END"},
+      {"? a\n: b", "MAP ?K P(a) : P(b) END"},
+      {": b", "MAP : P(b) END"},
+      {"a  : b", "MAP K P(a) : P(b) END"},
+      {"\"a\": b", "MAP K D(a) : P(b) END"},
+      {"'a' : b", "MAP K S(a) : P(b) END"},
+      {"*a : b", "MAP K *a : P(b) END"},
+      {"&x a: 1", "MAP K &x P(a) : P(1) END"},
+      {"!!str a: 1", "MAP K !!str P(a) : P(1) END"},
+      // The second ":" opens a mapping without a key; the decoder refuses it.
+      {"a: b: c", "MAP K P(a) : P(b) MAP : P(c) END END"},
+      {"key: |\nnext: 1", "MAP K P(key) : L() K P(next) : P(1) END"},
+  });
+}
+
+TEST(TokenStream, IndentlessSequences) {
+  expect_streams({
+      {"key:\n- a\n- b", "MAP K P(key) : - P(a) - P(b) END"},
+      {"a:\n- b\nc: d", "MAP K P(a) : - P(b) K P(c) : P(d) END"},
+      {"key:\n  - a", "MAP K P(key) : SEQ - P(a) END END"},
+  });
+}
+
+TEST(TokenStream, FlowStructure) {
+  expect_streams({
+      {"[a, b]", "[ P(a) , P(b) ]"},
+      {"[a, ]", "[ P(a) , ]"},
+      {"[]", "[ ]"},
+      {"{a: 1}", "{ K P(a) : P(1) }"},
+      {"{'a':1}", "{ S(a) : P(1) }"},
+      {"{\"a\":1}", "{ D(a) : P(1) }"},
+      {"{'a': 1}", "{ K S(a) : P(1) }"},
+      {"{a:b}", "{ P(a:b) }"},
+      {"[a: b]", "[ K P(a) : P(b) ]"},
+      {"[a:]", "[ K P(a) : ]"},
+      {"[a b]", "[ P(a b) ]"},
+      {"[a] # c", "[ P(a) ]"},
+      {"[a]: b", "MAP K [ P(a) ] : P(b) END"},
+      {"{*a\n: b}", "{ *a : P(b) }"},
+      {"[*a,*b]", "[ *a , *b ]"},
+      {"[!t]", "[ !t ]"},
+      {"key: [a\nb]", "MAP K P(key) : [ P(a b) ] END"},
+      {"key: [a,\n b]", "MAP K P(key) : [ P(a) , P(b) ] END"},
+      {"[a,\nb]", "[ P(a) , P(b) ]"},
+      {"[a,\n\t]", "[ P(a) , ]"},
+      // The value of "a" is "b c"; the decoder refuses the second ":".
+      {"{a: b c: d}", "{ K P(a) : P(b c) : P(d) }"},
+  });
+}
+
+// An explicit key keeps its flag across a nested collection, a quoted key
+// of a flow sequence pair stays on one line, and no block sequence starts on
+// the line of an alias or collection key.
+TEST(TokenStream, MendedKeyRules) {
+  expect_streams({
+      {"[? [a]\n: b]", "[ ?K [ P(a) ] : P(b) ]"},
+      {"[? {a: b}\n: c]", "[ ?K { K P(a) : P(b) } : P(c) ]"},
+      {"[[a]\n: b]", "error: the implicit key of a flow sequence pair must be on one line @1:0:5"},
+      {"[\"a\nb\": c]", "error: the implicit key of a flow sequence pair must be on one line @0:1:1"},
+      {"['a\nb': c]", "error: the implicit key of a flow sequence pair must be on one line @0:1:1"},
+      {"{\"a\nb\": c}", "{ K D(a b) : P(c) }"},
+      {"[a]: - b", "error: a block sequence cannot start on the same line as its mapping key @0:5:5"},
+      {"*x : - b", "error: a block sequence cannot start on the same line as its mapping key @0:5:5"},
+      {"? a\n: - b", "MAP ?K P(a) : SEQ - P(b) END END"},
+      {"a:\n  b: c\n \td: e", "error: a tab cannot be used for indentation @2:2:12"},
+      {"a:\n  b: \"c\"\n \td: e", "error: a tab cannot be used for indentation @2:2:14"},
+      {"a:\n  b: c\n  d: e", "MAP K P(a) : MAP K P(b) : P(c) K P(d) : P(e) END END"},
+  });
+}
+
+TEST(TokenStream, DocumentsAndDirectives) {
+  expect_streams({
+      {"%YAML 1.2\n%TAG ! x\n---\na", "%(YAML 1.2) %(TAG ! x) --- P(a)"},
+      {"a\n...\n%YAML 1.2\n---", "P(a) ... %(YAML 1.2) ---"},
+      {"a\n---\nb\n...\n", "P(a) --- P(b) ..."},
+      {"--- a", "--- P(a)"},
+      {"...x", "P(...x)"},
+      {"---x", "P(---x)"},
+      {"... # c", "..."},
+      {"a\n---", "P(a) ---"},
+      // A "%" line inside a plain scalar folds into it.
+      {"a\n%YAML 1.2", "P(a %YAML 1.2)"},
+  });
+}
+
+TEST(TokenStream, PropertiesAndAliases) {
+  expect_streams({
+      {"&a x", "&a P(x)"},
+      {"*a", "*a"},
+      {"&a:b x", "&a:b P(x)"},
+      {"!!str a", "!!str P(a)"},
+      {"!local a", "!local P(a)"},
+      {"!e!tag a", "!e!tag P(a)"},
+      {"! a", "! P(a)"},
+      {"!<tag:example,2000:x> a", "!<tag:example,2000:x> P(a)"},
+      {"!a{b x", "!a{b P(x)"},
+      {"key:\n  &a x", "MAP K P(key) : &a P(x) END"},
+      {"key: &a x", "MAP K P(key) : &a P(x) END"},
+      {"&é x", "&é P(x)"},
+  });
+}
+
+TEST(TokenStream, PlainScalarEnds) {
+  expect_streams({
+      {"a b c", "P(a b c)"},
+      {"a   \nb", "P(a b)"},
+      {"a\n  b\n\n  c", "P(a b\\nc)"},
+      {"a  # c", "P(a)"},
+      {"a#b", "P(a#b)"},
+      {"a:b", "P(a:b)"},
+      {"key: a\n  b", "MAP K P(key) : P(a b) END"},
+      {"key: a\nb: c", "MAP K P(key) : P(a) K P(b) : P(c) END"},
+      {"- a\n  - b", "SEQ - P(a - b) END"},
+      {"a\n# c\nb", "P(a) P(b)"},
+      {"[a\n---\n]", "[ P(a ---) ]"},
+      {"-x", "P(-x)"},
+      {"?x", "P(?x)"},
+      {":x", "P(:x)"},
+      {"a: -1", "MAP K P(a) : P(-1) END"},
+      {"a:\tb", "MAP K P(a) : P(b) END"},
+      {"a: b\t# c", "MAP K P(a) : P(b) END"},
+      {"é ü: 1", "MAP K P(é ü) : P(1) END"},
+      {"[a\n: b\n]", "error: the implicit key of a flow sequence pair must be on one line @0:1:1"},
+  });
+}
+
+}  // namespace
+}  // namespace quendrile::testing
