@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quendrile {
+
+// ".inf", "+.Inf", "-.INF", ".NaN" and the other exact spellings of the
+// special floats; nothing for any other text.
+std::optional<double> parse_special_float(std::string_view text) noexcept;
+
+// A decimal float covering the whole text: optional sign, then "inf",
+// "infinity" or "nan" (any case), or digits with an optional point (a digit
+// on at least one side) and an optional exponent. Correctly rounded; overflow
+// gives a signed infinity and underflow a signed zero.
+std::optional<double> parse_float_text(std::string_view text) noexcept;
+
+// Unsigned digits of radix 2, 8, 10 or 16 (no sign, at least one digit),
+// leading zeros allowed; nothing when the value exceeds INT64_MAX.
+std::optional<std::int64_t> parse_int_radix(std::string_view text, unsigned radix) noexcept;
+
+// The text with every "_" removed. Returns `text` itself when it holds none,
+// otherwise a view of `storage`, which receives the copy.
+std::string_view remove_underscores(std::string_view text, std::string& storage);
+
+// Radix literals ("0x", "0o", "0b" and leading-zero octal, with sign and "_")
+// give their decimal digits; plain decimal literals and other texts give
+// nothing, and the caller keeps the text as written.
+// A value of more than kMaxBigIntDigits decimal digits gives nothing too, so
+// the caller keeps the literal as written and Python sees a str: Python
+// refuses decimal texts of that size anyway, and the work stays linear in the
+// literal's length instead of quadratic.
+std::optional<std::string> bigint_to_decimal(std::string_view text);
+
+// The largest decimal text bigint_to_decimal builds (Python's default limit
+// on int-string conversion).
+inline constexpr std::size_t kMaxBigIntDigits = 4300;
+
+}  // namespace quendrile
