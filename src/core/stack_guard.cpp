@@ -11,6 +11,10 @@
 #include <boost/context/fiber.hpp>
 #include <boost/context/stack_context.hpp>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace quendrile {
 
 namespace {
@@ -63,6 +67,11 @@ struct GuardedSegmentAllocator {
   void deallocate(boost::context::stack_context& context) noexcept {
     const std::size_t page = page_size();
     auto* usable = static_cast<char*>(context.sp) - context.size;
+#if defined(__SANITIZE_ADDRESS__)
+    // Frames left on the segment stay poisoned in the shadow memory; a later
+    // mapping at the same address would otherwise report false overflows.
+    __asan_unpoison_memory_region(usable, context.size);
+#endif
     munmap(usable - page, context.size + 2 * page);
   }
 };
