@@ -49,9 +49,9 @@ Step Scanner::fetch_flow_collection_end(bool mapping) {
   FlowLevel opened = flow_levels_.back();
   flow_levels_.pop_back();
   if (opened.mapping != mapping) {
-    return fail(std::string("mismatched flow collection: '") + bracket(mapping, false) +
-                                     "' cannot close a '" + bracket(opened.mapping, true) + "'",
-                                 at);
+    return fail(std::string("mismatched flow collection: '") + bracket(mapping, false) + "' cannot close a '" +
+                    bracket(opened.mapping, true) + "'",
+                at);
   }
   flow_entry_has_content_ = true;
   flow_entry_complete_ = true;

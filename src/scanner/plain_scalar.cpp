@@ -3,6 +3,10 @@
 
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "scanner/scanner_state.hpp"
 
 namespace quendrile::scan {
@@ -24,6 +28,31 @@ consteval std::array<std::uint8_t, 256> plain_stop_table(bool flow) {
 
 constexpr auto kBlockStops = plain_stop_table(false);
 constexpr auto kFlowStops = plain_stop_table(true);
+
+// The first byte at or after `at` that the table flags. Sixteen bytes at a
+// time while the block lies within the text and its 8 bytes of padding.
+template <bool Flow>
+std::uint32_t find_plain_stop(const unsigned char* in, std::uint32_t at, std::uint32_t len) {
+  const auto& stops = Flow ? kFlowStops : kBlockStops;
+#if defined(__SSE2__)
+  auto equal = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+  while (std::uint64_t{at} + 8 <= len) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+    __m128i hit = _mm_or_si128(_mm_or_si128(equal(v, '\0'), equal(v, '\n')),
+                               _mm_or_si128(_mm_or_si128(equal(v, '\r'), equal(v, '#')), equal(v, ':')));
+    if constexpr (Flow) {
+      hit = _mm_or_si128(hit, _mm_or_si128(_mm_or_si128(equal(v, ','), equal(v, '[')),
+                                           _mm_or_si128(_mm_or_si128(equal(v, ']'), equal(v, '{')), equal(v, '}'))));
+    }
+    // movemask of the bytes themselves flags every byte of 0x80 and above.
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit) | _mm_movemask_epi8(v));
+    if (mask != 0) return at + static_cast<std::uint32_t>(__builtin_ctz(mask));
+    at += 16;
+  }
+#endif
+  while (!stops[in[at]]) ++at;
+  return at;
+}
 
 struct PlainText {
   TextRef text;
@@ -61,8 +90,7 @@ PlainText scan_plain(Reader& r, std::string& owned, std::int64_t indent) {
     unsigned char b = in[r.pos];
     if (!stops[b]) {
       std::uint32_t run_start = r.pos;
-      std::uint32_t end = r.pos + 1;
-      while (!stops[in[end]]) ++end;
+      std::uint32_t end = find_plain_stop<Flow>(in, r.pos + 1, r.len);
       r.column += end - run_start;
       r.pos = end;
       while (end > run_start && is_blank(in[end - 1])) --end;

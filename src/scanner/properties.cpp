@@ -9,10 +9,6 @@ namespace {
 
 bool ends_name(unsigned char b) { return is_blank_break_or_end(b) || is_flow_indicator(b); }
 
-// "[" and "{" belong to a tag ("!a{b}"); ",", "]" and "}" end it, as they
-// would close a flow entry ("[!t]").
-bool ends_tag(unsigned char b) { return is_blank_break_or_end(b) || b == ',' || b == ']' || b == '}'; }
-
 }  // namespace
 
 Step Scanner::check_property_indent(Span at) {
@@ -68,13 +64,14 @@ Step Scanner::fetch_tag() {
   if (reader_.byte() == '<') {
     reader_.skip_ascii();
     std::uint32_t begin = reader_.pos;
-    reader_.skip_until([](unsigned char b) { return b == '>' || is_blank_break_or_end(b); });
+    reader_.skip_until_any<'>', ' ', '\t', '\n', '\r'>();
     if (reader_.byte() != '>') return fail("unterminated verbatim tag: expected '>'", at);
     if (reader_.pos == begin) return fail("a verbatim tag must not be empty", at);
     reader_.skip_ascii();
   } else {
     if (reader_.byte() == '!') reader_.skip_ascii();
-    reader_.skip_until(ends_tag);
+    // "[" and "{" belong to the run ("!a{b}"); ",", "]" and "}" end it.
+    reader_.skip_until_any<' ', '\t', '\n', '\r', ',', ']', '}'>();
   }
   simple_key_allowed_ = false;
   push_text(TokenKind::Tag, at, input_slice(at.offset, reader_.pos), at.offset);

@@ -134,7 +134,7 @@ Step Scanner::fetch_single_quoted_scalar() {
   QuotedText text(owned(), reader_.input);
   std::uint32_t run = begin;
   for (;;) {
-    reader_.skip_until([](unsigned char b) { return b == '\'' || is_break(b); });
+    reader_.skip_until_any<'\'', '\n', '\r'>();
     unsigned char b = reader_.byte();
     if (b == 0) return fail("unterminated single-quoted scalar", start);
     if (is_break(b)) {
@@ -172,7 +172,7 @@ Step Scanner::fetch_double_quoted_scalar() {
   QuotedText text(owned(), reader_.input);
   std::uint32_t run = begin;
   for (;;) {
-    reader_.skip_until([](unsigned char b) { return b == '"' || b == '\\' || is_break(b); });
+    reader_.skip_until_any<'"', '\\', '\n', '\r'>();
     unsigned char b = reader_.byte();
     if (b == 0) return fail("unterminated double-quoted scalar", start);
     if (is_break(b)) {

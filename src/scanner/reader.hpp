@@ -6,6 +6,10 @@
 #include "core/span.hpp"
 #include "scanner/text_util.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quendrile::scan {
 
 // Byte 0 never occurs inside a text that passed the stream-start check, so a
@@ -61,19 +65,39 @@ struct Reader {
     for (; pos < to; ++pos) column += !is_utf8_continuation(input[pos]);
   }
 
-  // Advances over bytes until `stop` holds for one (or the text ends),
-  // counting characters for the column.
-  template <typename Stop>
-  void skip_until(Stop stop) {
+  // Advances to the first of the `Stops` bytes or the end of the text,
+  // counting characters for the column. Sixteen bytes at a time while the
+  // block stays within the text and its padding.
+  template <char... Stops>
+  void skip_until_any() {
     std::uint32_t at = pos;
     std::uint32_t chars = 0;
-    for (unsigned char b; !stop(b = input[at]) && b != 0; ++at) chars += !is_utf8_continuation(b);
+#if defined(__SSE2__)
+    // Continuation bytes 0x80-0xBF are the signed bytes below -64.
+    const __m128i continuation_limit = _mm_set1_epi8(static_cast<char>(0xC0));
+    while (std::uint64_t{at} + 8 <= len) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(input + at));
+      __m128i hit = _mm_cmpeq_epi8(v, _mm_setzero_si128());
+      ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(Stops)))), ...);
+      auto continuation = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, continuation_limit)));
+      auto stops = static_cast<unsigned>(_mm_movemask_epi8(hit));
+      if (stops != 0) {
+        unsigned n = static_cast<unsigned>(__builtin_ctz(stops));
+        pos = at + n;
+        column += chars + n - static_cast<unsigned>(__builtin_popcount(continuation & ((1u << n) - 1)));
+        return;
+      }
+      chars += 16 - static_cast<unsigned>(__builtin_popcount(continuation));
+      at += 16;
+    }
+#endif
+    for (unsigned char b; b = input[at], b != 0 && ((b != static_cast<unsigned char>(Stops)) && ...); ++at) {
+      chars += !is_utf8_continuation(b);
+    }
     pos = at;
     column += chars;
   }
-  void skip_rest_of_line() {
-    skip_until([](unsigned char b) { return b == '\n' || b == '\r'; });
-  }
+  void skip_rest_of_line() { skip_until_any<'\n', '\r'>(); }
 
   void consume_line_break() {
     if (input[pos] == '\r' && input[pos + 1] == '\n') ++pos;

@@ -5,6 +5,11 @@
 #include "scanner/scanner.hpp"
 
 #include <algorithm>
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "scanner/disallowed.hpp"
 #include "scanner/scanner_state.hpp"
@@ -21,6 +26,19 @@ std::size_t initial_token_capacity(std::size_t n) {
   c = std::max(c, n / 8);
   c = std::max<std::size_t>(c, 8);
   return std::min<std::size_t>(c, 65536);
+}
+
+// A list of many megabytes is written once from start to end: on Linux,
+// ask for huge pages so that filling it costs a few hundred page faults
+// rather than tens of thousands.
+void advise_huge_pages([[maybe_unused]] void* begin, [[maybe_unused]] std::size_t bytes) {
+#if defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
+  if (bytes < 4 * kHugePage) return;
+  auto first = (reinterpret_cast<std::uintptr_t>(begin) + kHugePage - 1) & ~(kHugePage - 1);
+  auto last = (reinterpret_cast<std::uintptr_t>(begin) + bytes) & ~(kHugePage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
 }
 
 }  // namespace
@@ -59,6 +77,11 @@ Step Scanner::fail(std::string message, Span at) {
 
 Step Scanner::fail_tab(Span at) { return fail("a tab cannot be used for indentation", at); }
 
+Step Scanner::fail_reserved_indicator(unsigned char c) {
+  return fail(std::string("'") + static_cast<char>(c) + "' is a reserved indicator and cannot start a plain scalar",
+              reader_.span());
+}
+
 // Past the initial capacity, grow to the count the text so far predicts for
 // the whole text (at least by half), so a large text reallocates once or
 // twice instead of doubling from 65,536 tokens up.
@@ -69,6 +92,7 @@ void Scanner::grow_token_list() {
   std::uint64_t predicted = size * reader_.len / scanned;
   predicted += predicted / 8 + 64;
   tokens.reserve(static_cast<std::size_t>(std::max(predicted, size + size / 2)));
+  advise_huge_pages(tokens.data() + tokens.size(), (tokens.capacity() - tokens.size()) * sizeof(Token));
 }
 
 void Scanner::insert(std::uint32_t index, TokenKind kind, Span span, bool flag) {
@@ -94,8 +118,7 @@ Step Scanner::fetch_stream_start() {
         counter.skip_char();
       }
     }
-    return fail("disallowed control character " + code_point_text(counter.char_at(*bad)),
-                                 counter.span());
+    return fail("disallowed control character " + code_point_text(counter.char_at(*bad)), counter.span());
   }
   push(TokenKind::StreamStart, reader_.span());
   return {};
@@ -153,8 +176,8 @@ Step Scanner::skip_white_space() {
         break;
       case '#': {
         std::uint32_t pos = reader_.pos;
-        bool comment = pos == 0 || (pos == 3 && out_.bom) ||
-                       is_blank_break_or_end(reader_.byte_at(pos - 1));
+        bool comment = pos == 0 || (pos == 3 && out_.bom) || is_blank(reader_.byte_at(pos - 1)) ||
+                       is_break(reader_.byte_at(pos - 1));
         if (!comment) return {};
         skip_comment();
         break;
@@ -238,9 +261,7 @@ Step Scanner::dispatch_block(unsigned char c) {
       return fail("a comment must be preceded by whitespace", reader_.span());
     case '@':
     case '`':
-      return fail(std::string("'") + static_cast<char>(c) +
-                                       "' is a reserved indicator and cannot start a plain scalar",
-                                   reader_.span());
+      return fail_reserved_indicator(c);
     default:
       return fetch_plain_scalar();
   }
@@ -302,9 +323,7 @@ Step Scanner::dispatch_flow(unsigned char c) {
       return fail("a comment must be preceded by whitespace", reader_.span());
     case '@':
     case '`':
-      return fail(std::string("'") + static_cast<char>(c) +
-                                       "' is a reserved indicator and cannot start a plain scalar",
-                                   reader_.span());
+      return fail_reserved_indicator(c);
     default:
       step = fetch_plain_scalar();
       break;

@@ -137,6 +137,7 @@ class Scanner {
   // Records the first error; scanning stops with it.
   Step fail(std::string message, Span at);
   Step fail_tab(Span at);  // the tab-indentation error
+  Step fail_reserved_indicator(unsigned char c);
 
   bool in_flow() const { return flow_level_ > 0; }
   std::string& owned() { return out_.owned_text; }

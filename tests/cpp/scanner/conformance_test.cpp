@@ -3,7 +3,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,10 +16,6 @@ namespace quendrile::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Cases where a deliberate rule of this scanner differs from the suite.
-// Each entry names the rule.
-const std::set<std::string> kDeliberateDifferences = {};
 
 fs::path suite_root() {
   if (const char* env = std::getenv("QUENDRILE_YAML_TEST_SUITE")) return env;
@@ -116,7 +111,6 @@ TEST(Conformance, WellFormedCasesScanLikeTheirEvents) {
     fs::path dir = entry.path().parent_path();
     if (fs::exists(dir / "error") || !fs::exists(dir / "test.event")) continue;
     std::string name = fs::relative(dir, root).string();
-    if (kDeliberateDifferences.contains(name)) continue;
     PaddedText text(read_file(entry.path()));
     auto result = scan_tokens(text.view());
     if (!result) {

@@ -87,6 +87,25 @@ TEST(Positions, ByteOrderMarkAndFileId) {
   EXPECT_EQ(failed.error().span.file_id, 7u);
 }
 
+TEST(PaddedText, PadsWithZerosAndKeepsItsBytesWhenMoved) {
+  for (std::string text : {std::string(), std::string("ab"), std::string(100, 'x')}) {
+    PaddedText copied(std::string_view{text});
+    PaddedText taken{std::string(text)};
+    for (const PaddedText* padded : {&copied, &taken}) {
+      std::string_view view = padded->view();
+      EXPECT_EQ(view, text);
+      for (std::size_t i = 0; i < kScanPadding; ++i) EXPECT_EQ(view.data()[view.size() + i], '\0');
+    }
+    const char* bytes = copied.view().data();
+    PaddedText moved(std::move(copied));
+    EXPECT_EQ(moved.view().data(), bytes);
+  }
+  std::string roomy("abc");
+  roomy.reserve(64);
+  const char* bytes = roomy.data();
+  EXPECT_EQ(PaddedText(std::move(roomy)).view().data(), bytes);
+}
+
 struct CommentCase {
   const char* text;
   std::vector<std::pair<std::string, Span>> comments;
