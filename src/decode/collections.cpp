@@ -1,0 +1,201 @@
+// Block, flow and indentless collections, and the single-pair mappings of
+// flow sequences. Keys, values and items are decoded straight into slots of
+// the decoder's per-depth scratch buffers and moved once, into a buffer of
+// exactly the collection's size, when it is complete.
+#include "decode/decoder_state.hpp"
+#include "decode/key_checks.hpp"
+
+namespace quendrile {
+
+namespace {
+
+using Status = std::expected<void, LoadError>;
+
+bool ends_document(TokenKind kind) {
+  return kind == TokenKind::StreamEnd || kind == TokenKind::DocumentStart || kind == TokenKind::DocumentEnd;
+}
+
+bool closes_collection(TokenKind kind) {
+  return kind == TokenKind::MappingEnd || kind == TokenKind::SequenceEnd || kind == TokenKind::BlockEnd;
+}
+
+// A node where one must stand: an empty slot stays null.
+Status decode_node_or_null(Decoder& d, bool indentless_ok, Value& out) {
+  NodeResult stored = decode_node(d, indentless_ok, out);
+  if (!stored) return std::unexpected(std::move(stored.error()));
+  return {};
+}
+
+// An implicit block key may not be a block collection; properties in front
+// of it do not change that.
+Status check_not_block_collection_key(const Decoder& d) {
+  for (std::size_t i = d.pos; i < d.tokens.size(); ++i) {
+    const Token& token = d.tokens[i];
+    if (token.kind == TokenKind::Anchor || token.kind == TokenKind::Tag) continue;
+    bool block_start = (token.kind == TokenKind::MappingStart || token.kind == TokenKind::SequenceStart) &&
+                       !token.flow();
+    if (block_start || token.kind == TokenKind::SequenceEntry) {
+      return std::unexpected(parse_error("a block collection cannot be a mapping key", token.span));
+    }
+    break;
+  }
+  return {};
+}
+
+// One entry written without "?": «a: b», «{a, b: c}».
+Status decode_implicit_entry(Decoder& d, bool flow, ValuePair& pair) {
+  std::uint32_t first = d.pos;
+  const Token& first_token = d.tokens[first];
+  if (!flow) {
+    if (auto ok = check_not_block_collection_key(d); !ok) return ok;
+  }
+  if (auto ok = decode_node_or_null(d, false, pair.key); !ok) return ok;
+  if (d.current_is(TokenKind::Value)) {
+    ++d.pos;
+    return decode_node_or_null(d, true, pair.value);
+  }
+  if (!flow && first_token.kind == TokenKind::Scalar) {
+    return std::unexpected(parse_error("expected ':' after mapping key", first_token.span));
+  }
+  if (d.pos == first) {
+    // Nothing here can start an entry; going on would read it forever.
+    return std::unexpected(parse_error("unexpected token in mapping", first_token.span));
+  }
+  return {};
+}
+
+// One entry written with "?" (the cursor on the Key token).
+Status decode_explicit_entry(Decoder& d, ValuePair& pair) {
+  ++d.pos;
+  if (auto ok = decode_node_or_null(d, false, pair.key); !ok) return ok;
+  if (d.current_is(TokenKind::Value)) ++d.pos;
+  return decode_node_or_null(d, true, pair.value);
+}
+
+// Turns `item` into a mapping of one pair and gives that pair.
+ValuePair& make_single_pair(Value& item) {
+  Mapping& pairs = item.data.emplace<Mapping>();
+  pairs.resize(1);
+  return pairs.front();
+}
+
+// An item of a flow sequence: a node, or a single-pair mapping «[a: b]»,
+// «[? a : b]», «[: b]». These mappings get no duplicate-key check.
+NodeResult decode_flow_item(Decoder& d, Value& item) {
+  const Token& token = d.current();
+  if (token.kind == TokenKind::Key || token.kind == TokenKind::Value) {
+    ValuePair& pair = make_single_pair(item);
+    ++d.pos;
+    if (token.kind == TokenKind::Key) {
+      if (auto ok = decode_node_or_null(d, false, pair.key); !ok) return std::unexpected(std::move(ok.error()));
+      if (d.current_is(TokenKind::Value)) ++d.pos;
+    }
+    if (auto ok = decode_node_or_null(d, false, pair.value); !ok) return std::unexpected(std::move(ok.error()));
+    if (auto ok = check_complex_key(d.switches.reject_complex_keys, pair.key, token.span); !ok) {
+      return std::unexpected(std::move(ok.error()));
+    }
+    return true;
+  }
+  NodeResult stored = decode_node(d, false, item);
+  if (!stored || !*stored || !d.current_is(TokenKind::Value)) return stored;
+  ++d.pos;
+  Value key = std::move(item);
+  ValuePair& pair = make_single_pair(item);
+  pair.key = std::move(key);
+  if (auto ok = decode_node_or_null(d, false, pair.value); !ok) return std::unexpected(std::move(ok.error()));
+  if (auto ok = check_complex_key(d.switches.reject_complex_keys, pair.key, token.span); !ok) {
+    return std::unexpected(std::move(ok.error()));
+  }
+  return true;
+}
+
+NodeResult decode_sequence_item(Decoder& d, bool flow, Value& item) {
+  if (flow) return decode_flow_item(d, item);
+  // "-" followed by another "-" or by the end of the sequence: a null item.
+  if (d.current().kind == TokenKind::SequenceEntry || closes_collection(d.current().kind)) return true;
+  return decode_node(d, false, item);
+}
+
+// Moves the finished slots into a collection of exactly their size.
+template <class Collection>
+Collection take_exact(Collection& slots) {
+  Collection exact;
+  exact.reserve(slots.size());
+  for (auto& slot : slots) exact.push_back(std::move(slot));
+  slots.clear();
+  return exact;
+}
+
+}  // namespace
+
+std::expected<Mapping, LoadError> decode_mapping(Decoder& d, bool flow) {
+  Mapping& pairs = d.scratch(d.pair_scratch);
+  StringSet seen_keys;
+  while (!d.at_end()) {
+    const Token& token = d.current();
+    if (ends_document(token.kind)) break;
+    if (token.kind == TokenKind::MappingEnd || token.kind == TokenKind::BlockEnd) {
+      ++d.pos;
+      break;
+    }
+    if (token.kind == TokenKind::FlowEntry) {
+      ++d.pos;
+      continue;
+    }
+    ValuePair& pair = pairs.emplace_back();
+    Status decoded = token.kind == TokenKind::Key ? decode_explicit_entry(d, pair) : decode_implicit_entry(d, flow, pair);
+    if (!decoded) return std::unexpected(std::move(decoded.error()));
+    // Both checks run once key and value are complete, so that a failure
+    // inside the value is reported first.
+    if (auto ok = check_complex_key(d.switches.reject_complex_keys, pair.key, token.span); !ok) {
+      return std::unexpected(std::move(ok.error()));
+    }
+    if (auto ok = check_duplicate_key(d, seen_keys, pair.key, token.span); !ok) {
+      return std::unexpected(std::move(ok.error()));
+    }
+  }
+  return take_exact(pairs);
+}
+
+std::expected<Sequence, LoadError> decode_sequence(Decoder& d, bool flow) {
+  Sequence& items = d.scratch(d.item_scratch);
+  while (!d.at_end()) {
+    const Token& token = d.current();
+    if (ends_document(token.kind)) break;
+    if (closes_collection(token.kind)) {
+      ++d.pos;
+      break;
+    }
+    bool entry = token.kind == TokenKind::SequenceEntry || token.kind == TokenKind::FlowEntry;
+    if (entry) ++d.pos;
+    std::uint32_t start = d.pos;
+    if (d.at_end()) break;
+    NodeResult stored = decode_sequence_item(d, flow, items.emplace_back());
+    if (!stored) return std::unexpected(std::move(stored.error()));
+    if (!*stored) items.pop_back();
+    // Content after an item that no separator introduced: stop rather than
+    // read the same token again.
+    if (!entry && (!*stored || d.pos == start)) break;
+  }
+  return take_exact(items);
+}
+
+std::expected<Sequence, LoadError> decode_indentless_sequence(Decoder& d) {
+  Sequence& items = d.scratch(d.item_scratch);
+  while (d.current_is(TokenKind::SequenceEntry)) {
+    ++d.pos;
+    if (d.at_end()) break;
+    TokenKind next = d.current().kind;
+    if (closes_collection(next) || next == TokenKind::Key || next == TokenKind::SequenceEntry) {
+      items.emplace_back();
+      continue;
+    }
+    NodeResult stored = decode_node(d, false, items.emplace_back());
+    if (!stored) return std::unexpected(std::move(stored.error()));
+    if (!*stored) items.pop_back();
+  }
+  if (d.current_is(TokenKind::MappingEnd)) ++d.pos;
+  return take_exact(items);
+}
+
+}  // namespace quendrile

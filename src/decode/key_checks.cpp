@@ -1,0 +1,211 @@
+#include "decode/key_checks.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <variant>
+
+#include "core/stack_guard.hpp"
+#include "decode/exact_integer.hpp"
+#include "decode/merge.hpp"
+#include "resolver/timestamp.hpp"
+
+namespace quendrile {
+
+namespace {
+
+// A big integer as Python reads it: a decimal literal kept as written may
+// carry a "+" and "_" separators that do not change its value.
+void append_canonical_big_int(std::string& out, std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  for (char c : text) {
+    if (c != '_') out += c;
+  }
+}
+
+// The shortest digits that read back to a float that is not integral (or not
+// finite), laid out without exponent.
+void append_plain_decimal(std::string& out, double x) {
+  if (std::isnan(x)) {
+    out += "NaN";
+    return;
+  }
+  if (std::isinf(x)) {
+    out += x < 0 ? "-inf" : "inf";
+    return;
+  }
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<std::size_t>(end - buf));
+  if (sci.starts_with('-')) {
+    out += '-';
+    sci.remove_prefix(1);
+  }
+  std::size_t e_at = sci.find('e');
+  int exponent = 0;
+  std::from_chars(sci.data() + e_at + (sci[e_at + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
+  std::string digits;
+  for (char c : sci.substr(0, e_at)) {
+    if (c != '.') digits += c;
+  }
+  // A fraction always leaves digits after the point.
+  long point = long{exponent} + 1;
+  if (point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else {
+    out.append(digits, 0, static_cast<std::size_t>(point));
+    out += '.';
+    out.append(digits, static_cast<std::size_t>(point));
+  }
+}
+
+// Days from 1970-01-01 to a proleptic Gregorian date, for any year.
+std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) {
+  year -= month <= 2;
+  std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  auto year_of_era = static_cast<unsigned>(year - era * 400);
+  unsigned day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  unsigned day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + static_cast<std::int64_t>(day_of_era) - 719468;
+}
+
+// Python compares datetimes that carry an offset by the instant they name,
+// so 12:00+01:00 and 11:00Z are one dict key: those are written as UTC
+// minutes since 1970 ("@"), which no date or offset-free text begins with.
+void append_timestamp_key(std::string& out, const Timestamp& timestamp) {
+  const DateTime* dt = std::get_if<DateTime>(&timestamp);
+  if (!dt || !dt->offset_minutes) {
+    append_timestamp(out, timestamp);
+    return;
+  }
+  std::int64_t minutes = days_from_civil(dt->year, dt->month, dt->day) * 1440 + dt->hour * 60 + dt->minute -
+                         *dt->offset_minutes;
+  out += '@';
+  out += std::to_string(minutes);
+  out += ':';
+  out += std::to_string(dt->second);
+  out += '.';
+  out += std::to_string(dt->microsecond);
+}
+
+void append_key_text(std::string& out, const Value& key);
+
+// Keys built through aliases can be far deeper than the nesting limit.
+void append_nested(std::string& out, const Value& value) {
+  with_stack_guard([&] { append_key_text(out, value); });
+}
+
+void append_key_text(std::string& out, const Value& key) {
+  switch (key.kind()) {
+    case ValueKind::Null:
+      out += "null";
+      return;
+    case ValueKind::Bool:
+      out += *key.as_bool() ? "n:1" : "n:0";
+      return;
+    case ValueKind::Int:
+      out += "n:";
+      out += std::to_string(*key.as_int());
+      return;
+    case ValueKind::BigInt:
+      out += "n:";
+      append_canonical_big_int(out, key.as_big_int()->text);
+      return;
+    case ValueKind::Float: {
+      double x = *key.as_float();
+      // An integral float equals the int of the same value, however large.
+      if (std::isfinite(x) && x == std::trunc(x)) {
+        out += "n:";
+        append_exact_integer(out, x);
+      } else {
+        out += "f:";
+        append_plain_decimal(out, x);
+      }
+      return;
+    }
+    case ValueKind::String: {
+      const std::string& text = *key.as_string();
+      out += "s:";
+      out += std::to_string(text.size());
+      out += ':';
+      out += text;
+      return;
+    }
+    case ValueKind::Timestamp:
+      out += "ts:";
+      append_timestamp_key(out, *key.as_timestamp());
+      return;
+    case ValueKind::Sequence: {
+      out += "seq:[";
+      bool first = true;
+      for (const Value& item : *key.as_sequence()) {
+        if (!first) out += ',';
+        first = false;
+        append_nested(out, item);
+      }
+      out += ']';
+      return;
+    }
+    case ValueKind::Mapping: {
+      out += "map:{";
+      bool first = true;
+      for (const ValuePair& pair : *key.as_mapping()) {
+        if (!first) out += ',';
+        first = false;
+        append_nested(out, pair.key);
+        out += '=';
+        append_nested(out, pair.value);
+      }
+      out += '}';
+      return;
+    }
+    case ValueKind::Tagged: {
+      const Tagged& tagged = *key.as_tagged();
+      out += "t:";
+      out += tagged.tag;
+      out += ':';
+      append_nested(out, *tagged.value);
+      return;
+    }
+  }
+}
+
+std::string shown_key(const Value& key) {
+  if (const std::string* text = key.as_string()) return *text;
+  return debug_value(key);
+}
+
+}  // namespace
+
+std::string duplicate_key_text(const Value& key) {
+  std::string out;
+  append_key_text(out, key);
+  return out;
+}
+
+std::expected<void, LoadError> check_complex_key(bool reject, const Value& key, const Span& span) {
+  if (!reject) return {};
+  const char* message = key.as_sequence()  ? "complex mapping key (a sequence used as a key)"
+                        : key.as_mapping() ? "complex mapping key (a mapping used as a key)"
+                                           : nullptr;
+  if (!message) return {};
+  return std::unexpected(LoadError{message, span, LoadErrorKind::ComplexKey});
+}
+
+std::expected<void, LoadError> check_duplicate_key(Decoder& d, StringSet& seen, const Value& key,
+                                                   const Span& span) {
+  if (!d.checks_duplicates() || is_merge_marker(key)) return {};
+  if (seen.insert(duplicate_key_text(key)).second) return {};
+  if (d.switches.duplicate_keys_error) {
+    return std::unexpected(
+        LoadError{"duplicate mapping key: " + shown_key(key), span, LoadErrorKind::DuplicateKey});
+  }
+  std::string warning = "duplicate mapping key '" + shown_key(key) + "'";
+  append_line_column(warning, span);
+  warning += "; keeping the last value";
+  d.warnings.push_back(std::move(warning));
+  return {};
+}
+
+}  // namespace quendrile
