@@ -1,0 +1,112 @@
+"""The exceptions quendrile raises.
+
+The extension creates each with its message as the only argument and then
+sets the location attributes; they can also be given as keywords.
+"""
+
+__all__ = [
+    "QuendrileError",
+    "QuendrileParseError",
+    "QuendrileDuplicateKeyError",
+    "QuendrileComplexKeyError",
+    "QuendrileDecodeError",
+    "QuendrileEncodeError",
+    "QuendrileUnserializableError",
+    "QuendrileSchemaError",
+    "QuendrileIncludeError",
+    "QuendrileIncludeNotFoundError",
+    "QuendrileCircularIncludeError",
+    "QuendrileIncludeDepthError",
+    "QuendrileIncludeConfinementError",
+    "QuendrileSecretNotFoundError",
+    "QuendrileEnvVarError",
+]
+
+
+class QuendrileError(Exception):
+    """Base class of every quendrile exception."""
+
+    def __init__(self, message="", **attributes):
+        super().__init__(message)
+        for name, value in attributes.items():
+            if name not in self._attributes:
+                raise TypeError(f"{type(self).__name__}() got an unexpected keyword argument {name!r}")
+            setattr(self, name, value)
+
+    # The attributes a class accepts; each reads as None until set.
+    _attributes = ()
+
+
+class _LocatedError(QuendrileError):
+    _attributes = ("file", "line", "column")
+    file = None
+    line = None
+    column = None
+
+
+class QuendrileParseError(_LocatedError):
+    """The text is not valid YAML (``file`` is None for the text itself)."""
+
+
+class QuendrileDuplicateKeyError(QuendrileParseError):
+    """A mapping repeats a key and duplicate keys are refused."""
+
+
+class QuendrileComplexKeyError(QuendrileParseError):
+    """A sequence or mapping is used as a key and complex keys are refused."""
+
+
+class QuendrileDecodeError(QuendrileError):
+    """Byte input is not valid UTF-8, UTF-16 or UTF-32, or a key cannot be hashed."""
+
+
+class QuendrileEncodeError(QuendrileError):
+    """An object cannot be written as YAML or JSON."""
+
+
+class QuendrileUnserializableError(QuendrileEncodeError):
+    """An object of a type that has no YAML or JSON form."""
+
+
+class QuendrileSchemaError(QuendrileError):
+    """The document does not satisfy its JSON schema."""
+
+    _attributes = ("schema_path", "line", "column")
+    schema_path = None
+    line = None
+    column = None
+
+
+class QuendrileIncludeError(_LocatedError):
+    """A directive (include, secret, environment variable) could not be expanded.
+
+    ``include_stack`` lists the including files outermost first, as
+    (path, line) tuples.
+    """
+
+    _attributes = ("file", "line", "column", "include_stack")
+    include_stack = None
+
+
+class QuendrileIncludeNotFoundError(QuendrileIncludeError):
+    """An included file or directory does not exist."""
+
+
+class QuendrileCircularIncludeError(QuendrileIncludeError):
+    """A file includes itself, directly or through others."""
+
+
+class QuendrileIncludeDepthError(QuendrileIncludeError):
+    """Includes nest too deeply."""
+
+
+class QuendrileIncludeConfinementError(QuendrileIncludeError):
+    """An include points outside the include directory."""
+
+
+class QuendrileSecretNotFoundError(QuendrileIncludeError):
+    """A ``!secret`` names a secret no secrets.yaml holds."""
+
+
+class QuendrileEnvVarError(QuendrileIncludeError):
+    """An ``!env_var`` names an unset variable and gives no default."""
