@@ -1,0 +1,22 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace quendrile {
+
+// Whether a tag names one of the include directives. Exact comparison: no
+// trimming, no case folding; an absent tag is no include.
+constexpr bool is_include_tag(std::optional<std::string_view> tag) {
+  constexpr std::array<std::string_view, 5> kIncludeTags = {
+      "!include", "!include_dir_list", "!include_dir_named", "!include_dir_merge_list",
+      "!include_dir_merge_named"};
+  if (!tag) return false;
+  for (std::string_view name : kIncludeTags) {
+    if (*tag == name) return true;
+  }
+  return false;
+}
+
+}  // namespace quendrile
