@@ -1,0 +1,17 @@
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+// The check every tag handed to dumps passes, so that the written tag is one
+// the scanner reads back: it starts with "!", holds no blank, control or
+// non-character, is a well-formed verbatim tag or a primary or secondary
+// shorthand (named handles need a %TAG directive that dumps never writes),
+// and a shorthand holds no closing flow indicator.
+namespace quendrile::encode {
+
+// The message of the first failing check, for an encode error.
+[[nodiscard]] std::expected<void, std::string> validate_dump_tag(std::string_view tag);
+
+}  // namespace quendrile::encode

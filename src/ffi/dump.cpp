@@ -1,0 +1,145 @@
+#include "ffi/dump.hpp"
+
+#include <limits>
+#include <span>
+#include <string>
+
+#include "encode/json_writer.hpp"
+#include "encode/yaml_writer.hpp"
+#include "ffi/binding/entry.hpp"
+#include "ffi/binding/gil.hpp"
+#include "ffi/convert/encode.hpp"
+#include "ffi/errors/located.hpp"
+#include "ffi/load_options.hpp"
+#include "ffi/option_flags.hpp"
+#include "ffi/signatures.hpp"
+
+namespace quendrile::ffi {
+namespace {
+
+PyResult<Ref> bytes_of(const std::string& text) {
+  return checked(PyBytes_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
+}
+
+EncodeContext encode_context(OptionFlags option, PyObject* default_, PyObject* serializers) {
+  EncodeContext ctx;
+  ctx.default_ = default_;
+  ctx.serializers = serializers;
+  ctx.serialize_numpy = (option & OPT_SERIALIZE_NUMPY) != 0;
+  ctx.omit_microseconds = (option & OPT_OMIT_MICROSECONDS) != 0;
+  ctx.naive_utc = (option & OPT_NAIVE_UTC) != 0;
+  ctx.utc_z = (option & OPT_UTC_Z) != 0;
+  ctx.passthrough_datetime = (option & OPT_PASSTHROUGH_DATETIME) != 0;
+  ctx.passthrough_dataclass = (option & OPT_PASSTHROUGH_DATACLASS) != 0;
+  return ctx;
+}
+
+ResolverMode dump_mode(OptionFlags option) {
+  if (option & OPT_PYYAML_COMPAT) return ResolverMode::Yaml11Strict;
+  if (option & OPT_YAML_1_1) return ResolverMode::Yaml11;
+  return ResolverMode::Yaml12;
+}
+
+PyResult<encode::NullStyle> null_style(OptionFlags option) {
+  const bool keyword = (option & OPT_NULL_AS_KEYWORD) != 0;
+  const bool tilde = (option & OPT_NULL_AS_TILDE) != 0;
+  if (keyword && tilde) {
+    PyErr_SetString(PyExc_ValueError, "OPT_NULL_AS_KEYWORD and OPT_NULL_AS_TILDE are mutually exclusive");
+    return python_error();
+  }
+  return keyword ? encode::NullStyle::Keyword : tilde ? encode::NullStyle::Tilde : encode::NullStyle::Default;
+}
+
+PyResult<Ref> read_serializers(PyObject* slot) {
+  Ref serializers = read_object_argument(slot);
+  if (serializers && !PyDict_Check(serializers.get())) {
+    PyErr_Format(PyExc_TypeError, "serializers must be a dict, not %.200s", Py_TYPE(serializers.get())->tp_name);
+    PyResult<Ref> error = python_error();
+    add_argument_note(error.error(), "serializers");
+    return error;
+  }
+  return serializers;
+}
+
+PyResult<std::uint32_t> read_width(PyObject* slot) {
+  if (slot == nullptr || slot == Py_None) return 0u;
+  PyResult<std::uint64_t> width = read_unsigned_64(slot);
+  if (width && *width > std::numeric_limits<std::uint32_t>::max()) {
+    PyErr_SetString(PyExc_OverflowError, "Python int too large to convert to C unsigned int");
+    width = python_error();
+  }
+  if (!width) {
+    add_argument_note(width.error(), "width");
+    return std::unexpected(std::move(width.error()));
+  }
+  return static_cast<std::uint32_t>(*width);
+}
+
+PyResult<Ref> dumps_body(std::span<PyObject* const> slots) {
+  Ref default_ = read_object_argument(slots[DumpsSlot::default_]);
+  PyResult<std::optional<OptionFlags>> read_option = read_option_argument(slots[DumpsSlot::option]);
+  if (!read_option) return std::unexpected(std::move(read_option.error()));
+  const OptionFlags option = read_option->value_or(0);
+  PyResult<Ref> serializers = read_serializers(slots[DumpsSlot::serializers]);
+  if (!serializers) return serializers;
+  PyResult<std::uint32_t> width = read_width(slots[DumpsSlot::width]);
+  if (!width) return std::unexpected(std::move(width.error()));
+  if (Ref represent = read_object_argument(slots[DumpsSlot::represent])) {
+    PyErr_SetString(PyExc_NotImplementedError, "dumps() does not support represent= yet");
+    return python_error();
+  }
+  PyResult<encode::NullStyle> nulls = null_style(option);
+  if (!nulls) return std::unexpected(std::move(nulls.error()));
+
+  PyResult<Value> tree =
+      python_to_value(slots[DumpsSlot::obj], encode_context(option, default_.get(), serializers->get()));
+  if (!tree) return std::unexpected(std::move(tree.error()));
+
+  encode::DumpSettings settings;
+  settings.indent = (option & OPT_INDENT_4) ? 4 : 2;
+  settings.width = *width;
+  settings.null_style = *nulls;
+  settings.mode = dump_mode(option);
+  settings.sort_keys = (option & OPT_SORT_KEYS) != 0;
+  settings.flow_style = (option & OPT_FLOW_STYLE) != 0;
+  settings.explicit_start = (option & OPT_EXPLICIT_START) != 0;
+  settings.explicit_end = (option & OPT_EXPLICIT_END) != 0;
+  settings.prefer_double_quotes = (option & OPT_SINGLE_QUOTES) == 0;
+  settings.indentless_sequences = (option & OPT_INDENTLESS_SEQUENCES) != 0;
+  // The tree holds no Python object: write and release it without the lock.
+  const std::string text = without_gil([&, root = std::move(*tree)]() mutable {
+    std::string out = encode::dump_yaml(root, settings);
+    drop_value(std::move(root));
+    return out;
+  });
+  return bytes_of(text);
+}
+
+PyResult<Ref> to_json_body(std::span<PyObject* const> slots) {
+  Ref default_ = read_object_argument(slots[ToJsonSlot::default_]);
+  PyResult<std::optional<OptionFlags>> read_option = read_option_argument(slots[ToJsonSlot::option]);
+  if (!read_option) return std::unexpected(std::move(read_option.error()));
+  const OptionFlags option = read_option->value_or(0);
+
+  PyResult<Value> tree = python_to_value(slots[ToJsonSlot::obj], encode_context(option, default_.get(), nullptr));
+  if (!tree) return std::unexpected(std::move(tree.error()));
+
+  encode::JsonSettings settings;
+  settings.indent = (option & OPT_INDENT_4) ? 4 : (option & OPT_INDENT_2) ? 2 : 0;
+  settings.sort_keys = (option & OPT_SORT_KEYS) != 0;
+  std::string text;
+  const auto written = without_gil([&, root = std::move(*tree)]() mutable {
+    auto result = encode::write_json_value(text, root, settings);
+    drop_value(std::move(root));
+    return result;
+  });
+  if (!written) return std::unexpected(encode_error_to_python(written.error()));
+  return bytes_of(text);
+}
+
+}  // namespace
+
+PyMethodDef dumps_function = module_function<kDumpsArguments, dumps_body>("dumps", kDumpsSignature);
+PyMethodDef to_json_function = module_function<kToJsonArguments, to_json_body>("to_json", kToJsonSignature);
+
+}  // namespace quendrile::ffi
