@@ -107,7 +107,7 @@ def run_case(title, document, repeat, budget):
     # Interleaved rounds: every writer once per round; slow writers drop out
     # once they have used the budget.
     for round_index in range(20):
-        active = [row for row in rows if row[4] < budget or round_index < 3 and row[4] < 10 * budget]
+        active = [row for row in rows if row[4] < budget or (round_index < 3 and row[4] < 10 * budget)]
         if not active:
             break
         for row in active:
@@ -115,8 +115,7 @@ def run_case(title, document, repeat, budget):
             row[3] = min(row[3], elapsed)
             row[4] += elapsed
     baseline = next(row[3] for row in rows if row[0] == "json.dumps")
-    size = len(json.dumps(document)) * (1 if title.startswith("700") else 1)
-    print(f"\n{title}: {size:,} bytes as JSON, {repeat} call(s) per round")
+    print(f"\n{title}: {len(json.dumps(document)):,} bytes as JSON, {repeat} call(s) per round")
     for name, _kind, _dump, best, _spent in rows:
         print(f"  {name:<20} {best * 1000:10.2f} ms  {best / baseline:8.2f}x json.dumps")
 

@@ -26,7 +26,6 @@ class DumpWriter {
   void write_block_sequence(const Sequence& items, std::uint32_t column);
   void write_string_scalar(std::string_view text, bool in_flow);
 
-  std::string& out() { return out_; }
   std::string take_output() { return std::move(out_); }
 
  private:

@@ -296,7 +296,7 @@ PLUS_5 = dt.timezone(dt.timedelta(hours=5, minutes=30))
 )
 def test_datetime_options(obj, option, text):
     assert q.to_json(obj, option=option) == f'"{text}"'.encode()
-    assert q.loads(q.dumps(obj, option=option)) == text or q.dumps(obj, option=option) == f"{text}\n".encode()
+    assert q.loads(q.dumps(obj, option=option)) == text
 
 
 def test_numpy_option():

@@ -174,3 +174,26 @@ def test_overlong_keys_use_the_explicit_form():
     key = "k" * 1100
     assert q.dumps({key: 1}).decode() == f"? {key}\n: 1\n"
     assert q.loads(q.dumps({key: 1}, option=q.OPT_FLOW_STYLE)) == {key: 1}
+
+
+def test_threads_dumping_at_once_get_the_texts_of_single_calls():
+    import threading
+
+    documents = [{"n": i, "items": [f"text {j}" for j in range(2000)], "f": i / 7} for i in range(8)]
+    expected = [(q.dumps(doc), q.to_json(doc)) for doc in documents]
+    results = [None] * len(documents)
+
+    def work(index):
+        for _ in range(20):
+            got = (q.dumps(documents[index]), q.to_json(documents[index]))
+            if got != expected[index]:
+                results[index] = got
+                return
+        results[index] = expected[index]
+
+    threads = [threading.Thread(target=work, args=(i,)) for i in range(len(documents))]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert results == expected

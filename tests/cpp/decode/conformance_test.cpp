@@ -15,7 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kSuite = "/work/shared/conformance/yaml-test-suite";
+// The suite's data lies beside the repository.
+const fs::path kSuite = fs::path(__FILE__).parent_path() / "../../../../shared/conformance/yaml-test-suite";
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -27,14 +28,14 @@ std::string read_file(const fs::path& path) {
 std::vector<fs::path> case_dirs() {
   std::vector<fs::path> dirs;
   if (!fs::exists(kSuite)) return dirs;
-  for (const auto& entry : fs::recursive_directory_iterator(kSuite)) {
+  for (const auto& entry : fs::recursive_directory_iterator(fs::canonical(kSuite))) {
     if (entry.is_regular_file() && entry.path().filename() == "in.yaml") dirs.push_back(entry.path().parent_path());
   }
   std::sort(dirs.begin(), dirs.end());
   return dirs;
 }
 
-std::string case_name(const fs::path& dir) { return fs::relative(dir, kSuite).string(); }
+std::string case_name(const fs::path& dir) { return fs::relative(dir, fs::canonical(kSuite)).string(); }
 
 // Cases known to differ, each with its reason. A listed case that passes is
 // reported too, so the list cannot go stale.
