@@ -68,12 +68,11 @@ PyResult<Ref> settle_schema(PyObject* schema, PyObject* resolver, std::string_vi
 }
 
 // The whole stream decoded with the lock released; a failure becomes its
-// exception, and the warnings go to the logger in the order they arose.
-PyResult<DecodeOutput> decode_plain(std::string_view text, const ReadingSwitches& switches) {
-  auto decoded = without_gil([&] {
-    PaddedText padded(text);
-    return decode_stream(padded, switches.mode, switches.decode);
-  });
+// exception, and the warnings go to the logger in the order they arose. The
+// callers move the input text into `text`: it was made with room for the
+// padding, so it is not copied a second time.
+PyResult<DecodeOutput> decode_plain(const PaddedText& text, const ReadingSwitches& switches) {
+  auto decoded = without_gil([&] { return decode_stream(text, switches.mode, switches.decode); });
   if (!decoded) return std::unexpected(load_error_to_python(decoded.error(), std::nullopt));
   log_warnings(decoded->warnings);
   return std::move(*decoded);
@@ -100,7 +99,8 @@ PyResult<Ref> loads_impl(std::span<PyObject* const> slots) {
     return not_supported_yet("OPT_ANNOTATED and the include options are not supported yet");
   }
 
-  PyResult<DecodeOutput> decoded = decode_plain(*text, switches);
+  const PaddedText padded(std::move(*text));
+  PyResult<DecodeOutput> decoded = decode_plain(padded, switches);
   if (!decoded) return std::unexpected(std::move(decoded.error()));
   if (decoded->documents.empty()) return Ref::borrow(Py_None);
   if (*schema) return not_supported_yet("schema validation is not supported yet");
@@ -129,7 +129,8 @@ PyResult<Ref> loads_all_impl(std::span<PyObject* const> slots) {
   if (option & OPT_ROUND_TRIP) return not_supported_yet("OPT_ROUND_TRIP loads are not supported yet");
   if (option & OPT_ANNOTATED) return not_supported_yet("OPT_ANNOTATED loads are not supported yet");
 
-  PyResult<DecodeOutput> decoded = decode_plain(*text, switches);
+  const PaddedText padded(std::move(*text));
+  PyResult<DecodeOutput> decoded = decode_plain(padded, switches);
   if (!decoded) return std::unexpected(std::move(decoded.error()));
   // One key cache for the whole stream: equal keys share one str throughout.
   return documents_to_python(decoded->documents, tag_hooks(*tags, tag_handler, option));

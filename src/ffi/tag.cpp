@@ -59,13 +59,17 @@ int tag_clear(PyObject* self) {
   return 0;
 }
 
+// A long chain of tags, each the value of the next, is freed through the
+// interpreter's trashcan, so releasing it cannot exhaust the C stack.
 void tag_dealloc(PyObject* self) {
-  PyTypeObject* type = Py_TYPE(self);
   PyObject_GC_UnTrack(self);
+  Py_TRASHCAN_BEGIN(self, tag_dealloc)
+  PyTypeObject* type = Py_TYPE(self);
   tag_clear(self);
   as_tag(self)->tag.~basic_string();
   type->tp_free(self);
   Py_DECREF(type);
+  Py_TRASHCAN_END
 }
 
 PyObject* tag_repr(PyObject* self) {

@@ -2,7 +2,7 @@
 
 Every case with an expected JSON stream must load (through loads_all) to the
 same documents, and loads must give the first of them; every case marked as
-an error must raise QuendrileParseError carrying a line and a column. Cases
+an error must make both raise QuendrileParseError carrying a line and a column. Cases
 that differ on purpose are listed in DELIBERATE_DIFFERENCES with the reason;
 such a case must still differ, so the list never goes stale.
 """
@@ -80,14 +80,18 @@ def check_case(directory):
     """None when the case behaves as the suite says, else a short reason."""
     source = (directory / "in.yaml").read_bytes()
     if (directory / "error").exists():
-        try:
-            documents = quendrile.loads_all(source)
-        except QuendrileParseError as error:
-            if not (isinstance(error.line, int) and error.line >= 1
-                    and isinstance(error.column, int) and error.column >= 1):
-                return f"error without position: {error!r}"
-            return None
-        return f"no error; loaded {documents!r}"
+        for load in (quendrile.loads_all, quendrile.loads):
+            try:
+                loaded = load(source)
+            except QuendrileParseError as error:
+                if not (isinstance(error.line, int) and error.line >= 1
+                        and isinstance(error.column, int) and error.column >= 1):
+                    return f"error without position: {error!r}"
+                continue
+            except Exception as error:  # noqa: BLE001 - reported as the case's failure
+                return f"{load.__name__} raised {error!r} instead of QuendrileParseError"
+            return f"no error from {load.__name__}; loaded {loaded!r}"
+        return None
     if not (directory / "in.json").exists():
         return None  # The suite gives only an event stream; nothing to compare.
     expected = json_stream((directory / "in.json").read_text(encoding="utf-8"))

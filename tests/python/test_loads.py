@@ -178,10 +178,16 @@ class TestArgumentChecks:
         with pytest.raises(NotImplementedError, match="schema validation"):
             quendrile.loads("a: 1", schema={"type": "object"})
 
-    @pytest.mark.parametrize("option", [OPT_ROUND_TRIP, OPT_ANNOTATED, OPT_INCLUDES])
-    def test_other_roads_are_refused_until_they_exist(self, option):
+    @pytest.mark.parametrize("load, option", [
+        (quendrile.loads, OPT_ROUND_TRIP),
+        (quendrile.loads, OPT_ANNOTATED),
+        (quendrile.loads, OPT_INCLUDES),
+        (quendrile.loads_all, OPT_ROUND_TRIP),
+        (quendrile.loads_all, OPT_ANNOTATED),
+    ])
+    def test_other_roads_are_refused_until_they_exist(self, load, option):
         with pytest.raises(NotImplementedError, match="not supported yet"):
-            quendrile.loads("a: 1", option=option)
+            load("a: 1", option=option)
 
     @pytest.mark.parametrize("option", [OPT_INCLUDES, OPT_SECRETS, OPT_ENV_VAR])
     def test_loads_all_refuses_includes_even_for_empty_text(self, option):

@@ -99,6 +99,31 @@ def test_hook_exceptions_reach_the_caller_unchanged(load, where):
     assert caught.value is error
 
 
+class Kept:
+    """What a hook made; every instance still alive is in `alive`."""
+    alive = weakref.WeakSet()
+
+    def __init__(self, value):
+        Kept.alive.add(self)
+
+
+def refuse(value):
+    raise RuntimeError("refused")
+
+
+@pytest.mark.parametrize("text", [
+    "[!keep 1, [!keep 2], !bad 3]",
+    "{a: !keep 1, b: [!keep 2], c: !bad 3}",
+    "{!keep k: 1, !bad k2: 2}",
+    "? [!keep 1, {!keep 2: 3}, !bad 4]\n: x",
+    "--- !keep 1\n--- [!keep 2, !bad 3]",
+])
+def test_a_failed_conversion_releases_what_it_built(text):
+    with pytest.raises(RuntimeError, match="refused"):
+        quendrile.loads_all(text, tags={"!keep": Kept, "!bad": refuse})
+    assert len(Kept.alive) == 0
+
+
 def test_a_non_callable_hook_fails_when_called():
     with pytest.raises(TypeError):
         quendrile.loads("!x 1", tags={"!x": 5})
@@ -159,6 +184,12 @@ class TestQuendrileTag:
         with pytest.raises(TypeError) as caught:
             QuendrileTag(*args, **kwargs)
         assert str(caught.value) == message
+
+    def test_a_long_chain_of_tags_is_freed_without_deep_recursion(self):
+        chain = None
+        for _ in range(1_000_000):
+            chain = QuendrileTag("!link", chain)
+        del chain  # freed link by link; recursing would overflow the C stack
 
     def test_cycles_through_the_value_are_collected(self):
         class Box:
