@@ -106,7 +106,10 @@ void run(std::size_t size) {
   double mb = static_cast<double>(text.size()) / 1e6;
 
   std::size_t ours_tokens = 0, token_bytes = 0;
-  double ours = best_seconds(7, [&] {
+  // Enough runs that the best one is not a lucky or unlucky outlier on a
+  // busy machine: about 200 MB of text for ours, 40 MB for libyaml.
+  auto runs = [&](double total_mb, int at_least) { return std::max(at_least, static_cast<int>(total_mb / mb)); };
+  double ours = best_seconds(runs(200, 7), [&] {
     auto list = quendrile::scan_tokens(padded.view());
     if (!list) {
       std::fprintf(stderr, "scan failed: %s\n", list.error().message.c_str());
@@ -116,9 +119,9 @@ void run(std::size_t size) {
     token_bytes = list->tokens.capacity() * sizeof(quendrile::Token) + list->owned_text.capacity();
   });
   std::size_t theirs_tokens = 0;
-  double theirs = best_seconds(3, [&] { theirs_tokens = libyaml_scan(text); });
+  double theirs = best_seconds(runs(40, 3), [&] { theirs_tokens = libyaml_scan(text); });
 
-  std::printf("%-10.2f %-12zu %-12.0f %-12.0f %-8.1f %-12zu %-12.2f\n", mb, ours_tokens, mb / ours, mb / theirs,
+  std::printf("%-10.2f %-12zu %-12.0f %-12.0f %-8.2f %-12zu %-12.2f\n", mb, ours_tokens, mb / ours, mb / theirs,
               theirs / ours, theirs_tokens, static_cast<double>(token_bytes) / static_cast<double>(text.size()));
 }
 

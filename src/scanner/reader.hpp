@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 #include "core/span.hpp"
@@ -30,6 +31,10 @@ constexpr std::uint32_t utf8_length(unsigned char lead) {
   if (lead < 0xF0) return 3;
   return 4;
 }
+
+// Without a popcount instruction in the target, std::popcount is a library
+// call; ASCII text has no bits to count, so that case skips it.
+inline unsigned count_bits(unsigned mask) { return mask == 0 ? 0 : static_cast<unsigned>(std::popcount(mask)); }
 
 // The scanner's cursor over the text: byte offset, 0-based line and column
 // (in characters). Reads up to 8 bytes past `len`, which the caller pads.
@@ -84,10 +89,10 @@ struct Reader {
       if (stops != 0) {
         unsigned n = static_cast<unsigned>(__builtin_ctz(stops));
         pos = at + n;
-        column += chars + n - static_cast<unsigned>(__builtin_popcount(continuation & ((1u << n) - 1)));
+        column += chars + n - count_bits(continuation & ((1u << n) - 1));
         return;
       }
-      chars += 16 - static_cast<unsigned>(__builtin_popcount(continuation));
+      chars += 16 - count_bits(continuation);
       at += 16;
     }
 #endif

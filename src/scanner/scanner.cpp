@@ -28,6 +28,8 @@ std::size_t initial_token_capacity(std::size_t n) {
   return std::min<std::size_t>(c, 65536);
 }
 
+constexpr std::size_t kEarlyGrowthCheck = 8192;
+
 // A list of many megabytes is written once from start to end: on Linux,
 // ask for huge pages so that filling it costs a few hundred page faults
 // rather than tens of thousands.
@@ -66,6 +68,7 @@ Scanner::Scanner(std::string_view text, const ScanOptions& options) : keep_comme
   }
   out_.input = text;
   out_.tokens.reserve(initial_token_capacity(text.size()));
+  growth_check_ = std::min(out_.tokens.capacity(), kEarlyGrowthCheck);
   indents_.reserve(16);
   indent_is_sequence_.reserve(16);
 }
@@ -82,17 +85,22 @@ Step Scanner::fail_reserved_indicator(unsigned char c) {
               reader_.span());
 }
 
-// Past the initial capacity, grow to the count the text so far predicts for
-// the whole text (at least by half), so a large text reallocates once or
-// twice instead of doubling from 65,536 tokens up.
+// Grows the list to the count the text so far predicts for the whole text
+// (at least by half), so a large text reallocates once or twice instead of
+// doubling from 65,536 tokens up. A large initial capacity is checked early,
+// at kEarlyGrowthCheck tokens: when the text will not fit, growing then copies
+// a few hundred kilobytes instead of the full list.
 void Scanner::grow_token_list() {
   std::vector<Token>& tokens = out_.tokens;
   std::uint64_t size = tokens.size();
   std::uint64_t scanned = std::max<std::uint32_t>(reader_.pos, 1);
   std::uint64_t predicted = size * reader_.len / scanned;
   predicted += predicted / 8 + 64;
-  tokens.reserve(static_cast<std::size_t>(std::max(predicted, size + size / 2)));
-  advise_huge_pages(tokens.data() + tokens.size(), (tokens.capacity() - tokens.size()) * sizeof(Token));
+  if (size == tokens.capacity() || predicted > tokens.capacity()) {
+    tokens.reserve(static_cast<std::size_t>(std::max(predicted, size + size / 2)));
+    advise_huge_pages(tokens.data() + tokens.size(), (tokens.capacity() - tokens.size()) * sizeof(Token));
+  }
+  growth_check_ = tokens.capacity();
 }
 
 void Scanner::insert(std::uint32_t index, TokenKind kind, Span span, bool flag) {
@@ -101,7 +109,7 @@ void Scanner::insert(std::uint32_t index, TokenKind kind, Span span, bool flag) 
   t.end_offset = span.offset;
   t.kind = kind;
   t.flag = flag;
-  if (out_.tokens.size() == out_.tokens.capacity()) grow_token_list();
+  if (out_.tokens.size() == growth_check_) grow_token_list();
   out_.tokens.insert(out_.tokens.begin() + index, t);
 }
 

@@ -113,9 +113,12 @@ class Scanner {
   // Token queue.
   [[gnu::noinline]] void grow_token_list();
   Token& append_token(TokenKind kind, Span span, std::uint32_t end_offset) {
-    if (out_.tokens.size() == out_.tokens.capacity()) [[unlikely]]
+    if (out_.tokens.size() == growth_check_) [[unlikely]]
       grow_token_list();
     Token& t = out_.tokens.emplace_back();
+    // The list is written once, front to back, into memory that is rarely
+    // cached: ask for the lines a few tokens ahead before they are stored to.
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(&t) + 16 * sizeof(Token)), 1);
     t.span = span;
     t.end_offset = end_offset;
     t.kind = kind;
@@ -143,6 +146,9 @@ class Scanner {
   std::string& owned() { return out_.owned_text; }
 
   TokenList out_;
+  // The list's size at which grow_token_list looks again; never above its
+  // capacity.
+  std::size_t growth_check_ = 0;
   ScanError error_;
   Reader reader_;
   std::vector<std::int64_t> indents_;

@@ -8,6 +8,10 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 suite=${QUENDRILE_YAML_TEST_SUITE:-$root/../shared/conformance/yaml-test-suite}
 work=${TMPDIR:-/tmp}/quendrile_scan_fuzz
 clang=${CLANGXX:-clang++-19}
+if [ ! -d "$suite" ]; then
+  echo "no YAML test suite at $suite (set QUENDRILE_YAML_TEST_SUITE)" >&2
+  exit 1
+fi
 mkdir -p "$work/seeds" "$work/corpus"
 "$clang" -std=c++23 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$root/src" "$root/tests/fuzz/scan_fuzzer.cpp" "$root"/src/scanner/*.cpp -o "$work/scan_fuzzer"

@@ -1,6 +1,7 @@
 // libFuzzer harness for the scanner: any input either fails with an error
 // whose span lies inside the text, or gives a token list whose spans and
 // texts all lie inside their buffers and that ends with one StreamEnd.
+// Collecting comments changes neither the tokens nor the error.
 
 #include <cstdint>
 #include <cstdlib>
@@ -26,23 +27,39 @@ void check_list(const quendrile::TokenList& list, std::size_t size) {
     check(t.span.offset <= size && t.end_offset <= size && t.end_offset >= t.span.offset);
     std::size_t limit = t.text_owned ? list.owned_text.size() : size;
     check(std::size_t{t.text_offset} + t.text_size <= limit);
-    (void)list.text(t);
   }
   for (const auto& comment : list.comments) check(comment.span.offset < size);
+}
+
+bool same_tokens(const quendrile::TokenList& a, const quendrile::TokenList& b) {
+  if (a.tokens.size() != b.tokens.size()) return false;
+  for (std::size_t i = 0; i < a.tokens.size(); ++i) {
+    const quendrile::Token& x = a.tokens[i];
+    const quendrile::Token& y = b.tokens[i];
+    if (x.kind != y.kind || x.span != y.span || x.end_offset != y.end_offset || x.style != y.style ||
+        x.flag != y.flag || a.text(x) != b.text(y)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   quendrile::PaddedText text(std::string_view(reinterpret_cast<const char*>(data), size));
-  for (bool keep_comments : {false, true}) {
-    auto result = quendrile::scan_tokens(text.view(), {.keep_comments = keep_comments});
-    if (result) {
-      check_list(*result, size);
-    } else {
-      check(result.error().span.offset <= size);
-      check(!result.error().message.empty());
-    }
+  auto plain = quendrile::scan_tokens(text.view());
+  auto commented = quendrile::scan_tokens(text.view(), {.keep_comments = true});
+  check(plain.has_value() == commented.has_value());
+  if (plain) {
+    check_list(*plain, size);
+    check_list(*commented, size);
+    check(plain->comments.empty());
+    check(same_tokens(*plain, *commented));
+  } else {
+    check(plain.error().span.offset <= size);
+    check(!plain.error().message.empty());
+    check(plain.error().message == commented.error().message && plain.error().span == commented.error().span);
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -102,6 +103,28 @@ std::vector<std::string> scanned_items(const TokenList& list) {
   return items;
 }
 
+// Cases whose scan deliberately differs from their events, each with the
+// rule it follows. None does today; a listed case that scans like its events
+// is reported, so the list cannot go stale.
+const std::map<std::string, std::string> kDeliberateDifferences = {};
+
+// Empty when the case scans like its events, else what differs.
+std::string check_case(const fs::path& dir) {
+  PaddedText text(read_file(dir / "in.yaml"));
+  auto result = scan_tokens(text.view());
+  if (!result) {
+    const Span& s = result.error().span;
+    return result.error().message + " @" + std::to_string(s.line) + ":" + std::to_string(s.column);
+  }
+  auto scanned = scanned_items(*result);
+  auto expected = expected_items(read_file(dir / "test.event"));
+  if (scanned == expected) return "";
+  std::size_t i = 0;
+  while (i < scanned.size() && i < expected.size() && scanned[i] == expected[i]) ++i;
+  return "item " + std::to_string(i) + " is " + (i < scanned.size() ? escape_for_dump(scanned[i]) : "missing") +
+         ", expected " + (i < expected.size() ? escape_for_dump(expected[i]) : "none");
+}
+
 TEST(Conformance, WellFormedCasesScanLikeTheirEvents) {
   fs::path root = suite_root();
   if (!fs::exists(root)) GTEST_SKIP() << "no test suite at " << root;
@@ -111,14 +134,12 @@ TEST(Conformance, WellFormedCasesScanLikeTheirEvents) {
     fs::path dir = entry.path().parent_path();
     if (fs::exists(dir / "error") || !fs::exists(dir / "test.event")) continue;
     std::string name = fs::relative(dir, root).string();
-    PaddedText text(read_file(entry.path()));
-    auto result = scan_tokens(text.view());
-    if (!result) {
-      const Span& s = result.error().span;
-      ADD_FAILURE() << name << ": " << result.error().message << " @" << s.line << ":" << s.column;
-      continue;
+    std::string problem = check_case(dir);
+    if (kDeliberateDifferences.contains(name)) {
+      EXPECT_FALSE(problem.empty()) << name << ": scans like its events but is listed as a deliberate difference";
+    } else {
+      EXPECT_TRUE(problem.empty()) << name << ": " << problem;
     }
-    EXPECT_EQ(scanned_items(*result), expected_items(read_file(dir / "test.event"))) << name;
     ++checked;
   }
   EXPECT_GT(checked, 0);

@@ -1,5 +1,7 @@
 // Token streams in the compact dump form of scan_helpers.hpp.
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "scan_helpers.hpp"
@@ -83,6 +85,9 @@ TEST(TokenStream, MendedKeyRules) {
   expect_streams({
       {"[? [a]\n: b]", "[ ?K [ P(a) ] : P(b) ]"},
       {"[? {a: b}\n: c]", "[ ?K { K P(a) : P(b) } : P(c) ]"},
+      {"[? [[a]]\n: b]", "[ ?K [ [ P(a) ] ] : P(b) ]"},
+      // The flag belongs to its own entry only.
+      {"[? [a], [b]\n: c]", "error: the implicit key of a flow sequence pair must be on one line @1:0:12"},
       {"[[a]\n: b]", "error: the implicit key of a flow sequence pair must be on one line @1:0:5"},
       {"[\"a\nb\": c]", "error: the implicit key of a flow sequence pair must be on one line @0:1:1"},
       {"['a\nb': c]", "error: the implicit key of a flow sequence pair must be on one line @0:1:1"},
@@ -150,6 +155,30 @@ TEST(TokenStream, PlainScalarEnds) {
       {"é ü: 1", "MAP K P(é ü) : P(1) END"},
       {"[a\n: b\n]", "error: the implicit key of a flow sequence pair must be on one line @0:1:1"},
   });
+}
+
+// Texts large enough that the list grows past its initial capacity. The
+// first line shifts the later lines' tokens by 0 to 5 places, so that in
+// one of the texts the growth comes while a key is inserted in front of
+// its flow collection.
+TEST(TokenStream, LongTextsGrowTheList) {
+  for (std::size_t lines : {3000, 40000}) {
+    for (int shift = 0; shift < 6; ++shift) {
+      std::string text = shift % 2 ? "&x [a" : "[a";
+      std::string tokens = shift % 2 ? "MAP K &x [ P(a)" : "MAP K [ P(a)";
+      for (int i = 0; i < shift / 2; ++i) {
+        text += ", a";
+        tokens += " , P(a)";
+      }
+      text += "]: b\n";
+      tokens += " ] : P(b)";
+      for (std::size_t i = 1; i < lines; ++i) {
+        text += "[a]: b\n";
+        tokens += " K [ P(a) ] : P(b)";
+      }
+      EXPECT_EQ(scan_dump(text), tokens + " END") << lines << " lines, shift " << shift;
+    }
+  }
 }
 
 }  // namespace
