@@ -53,10 +53,22 @@ def test_refused_location_attribute_keeps_the_others(run_in_fresh_interpreter):
     assert result.stdout == "False 1 1\n", result.stderr
 
 
-def test_broken_exceptions_module_raises_the_panic_exception(run_in_fresh_interpreter):
+BROKEN_PACKAGE = [
+    # (how the package is broken, the Python error's text)
+    ("sys.modules['quendrile.exceptions'] = None",
+     "import of quendrile.exceptions halted; None in sys.modules"),
+    ("del sys.modules['quendrile.exceptions'].QuendrileDecodeError",
+     "module 'quendrile.exceptions' has no attribute 'QuendrileDecodeError'"),
+    ("sys.modules['quendrile.exceptions'].QuendrileDecodeError = 'not a class'",
+     "quendrile.exceptions.QuendrileDecodeError is not a class"),
+]
+
+
+@pytest.mark.parametrize("breakage, reason", BROKEN_PACKAGE)
+def test_broken_exceptions_module_raises_the_panic_exception(run_in_fresh_interpreter, breakage, reason):
     result = run_in_fresh_interpreter(
         "import sys, quendrile\n"
-        "sys.modules['quendrile.exceptions'] = None\n"
+        f"{breakage}\n"
         "try:\n"
         "    quendrile.yaml_version(b'\\xc3')\n"
         "except Exception as e:\n"
@@ -66,8 +78,7 @@ def test_broken_exceptions_module_raises_the_panic_exception(run_in_fresh_interp
         "    print(e)\n")
     assert result.stdout.splitlines() == [
         "pyo3_runtime PanicException",
-        "failed to import exception quendrile.exceptions.QuendrileDecodeError: "
-        "import of quendrile.exceptions halted; None in sys.modules",
+        f"failed to import exception quendrile.exceptions.QuendrileDecodeError: {reason}",
     ], result.stderr
 
 

@@ -98,3 +98,15 @@ def test_schema_ref(text, reference):
 def test_schema_ref_of_utf16_file_with_mark():
     data = b"\xff\xfe" + "# yaml-language-server: $schema=./s.json\nkey: 1".encode("utf-16-le")
     assert quendrile.schema_ref(data) == "./s.json"
+
+
+@pytest.mark.parametrize("data", [
+    "\ufeff# yaml-language-server: $schema=./s.json\na: 1",
+    b"\xef\xbb\xbf# yaml-language-server: $schema=./s.json\na: 1",
+    b"\xff\xfe" + "# yaml-language-server: $schema=./s.json\na: 1".encode("utf-16-le"),
+])
+def test_auto_schema_search_looks_past_a_byte_order_mark(data):
+    # Otherwise a file saved with a mark would silently go unvalidated.
+    references = []
+    assert quendrile.loads(data, schema="auto", schema_resolver=references.append) == {"a": 1}
+    assert references == ["./s.json"]

@@ -9,7 +9,9 @@ import pytest
 from hypothesis import given
 from hypothesis import strategies as st
 
+import quendrile
 from quendrile import QuendrileMapping, QuendrileScalar, QuendrileSequence
+from quendrile.exceptions import QuendrileParseError
 
 INLINE_BREAK = (
     "an inline comment cannot contain a line break; use comment_before or comment_after for a multi-line comment"
@@ -58,6 +60,32 @@ def test_refused_comments(make, argument, text, message):
         make(**{argument: text})
     assert str(caught.value) == message
     assert note_of(caught.value) is None
+
+
+# Every character of these ranges that is no line break: the ranges around
+# the refused sets and a few far from them.
+PROBED = [chr(c) for c in [*range(0x300), *range(0xD7F0, 0xD800), *range(0xE000, 0xE010), 0xFEFF,
+                           *range(0xFFF0, 0x10001), 0x10FFFF] if chr(c) not in "\n\r\x85\u2028\u2029"]
+
+
+@pytest.mark.parametrize("argument", ["comment", "comment_before"])
+def test_comment_is_refused_exactly_when_yaml_holding_it_cannot_be_loaded(argument):
+    # What a comment accepts must load back once written after "#".
+    mismatches = []
+    for char in PROBED:
+        try:
+            quendrile.loads(f"#x{char}y\na: 1")
+            loadable = True
+        except QuendrileParseError:
+            loadable = False
+        try:
+            QuendrileScalar("v", **{argument: f"x{char}y"})
+            accepted = True
+        except ValueError:
+            accepted = False
+        if accepted != loadable:
+            mismatches.append(f"U+{ord(char):04X}")
+    assert mismatches == []
 
 
 @pytest.mark.parametrize("make", DESCRIPTORS.values(), ids=DESCRIPTORS.keys())
@@ -109,6 +137,8 @@ def test_comment_block_matches_model(text):
          "QuendrileScalar.__new__() missing 1 required positional argument: 'value'", None),
         (lambda: QuendrileScalar("v", colour="red"), TypeError,
          "QuendrileScalar.__new__() got an unexpected keyword argument 'colour'", None),
+        (lambda: QuendrileScalar("v", value="w"), TypeError,
+         "QuendrileScalar.__new__() got multiple values for argument 'value'", None),
         (lambda: QuendrileScalar("v", style="Plain"), ValueError, f'invalid scalar style "Plain": {STYLE_CHOICES}', None),
         (lambda: QuendrileScalar("v", style=" plain"), ValueError, f'invalid scalar style " plain": {STYLE_CHOICES}', None),
         (lambda: QuendrileScalar("v", style='a"\n'), ValueError, f'invalid scalar style "a\\"\\n": {STYLE_CHOICES}', None),
