@@ -47,11 +47,12 @@ void store_scalar(Decoder& d, const Resolution& r, std::string_view text, bool t
     case ResolutionKind::Float:
       out = Value::floating(r.float_value);
       return;
-    case ResolutionKind::BigInt: {
-      std::optional<std::string> digits = bigint_to_decimal(text);
-      out = Value::big_int(digits ? std::move(*digits) : std::string(text));
-      return;
-    }
+    case ResolutionKind::BigInt:
+      if (std::optional<std::string> digits = big_int_text(text)) {
+        out = Value::big_int(std::move(*digits));
+        return;
+      }
+      break;  // a radix literal too long to convert stays a string
     case ResolutionKind::Merge:
       d.merge_seen = true;
       out = merge_marker();

@@ -117,4 +117,13 @@ std::optional<std::string> bigint_to_decimal(std::string_view text) {
   return decimal;
 }
 
+std::optional<std::string> big_int_text(std::string_view literal) {
+  if (std::optional<std::string> decimal = bigint_to_decimal(literal)) return decimal;
+  // Decimal literals of big-integer syntax never begin with "0"; every radix
+  // literal does.
+  const std::size_t first_digit = literal.find_first_not_of("+-_");
+  if (first_digit != std::string_view::npos && literal[first_digit] == '0') return std::nullopt;
+  return std::string(literal);
+}
+
 }  // namespace quendrile

@@ -28,11 +28,17 @@ std::string_view remove_underscores(std::string_view text, std::string& storage)
 // Radix literals ("0x", "0o", "0b" and leading-zero octal, with sign and "_")
 // give their decimal digits; plain decimal literals and other texts give
 // nothing, and the caller keeps the text as written.
-// A value of more than kMaxBigIntDigits decimal digits gives nothing too, so
-// the caller keeps the literal as written and Python sees a str: Python
-// refuses decimal texts of that size anyway, and the work stays linear in the
-// literal's length instead of quadratic.
+// A value of more than kMaxBigIntDigits decimal digits gives nothing too:
+// Python refuses decimal texts of that size anyway, and the work stays linear
+// in the literal's length instead of quadratic.
 std::optional<std::string> bigint_to_decimal(std::string_view text);
+
+// The text a BigInt holds for a literal of big-integer syntax: the decimal
+// digits of a radix literal, or a plain decimal literal as written. Nothing
+// for a radix literal past kMaxBigIntDigits: the caller keeps it as a string,
+// since its text as written would read as another number ("0777" octal as
+// decimal) or as none.
+std::optional<std::string> big_int_text(std::string_view literal);
 
 // The largest decimal text bigint_to_decimal builds (Python's default limit
 // on int-string conversion).

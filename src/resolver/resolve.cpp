@@ -15,9 +15,10 @@ ResolvedScalar resolve_plain(ResolverMode mode, std::string_view text, ScalarSty
   ResolvedScalar out{r.kind, r.bool_value, r.int_value, r.float_value, {}};
   switch (r.kind) {
     case ResolutionKind::BigInt:
-      if (auto decimal = bigint_to_decimal(text)) {
-        out.text = std::move(*decimal);
+      if (auto digits = big_int_text(text)) {
+        out.text = std::move(*digits);
       } else {
+        out.kind = ResolutionKind::Str;  // a radix literal too long to convert
         out.text = text;
       }
       break;

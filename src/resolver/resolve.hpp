@@ -49,7 +49,8 @@ Resolution resolve_yaml11(bool strict, std::string_view text, ScalarStyle style,
 Resolution resolve_scalar(ResolverMode mode, std::string_view text, ScalarStyle style, ScalarTag tag);
 
 // The owned form of a resolution. `text` holds the BigInt's decimal text (or
-// the literal as written) and the Str's text; a merge key becomes Str "<<".
+// the literal as written) and the Str's text; a merge key becomes Str "<<",
+// a radix literal too long to convert (big_int_text) Str with its text.
 // `kind` is never Merge.
 struct ResolvedScalar {
   ResolutionKind kind = ResolutionKind::Str;

@@ -108,6 +108,25 @@ TEST(NestedAnchors, CostNoMoreMemoryThanTheirTree) {
   EXPECT_LT(Clock::now() - start, time_bound(2));
 }
 
+TEST(HugeNumbers, DecodeInLinearTime) {
+  // Converting a megabyte of hex digits digit by digit would take hours. Past
+  // the conversion cap a radix literal stays a string of its text; a decimal
+  // literal is kept as written.
+  const std::string hex = "0x" + std::string(1 << 20, 'F');
+  const std::string decimal(1 << 20, '7');
+  auto start = Clock::now();
+  for (ResolverMode mode : {ResolverMode::Yaml12, ResolverMode::Yaml11}) {
+    auto out = decode_stream(PaddedText("[" + hex + ", " + decimal + "]"), mode, {.warn_yaml11 = true});
+    ASSERT_TRUE(out) << out.error().message;
+    const Sequence& items = *out->documents.at(0).as_sequence();
+    ASSERT_TRUE(items.at(0).as_string());
+    EXPECT_EQ(*items[0].as_string(), hex);
+    ASSERT_TRUE(items.at(1).as_big_int());
+    EXPECT_EQ(items[1].as_big_int()->text, decimal);
+  }
+  EXPECT_LT(Clock::now() - start, time_bound(2));
+}
+
 // Runs `body` on a thread with a 256 KiB stack.
 void on_small_stack(const std::function<void()>& body) {
   pthread_attr_t attr;
@@ -151,12 +170,15 @@ TEST(NestingDepth, LimitHoldsInFlowAndBlockOnASmallStack) {
 }
 
 TEST(DeepAliasChain, MergeAndDuplicateChecksOnASmallStack) {
-  // c{i} wraps c{i-1} in one more list: a tree 3000 levels deep built by
-  // aliases, with a merge key at its bottom, used twice as a key.
-  constexpr int kLevels = 3000;
+  // c{i} wraps c{i-1} in 998 more lists, the most the nesting limit lets one
+  // definition add: a tree about 40,000 levels deep built by aliases, with a
+  // merge key at its bottom, used twice as a key.
+  constexpr int kLevels = 40;
+  constexpr std::size_t kWraps = 998;
   std::string text = "m: &m {x: 1}\nc0: &c0 {<<: *m, y: 0}\n";
   for (int i = 1; i <= kLevels; ++i) {
-    text += "c" + std::to_string(i) + ": &c" + std::to_string(i) + " [*c" + std::to_string(i - 1) + "]\n";
+    text += "c" + std::to_string(i) + ": &c" + std::to_string(i) + " " + std::string(kWraps, '[') + "*c" +
+            std::to_string(i - 1) + std::string(kWraps, ']') + "\n";
   }
   std::string last = "*c" + std::to_string(kLevels);
   text += "dup: {? " + last + " : 1, ? " + last + " : 2}\n";
@@ -174,7 +196,9 @@ TEST(DeepAliasChain, MergeAndDuplicateChecksOnASmallStack) {
     // The merge at the bottom of the last chain was applied.
     const Mapping& root = *warned->documents.at(0).as_mapping();
     const Value* node = &root[kLevels + 1].value;
-    while (const Sequence* items = node->as_sequence()) node = &items->at(0);
+    std::size_t depth = 0;
+    for (; const Sequence* items = node->as_sequence(); ++depth) node = &items->at(0);
+    EXPECT_EQ(depth, kLevels * kWraps);
     EXPECT_EQ(debug_value(*node), R"(Mapping([(String("x"), Int(1)), (String("y"), Int(0))]))");
   });
 }

@@ -4,12 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/float_text.hpp"
+#include "oracle.hpp"
 
 namespace quendrile {
 namespace {
@@ -70,31 +71,29 @@ TEST(FloatLayout, LaysOutEachForm) {
   EXPECT_EQ(positional, "0." + std::string(323, '0') + "5");
 }
 
-// A million doubles against the digits Python's repr shows: the shortest
-// digit string that reads back exactly, and of that length the correctly
-// rounded one (which is what printf's exact "%.*e" gives).
+// A million doubles against the digits of Python's repr: the shortest digit
+// string that reads back exactly and, of that length, the nearest one.
 TEST(FloatLayout, ShortestDigitsMatchReprOnAMillionDoubles) {
   std::mt19937_64 random(31337);
   std::uniform_real_distribution<double> small(-1e6, 1e6);
+  std::vector<double> values;
+  std::vector<std::string> hex_texts;
   for (int i = 0; i < 1000000; ++i) {
     double value = i % 2 == 0 ? std::bit_cast<double>(random()) : small(random);
-    if (!std::isfinite(value)) continue;
+    if (!std::isfinite(value)) value = std::ldexp(static_cast<double>(random() >> 11), -(i % 1100));
     if (i % 7 == 0 && std::fabs(value) < 1e12) value = std::round(value * 1000) / 1000;  // short decimals
+    char hex[40];
+    std::snprintf(hex, sizeof hex, "%a", value);
+    values.push_back(value);
+    hex_texts.emplace_back(hex);
+  }
+  const auto answers = testing::ask_oracle("repr", hex_texts);
+  if (!answers) GTEST_SKIP() << "python3 not available";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const double value = values[i];
     const ShortestDigits d = shortest_digits(value);
-    char expected[40];
-    std::snprintf(expected, sizeof expected, "%.*e", d.size - 1, std::fabs(value));
-    std::string expected_digits;
-    for (const char* p = expected; *p != 'e'; ++p) {
-      if (*p != '.') expected_digits += *p;
-    }
-    ASSERT_EQ(std::string(d.digits, d.size), expected_digits) << expected;
-    ASSERT_EQ(d.exponent, std::atoi(std::strchr(expected, 'e') + 1)) << expected;
-    ASSERT_EQ(std::strtod(expected, nullptr), std::fabs(value)) << expected;
-    if (d.size > 1) {
-      char shorter[40];
-      std::snprintf(shorter, sizeof shorter, "%.*e", d.size - 2, std::fabs(value));
-      ASSERT_NE(std::strtod(shorter, nullptr), std::fabs(value)) << shorter << " is shorter";
-    }
+    const std::string ours = std::string(d.digits, d.size) + " " + std::to_string(d.exponent);
+    ASSERT_EQ(ours, (*answers)[i]) << hex_texts[i];
     std::string yaml;
     append_float_yaml(yaml, value);
     ASSERT_EQ(std::strtod(yaml.c_str(), nullptr), value) << yaml;

@@ -5,6 +5,9 @@ receives one answer per line, in the same order.
 
 Modes:
   float      float(text) as repr, "nan", or "err"
+  repr       a finite double in hexadecimal ("0x1.8p+0"): the digits of
+             repr(abs(x)) without leading and trailing zeros, a space, and
+             the power of ten of the first digit ("15 0" for 1.5)
   int        "RADIX DIGITS": int(DIGITS, RADIX) in decimal, or "err"
   pyyaml     PyYAML's safe resolution of a plain scalar: null, bool:true,
              int:N, float:REPR, str, merge, timestamp, or err:KIND when
@@ -25,6 +28,24 @@ def float_answer(text):
     except ValueError:
         return "err"
     return "nan" if math.isnan(value) else repr(value)
+
+
+def repr_answer(line):
+    digits, exponent = repr_digits(abs(float.fromhex(line)))
+    return "%s %d" % (digits, exponent)
+
+
+def repr_digits(value):
+    mantissa, _, exponent = repr(value).partition("e")
+    whole, _, fraction = mantissa.partition(".")
+    digits = (whole + fraction).lstrip("0")
+    if not digits.strip("0"):
+        return "0", 0
+    # The first non-zero digit stands len(whole) - 1 places left of the
+    # point, less the leading zeros it came after.
+    leading_zeros = len(whole + fraction) - len(digits)
+    first = len(whole) - 1 - leading_zeros + int(exponent or 0)
+    return digits.rstrip("0"), first
 
 
 def int_answer(line):
@@ -104,6 +125,8 @@ def main():
         lines = f.read().split("\n")[:-1]
     if mode == "float":
         answers = map(float_answer, lines)
+    elif mode == "repr":
+        answers = map(repr_answer, lines)
     elif mode == "int":
         answers = map(int_answer, lines)
     elif mode == "pyyaml":

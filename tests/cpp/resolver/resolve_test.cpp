@@ -212,7 +212,17 @@ TEST(ResolvePlainOwned, CarriesTextsForBigIntStrAndMerge) {
     ResolutionKind kind;
     std::string_view owned_text;
   };
+  // Radix literals past the conversion cap stay strings of their text; a
+  // leading-zero octal one must not be taken for a decimal.
+  const std::string long_hex = "0x" + std::string(4000, 'F');
+  const std::string long_separated_hex = "0x_" + std::string(4000, 'F');
+  const std::string long_octal = "-0" + std::string(5000, '7');
+  const std::string long_decimal = std::string(5000, '9');
   const Case cases[] = {
+      {ResolverMode::Yaml12, long_hex, ResolutionKind::Str, long_hex},
+      {ResolverMode::Yaml11, long_separated_hex, ResolutionKind::Str, long_separated_hex},
+      {ResolverMode::Yaml11, long_octal, ResolutionKind::Str, long_octal},
+      {ResolverMode::Yaml12, long_decimal, ResolutionKind::BigInt, long_decimal},
       {ResolverMode::Yaml12, "<<", ResolutionKind::Str, "<<"},
       {ResolverMode::Yaml11, "<<", ResolutionKind::Str, "<<"},
       {ResolverMode::Yaml11, "0xFFFFFFFFFFFFFFFFFFFF", ResolutionKind::BigInt, "1208925819614629174706175"},
