@@ -65,13 +65,8 @@ std::string limbs_to_decimal(std::vector<std::uint32_t> limbs) {
 }  // namespace
 
 std::optional<std::string> bigint_to_decimal(std::string_view text) {
+  const bool negative = take_sign(text);
   if (text.empty()) return std::nullopt;
-  bool negative = false;
-  if (text[0] == '+' || text[0] == '-') {
-    negative = text[0] == '-';
-    text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-  }
   std::string storage;
   const std::string_view rest = remove_underscores(text, storage);
   if (rest.size() < 2) return std::nullopt;

@@ -7,6 +7,14 @@
 
 namespace quendrile {
 
+// Takes a leading "+" or "-" off `text`; true when it was "-".
+inline bool take_sign(std::string_view& text) noexcept {
+  if (text.empty() || (text[0] != '+' && text[0] != '-')) return false;
+  const bool negative = text[0] == '-';
+  text.remove_prefix(1);
+  return negative;
+}
+
 // ".inf", "+.Inf", "-.INF", ".NaN" and the other exact spellings of the
 // special floats; nothing for any other text.
 std::optional<double> parse_special_float(std::string_view text) noexcept;

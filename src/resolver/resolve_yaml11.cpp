@@ -100,13 +100,8 @@ std::optional<bool> parse_yaml11_bool(std::string_view text, bool strict) noexce
 }
 
 std::optional<std::int64_t> parse_yaml11_int(std::string_view text) {
+  const bool negative = take_sign(text);
   if (text.empty()) return std::nullopt;
-  bool negative = false;
-  if (text[0] == '+' || text[0] == '-') {
-    negative = text[0] == '-';
-    text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-  }
   std::string storage;
   const std::string_view s = remove_underscores(text, storage);
   if (s.empty()) return std::nullopt;
@@ -127,7 +122,7 @@ std::optional<std::int64_t> parse_yaml11_int(std::string_view text) {
 }
 
 bool is_yaml11_int_syntax(std::string_view text) {
-  if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+  take_sign(text);
   if (text.empty()) return false;
   std::string storage;
   const std::string_view s = remove_underscores(text, storage);
@@ -140,13 +135,8 @@ bool is_yaml11_int_syntax(std::string_view text) {
 }
 
 std::optional<double> parse_sexagesimal_float(std::string_view text) noexcept {
+  const bool negative = take_sign(text);
   if (text.empty()) return std::nullopt;
-  bool negative = false;
-  if (text[0] == '+' || text[0] == '-') {
-    negative = text[0] == '-';
-    text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-  }
   const std::size_t first_colon = text.find(':');
   if (first_colon == std::string_view::npos) return std::nullopt;
   double value = 0.0;

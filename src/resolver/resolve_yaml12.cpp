@@ -60,13 +60,8 @@ std::optional<Resolution> resolve_keyword(std::string_view text) noexcept {
 }  // namespace
 
 std::optional<std::int64_t> parse_yaml12_int(std::string_view text) noexcept {
+  const bool negative = take_sign(text);
   if (text.empty()) return std::nullopt;
-  bool negative = false;
-  if (text[0] == '+' || text[0] == '-') {
-    negative = text[0] == '-';
-    text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-  }
   std::optional<std::int64_t> magnitude;
   if (text.size() == 1) {
     magnitude = parse_int_radix(text, 10);
@@ -84,7 +79,7 @@ std::optional<std::int64_t> parse_yaml12_int(std::string_view text) noexcept {
 }
 
 bool is_yaml12_int_syntax(std::string_view text) noexcept {
-  if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+  take_sign(text);
   if (text.empty()) return false;
   if (has_radix_prefix(text, 'x')) return text.size() > 2 && all_of(text.substr(2), is_hex_digit);
   if (has_radix_prefix(text, 'o')) return text.size() > 2 && all_of(text.substr(2), is_octal_digit);
