@@ -154,10 +154,10 @@ bool value_key_less(const Value& a, const Value& b) {
   }
 }
 
-std::vector<const ValuePair*> mapping_entry_order(const Mapping& entries, bool sort_keys) {
-  std::vector<const ValuePair*> order;
+std::vector<ValuePair*> mapping_entry_order(Mapping& entries, bool sort_keys) {
+  std::vector<ValuePair*> order;
   order.reserve(entries.size());
-  for (const ValuePair& pair : entries) order.push_back(&pair);
+  for (ValuePair& pair : entries) order.push_back(&pair);
   if (sort_keys && order.size() >= 2)
     std::stable_sort(order.begin(), order.end(),
                      [](const ValuePair* a, const ValuePair* b) { return value_key_less(a->key, b->key); });

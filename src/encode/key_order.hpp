@@ -15,6 +15,6 @@ namespace quendrile::encode {
 bool value_key_less(const Value& a, const Value& b);
 
 // The entries in writing order: input order, or stably sorted by key.
-std::vector<const ValuePair*> mapping_entry_order(const Mapping& entries, bool sort_keys);
+std::vector<ValuePair*> mapping_entry_order(Mapping& entries, bool sort_keys);
 
 }  // namespace quendrile::encode

@@ -23,6 +23,13 @@ LineSeparators separators_for(ResolverMode mode) {
   return mode == ResolverMode::Yaml12 ? LineSeparators::Raw : LineSeparators::Escaped;
 }
 
+// Empties a collection once it is written; its members are empty or
+// scalars by then, so this frees the tree bottom-up without recursion.
+template <class Members>
+void release_written(Members& members) {
+  Members().swap(members);
+}
+
 void append_int(std::string& out, std::int64_t value) {
   char buffer[24];
   const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
@@ -50,16 +57,16 @@ void DumpWriter::write_literal(std::string_view text, std::uint32_t indent) {
   write_literal_body(out_, text, indent);
 }
 
-void DumpWriter::write_document(const Value& root) {
+void DumpWriter::write_document(Value& root) {
   if (settings_.explicit_start) out_ += "---\n";
   if (fits_literal(root)) {
     write_literal(*root.as_string(), settings_.indent);
   } else if (is_block_collection(root)) {
-    if (const auto* items = root.as_sequence())
+    if (auto* items = root.as_sequence())
       write_block_sequence(*items, 0);
     else
       write_block_mapping(*root.as_mapping(), 0);
-  } else if (const auto* tagged = root.as_tagged()) {
+  } else if (auto* tagged = root.as_tagged()) {
     out_ += tagged->tag;
     write_block_value(*tagged->value, 0);
   } else {
@@ -86,14 +93,14 @@ void DumpWriter::write_flow_separator(std::uint32_t continuation_indent) {
   out_.append(continuation_indent, ' ');
 }
 
-void DumpWriter::write_key(const Value& key, bool in_flow) {
+void DumpWriter::write_key(Value& key, bool in_flow) {
   const bool outer_in_key = in_key_;
   in_key_ = true;
   write_flow_value(key, in_flow);
   in_key_ = outer_in_key;
 }
 
-void DumpWriter::write_flow_value(const Value& value, bool in_flow) {
+void DumpWriter::write_flow_value(Value& value, bool in_flow) {
   switch (value.kind()) {
     case ValueKind::Null:
       out_ += settings_.null_style == NullStyle::Tilde ? "~" : "null";
@@ -117,7 +124,7 @@ void DumpWriter::write_flow_value(const Value& value, bool in_flow) {
       write_string_scalar(format_timestamp(*value.as_timestamp()), in_flow);
       return;
     case ValueKind::Sequence: {
-      const Sequence& items = *value.as_sequence();
+      Sequence& items = *value.as_sequence();
       if (items.empty()) {
         out_ += "[]";
         return;
@@ -129,10 +136,11 @@ void DumpWriter::write_flow_value(const Value& value, bool in_flow) {
         with_stack_guard([&] { write_flow_value(items[i], true); });
       }
       out_.push_back(']');
+      release_written(items);
       return;
     }
     case ValueKind::Mapping: {
-      const Mapping& entries = *value.as_mapping();
+      Mapping& entries = *value.as_mapping();
       if (entries.empty()) {
         out_ += "{}";
         return;
@@ -140,7 +148,7 @@ void DumpWriter::write_flow_value(const Value& value, bool in_flow) {
       const std::uint32_t continuation = settings_.width != 0 ? flow_continuation_indent() : 0;
       out_.push_back('{');
       bool first = true;
-      for (const ValuePair* entry : mapping_entry_order(entries, settings_.sort_keys)) {
+      for (ValuePair* entry : mapping_entry_order(entries, settings_.sort_keys)) {
         if (!first) write_flow_separator(continuation);
         first = false;
         with_stack_guard([&] {
@@ -152,10 +160,11 @@ void DumpWriter::write_flow_value(const Value& value, bool in_flow) {
         });
       }
       out_.push_back('}');
+      release_written(entries);
       return;
     }
     case ValueKind::Tagged: {
-      const Tagged& tagged = *value.as_tagged();
+      Tagged& tagged = *value.as_tagged();
       out_ += tagged.tag;
       out_.push_back(' ');
       with_stack_guard([&] { write_flow_value(*tagged.value, in_flow); });
@@ -205,7 +214,7 @@ void DumpWriter::write_quoted_string(std::string_view text) {
   out_.push_back(quote);
 }
 
-void DumpWriter::write_block_value(const Value& value, std::uint32_t column) {
+void DumpWriter::write_block_value(Value& value, std::uint32_t column) {
   if (value.is_null() && settings_.null_style == NullStyle::Default) {
     out_.push_back('\n');
   } else if (fits_literal(value)) {
@@ -213,14 +222,14 @@ void DumpWriter::write_block_value(const Value& value, std::uint32_t column) {
     write_literal(*value.as_string(), column + settings_.indent);
   } else if (is_block_collection(value)) {
     out_.push_back('\n');
-    if (const auto* items = value.as_sequence())
+    if (auto* items = value.as_sequence())
       write_block_sequence(*items, settings_.indentless_sequences ? column : column + settings_.indent);
     else
       write_block_mapping(*value.as_mapping(), column + settings_.indent);
-  } else if (const auto* tagged = value.as_tagged()) {
+  } else if (auto* tagged = value.as_tagged()) {
     out_.push_back(' ');
     out_ += tagged->tag;
-    const Value& inner = *tagged->value;
+    Value& inner = *tagged->value;
     // indentless_sequences applies to untagged sequences only.
     if (inner.as_sequence() != nullptr && is_block_collection(inner)) {
       out_.push_back('\n');
@@ -235,16 +244,17 @@ void DumpWriter::write_block_value(const Value& value, std::uint32_t column) {
   }
 }
 
-void DumpWriter::write_block_mapping(const Mapping& entries, std::uint32_t column) {
+void DumpWriter::write_block_mapping(Mapping& entries, std::uint32_t column) {
   bool not_first = false;
-  for (const ValuePair* entry : mapping_entry_order(entries, settings_.sort_keys)) {
+  for (ValuePair* entry : mapping_entry_order(entries, settings_.sort_keys)) {
     out_.append(column, ' ');
     write_block_entry(*entry, column, not_first);
     not_first = true;
   }
+  release_written(entries);
 }
 
-void DumpWriter::write_block_entry(const ValuePair& entry, std::uint32_t column, bool not_first) {
+void DumpWriter::write_block_entry(ValuePair& entry, std::uint32_t column, bool not_first) {
   with_stack_guard([&] {
     const std::size_t key_start = out_.size();
     const bool tagged_later_key = not_first && entry.key.as_tagged() != nullptr;
@@ -264,15 +274,16 @@ void DumpWriter::write_block_entry(const ValuePair& entry, std::uint32_t column,
   });
 }
 
-void DumpWriter::write_block_sequence(const Sequence& items, std::uint32_t column) {
-  for (const Value& item : items) {
+void DumpWriter::write_block_sequence(Sequence& items, std::uint32_t column) {
+  for (Value& item : items) {
     out_.append(column, ' ');
     out_.push_back('-');
     with_stack_guard([&] { write_block_sequence_item(item, column); });
   }
+  release_written(items);
 }
 
-void DumpWriter::write_block_sequence_item(const Value& item, std::uint32_t column) {
+void DumpWriter::write_block_sequence_item(Value& item, std::uint32_t column) {
   const std::uint32_t inner = column + 2;
   if (item.is_null() && settings_.null_style == NullStyle::Default) {
     out_.push_back('\n');
@@ -280,22 +291,24 @@ void DumpWriter::write_block_sequence_item(const Value& item, std::uint32_t colu
     out_.push_back(' ');
     write_literal(*item.as_string(), inner);
   } else if (is_block_collection(item)) {
-    if (const auto* items = item.as_sequence()) {
+    if (auto* items = item.as_sequence()) {
       out_.push_back('\n');
       write_block_sequence(*items, inner);
       return;
     }
     out_.push_back(' ');
     bool not_first = false;
-    for (const ValuePair* entry : mapping_entry_order(*item.as_mapping(), settings_.sort_keys)) {
+    Mapping& entries = *item.as_mapping();
+    for (ValuePair* entry : mapping_entry_order(entries, settings_.sort_keys)) {
       if (not_first) out_.append(inner, ' ');
       write_block_entry(*entry, inner, not_first);
       not_first = true;
     }
-  } else if (const auto* tagged = item.as_tagged()) {
+    release_written(entries);
+  } else if (auto* tagged = item.as_tagged()) {
     out_.push_back(' ');
     out_ += tagged->tag;
-    const Value& value = *tagged->value;
+    Value& value = *tagged->value;
     if (value.as_sequence() != nullptr && is_block_collection(value)) {
       out_.push_back('\n');
       write_block_sequence(*value.as_sequence(), inner);
@@ -309,7 +322,7 @@ void DumpWriter::write_block_sequence_item(const Value& item, std::uint32_t colu
   }
 }
 
-std::string dump_yaml(const Value& root, const DumpSettings& settings) {
+std::string dump_yaml(Value root, const DumpSettings& settings) {
   DumpWriter writer(settings);
   writer.write_document(root);
   return writer.take_output();

@@ -17,7 +17,7 @@
 namespace quendrile::ffi {
 namespace {
 
-PyResult<Ref> bytes_of(const std::string& text) {
+PyResult<Ref> bytes_of(std::string_view text) {
   return checked(PyBytes_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
 }
 
@@ -84,12 +84,13 @@ PyResult<Ref> dumps_body(std::span<PyObject* const> slots) {
   if (!serializers) return serializers;
   PyResult<std::uint32_t> width = read_width(slots[DumpsSlot::width]);
   if (!width) return std::unexpected(std::move(width.error()));
-  if (Ref represent = read_object_argument(slots[DumpsSlot::represent])) {
+  Ref represent = read_object_argument(slots[DumpsSlot::represent]);
+  PyResult<encode::NullStyle> nulls = null_style(option);
+  if (!nulls) return std::unexpected(std::move(nulls.error()));
+  if (represent) {
     PyErr_SetString(PyExc_NotImplementedError, "dumps() does not support represent= yet");
     return python_error();
   }
-  PyResult<encode::NullStyle> nulls = null_style(option);
-  if (!nulls) return std::unexpected(std::move(nulls.error()));
 
   PyResult<Value> tree =
       python_to_value(slots[DumpsSlot::obj], encode_context(option, default_.get(), serializers->get()));
@@ -106,12 +107,10 @@ PyResult<Ref> dumps_body(std::span<PyObject* const> slots) {
   settings.explicit_end = (option & OPT_EXPLICIT_END) != 0;
   settings.prefer_double_quotes = (option & OPT_SINGLE_QUOTES) == 0;
   settings.indentless_sequences = (option & OPT_INDENTLESS_SEQUENCES) != 0;
-  // The tree holds no Python object: write and release it without the lock.
-  const std::string text = without_gil([&, root = std::move(*tree)]() mutable {
-    std::string out = encode::dump_yaml(root, settings);
-    drop_value(std::move(root));
-    return out;
-  });
+  // The tree holds no Python object: write it, and release it on the way,
+  // without the lock.
+  const std::string text = without_gil(
+      [&, root = std::move(*tree)]() mutable { return encode::dump_yaml(std::move(root), settings); });
   return bytes_of(text);
 }
 
@@ -127,14 +126,12 @@ PyResult<Ref> to_json_body(std::span<PyObject* const> slots) {
   encode::JsonSettings settings;
   settings.indent = (option & OPT_INDENT_4) ? 4 : (option & OPT_INDENT_2) ? 2 : 0;
   settings.sort_keys = (option & OPT_SORT_KEYS) != 0;
-  std::string text;
-  const auto written = without_gil([&, root = std::move(*tree)]() mutable {
-    auto result = encode::write_json_value(text, root, settings);
-    drop_value(std::move(root));
-    return result;
-  });
+  encode::OutputBuffer text;
+  // The writer releases the tree on the way; neither touches a Python object.
+  const auto written = without_gil(
+      [&, root = std::move(*tree)]() mutable { return encode::write_json_value(text, std::move(root), settings); });
   if (!written) return std::unexpected(encode_error_to_python(written.error()));
-  return bytes_of(text);
+  return bytes_of(text.view());
 }
 
 }  // namespace

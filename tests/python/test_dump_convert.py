@@ -352,6 +352,18 @@ def test_dict_subclass_storage_is_read_directly():
     assert q.dumps(Hiding(a=1)) == b"a: 1\n"
 
 
+def test_the_first_failing_member_in_order_wins():
+    def refuse(obj):
+        raise KeyError("from default")
+
+    for container in (lambda *m: list(m), lambda *m: dict(zip(m, range(len(m)))),
+                      lambda *m: {"k": m[0], "l": m[1]}):
+        with pytest.raises(KeyError):
+            q.dumps(container(Celsius(1), "\ud800"), default=refuse)
+        with pytest.raises(QuendrileEncodeError, match="unpaired surrogates"):
+            q.dumps(container("\ud800", Celsius(1)), default=refuse)
+
+
 def test_iterator_errors_pass_through():
     class Broken(list):
         def __iter__(self):

@@ -91,34 +91,90 @@ PyResult<Value> bytes_to_value(PyObject* obj) {
   return Value::string(std::string(data, static_cast<std::size_t>(size)));
 }
 
-// Items of an exact list, read from a snapshot so that Python code run by a
-// member's conversion cannot change what is being walked.
-PyResult<Value> list_to_value(PyObject* obj, const EncodeContext& child) {
-  Ref snapshot = Ref::steal(PyList_GetSlice(obj, 0, PyList_GET_SIZE(obj)));
-  if (!snapshot) return python_error();
-  Sequence items(static_cast<std::size_t>(PyList_GET_SIZE(snapshot.get())));
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    PyResult<void> converted = convert_into(PyList_GET_ITEM(snapshot.get(), i), child, items[i]);
-    if (!converted) return std::unexpected(std::move(converted.error()));
+// An exact scalar (None, str, int within 64 bits, float, bool) converted in
+// place. Converting one runs no Python code and cannot fail; anything else
+// (a str with a lone surrogate and a big int included) returns false and is
+// left to the general path.
+bool convert_plain_scalar(PyObject* obj, Value& slot) {
+  PyTypeObject* type = Py_TYPE(obj);
+  if (obj == Py_None) return true;
+  if (type == &PyUnicode_Type) {
+    Py_ssize_t size = 0;
+    if (const char* utf8 = PyUnicode_AsUTF8AndSize(obj, &size)) {
+      slot.data.emplace<std::string>(utf8, static_cast<std::size_t>(size));
+      return true;
+    }
+    PyErr_Clear();  // str_to_value gives the error
+  } else if (type == &PyLong_Type) {
+    const long long small = PyLong_AsLongLong(obj);
+    if (small != -1 || !PyErr_Occurred()) {
+      slot.data.emplace<std::int64_t>(small);
+      return true;
+    }
+    PyErr_Clear();  // int_to_value takes the overflow
+  } else if (type == &PyFloat_Type) {
+    slot.data.emplace<double>(PyFloat_AS_DOUBLE(obj));
+    return true;
+  } else if (type == &PyBool_Type) {
+    slot.data.emplace<bool>(obj == Py_True);
+    return true;
   }
+  return false;
+}
+
+// The members of an exact list or dict, taken as they stand when the
+// conversion starts. Plain scalars are converted at once while the container
+// is read: no Python code runs meanwhile, so they are what a snapshot would
+// hold. Every other member is held by reference and converted afterwards, in
+// order, since its conversion may run Python code that changes the
+// container. Errors keep their order: a member that would fail is held too.
+class MemberSnapshot {
+ public:
+  explicit MemberSnapshot(const EncodeContext& child) : child_(child), eager_(child.depth < kMaxEncodeDepth) {}
+
+  void take(PyObject* member, Value& slot) {
+    if (!eager_ || !convert_plain_scalar(member, slot)) held_.emplace_back(Ref::borrow(member), &slot);
+  }
+
+  PyResult<void> convert_held() {
+    for (auto& [member, slot] : held_) {
+      PyResult<void> converted = convert_into(member.get(), child_, *slot);
+      if (!converted) return converted;
+    }
+    return {};
+  }
+
+ private:
+  const EncodeContext& child_;
+  bool eager_;
+  absl::InlinedVector<std::pair<Ref, Value*>, 8> held_;
+};
+
+PyResult<Value> list_to_value(PyObject* obj, const EncodeContext& child) {
+  Sequence items(static_cast<std::size_t>(PyList_GET_SIZE(obj)));
+  MemberSnapshot members(child);
+  for (std::size_t i = 0; i < items.size(); ++i)
+    members.take(PyList_GET_ITEM(obj, static_cast<Py_ssize_t>(i)), items[i]);
+  PyResult<void> converted = members.convert_held();
+  if (!converted) return std::unexpected(std::move(converted.error()));
   return Value::sequence(std::move(items));
 }
 
-// The pairs of a dict, read from its own storage (not through methods a
-// subclass may override) into a snapshot, then converted key first.
+// The pairs are read from the dict's own storage, not through methods that
+// a subclass may override; each key is converted before its value.
 PyResult<Value> dict_to_value(PyObject* obj, const EncodeContext& child) {
-  absl::InlinedVector<std::pair<Ref, Ref>, 16> snapshot;
-  snapshot.reserve(static_cast<std::size_t>(PyDict_GET_SIZE(obj)));
+  Mapping pairs(static_cast<std::size_t>(PyDict_GET_SIZE(obj)));
+  MemberSnapshot members(child);
   Py_ssize_t position = 0;
   PyObject* key = nullptr;
   PyObject* value = nullptr;
-  while (PyDict_Next(obj, &position, &key, &value)) snapshot.emplace_back(Ref::borrow(key), Ref::borrow(value));
-  Mapping pairs(snapshot.size());
-  for (std::size_t i = 0; i < pairs.size(); ++i) {
-    PyResult<void> converted = convert_into(snapshot[i].first.get(), child, pairs[i].key);
-    if (converted) converted = convert_into(snapshot[i].second.get(), child, pairs[i].value);
-    if (!converted) return std::unexpected(std::move(converted.error()));
+  for (ValuePair& pair : pairs) {
+    if (!PyDict_Next(obj, &position, &key, &value)) break;
+    members.take(key, pair.key);
+    members.take(value, pair.value);
   }
+  PyResult<void> converted = members.convert_held();
+  if (!converted) return std::unexpected(std::move(converted.error()));
   return Value::mapping(std::move(pairs));
 }
 
@@ -182,34 +238,12 @@ PyResult<Value> convert(PyObject* obj, const EncodeContext& child) {
   return hooks_to_value(obj, child);
 }
 
-// Converts `obj` into `slot` (a Null value). The exact scalar types are
-// built in place and need no deeper stack; everything else is converted
-// under the stack guard.
+// Converts `obj` into `slot` (a Null value). Plain scalars are built in
+// place and need no deeper stack; everything else is converted under the
+// stack guard.
 PyResult<void> convert_into(PyObject* obj, const EncodeContext& ctx, Value& slot) {
   if (ctx.depth >= kMaxEncodeDepth) return encode_error(std::string(kTooDeep));
-  PyTypeObject* type = Py_TYPE(obj);
-  if (obj == Py_None) return {};
-  if (type == &PyUnicode_Type) {
-    Py_ssize_t size = 0;
-    if (const char* utf8 = PyUnicode_AsUTF8AndSize(obj, &size)) {
-      slot.data.emplace<std::string>(utf8, static_cast<std::size_t>(size));
-      return {};
-    }
-    PyErr_Clear();  // str_to_value below gives the error
-  } else if (type == &PyLong_Type) {
-    const long long small = PyLong_AsLongLong(obj);
-    if (small != -1 || !PyErr_Occurred()) {
-      slot.data.emplace<std::int64_t>(small);
-      return {};
-    }
-    PyErr_Clear();  // int_to_value below takes the overflow
-  } else if (type == &PyFloat_Type) {
-    slot.data.emplace<double>(PyFloat_AS_DOUBLE(obj));
-    return {};
-  } else if (type == &PyBool_Type) {
-    slot.data.emplace<bool>(obj == Py_True);
-    return {};
-  }
+  if (convert_plain_scalar(obj, slot)) return {};
   const EncodeContext child = ctx.child();
   PyResult<Value> converted = with_stack_guard([&] { return convert(obj, child); });
   if (!converted) return std::unexpected(std::move(converted.error()));

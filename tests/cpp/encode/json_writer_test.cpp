@@ -12,9 +12,9 @@ namespace {
 using namespace testing;
 
 std::string json(const Value& v, std::uint32_t indent = 0, bool sort_keys = false) {
-  std::string out;
-  const auto written = write_json_value(out, v, JsonSettings{indent, sort_keys});
-  return written ? out : "error: " + written.error();
+  OutputBuffer out;
+  const auto written = write_json_value(out, clone_value(v), JsonSettings{indent, sort_keys});
+  return written ? std::string(out.view()) : "error: " + written.error();
 }
 
 TEST(JsonWriter, Texts) {

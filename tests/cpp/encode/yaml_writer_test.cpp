@@ -77,7 +77,7 @@ TEST(DumpYaml, LayoutPerOption) {
        }),
        "- \"x\\Ny\"\n- \"a\\n\\L\"\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(dump_yaml(c.value, c.settings), c.expected) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(dump_yaml(clone_value(c.value), c.settings), c.expected) << c.name;
 }
 
 TEST(DumpYaml, WidthFoldsQuotedTextsAndFlowLines) {
@@ -113,7 +113,7 @@ TEST(DumpYaml, WidthFoldsQuotedTextsAndFlowLines) {
        }),
        "{key: [100,\n    200, 300]}\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(dump_yaml(c.value, c.settings), c.expected) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(dump_yaml(clone_value(c.value), c.settings), c.expected) << c.name;
 }
 
 TEST(DumpYaml, OverlongKeysUseTheExplicitForm) {
