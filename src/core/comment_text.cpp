@@ -1,7 +1,8 @@
 #include "core/comment_text.hpp"
 
-#include <cstdio>
 #include <utility>
+
+#include "core/code_points.hpp"
 
 namespace quendrile {
 namespace {
@@ -64,11 +65,8 @@ std::string CommentTextError::message() const {
     case Kind::UnicodeLineBreak:
       return "a comment cannot contain NEL, LS, or PS line breaks; use \\n to separate "
              "comment lines";
-    case Kind::ControlCharacter: {
-      char hex[16];
-      std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code_point));
-      return std::string("a comment cannot contain control character ") + hex;
-    }
+    case Kind::ControlCharacter:
+      return "a comment cannot contain control character " + code_point_text(code_point);
   }
   return {};
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/code_points.hpp"
 #include "core/span.hpp"
 #include "ffi/errors/exception_classes.hpp"
 #include "scanner/scanner.hpp"
@@ -100,24 +101,6 @@ Utf8Check check_utf8(std::string_view text) {
     i += width;
   }
   return {n, std::nullopt};
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 std::uint32_t read_unit(const std::uint8_t* p, std::size_t width, bool big_endian) {

@@ -14,7 +14,7 @@ if [ ! -d "$suite" ]; then
 fi
 mkdir -p "$work/seeds" "$work/corpus"
 "$clang" -std=c++23 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$root/src" "$root/tests/fuzz/scan_fuzzer.cpp" "$root"/src/scanner/*.cpp -o "$work/scan_fuzzer"
+  -I"$root/src" "$root/tests/fuzz/scan_fuzzer.cpp" "$root"/src/scanner/*.cpp "$root"/src/core/code_points.cpp -o "$work/scan_fuzzer"
 # The seed corpus: every in.yaml of the suite, one file per case.
 find "$suite" -name in.yaml | while read -r f; do
   cp "$f" "$work/seeds/$(echo "$f" | sed "s|$suite/||; s|/|_|g")"

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "core/code_points.hpp"
 #include "decode/key_checks.hpp"
 #include "resolver/numbers.hpp"
 
@@ -110,24 +111,6 @@ class JsonReader {
     std::optional<double> x = parse_float_text(number);
     if (!x) return std::nullopt;
     return Value::floating(*x);
-  }
-
-  static void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
   }
 
   std::optional<char32_t> read_hex4() {
