@@ -23,19 +23,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import bench_load  # noqa: E402  (the shared data generators)
 import quendrile  # noqa: E402
-
-try:
-    import orjson
-except ImportError:
-    orjson = None
-try:
-    import yaml
-except ImportError:
-    yaml = None
-try:
-    import ruamel.yaml
-except ImportError:
-    ruamel = None
+from bench_load import orjson, ruamel, yaml  # noqa: E402  (the peers found there, or None)
 
 
 def make_cases(quick):
