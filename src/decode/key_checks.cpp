@@ -1,9 +1,9 @@
 #include "decode/key_checks.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <variant>
 
+#include "core/float_text.hpp"
 #include "core/stack_guard.hpp"
 #include "decode/exact_integer.hpp"
 #include "decode/merge.hpp"
@@ -19,44 +19,6 @@ void append_canonical_big_int(std::string& out, std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
   for (char c : text) {
     if (c != '_') out += c;
-  }
-}
-
-// The shortest digits that read back to a float that is not integral (or not
-// finite), laid out without exponent.
-void append_plain_decimal(std::string& out, double x) {
-  if (std::isnan(x)) {
-    out += "NaN";
-    return;
-  }
-  if (std::isinf(x)) {
-    out += x < 0 ? "-inf" : "inf";
-    return;
-  }
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<std::size_t>(end - buf));
-  if (sci.starts_with('-')) {
-    out += '-';
-    sci.remove_prefix(1);
-  }
-  std::size_t e_at = sci.find('e');
-  int exponent = 0;
-  std::from_chars(sci.data() + e_at + (sci[e_at + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
-  std::string digits;
-  for (char c : sci.substr(0, e_at)) {
-    if (c != '.') digits += c;
-  }
-  // A fraction always leaves digits after the point.
-  long point = long{exponent} + 1;
-  if (point <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-point), '0');
-    out += digits;
-  } else {
-    out.append(digits, 0, static_cast<std::size_t>(point));
-    out += '.';
-    out.append(digits, static_cast<std::size_t>(point));
   }
 }
 
@@ -120,7 +82,7 @@ void append_key_text(std::string& out, const Value& key) {
         append_exact_integer(out, x);
       } else {
         out += "f:";
-        append_plain_decimal(out, x);
+        append_float_positional(out, x);
       }
       return;
     }

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "encode/scalar_writers.hpp"
-#include "encode/utf8_step.hpp"
 
 namespace quendrile::encode {
 namespace {
@@ -62,21 +61,6 @@ bool at(std::string_view text, std::size_t i, char c) { return i < text.size() &
 bool is_blank_at(std::string_view text, std::size_t i) { return at(text, i, ' ') || at(text, i, '\t'); }
 
 }  // namespace
-
-bool has_nonprintable_char(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x80) {
-      if (b < 0x20 || b == 0x7F) return true;
-      ++i;
-      continue;
-    }
-    const CodePoint cp = decode_at(text, i);
-    if (is_c1_control_except_nel(cp.value) || cp.value == 0xFFFE || cp.value == 0xFFFF) return true;
-    i += cp.length;
-  }
-  return false;
-}
 
 bool looks_numeric_yaml11(std::string_view text, ResolverMode mode) {
   return is_number(resolve_yaml11(mode == ResolverMode::Yaml11Strict, text, ScalarStyle::Plain,
@@ -141,7 +125,7 @@ bool needs_quotes(std::string_view text, ResolverMode mode) {
     if (text[i + 1] == '#' && text[i] == ' ') return true;
     if (text[i + 1] == ':' && (i + 2 == text.size() || text[i + 2] == ' ')) return true;
   }
-  if (has_nonprintable_char(text)) return true;
+  if (!is_printable_single_line(text)) return true;
   const bool yaml11 = mode != ResolverMode::Yaml12;
   // A YAML 1.1 reader breaks lines at NEL, LS and PS, even inside a plain scalar.
   if (yaml11 && has_unicode_line_separator(text)) return true;

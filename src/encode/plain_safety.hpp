@@ -19,8 +19,4 @@ bool looks_numeric_yaml11(std::string_view text, ResolverMode mode);
 // optional fraction and zone, loosely (no range checks).
 bool looks_like_timestamp(std::string_view text);
 
-// True when some character cannot stand in a plain scalar: C0 controls (tab
-// and line breaks included), DEL, C1 controls other than NEL, U+FFFE, U+FFFF.
-bool has_nonprintable_char(std::string_view text);
-
 }  // namespace quendrile::encode
