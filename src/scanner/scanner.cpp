@@ -46,7 +46,7 @@ void advise_huge_pages([[maybe_unused]] void* begin, [[maybe_unused]] std::size_
 }  // namespace
 
 std::expected<TokenList, ScanError> scan_tokens(std::string_view text, const ScanOptions& options) {
-  if (text.size() >= kMaxTextBytes) {
+  if (is_text_too_large(text.size())) {
     return std::unexpected(ScanError{"input text is too large", Span{options.file_id, 0, 0, 0}});
   }
   scan::Scanner scanner(text, options);
