@@ -19,5 +19,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/arm-linux-gnueabihf/pkgconfig:/usr/share/pkgconfig")
 
+# QUENDRILE_EMULATED tells tests with time bounds to allow for emulation.
 find_program(QUENDRILE_QEMU_ARM NAMES qemu-arm qemu-arm-static REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR "${QUENDRILE_QEMU_ARM}")
+set(CMAKE_CROSSCOMPILING_EMULATOR "${QUENDRILE_QEMU_ARM};-E;QUENDRILE_EMULATED=1")

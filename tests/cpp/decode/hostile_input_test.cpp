@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 
 #include "allocation_meter.hpp"
@@ -14,15 +15,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Time bounds hold for optimised builds; sanitizer and unoptimised builds get
-// room for their own slowdown.
+// Time bounds hold for optimised builds; sanitizer and unoptimised builds,
+// and runs under an emulator (whose runner sets QUENDRILE_EMULATED), get room
+// for their own slowdown.
+int slowdown() {
 #if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
-constexpr int kSlowdown = 20;
+  return 20;
 #else
-constexpr int kSlowdown = 1;
+  return std::getenv("QUENDRILE_EMULATED") != nullptr ? 20 : 1;
 #endif
+}
 
-std::chrono::seconds time_bound(int seconds) { return std::chrono::seconds(seconds * kSlowdown); }
+std::chrono::seconds time_bound(int seconds) { return std::chrono::seconds(seconds * slowdown()); }
 
 std::string repeat(std::string_view piece, std::size_t times) {
   std::string out;
