@@ -62,6 +62,7 @@ class Scanner {
   Step fetch_stream_start();
   Step skip_white_space();
   void skip_comment();
+  bool at_document_prefix_bom() const;
   void close_finished_sequence();
   Step fetch_stream_end();
   Step dispatch_block(unsigned char c);
