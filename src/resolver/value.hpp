@@ -146,6 +146,8 @@ bool value_equals(const Value& a, const Value& b);
 
 // The diagnostic form used in messages: Sequence([Int(1), Null]).
 std::string debug_value(const Value& value);
-void append_debug_value(std::string& out, const Value& value);
+// Stops once `out` holds at least `limit` bytes (the last scalar is
+// appended whole).
+void append_debug_value(std::string& out, const Value& value, std::size_t limit = SIZE_MAX);
 
 }  // namespace quendrile
