@@ -16,6 +16,8 @@ VALID = {
     "question mark on a continuation line": ("- a\n  ? b", [["a ? b"]]),
     "question mark continuing a key's value": ("k: a\n  ? b\nc: d", [{"k": "a ? b", "c": "d"}]),
     "question mark on a flow continuation line": ("[a\n? b]", [["a ? b"]]),
+    "one colon per flow entry, nested entries apart": ("{a: {b: c}, d: [e: f], : g}",
+                                                       [{"a": {"b": "c"}, "d": [{"e": "f"}], None: "g"}]),
     "question mark continuing a top-level scalar": ("a\n? b", ["a ? b"]),
     "tab after the indentation of a continuation line": ("a: x\n \tb", [{"a": "x b"}]),
     "tab-indented continuation at the top level": ("a\n\tb", ["a b"]),
@@ -42,6 +44,12 @@ INVALID = {
         '{a: "1" ? b: 2}', "missing ',' between flow collection entries", 1, 9),
     "explicit key on the next line in flow": (
         "[a,\n 'b'\n ? c]", "missing ',' between flow collection entries", 3, 2),
+    "second colon in a flow mapping entry": ("{a: 1 : 2}", "missing ',' between flow collection entries", 1, 7),
+    "second colon after a plain value holding '?'": (
+        "{a: 1 ? b: 2}", "missing ',' between flow collection entries", 1, 10),
+    "second colon after a nested collection": (
+        "{a: [x] : c}", "missing ',' between flow collection entries", 1, 9),
+    "second colon in a flow sequence pair": ("[? a : b : c]", "missing ',' between flow collection entries", 1, 10),
     "a line of properties in a block mapping": ("a: 1\n&x\nb: 2", "expected ':' after mapping key", 2, 1),
     "a tag alone in a block mapping": ("a: 1\n!t\nb: 2", "expected ':' after mapping key", 2, 1),
     "a flow collection without its colon": ("a: 1\n[b]", "expected ':' after mapping key", 2, 1),
