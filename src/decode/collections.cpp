@@ -169,7 +169,9 @@ std::expected<Sequence, LoadError> decode_sequence(Decoder& d, bool flow) {
     bool entry = token.kind == TokenKind::SequenceEntry || token.kind == TokenKind::FlowEntry;
     // Only a flow sequence has an item without a separator before it (its
     // first); in a block sequence every item has its "-".
-    if (!entry && !flow) return std::unexpected(parse_error("expected '-' before a block sequence item", token.span));
+    if (!entry && !flow) {
+      return std::unexpected(parse_error("expected '-' before a block sequence item", token.span));
+    }
     if (entry) ++d.pos;
     std::uint32_t start = d.pos;
     if (d.at_end()) break;
