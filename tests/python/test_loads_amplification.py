@@ -22,7 +22,8 @@ def tagged_nodes(prefix_bytes, nodes):
 
 
 def test_long_tag_prefixes_are_charged_to_the_copy_budget():
-    # A megabyte prefix on 5,000 nodes would expand to 5 GB of tag text.
+    # A megabyte prefix on 5,000 nodes would expand to 5 GB of tag text; the
+    # 256 MiB budget holds 256 of them, so the 257th node (line 259) fails.
     with pytest.raises(QuendrileParseError, match="too much tag text through %TAG prefixes at line 259,"):
         quendrile.loads(tagged_nodes(1 << 20, 5000))
     # Ordinary prefixes on many nodes stay well inside it.
