@@ -1,11 +1,10 @@
 // Hostile input: alias bombs, nested anchors, deep nesting and deep trees
 // built through aliases, each within time and memory bounds.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <chrono>
-#include <functional>
 
+#include "../support/small_stack.hpp"
 #include "allocation_meter.hpp"
 #include "decode_support.hpp"
 
@@ -127,21 +126,6 @@ TEST(HugeNumbers, DecodeInLinearTime) {
   EXPECT_LT(Clock::now() - start, time_bound(2));
 }
 
-// Runs `body` on a thread with a 256 KiB stack.
-void on_small_stack(const std::function<void()>& body) {
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 256 * 1024);
-  pthread_t thread;
-  auto run = [](void* arg) -> void* {
-    (*static_cast<const std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&body)), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-}
-
 TEST(NestingDepth, LimitHoldsInFlowAndBlockOnASmallStack) {
   struct Row {
     std::string text;
@@ -154,7 +138,7 @@ TEST(NestingDepth, LimitHoldsInFlowAndBlockOnASmallStack) {
       {repeat("- ", 1000) + "x", limit + " @1:2001"},
       {repeat("{a: ", 999) + "x" + std::string(999, '}'), ""},
   };
-  on_small_stack([&] {
+  run_on_small_stack([&] {
     for (const Row& row : rows) {
       std::string summary = decode_summary(row.text);
       if (row.expected.empty()) {
@@ -184,7 +168,7 @@ TEST(DeepAliasChain, MergeAndDuplicateChecksOnASmallStack) {
   text += "dup: {? " + last + " : 1, ? " + last + " : 2}\n";
   PaddedText padded(text);
 
-  on_small_stack([&] {
+  run_on_small_stack([&] {
     auto failed = decode_stream(padded, ResolverMode::Yaml12, {.duplicate_keys_error = true});
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().kind, LoadErrorKind::DuplicateKey);
