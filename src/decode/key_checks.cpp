@@ -133,9 +133,30 @@ void append_key_text(std::string& out, const Value& key) {
   }
 }
 
+// A key pasted together from aliases can run to millions of characters;
+// messages show its start and say that it was cut.
+constexpr std::size_t kShownKeyChars = 300;
+constexpr std::string_view kCutMarker = "... (key cut after 300 characters)";
+// Enough bytes for kShownKeyChars characters of up to four bytes, and one more.
+constexpr std::size_t kShownKeyBytes = kShownKeyChars * 4 + 1;
+
 std::string shown_key(const Value& key) {
-  if (const std::string* text = key.as_string()) return *text;
-  return debug_value(key);
+  std::string out;
+  if (const std::string* text = key.as_string()) {
+    out.assign(*text, 0, kShownKeyBytes);
+  } else {
+    append_debug_value(out, key, kShownKeyBytes);
+  }
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if ((static_cast<unsigned char>(out[i]) & 0xC0) == 0x80) continue;  // inside a character
+    if (chars++ == kShownKeyChars) {
+      out.resize(i);
+      out += kCutMarker;
+      break;
+    }
+  }
+  return out;
 }
 
 }  // namespace

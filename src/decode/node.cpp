@@ -31,6 +31,19 @@ std::expected<void, LoadError> charge_alias(Decoder& d, const CopyCost& cost, co
   return {};
 }
 
+// Text that %TAG prefixes add to the tags as written counts against the same
+// budget: a long prefix on many short tags would otherwise cost far more
+// memory than the input holds.
+std::expected<void, LoadError> charge_tag_prefix(Decoder& d, std::size_t written, std::size_t expanded,
+                                                 const Span& span) {
+  if (d.tag_handles.empty() || expanded <= written) return {};
+  d.expanded.add(CopyCost{0, expanded - written});
+  if (d.expanded.text_bytes > kAliasTextBudget) {
+    return std::unexpected(parse_error("document expands to too much tag text through %TAG prefixes", span));
+  }
+  return {};
+}
+
 // Stores the value of a resolved scalar; `text` is copied only for the kinds
 // that keep it.
 void store_scalar(Decoder& d, const Resolution& r, std::string_view text, bool try_timestamp, Value& out) {
@@ -174,8 +187,12 @@ NodeResult decode_node_here(Decoder& d, bool indentless_ok, Value& out) {
         if (props.anchor) return std::unexpected(parse_error("a node cannot have two anchors", token.span));
         props.anchor = d.text(token);
       } else {
-        auto expanded = expand_tag(d.text(token), d.tag_handles, token.span);
+        std::string_view written = d.text(token);
+        auto expanded = expand_tag(written, d.tag_handles, token.span);
         if (!expanded) return std::unexpected(std::move(expanded.error()));
+        if (auto charged = charge_tag_prefix(d, written.size(), expanded->size(), token.span); !charged) {
+          return std::unexpected(std::move(charged.error()));
+        }
         props.tag = std::move(*expanded);
       }
       ++d.pos;

@@ -95,7 +95,7 @@ Comments clone_comments(const Comments& comments) {
   return copy;
 }
 
-YamlNode::YamlNode() noexcept = default;
+YamlNode::YamlNode() noexcept : kind(std::in_place_type<NullNode>) {}
 YamlNode::YamlNode(NodeKind k) noexcept : kind(std::move(k)) {}
 YamlNode::YamlNode(YamlNode&&) noexcept = default;
 YamlNode& YamlNode::operator=(YamlNode&&) noexcept = default;

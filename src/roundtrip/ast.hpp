@@ -96,7 +96,10 @@ struct IncludeSource {
 };
 
 struct YamlNode {
-  NodeKind kind{std::in_place_type<NullNode>};
+  // A NullNode unless given; set by the constructors out of line, where
+  // NodePair is complete (clang instantiates a default member initializer
+  // here).
+  NodeKind kind;
   // The node's first token after its properties: a scalar's first character
   // (quote or block indicator included), "[", "{", "-" or the first key of a
   // collection, the "*" of an alias.

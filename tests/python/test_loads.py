@@ -263,16 +263,24 @@ def test_integers_of_any_size(text, option, expected):
     assert result == expected and type(result) is int
 
 
-def test_integers_past_the_digit_limit():
-    digits = "7" * 5000
+@pytest.mark.parametrize("load", [
+    lambda text, option: quendrile.loads(text, option=option)["v"],
+    lambda text, option: quendrile.loads_all(text, option=option)[0]["v"],
+], ids=["loads", "loads_all"])
+@pytest.mark.parametrize("text, option, as_text", [
+    ("7" * 5000, 0, "7" * 5000),
+    ("-" + "7" * 5000, OPT_YAML_1_1, "-" + "7" * 5000),
+    ("+7_" + "7" * 5000, OPT_PYYAML_COMPAT, "+7" + "7" * 5000),
+    ("9" * 4301, OPT_YAML_1_1, "9" * 4301),
+], ids=["decimal", "negative-1.1", "separators-strict-1.1", "one-past-the-limit"])
+def test_integers_past_the_digit_limit(load, text, option, as_text):
     previous = sys.get_int_max_str_digits()
     try:
-        # A silent str would be a wrong type; the interpreter's refusal is kept.
+        # Past the interpreter's limit the number stays text, never an error.
         sys.set_int_max_str_digits(4300)
-        with pytest.raises(ValueError, match="limit"):
-            quendrile.loads(f"n: {digits}")
+        assert load(f"v: {text}", option) == as_text
         sys.set_int_max_str_digits(0)
-        assert quendrile.loads(f"n: {digits}") == {"n": int(digits)}
+        assert load(f"v: {text}", option) == int(as_text)
     finally:
         sys.set_int_max_str_digits(previous)
 

@@ -1,6 +1,5 @@
 #include "ffi/convert/decode.hpp"
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -202,11 +201,6 @@ class CollectorPause {
   bool paused_;
 };
 
-bool is_decimal_integer(std::string_view text) {
-  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 }  // namespace
 
 KeyInternCache::KeyInternCache() { strings_.reserve(kInitialKeyCapacity); }
@@ -244,9 +238,9 @@ PyResult<Ref> bigint_to_python(std::string_view text) {
   std::erase(digits, '_');
   if (digits.find('\0') != std::string::npos) return make_str(digits);
   if (PyObject* number = PyLong_FromString(digits.c_str(), nullptr, 10)) return Ref::steal(number);
-  // A well-formed integer that still fails is too long for the interpreter's
-  // digit limit (or memory ran out): say so instead of returning a str.
-  if (is_decimal_integer(digits)) return python_error();
+  // Text past the interpreter's digit limit, or no integer at all, stays
+  // text; only running out of memory is an error.
+  if (PyErr_ExceptionMatches(PyExc_MemoryError)) return python_error();
   PyErr_Clear();
   return make_str(digits);
 }
