@@ -104,16 +104,18 @@ struct YamlNode {
   std::uint32_t end_offset = 0;  // byte offset where the node's text ends
   std::uint32_t end_line = 0;
   std::uint32_t end_column = 0;  // in characters
+  // The small fields sit together so the node packs tightly (the printed
+  // form lists the fields in their documented order regardless).
+  CollectionStyle style = CollectionStyle::Block;  // Flow only for bracketed collections
+  bool explicit_start = false;  // root: began with "---" or carried directives
+  bool leading_bom = false;     // first root: the text began with a byte order mark
+  bool synthetic = false;       // built from a Python value; zero positions
+  bool explicit_key = false;    // mapping keys: written with "?"
   std::optional<std::string> anchor;  // without "&"
   std::optional<std::string> tag;     // as the scanner reports it ("!include", "!!str")
   Comments comments;
-  CollectionStyle style = CollectionStyle::Block;  // Flow only for bracketed collections
   std::unique_ptr<IncludeSource> source;  // set only on nodes a directive produced
-  bool explicit_start = false;            // root: began with "---" or carried directives
   std::vector<std::string> directives;    // root: text after "%" of each directive line
-  bool leading_bom = false;               // first root: the text began with a byte order mark
-  bool synthetic = false;                 // built from a Python value; zero positions
-  bool explicit_key = false;              // mapping keys: written with "?"
 
   YamlNode() noexcept;
   explicit YamlNode(NodeKind k) noexcept;
