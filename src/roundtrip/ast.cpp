@@ -108,11 +108,8 @@ Comments clone_comments(const Comments& comments) {
   return copy;
 }
 
-YamlNode::YamlNode() noexcept = default;
 YamlNode::YamlNode(NodeKind k) noexcept : kind(std::move(k)) {}
-YamlNode::YamlNode(YamlNode&&) noexcept = default;
 YamlNode& YamlNode::operator=(YamlNode&&) noexcept = default;
-YamlNode::~YamlNode() { release_children(); }
 
 void YamlNode::release_children() noexcept {
   if (!has_children(*this)) return;

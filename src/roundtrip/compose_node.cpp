@@ -38,11 +38,19 @@ ComposeStatus read_properties(Composer& c) {
 
 // The line and character column of `end`, counted from the node's start
 // through its own source text only: a text of many nodes on one long line
-// is never rescanned.
-void set_source_end(Composer& c, YamlNode& node, std::uint32_t end) {
+// is never rescanned. A plain scalar whose text is its source verbatim
+// holds no line break, so only its characters are counted.
+void set_source_end(Composer& c, YamlNode& node, const Token& token) {
   const std::uint32_t start = node.span.offset;
-  end = std::max(start, std::min<std::uint32_t>(end, static_cast<std::uint32_t>(c.text.size())));
+  const std::uint32_t end =
+      std::max(start, std::min<std::uint32_t>(token.end_offset, static_cast<std::uint32_t>(c.text.size())));
   const std::string_view source = c.text.substr(start, end - start);
+  node.end_offset = end;
+  if (token.style == ScalarStyle::Plain && !token.text_owned) {
+    node.end_line = node.span.line;
+    node.end_column = node.span.column + count_code_points(source);
+    return;
+  }
   std::uint32_t line = node.span.line;
   std::size_t line_start = std::string_view::npos;  // within `source`; npos: the node's own line
   for (std::size_t i = 0; i < source.size(); ++i) {
@@ -52,7 +60,6 @@ void set_source_end(Composer& c, YamlNode& node, std::uint32_t end) {
     ++line;
     line_start = i + 1;
   }
-  node.end_offset = end;
   node.end_line = line;
   node.end_column = line_start == std::string_view::npos ? node.span.column + count_code_points(source)
                                                          : count_code_points(source.substr(line_start));
@@ -61,7 +68,7 @@ void set_source_end(Composer& c, YamlNode& node, std::uint32_t end) {
 void compose_scalar(Composer& c, const Token& token, YamlNode& out) {
   ++c.cursor;
   out.kind.emplace<ScalarNode>(ScalarNode{std::string(c.text_of(token)), token.style});
-  set_source_end(c, out, token.end_offset);
+  set_source_end(c, out, token);
   const bool block = token.style == ScalarStyle::Literal || token.style == ScalarStyle::Folded;
   if (block && token.span.offset < token.end_offset) {
     out.comments.edit_texts().raw.emplace(raw_block_scalar_text(c.text, token.span.offset, token.end_offset));
