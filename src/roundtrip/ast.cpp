@@ -108,7 +108,9 @@ Comments clone_comments(const Comments& comments) {
   return copy;
 }
 
+YamlNode::YamlNode() noexcept : kind(std::in_place_type<NullNode>) {}
 YamlNode::YamlNode(NodeKind k) noexcept : kind(std::move(k)) {}
+YamlNode::YamlNode(YamlNode&&) noexcept = default;
 YamlNode& YamlNode::operator=(YamlNode&&) noexcept = default;
 
 void YamlNode::release_children() noexcept {

@@ -96,7 +96,7 @@ struct IncludeSource {
 };
 
 struct YamlNode {
-  NodeKind kind{std::in_place_type<NullNode>};
+  NodeKind kind;  // Null unless set (the constructors say so out of line)
   // The fields that own memory come first and the plain numbers last, so
   // releasing a node reads as few of its cache lines as possible (the
   // printed form lists the fields in their documented order regardless).
@@ -118,9 +118,10 @@ struct YamlNode {
   bool synthetic = false;       // built from a Python value; zero positions
   bool explicit_key = false;    // mapping keys: written with "?"
 
-  YamlNode() noexcept = default;
+  // Out of line: the compiler must not need NodePair complete here.
+  YamlNode() noexcept;
   explicit YamlNode(NodeKind k) noexcept;
-  YamlNode(YamlNode&&) noexcept = default;
+  YamlNode(YamlNode&&) noexcept;
   YamlNode& operator=(YamlNode&&) noexcept;
   YamlNode(const YamlNode&) = delete;
   YamlNode& operator=(const YamlNode&) = delete;
