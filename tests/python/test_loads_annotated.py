@@ -115,9 +115,12 @@ class TestRecords:
         assert [type(d) for d in documents] == [QuendrileAnnotatedDict, QuendrileAnnotatedList]
         assert documents[1].__line__ == 3 and documents[1][0].__file__ is None
 
-    def test_empty_streams(self):
+    def test_empty_streams_and_documents(self):
         assert quendrile.loads("", option=A) is None
         assert quendrile.loads_all("# nothing\n", option=A) == []
+        # The first document is empty, however much the next one holds.
+        assert quendrile.loads("---\n---\na: 1\n", option=A) is None
+        assert quendrile.loads_all("---\n---\na: 1\n", option=A) == [None, {"a": 1}]
 
 
 class TestTags:
