@@ -114,8 +114,10 @@ NodePair& make_single_pair(YamlNode& out, const Span& at) {
   return out.kind.emplace<MappingNode>().pairs.emplace_back();
 }
 
-// Finishes a one-pair mapping (entries of flow sequences).
+// Finishes a one-pair mapping (entries of flow sequences): it ends with its
+// pair, so its source range holds both.
 void finish_single_pair(Composer& c, YamlNode& mapping, const NodeContext& context) {
+  set_end_from_children(mapping);
   const LineColumn end = c.attacher.finish(mapping);
   c.attacher.settle(mapping, end, context.allow_inline);
 }

@@ -82,31 +82,17 @@ ComposeStatus check_alias(Composer& c, const Token& token, bool has_properties) 
   return {};
 }
 
-// A collection, a sequence without brackets, or an empty node ends where
-// its latest-ending child does, or where it starts; the children's
-// positions are known, so nothing is counted again.
-void set_end_from_children(YamlNode& node) {
-  const YamlNode* latest = nullptr;
-  const auto take_later = [&latest](const YamlNode& child) {
-    if (!latest || child.end_offset > latest->end_offset) latest = &child;
-  };
-  if (const auto* seq = node.as_sequence()) {
-    for (const YamlNode& item : seq->items) take_later(item);
-  } else if (const auto* map = node.as_mapping()) {
-    for (const NodePair& pair : map->pairs) {
-      take_later(pair.key);
-      take_later(pair.value);
-    }
-  }
-  if (!latest) {
-    node.end_offset = node.span.offset;
-    node.end_line = node.span.line;
-    node.end_column = node.span.column;
-    return;
-  }
-  node.end_offset = latest->end_offset;
-  node.end_line = latest->end_line;
-  node.end_column = latest->end_column;
+// Where a block mapping starts. The scanner places the MappingStart and Key it
+// inserts before an implicit key at the key's column but at the offset of
+// its ":"; the key's first token (a property or its content) carries the
+// position of both, so slices of the source agree with lines and columns.
+Span block_mapping_start(const Composer& c) {
+  const Token& start = c.current();
+  const std::uint32_t key = c.cursor + 1;
+  if (start.flow() || key + 1 >= c.tokens.size()) return start.span;
+  const Token& key_token = c.tokens[key];
+  if (key_token.kind != TokenKind::Key || key_token.is_explicit()) return start.span;
+  return c.tokens[key + 1].span;
 }
 
 enum class Content : std::uint8_t { None, Empty, Scalar, Alias, Mapping, Sequence, Indentless };
@@ -152,7 +138,7 @@ NodeComposed compose_node_inner(Composer& c, bool indentless_ok, const NodeConte
     ++c.cursor;
     out.kind.emplace<AliasNode>(AliasNode{std::string(c.text_of(token))});
   }
-  out.span = token.span;
+  out.span = content == Content::Mapping ? block_mapping_start(c) : token.span;
   if (anchor) out.anchor.emplace(*anchor);
   if (tag) out.tag.emplace(*tag);
 
@@ -197,6 +183,33 @@ NodeComposed compose_node_inner(Composer& c, bool indentless_ok, const NodeConte
 }
 
 }  // namespace
+
+// A collection, a sequence without brackets, or an empty node ends where
+// its latest-ending child does, or where it starts; the children's
+// positions are known, so nothing is counted again.
+void set_end_from_children(YamlNode& node) {
+  const YamlNode* latest = nullptr;
+  const auto take_later = [&latest](const YamlNode& child) {
+    if (!latest || child.end_offset > latest->end_offset) latest = &child;
+  };
+  if (const auto* seq = node.as_sequence()) {
+    for (const YamlNode& item : seq->items) take_later(item);
+  } else if (const auto* map = node.as_mapping()) {
+    for (const NodePair& pair : map->pairs) {
+      take_later(pair.key);
+      take_later(pair.value);
+    }
+  }
+  if (!latest) {
+    node.end_offset = node.span.offset;
+    node.end_line = node.span.line;
+    node.end_column = node.span.column;
+    return;
+  }
+  node.end_offset = latest->end_offset;
+  node.end_line = latest->end_line;
+  node.end_column = latest->end_column;
+}
 
 NodeComposed compose_node(Composer& c, bool indentless_ok, const NodeContext& context, YamlNode& out,
                           LineColumn* content_end) {

@@ -93,6 +93,10 @@ using NodeComposed = std::expected<bool, ScanError>;
 // An empty node with the given position as its start and end.
 YamlNode null_node_at(const Span& span);
 
+// A collection, a sequence without brackets, or an empty node ends where its
+// latest-ending child does, or where it starts.
+void set_end_from_children(YamlNode& node);
+
 // The `raw` text of a block scalar spanning text[start, end).
 std::string_view raw_block_scalar_text(std::string_view text, std::uint32_t start, std::uint32_t end);
 
