@@ -72,6 +72,16 @@ std::expected<ConfinedPath, IncludeError> resolve_confined_path(IncludeContext& 
   return ConfinedPath{std::move(resolved), std::nullopt};
 }
 
+std::expected<std::string, ConfinedReadFailure> read_confined_file(IncludeContext& context,
+                                                                   const ConfinedPath& path) {
+  auto read = context.file_system->read_file(path.path);
+  if (!read) return std::unexpected(ConfinedReadFailure{read.error()});
+  if (!path.status || path.status->identity != read->identity) {
+    return std::unexpected(ConfinedReadFailure{FileError{}, true});
+  }
+  return std::move(read->text);
+}
+
 std::string include_base_directory(const IncludeContext& context, std::uint32_t file_id) {
   if (file_id < context.files.size() && path::has_parent(context.files[file_id])) {
     return std::string(path::parent(context.files[file_id]));

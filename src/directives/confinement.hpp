@@ -27,6 +27,17 @@ std::expected<ConfinedPath, IncludeError> resolve_confined_path(IncludeContext& 
                                                                 std::string_view display, std::uint32_t file_id,
                                                                 const IncludeChain& chain);
 
+// Why reading a confined path failed: the system's error, or that the file
+// opened is not the one confinement looked at (it appeared, or was swapped,
+// after the check).
+struct ConfinedReadFailure {
+  FileError error;
+  bool swapped = false;
+};
+
+std::expected<std::string, ConfinedReadFailure> read_confined_file(IncludeContext& context,
+                                                                   const ConfinedPath& path);
+
 // The failure records of this step, shared with the readers that re-check
 // what they opened.
 IncludeError confinement_error(const IncludeContext& context, std::string_view display, std::uint32_t file_id,

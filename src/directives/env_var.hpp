@@ -10,9 +10,6 @@
 
 namespace quendrile {
 
-// The text split at runs of Unicode white space, empty pieces dropped.
-std::vector<std::string_view> split_white_space_words(std::string_view text);
-
 // The handler of "!env_var": the variable named by the first word, else the
 // other words joined by single spaces as its default. Always a string: the
 // result is a single-quoted scalar.

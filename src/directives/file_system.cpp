@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/span.hpp"
 #include "core/utf8_check.hpp"
 
 namespace quendrile {
@@ -81,6 +82,8 @@ class SystemFileSystem final : public FileSystem {
     if (::fstat(file.fd, &info) != 0) return os_error(errno);
     if (S_ISDIR(info.st_mode)) return os_error(EISDIR);
     if (!S_ISREG(info.st_mode)) return std::unexpected(FileError{FileError::Kind::NotRegularFile, 0});
+    // Positions are 32-bit: a longer text could not be given correct ones.
+    if (static_cast<std::uint64_t>(info.st_size) > kMaxTextBytes) return os_error(EFBIG);
     FileText out{std::string(), status_of(info).identity};
     if (info.st_size > 0) out.text.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[65536];
@@ -92,6 +95,7 @@ class SystemFileSystem final : public FileSystem {
       }
       if (got == 0) break;
       out.text.append(buffer, static_cast<std::size_t>(got));
+      if (out.text.size() > kMaxTextBytes) return os_error(EFBIG);  // grew while being read
     }
     if (!is_valid_utf8(out.text)) return std::unexpected(FileError{FileError::Kind::InvalidUtf8, 0});
     return out;

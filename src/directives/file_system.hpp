@@ -59,7 +59,8 @@ class FileSystem {
   virtual std::expected<DirectoryEntries, FileError> list_directory(const std::string& path) = 0;
   // The whole content of a regular file as UTF-8. Opens without blocking and
   // without following a final symbolic link, and refuses anything but a
-  // regular file, so a FIFO or a device never stalls a load.
+  // regular file, so a FIFO or a device never stalls a load. A text too
+  // long for 32-bit positions fails with EFBIG.
   virtual std::expected<FileText, FileError> read_file(const std::string& path) = 0;
   virtual std::optional<std::string> current_directory() = 0;
   // The value when the variable is set and valid UTF-8.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "directives/env_var.hpp"
+#include "directives/white_space_words.hpp"
 #include "fixture.hpp"
 
 namespace quendrile {
