@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "decode/directive_block.hpp"
+#include "roundtrip/comment_attach.hpp"
 #include "roundtrip/composer_state.hpp"
 #include "scanner/scanner.hpp"
 
@@ -147,6 +148,7 @@ std::expected<ComposedStream, ScanError> compose_stream(const PaddedText& text, 
   Composer composer(*list);
   ComposedStream out;
   if (auto ok = compose_documents(composer, keep_empty, out.roots); !ok) return std::unexpected(std::move(ok.error()));
+  attach_comments(out.roots, list->comments, composer.lines, composer.dash_lines);
   if (!out.roots.empty() && list->bom) out.roots.front().leading_bom = true;
   out.document_starts = std::move(composer.document_starts);
   return out;
