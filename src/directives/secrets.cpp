@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "directives/anchor_expansion.hpp"
+#include "directives/anchor_index.hpp"
 #include "directives/byte_path.hpp"
 #include "directives/confinement.hpp"
 #include "directives/directive_node.hpp"
@@ -13,27 +15,6 @@ namespace {
 
 IncludeError secrets_file_error(std::string message, const std::string& candidate) {
   return IncludeError{std::nullopt, std::move(message), candidate, {}, IncludeErrorKind::Include};
-}
-
-// The copy a table stores: no anchor anywhere in it, so that no alias of
-// the including file can name a secret.
-YamlNode detach_secret_value(const YamlNode& value) {
-  YamlNode copy = clone_yaml_node(value);
-  std::vector<YamlNode*> pending{&copy};
-  while (!pending.empty()) {
-    YamlNode* node = pending.back();
-    pending.pop_back();
-    node->anchor.reset();
-    if (SequenceNode* sequence = node->as_sequence()) {
-      for (YamlNode& item : sequence->items) pending.push_back(&item);
-    } else if (MappingNode* mapping = node->as_mapping()) {
-      for (NodePair& pair : mapping->pairs) {
-        pending.push_back(&pair.key);
-        pending.push_back(&pair.value);
-      }
-    }
-  }
-  return copy;
 }
 
 // The table of one secrets.yaml. A file that is missing, unreadable or
@@ -50,10 +31,17 @@ std::expected<SecretTable, IncludeError> load_secret_table(IncludeContext& conte
   ComposeResult documents = compose_file_with_comments(padded, id);
   if (!documents) return std::unexpected(secrets_file_error("invalid secrets.yaml: " + documents.error().message, candidate));
   if (documents->empty() || documents->front().is_null()) return table;
-  const MappingNode* mapping = documents->front().as_mapping();
+  const YamlNode& root = documents->front();
+  const MappingNode* mapping = root.as_mapping();
   if (mapping == nullptr) {
     return std::unexpected(secrets_file_error("secrets.yaml does not contain a dictionary", candidate));
   }
+  // Stored values are unanchored copies with their aliases expanded against
+  // this file's own anchors: no alias of an including file can name a
+  // secret, and no alias inside a secret means an anchor of the includer.
+  AnchorIndex anchors;
+  index_anchors(root, anchors);
+  std::uint32_t budget = kExpansionNodeBudget;
   for (const NodePair& pair : mapping->pairs) {
     if (contains_secret_tag(pair.value)) {
       return std::unexpected(secrets_file_error("secrets not supported in a secrets.yaml file", candidate));
@@ -67,7 +55,7 @@ std::expected<SecretTable, IncludeError> load_secret_table(IncludeContext& conte
       }
       continue;
     }
-    table.insert_or_assign(key->text, detach_secret_value(pair.value));
+    table.insert_or_assign(key->text, copy_unanchored(pair.value, anchors, 0, budget));
   }
   return table;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "directives/load_checks.hpp"
 #include "directives/secrets.hpp"
 #include "expand_support.hpp"
 
@@ -45,6 +46,24 @@ TEST(Secrets, TheStoredValueKeepsItsOwnPositionsAndNoAnchor) {
   ASSERT_TRUE(secret.source);
   EXPECT_EQ(secret.source->tag, "!secret");
   EXPECT_EQ(secret.source->target, "db");
+}
+
+TEST(Secrets, AliasesInsideASecretMeanTheSecretsFilesOwnAnchors) {
+  TempTree tree;
+  tree.file("conf/secrets.yaml", "base: &b {user: u}\ndb: [*b, *b]\n");
+  Load load(tree.at("conf"), kSecrets, "b: &b public\nx: !secret db\n");
+  ASSERT_TRUE(load.roots) << load.roots.error().message;
+  EXPECT_EQ(load.first(), "{b: public, x: [{user: u}, {user: u}]}");
+}
+
+TEST(Secrets, YamlOneOneWarningsNeverQuoteASecret) {
+  TempTree tree;
+  tree.file("conf/secrets.yaml", "pw: yes\nnested: {k: on}\n");
+  Load load(tree.at("conf"), kSecrets, "a: !secret pw\nb: !secret nested\nc: off\n");
+  ASSERT_TRUE(load.roots) << load.roots.error().message;
+  const std::vector<std::string> warnings = yaml11_warnings(*load.roots, ResolverMode::Yaml11);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("off"), std::string::npos);
 }
 
 TEST(Secrets, CheckWhatASecretsFileHolds) {
