@@ -72,6 +72,51 @@ std::expected<ConfinedPath, IncludeError> resolve_confined_path(IncludeContext& 
   return ConfinedPath{std::move(resolved), std::nullopt};
 }
 
+namespace {
+
+// The canonical form of `dir`/`relative` and its status, when no component
+// of `relative` is a link and every one exists; nothing otherwise.
+std::optional<ConfinedPath> walk_plain_components(FileSystem& file_system, std::string dir,
+                                                  std::string_view relative) {
+  // "x/" insists on a directory; the system's own answer decides that.
+  if (!relative.empty() && relative.back() == '/') return std::nullopt;
+  std::optional<FileStatus> last;  // of `dir` as it stands; absent: the canonical start, a directory
+  for (std::string_view part : path::components(relative)) {
+    if (part == ".") continue;
+    const bool is_directory = !last || last->kind == FileKind::Directory;
+    if (!is_directory) return std::nullopt;  // "file/.." or "file/x": the system's own answer decides
+    if (part == "..") {
+      if (path::has_parent(dir)) dir = std::string(path::parent(dir));
+      last.reset();
+      continue;
+    }
+    std::string next = path::join(dir, part);
+    auto status = file_system.status(next, false);
+    if (!status || status->kind == FileKind::SymbolicLink) return std::nullopt;
+    dir = std::move(next);
+    last = *status;
+  }
+  if (!last) {
+    auto status = file_system.status(dir, true);
+    if (!status) return std::nullopt;
+    last = *status;
+  }
+  return ConfinedPath{std::move(dir), last};
+}
+
+}  // namespace
+
+std::expected<ConfinedPath, IncludeError> resolve_confined_below(IncludeContext& context,
+                                                                 std::string canonical_dir,
+                                                                 std::string_view relative, std::string_view display,
+                                                                 std::uint32_t file_id, const IncludeChain& chain) {
+  std::string candidate = path::join(canonical_dir, relative);
+  std::optional<ConfinedPath> plain = walk_plain_components(*context.file_system, std::move(canonical_dir), relative);
+  if (!plain) return resolve_confined_path(context, candidate, display, file_id, chain);
+  if (!is_confined(context, plain->path)) return std::unexpected(confinement_error(context, display, file_id, chain));
+  return std::move(*plain);
+}
+
 std::expected<std::string, ConfinedReadFailure> read_confined_file(IncludeContext& context,
                                                                    const ConfinedPath& path) {
   auto read = context.file_system->read_file(path.path);

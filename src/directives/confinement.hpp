@@ -38,6 +38,16 @@ struct ConfinedReadFailure {
 std::expected<std::string, ConfinedReadFailure> read_confined_file(IncludeContext& context,
                                                                    const ConfinedPath& path);
 
+// resolve_confined_path of `canonical_dir` joined with the relative path
+// `relative`, where `canonical_dir` is known to be a canonical directory:
+// while every component met is a plain entry (no link), the path is walked
+// with one status look-up per component instead of being canonicalised from
+// the file-system root. Anything else takes resolve_confined_path.
+std::expected<ConfinedPath, IncludeError> resolve_confined_below(IncludeContext& context,
+                                                                 std::string canonical_dir,
+                                                                 std::string_view relative, std::string_view display,
+                                                                 std::uint32_t file_id, const IncludeChain& chain);
+
 // The failure records of this step, shared with the readers that re-check
 // what they opened.
 IncludeError confinement_error(const IncludeContext& context, std::string_view display, std::uint32_t file_id,

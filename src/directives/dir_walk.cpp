@@ -41,9 +41,10 @@ std::expected<std::vector<DirIncludeFile>, IncludeError> walk_include_dir(Includ
                                                                           const IncludeChain& chain) {
   FileSystem& file_system = *context.file_system;
   std::vector<DirIncludeFile> result;
+  if (!dir.status) return result;  // nothing on disk
   // A link back up the tree would otherwise make the walk endless.
   absl::flat_hash_set<FileIdentity, IdentityHash> visited;
-  if (dir.status) visited.insert(dir.status->identity);
+  visited.insert(dir.status->identity);
   std::vector<std::string> stack{dir.path};
   while (!stack.empty()) {
     const std::string current = std::move(stack.back());
@@ -55,6 +56,19 @@ std::expected<std::vector<DirIncludeFile>, IncludeError> walk_include_dir(Includ
     for (const std::string& name : *entries) {
       if (name.front() == '.') continue;
       const std::string entry_path = path::join(current, name);
+      // A plain entry of a canonical directory has a canonical path inside
+      // the root already; only links need canonicalising.
+      auto own = file_system.status(entry_path, false);
+      if (own && own->kind != FileKind::SymbolicLink) {
+        if (own->kind == FileKind::Directory) {
+          if (context.switches.recursive && visited.insert(own->identity).second) {
+            subdirectories.push_back(entry_path);
+          }
+        } else if (is_included_yaml_name(name, context.switches.secrets)) {
+          result.push_back({utf8_lossy(path::stem(name)), ConfinedPath{entry_path, *own}});
+        }
+        continue;
+      }
       auto status = file_system.status(entry_path, true);
       if (status && status->kind == FileKind::Directory) {
         if (!context.switches.recursive) continue;

@@ -27,7 +27,8 @@ bool is_included_yaml_name(std::string_view name, bool secrets_on);
 // The YAML files of `dir`, depth first: each directory's own files in name
 // order, then each subdirectory (with the recursive switch) in name order.
 // Names beginning with "." are skipped; every path kept is confined; a
-// directory reached twice (through links) is walked once.
+// directory reached twice (through links) is walked once. `dir` is a
+// confined path found on disk, so canonical.
 std::expected<std::vector<DirIncludeFile>, IncludeError> walk_include_dir(IncludeContext& context,
                                                                           const ConfinedPath& dir,
                                                                           std::uint32_t file_id,

@@ -21,8 +21,13 @@ std::expected<void, IncludeError> check_include_depth(const IncludeContext& cont
 
 std::expected<ConfinedPath, IncludeError> confined_target(IncludeContext& context, const YamlNode& node,
                                                           const std::string& argument, const IncludeChain& chain) {
-  const std::string candidate = path::join(include_base_directory(context, node.span.file_id), argument);
-  return resolve_confined_path(context, candidate, argument, node.span.file_id, chain);
+  const std::uint32_t file_id = node.span.file_id;
+  if (file_id < context.files.size() && context.canonical[file_id] && !path::is_absolute(argument)) {
+    return resolve_confined_below(context, std::string(path::parent(context.files[file_id])), argument, argument,
+                                  file_id, chain);
+  }
+  const std::string candidate = path::join(include_base_directory(context, file_id), argument);
+  return resolve_confined_path(context, candidate, argument, file_id, chain);
 }
 
 std::expected<IncludedFile, IncludeError> load_included_file(IncludeContext& context, const ConfinedPath& path,
@@ -45,7 +50,7 @@ std::expected<IncludedFile, IncludeError> load_included_file(IncludeContext& con
                                         path.path, chain, IncludeErrorKind::IncludeNotFound});
   }
   const PaddedText padded(*text);
-  const std::uint32_t id = register_file(context, path.path, std::move(*text));
+  const std::uint32_t id = register_file(context, path.path, std::move(*text), true);
   ComposeResult documents = compose_file_with_comments(padded, id);
   if (!documents) {
     ScanError& error = documents.error();

@@ -22,9 +22,10 @@ IncludeContext include_context_new(FileSystem& file_system, std::string include_
   return context;
 }
 
-std::uint32_t register_file(IncludeContext& context, std::string path, std::string text) {
+std::uint32_t register_file(IncludeContext& context, std::string path, std::string text, bool canonical) {
   context.files.push_back(std::move(path));
   context.texts.push_back(std::move(text));
+  context.canonical.push_back(canonical);
   return static_cast<std::uint32_t>(context.files.size() - 1);
 }
 

@@ -36,6 +36,9 @@ struct IncludeContext {
   std::optional<std::string> confinement_root;
   std::vector<std::string> files;
   std::vector<std::string> texts;
+  // Whether each path is canonical (an included file found on disk): then its
+  // directory needs no canonicalising again.
+  std::vector<bool> canonical;
   std::uint32_t files_read = 0;  // included files attempted; root and secrets files not counted
   StringMap<SecretTable> secrets_cache;  // by candidate path, found or not
   std::vector<std::string> warnings;
@@ -49,7 +52,7 @@ inline constexpr std::uint32_t kMaxIncludedFiles = 10000;
 
 IncludeContext include_context_new(FileSystem& file_system, std::string include_dir, DirectiveSwitches switches);
 
-std::uint32_t register_file(IncludeContext& context, std::string path, std::string text);
+std::uint32_t register_file(IncludeContext& context, std::string path, std::string text, bool canonical = false);
 
 // The path of a registered file, or the include directory for an id beyond
 // the table.

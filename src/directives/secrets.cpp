@@ -74,7 +74,9 @@ std::expected<const SecretTable*, IncludeError> secret_table_for(IncludeContext&
 // The directory whose secrets.yaml is read first: that of the directive's
 // file, or the confinement root for a file that names nothing on disk (the
 // default root path).
-std::optional<std::string> first_secrets_directory(IncludeContext& context, const std::string& current) {
+std::optional<std::string> first_secrets_directory(IncludeContext& context, std::uint32_t file_id,
+                                                   const std::string& current) {
+  if (file_id < context.files.size() && context.canonical[file_id]) return std::string(path::parent(current));
   if (auto canonical = context.file_system->canonicalize(current); canonical && path::has_parent(*canonical)) {
     return std::string(path::parent(*canonical));
   }
@@ -115,7 +117,7 @@ std::expected<YamlNode, IncludeError> resolve_secret(IncludeContext& context, co
                                                      const IncludeChain& chain) {
   const std::string name = directive_text(node);
   const std::string current = file_path_of(context, node.span.file_id);
-  std::optional<std::string> dir = first_secrets_directory(context, current);
+  std::optional<std::string> dir = first_secrets_directory(context, node.span.file_id, current);
   const YamlNode* found = nullptr;
   while (dir && is_confined(context, *dir)) {
     auto table = secret_table_for(context, *dir);
