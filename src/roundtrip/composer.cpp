@@ -25,11 +25,9 @@ struct PendingDirectives {
 
 // A block of directive lines: each is checked (and a %TAG handle recorded
 // for the document) as the plain road checks it, and a "---" must follow.
+// Where a directive may stand at all is the scanner's check.
 ComposeStatus read_directives(Composer& c, PendingDirectives& pending) {
   const Span first = c.current().span;
-  if (!c.directives_allowed) {
-    return fail("a directive must be at the start of the stream or follow a document-end marker (...)", first);
-  }
   if (pending.texts.empty()) pending.first_offset = first.offset;
   bool yaml_seen = false;
   while (c.current_is(TokenKind::Directive)) {
@@ -61,7 +59,6 @@ ComposeStatus finish_document(Composer& c) {
     }
   }
   c.tag_handles.clear();
-  c.directives_allowed = false;
   return {};
 }
 
@@ -118,11 +115,8 @@ ComposeStatus compose_documents(Composer& c, bool keep_empty, std::vector<YamlNo
     switch (c.current().kind) {
       case TokenKind::StreamStart:
       case TokenKind::StreamEnd:
+      case TokenKind::DocumentEnd:  // the end of a document, or a stray "..."
         ++c.cursor;
-        break;
-      case TokenKind::DocumentEnd:
-        ++c.cursor;
-        c.directives_allowed = true;
         break;
       case TokenKind::Directive:
         status = read_directives(c, pending);
