@@ -14,10 +14,7 @@
 #include "roundtrip/composer.hpp"
 
 namespace quendrile::ffi {
-namespace {
 
-// The plain decoder over the whole text, results dropped: syntax errors,
-// complex keys and alias bombs fail exactly as they do on the plain road.
 PyResult<void> decoding_pre_pass(const PaddedText& text, const ReadingSwitches& switches) {
   DecodeSwitches checks;
   checks.reject_complex_keys = switches.decode.reject_complex_keys;
@@ -26,7 +23,6 @@ PyResult<void> decoding_pre_pass(const PaddedText& text, const ReadingSwitches& 
   return {};
 }
 
-// Duplicate keys (an error, or a warning each), then the YAML 1.1 warnings.
 PyResult<void> run_tree_checks(std::span<const YamlNode> roots, const AnchorIndex& anchors,
                                const ReadingSwitches& switches) {
   const ResolverMode mode = switches.mode;
@@ -40,8 +36,6 @@ PyResult<void> run_tree_checks(std::span<const YamlNode> roots, const AnchorInde
   if (switches.decode.warn_yaml11) log_warnings(yaml11_warnings(roots, mode));
   return {};
 }
-
-}  // namespace
 
 PyResult<Ref> loads_annotated(std::string text, const ReadingSwitches& switches, OptionFlags option,
                               const TagHooks& hooks, const std::optional<std::string>& root_path) {
