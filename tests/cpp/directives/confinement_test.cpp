@@ -169,3 +169,39 @@ TEST(IncludeContextTable, HandsOutIdsInOrderAndFallsBackToTheIncludeDirectory) {
 
 }  // namespace
 }  // namespace quendrile
+
+namespace quendrile {
+namespace {
+
+// The walk below a canonical directory is a shortcut: it must agree with
+// canonicalising the whole candidate, whatever the argument.
+TEST(Confinement, TheWalkBelowACanonicalDirectoryAgreesWithFullResolution) {
+  ConfinementTree fixture;
+  fixture.tree.file("conf/base/sub/deep.yaml", "d: 1\n");
+  fixture.tree.link("conf/base/up", "..");
+  const std::string base = fixture.tree.at("conf/base");
+  const char* arguments[] = {
+      "shared.yaml",        "sub/deep.yaml",         "sub/../shared.yaml", "../main.yaml",
+      "../../outside/secret.yaml", "../bad_link.yaml", "../good_link.yaml", "../dangling.yaml",
+      "shared.yaml/../sub/deep.yaml", "shared.yaml/", "up/main.yaml",      "./sub//deep.yaml",
+      "missing/../shared.yaml",       "missing.yaml", "../out_dir/missing.yaml", "../../../..",
+      "sub",
+  };
+  for (const char* argument : arguments) {
+    InjectingFileSystem fs;
+    IncludeContext context = context_for(fs, fixture.tree.at("conf"));
+    auto full = resolve_confined_path(context, path::join(base, argument), argument, 0, {});
+    auto below = resolve_confined_below(context, base, argument, argument, 0, {});
+    ASSERT_EQ(full.has_value(), below.has_value()) << argument;
+    if (full) {
+      EXPECT_EQ(full->path, below->path) << argument;
+      EXPECT_EQ(full->status.has_value(), below->status.has_value()) << argument;
+    } else {
+      EXPECT_EQ(full.error().kind, below.error().kind) << argument;
+      EXPECT_EQ(full.error().message, below.error().message) << argument;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quendrile
