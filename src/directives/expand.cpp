@@ -46,7 +46,14 @@ const Directive* enabled_directive(const IncludeContext& context, const YamlNode
 
 std::expected<void, IncludeError> expand_in_place(IncludeContext& context, YamlNode& node, const IncludeChain& chain);
 
+// Only a directive or a collection can change; an untagged scalar, alias or
+// empty node is passed over without a call.
+bool may_expand(const YamlNode& node) {
+  return node.tag || node.as_sequence() != nullptr || node.as_mapping() != nullptr;
+}
+
 std::expected<void, IncludeError> expand_child(IncludeContext& context, YamlNode& child, const IncludeChain& chain) {
+  if (!may_expand(child)) return {};
   return with_stack_guard([&] { return expand_in_place(context, child, chain); });
 }
 
