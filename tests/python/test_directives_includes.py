@@ -8,6 +8,7 @@ from quendrile import (
     OPT_ENV_VAR,
     OPT_INCLUDE_DIR_RECURSIVE,
     OPT_INCLUDES,
+    OPT_REJECT_COMPLEX_KEYS,
     OPT_SECRETS,
     QuendrileAnnotatedStr,
     loads,
@@ -15,6 +16,7 @@ from quendrile import (
 )
 from quendrile.exceptions import (
     QuendrileCircularIncludeError,
+    QuendrileComplexKeyError,
     QuendrileEnvVarError,
     QuendrileIncludeConfinementError,
     QuendrileIncludeDepthError,
@@ -138,6 +140,14 @@ def test_every_exception_class_carries_file_position_and_include_stack(
         assert error.line is None and error.column is None
     elif position != "any":
         assert (error.line, error.column) == position
+
+
+def test_included_files_are_checked_like_the_text_itself(tree):
+    tree.file("keys.yaml", "ok: 1\n[1, 2]: complex\n")
+    with pytest.raises(QuendrileComplexKeyError) as caught:
+        loads("k: !include keys.yaml", option=OPT_INCLUDES | OPT_REJECT_COMPLEX_KEYS, include_dir=tree.path())
+    assert caught.value.file == tree.path("keys.yaml")
+    assert (caught.value.line, caught.value.column) == (2, 1)
 
 
 def test_the_chain_is_fifty_files_deep(tree):

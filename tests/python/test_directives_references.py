@@ -35,6 +35,8 @@ def tree(tmp_path):
         ("'A  B'", {}, "B"),
         ("''", {}, ""),
         ("TRUE_VALUE", {"TRUE_VALUE": "true"}, "true"),
+        # A name with NUL is never cut short to the name before it.
+        ('"PORT\\0X fallback"', {"PORT": "cut"}, "fallback"),
     ],
 )
 def test_env_var_gives_the_variable_or_its_default_as_a_string(monkeypatch, argument, environment, expected):
