@@ -23,6 +23,17 @@ PyResult<void> decoding_pre_pass(const PaddedText& text, const ReadingSwitches& 
   return {};
 }
 
+namespace {
+
+// What the aliases mean, each document on its own. A text without "*" has no
+// alias, so there is nothing to bind and the walk is skipped.
+AnchorIndex index_aliases(const PaddedText& text, std::span<const YamlNode> roots) {
+  if (text.view().find('*') == std::string_view::npos) return AnchorIndex();
+  return index_documents(roots);
+}
+
+}  // namespace
+
 PyResult<void> run_tree_checks(std::span<const YamlNode> roots, const AnchorIndex& anchors,
                                const ReadingSwitches& switches) {
   const ResolverMode mode = switches.mode;
@@ -46,7 +57,7 @@ PyResult<Ref> loads_annotated(std::string text, const ReadingSwitches& switches,
   ComposeResult roots = compose_with_comments(padded);
   if (!roots) return std::unexpected(scan_error_to_python(roots.error()));
   if (roots->empty()) return Ref::borrow(Py_None);
-  const AnchorIndex anchors = index_documents(*roots);
+  const AnchorIndex anchors = index_aliases(padded, *roots);
   if (PyResult<void> passed = run_tree_checks(*roots, anchors, switches); !passed) {
     return std::unexpected(std::move(passed.error()));
   }
@@ -65,8 +76,7 @@ PyResult<Ref> loads_all_annotated(std::string text, const ReadingSwitches& switc
   auto stream = compose_all_with_comments(padded);
   if (!stream) return std::unexpected(scan_error_to_python(stream.error()));
   const std::vector<YamlNode>& roots = stream->roots;
-  // Each document is indexed on its own: aliases never cross documents.
-  const AnchorIndex anchors = index_documents(roots);
+  const AnchorIndex anchors = index_aliases(padded, roots);
   if (PyResult<void> passed = run_tree_checks(roots, anchors, switches); !passed) {
     return std::unexpected(std::move(passed.error()));
   }

@@ -1,5 +1,7 @@
 #include "ffi/directives/loads_directives.hpp"
 
+#include <algorithm>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -28,6 +30,14 @@ PyResult<void> check_included_texts(const FileTable& files, const ReadingSwitche
   return {};
 }
 
+// What the aliases mean; no file read for the load holds "*", then there is
+// no alias to bind and the walk is skipped.
+AnchorIndex index_aliases(const FileTable& files, std::span<const YamlNode> roots) {
+  const bool any_alias = std::ranges::any_of(
+      files.texts, [](const std::string& text) { return text.find('*') != std::string::npos; });
+  return any_alias ? index_documents(roots) : AnchorIndex();
+}
+
 }  // namespace
 
 PyResult<Ref> loads_with_directives(std::string text, const ReadingSwitches& switches, const TagHooks& hooks,
@@ -49,7 +59,7 @@ PyResult<Ref> loads_with_directives(std::string text, const ReadingSwitches& swi
   }
   const std::vector<YamlNode>& roots = expanded->roots;
   if (roots.empty()) return Ref::borrow(Py_None);
-  const AnchorIndex anchors = index_documents(roots);
+  const AnchorIndex anchors = index_aliases(expanded->files, roots);
   if (PyResult<void> passed = run_tree_checks(roots, anchors, switches); !passed) {
     return std::unexpected(std::move(passed.error()));
   }
