@@ -87,6 +87,14 @@ TEST(WalkIncludeDir, AListingFailureNamesTheDirectoryAndTheReason) {
   EXPECT_EQ(files.error().chain[0].path, "outer.yaml");
 }
 
+TEST(CompareDirEntryNames, ComparesUnsignedBytesShorterFirst) {
+  EXPECT_TRUE(compare_dir_entry_names("B.yaml", "a.yaml"));
+  EXPECT_TRUE(compare_dir_entry_names("ab.yaml", "abc.yaml"));
+  EXPECT_TRUE(compare_dir_entry_names("ab", "ab.yaml"));
+  EXPECT_TRUE(compare_dir_entry_names("z.yaml", "\xC3\xA9.yaml"));  // 0xC3 sorts after ASCII
+  EXPECT_FALSE(compare_dir_entry_names("a.yaml", "a.yaml"));
+}
+
 TEST(IncludedYamlName, TakesExactlyYamlAndYml) {
   EXPECT_TRUE(is_included_yaml_name("x.tar.yaml", true));
   EXPECT_TRUE(is_included_yaml_name("secrets.yaml", false));
