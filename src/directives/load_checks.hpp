@@ -39,7 +39,7 @@ std::vector<std::string> duplicate_key_warnings(std::span<const YamlNode> roots,
                                                 const AnchorIndex& anchors);
 
 // The YAML 1.1 warnings of one tree: every scalar, a key before its value.
-// Nothing under YAML 1.2.
+// Nothing under YAML 1.2, and nothing inside a value that "!secret" gave.
 void yaml11_warnings_inner(const YamlNode& node, ResolverMode mode, std::vector<std::string>& out);
 
 // yaml11_warnings_inner over each root in order, into one list.

@@ -12,6 +12,7 @@
 #include "ffi/binding/entry.hpp"
 #include "ffi/binding/gil.hpp"
 #include "ffi/convert/decode.hpp"
+#include "ffi/directives/loads_directives.hpp"
 #include "ffi/errors/located.hpp"
 #include "ffi/input_text.hpp"
 #include "ffi/load_options.hpp"
@@ -96,7 +97,10 @@ PyResult<Ref> loads_impl(std::span<PyObject* const> slots) {
   if (!tags) return tags;
 
   if (option & OPT_ROUND_TRIP) return not_supported_yet("OPT_ROUND_TRIP loads are not supported yet");
-  if (includes_enabled(option)) return not_supported_yet("the include options are not supported yet");
+  if (includes_enabled(option)) {
+    if (*schema) return not_supported_yet("schema validation is not supported yet");
+    return loads_with_directives(std::move(*text), switches, tag_hooks(*tags, options->tag_handler, option), *options);
+  }
   if (option & OPT_ANNOTATED) {
     if (*schema) return not_supported_yet("schema validation is not supported yet");
     return loads_annotated(std::move(*text), switches, option, tag_hooks(*tags, options->tag_handler, option),

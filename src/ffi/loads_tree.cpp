@@ -15,6 +15,7 @@
 #include "scanner/scanner.hpp"
 
 namespace quendrile::ffi {
+
 namespace {
 
 // The text scanned once, with the comments the composer keeps, and the
@@ -53,7 +54,14 @@ AnchorIndex index_aliases(const PaddedText& text, std::span<const YamlNode> root
   return index_documents(roots);
 }
 
-// Duplicate keys (an error, or a warning each), then the YAML 1.1 warnings.
+}  // namespace
+
+PyResult<void> decoding_pre_pass(const PaddedText& text, const ReadingSwitches& switches) {
+  PyResult<TokenList> tokens = scan_and_pre_pass(text, switches);
+  if (!tokens) return std::unexpected(std::move(tokens.error()));
+  return {};
+}
+
 PyResult<void> run_tree_checks(std::span<const YamlNode> roots, const AnchorIndex& anchors,
                                const ReadingSwitches& switches) {
   const ResolverMode mode = switches.mode;
@@ -67,8 +75,6 @@ PyResult<void> run_tree_checks(std::span<const YamlNode> roots, const AnchorInde
   if (switches.decode.warn_yaml11) log_warnings(yaml11_warnings(roots, mode));
   return {};
 }
-
-}  // namespace
 
 PyResult<Ref> loads_annotated(std::string text, const ReadingSwitches& switches, OptionFlags option,
                               const TagHooks& hooks, const std::optional<std::string>& root_path) {

@@ -4,14 +4,27 @@
 // directive expansion: OPT_ANNOTATED.
 
 #include <optional>
+#include <span>
 #include <string>
 
 #include "ffi/binding/pending_exception.hpp"
 #include "ffi/loads_switches.hpp"
 #include "ffi/option_flags.hpp"
 #include "ffi/tag_hooks.hpp"
+#include "directives/anchor_index.hpp"
+#include "roundtrip/ast.hpp"
+#include "scanner/padded_text.hpp"
 
 namespace quendrile::ffi {
+
+// The plain decoder over the whole text, results dropped: syntax errors,
+// complex keys and alias bombs fail exactly as they do on the plain road.
+// Releases the lock.
+PyResult<void> decoding_pre_pass(const PaddedText& text, const ReadingSwitches& switches);
+
+// Duplicate keys (an error, or a warning each), then the YAML 1.1 warnings.
+PyResult<void> run_tree_checks(std::span<const YamlNode> roots, const AnchorIndex& anchors,
+                               const ReadingSwitches& switches);
 
 // The first document, checked like the plain road checks it and converted to
 // annotated objects; None for an empty stream. `root_path` names the file of

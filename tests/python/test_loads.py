@@ -10,7 +10,6 @@ import pytest
 
 import quendrile
 from quendrile import (
-    OPT_ANNOTATED,
     OPT_DUPLICATE_KEYS_ERROR,
     OPT_DUPLICATE_KEYS_WARN,
     OPT_ENV_VAR,
@@ -180,8 +179,6 @@ class TestArgumentChecks:
 
     @pytest.mark.parametrize("load, option", [
         (quendrile.loads, OPT_ROUND_TRIP),
-        (quendrile.loads, OPT_INCLUDES),
-        (quendrile.loads, OPT_INCLUDES | OPT_ANNOTATED),
         (quendrile.loads_all, OPT_ROUND_TRIP),
     ])
     def test_other_roads_are_refused_until_they_exist(self, load, option):
