@@ -85,6 +85,9 @@ void NodeEmitter::emit_node(const YamlNode& node, std::uint32_t b, BlockParent p
       out_ += node.as_alias()->name;
       return;
     case NodeType::Null:
+      // Rule tagged-empty: a loaded empty node with a tag stays empty, since
+      // "null" under a tag such as !!str would read as that word.
+      if (node.tag && !node.synthetic) return;
       out_ += node.synthetic && settings_.null_style == encode::NullStyle::Tilde ? "~" : "null";
       return;
     case NodeType::Scalar:

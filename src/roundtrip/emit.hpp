@@ -82,7 +82,8 @@ class NodeEmitter {
 
   // Block collections (emit_block.cpp).
   void emit_block_mapping(const YamlNode& mapping, std::uint32_t n, bool compact_first);
-  void emit_block_entry(const NodePair& pair, std::size_t k, std::uint32_t n, BlockParent parent);
+  void emit_block_entry(const NodePair& pair, std::size_t k, bool after_empty, std::uint32_t n,
+                        BlockParent parent);
   void emit_explicit_key_entry(const NodePair& pair, std::uint32_t n, BlockParent parent);
   void emit_mapping_value(const YamlNode& value, std::uint32_t n, BlockParent parent);
   void emit_value_below_comment(const YamlNode& node, std::uint32_t c, BlockParent parent,

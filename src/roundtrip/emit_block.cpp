@@ -59,20 +59,26 @@ void NodeEmitter::emit_entry_lead(const YamlNode& node, std::uint32_t n, bool be
 
 void NodeEmitter::emit_block_mapping(const YamlNode& mapping, std::uint32_t n, bool compact_first) {
   const auto& pairs = mapping.as_mapping()->pairs;
+  bool after_empty = false;
   for (std::size_t k = 0; k < pairs.size(); ++k) {
     if (k > 0 || !compact_first) emit_entry_lead(pairs[k].key, n, false);
     const BlockParent parent{n, source_column_of_key(mapping, pairs[k].key)};
-    with_stack_guard([&] { emit_block_entry(pairs[k], k, n, parent); });
+    with_stack_guard([&] { emit_block_entry(pairs[k], k, after_empty, n, parent); });
+    after_empty = is_empty_value(pairs[k].value);
   }
 }
 
-void NodeEmitter::emit_block_entry(const NodePair& pair, std::size_t k, std::uint32_t n, BlockParent parent) {
+void NodeEmitter::emit_block_entry(const NodePair& pair, std::size_t k, bool after_empty, std::uint32_t n,
+                                   BlockParent parent) {
   const YamlNode& key = pair.key;
   const bool explicit_form =
       (key.explicit_key && (key.type() == NodeType::Scalar || key.type() == NodeType::Alias)) ||
       is_block_scalar(key) || is_non_empty_block(key, NodeType::Sequence) ||
       is_non_empty_block(key, NodeType::Mapping) || emit_shapes::has_commented_children(key) ||
-      (k > 0 && key.synthetic && (key.tag || key.anchor));
+      (k > 0 && key.synthetic && (key.tag || key.anchor)) ||
+      // Rule property-after-empty: a key's properties at the start of the
+      // line after an empty value would be read as that value's.
+      (after_empty && !key.source && (key.tag || key.anchor));
   if (explicit_form) {
     emit_explicit_key_entry(pair, n, parent);
     return;
