@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 
 #include "ffi/binding/pending_exception.hpp"
@@ -39,24 +40,30 @@ struct RepresentState {
   // Set by a step that represented another object in the current object's
   // place; read and cleared when the current object's node is complete.
   bool delegated = false;
+  // The anchor each finished node carries, as the identity it names. Nodes
+  // are built in place and never move during the walk, so their addresses
+  // are stable keys; the anchor texts are written into the tree only when
+  // some alias names them, which spares a walk over alias-free trees.
+  absl::flat_hash_map<const YamlNode*, std::uintptr_t> anchor_of;
 };
 
 using ObjectPairs = std::vector<std::pair<Ref, Ref>>;
 
-// The node of one object; `in_flow`: it stands inside a flow collection,
-// `in_key`: it is a mapping key.
-PyResult<YamlNode> represent_object(RepresentState& state, PyObject* obj, std::uint32_t depth, bool in_flow,
-                                    bool in_key);
+// The node of one object, built in `out` (a default node); `in_flow`: it
+// stands inside a flow collection, `in_key`: it is a mapping key. Nodes are
+// built in place, in their parent's child list, so that none is moved.
+PyResult<void> represent_object(RepresentState& state, PyObject* obj, std::uint32_t depth, bool in_flow, bool in_key,
+                                YamlNode& out);
 
 // The callable's answer (a descriptor) as a node (represent_collections.cpp).
-PyResult<YamlNode> represented_to_node(RepresentState& state, PyObject* result, std::uint32_t depth,
-                                       bool in_flow, bool in_key);
-PyResult<YamlNode> represent_sequence(RepresentState& state, std::vector<Ref> items, std::uint32_t depth,
-                                      std::optional<std::string> tag, std::optional<bool> flow, bool in_flow,
-                                      bool in_key);
-PyResult<YamlNode> represent_mapping(RepresentState& state, ObjectPairs pairs, std::uint32_t depth,
-                                     std::optional<std::string> tag, std::optional<bool> flow, bool in_flow,
-                                     bool in_key);
+PyResult<void> represented_to_node(RepresentState& state, PyObject* result, std::uint32_t depth, bool in_flow,
+                                   bool in_key, YamlNode& out);
+PyResult<void> represent_sequence(RepresentState& state, std::vector<Ref> items, std::uint32_t depth,
+                                  std::optional<std::string> tag, std::optional<bool> flow, bool in_flow, bool in_key,
+                                  YamlNode& out);
+PyResult<void> represent_mapping(RepresentState& state, ObjectPairs pairs, std::uint32_t depth,
+                                 std::optional<std::string> tag, std::optional<bool> flow, bool in_flow, bool in_key,
+                                 YamlNode& out);
 // A converted scalar or tree as synthetic nodes; `position`: in a flow
 // collection or a key.
 YamlNode value_to_node(Value value, const RepresentState& state, bool position);
@@ -65,22 +72,22 @@ YamlNode value_to_node(Value value, const RepresentState& state, bool position);
 PyResult<std::optional<std::string>> normalize_dump_tag(std::optional<std::string> tag);
 // The descriptor comments on the node; comment_after only where it can be
 // written.
-PyResult<YamlNode> attach_descriptor_comments(YamlNode node, const std::optional<std::string>& comment_before,
-                                              const std::optional<std::string>& comment,
-                                              const std::optional<std::string>& comment_after, bool is_root);
+PyResult<void> attach_descriptor_comments(YamlNode& node, const std::optional<std::string>& comment_before,
+                                          const std::optional<std::string>& comment,
+                                          const std::optional<std::string>& comment_after, bool is_root);
 
 // The QuendrileScalar branch of represented_to_node (represent_scalar.cpp).
-PyResult<YamlNode> scalar_descriptor_to_node(const RepresentState& state, PyObject* descriptor,
-                                             std::uint32_t depth, bool in_flow, bool in_key);
+PyResult<void> scalar_descriptor_to_node(const RepresentState& state, PyObject* descriptor, std::uint32_t depth,
+                                         bool in_flow, bool in_key, YamlNode& out);
 // The style the writers would choose for an untagged text.
 ScalarStyle auto_scalar_style(std::string_view text, bool prefer_double_quotes, ResolverMode mode);
 
 // A node every field of which is what the represent road starts from.
 YamlNode synthetic_node(NodeKind kind);
 
-// Gives the anchors their final names id001, id002, ... in document order;
-// anchors no alias names are removed.
-void renumber_anchors(YamlNode& root, const absl::flat_hash_set<std::uintptr_t>& aliased);
+// Puts the anchors some alias names on their nodes and gives them their
+// final names id001, id002, ... in document order; the others are dropped.
+void renumber_anchors(YamlNode& root, const RepresentState& state);
 
 // The unserializable error for objects nested too deeply.
 std::unexpected<PendingException> too_deeply_nested_error();

@@ -97,11 +97,11 @@ PyResult<ObjectPairs> descriptor_pairs(PyObject* collection) {
   return pairs;
 }
 
-PyResult<YamlNode> with_descriptor_comments(PyResult<YamlNode> node, const CollectionDescriptor& descriptor,
-                                            std::uint32_t depth) {
-  if (!node) return node;
+PyResult<void> with_descriptor_comments(PyResult<void> done, const CollectionDescriptor& descriptor,
+                                        std::uint32_t depth, YamlNode& out) {
+  if (!done) return done;
   const DescriptorComments& c = descriptor.comments;
-  return attach_descriptor_comments(std::move(*node), c.comment_before, c.comment, c.comment_after, depth == 0);
+  return attach_descriptor_comments(out, c.comment_before, c.comment, c.comment_after, depth == 0);
 }
 
 void sort_pairs(ObjectPairs& pairs) {
@@ -120,23 +120,23 @@ void sort_pairs(ObjectPairs& pairs) {
 
 }  // namespace
 
-PyResult<YamlNode> represented_to_node(RepresentState& state, PyObject* result, std::uint32_t depth, bool in_flow,
-                                       bool in_key) {
+PyResult<void> represented_to_node(RepresentState& state, PyObject* result, std::uint32_t depth, bool in_flow,
+                                   bool in_key, YamlNode& out) {
   if (scalar_descriptor(result) != nullptr)
-    return scalar_descriptor_to_node(state, result, depth, in_flow, in_key);
+    return scalar_descriptor_to_node(state, result, depth, in_flow, in_key, out);
   if (const CollectionDescriptor* descriptor = sequence_descriptor(result)) {
     PyResult<std::vector<Ref>> items = list_items(descriptor->collection);
     if (!items) return std::unexpected(std::move(items.error()));
     return with_descriptor_comments(represent_sequence(state, std::move(*items), depth, descriptor->tag,
-                                                       descriptor->flow, in_flow, in_key),
-                                    *descriptor, depth);
+                                                       descriptor->flow, in_flow, in_key, out),
+                                    *descriptor, depth, out);
   }
   if (const CollectionDescriptor* descriptor = mapping_descriptor(result)) {
     PyResult<ObjectPairs> pairs = descriptor_pairs(descriptor->collection);
     if (!pairs) return std::unexpected(std::move(pairs.error()));
     return with_descriptor_comments(represent_mapping(state, std::move(*pairs), depth, descriptor->tag,
-                                                      descriptor->flow, in_flow, in_key),
-                                    *descriptor, depth);
+                                                      descriptor->flow, in_flow, in_key, out),
+                                    *descriptor, depth, out);
   }
   PyErr_SetString(PyExc_TypeError,
                   "a represent callback must return a quendrile.QuendrileScalar, quendrile.QuendrileSequence, "
@@ -144,53 +144,51 @@ PyResult<YamlNode> represented_to_node(RepresentState& state, PyObject* result, 
   return python_error();
 }
 
-PyResult<YamlNode> represent_sequence(RepresentState& state, std::vector<Ref> items, std::uint32_t depth,
-                                      std::optional<std::string> tag, std::optional<bool> flow, bool in_flow,
-                                      bool in_key) {
+PyResult<void> represent_sequence(RepresentState& state, std::vector<Ref> items, std::uint32_t depth,
+                                  std::optional<std::string> tag, std::optional<bool> flow, bool in_flow, bool in_key,
+                                  YamlNode& out) {
   PyResult<std::optional<std::string>> checked_tag = normalize_dump_tag(std::move(tag));
   if (!checked_tag) return std::unexpected(std::move(checked_tag.error()));
   const bool flow_style = is_flow(state, flow, in_flow, in_key);
-  SequenceNode sequence;
-  sequence.items.reserve(items.size());
+  std::vector<YamlNode>& nodes = out.kind.emplace<SequenceNode>().items;
+  nodes.reserve(items.size());
   for (const Ref& item : items) {
-    PyResult<YamlNode> node = represent_object(state, item.get(), depth + 1, flow_style, false);
-    if (!node) return node;
-    sequence.items.push_back(std::move(*node));
+    PyResult<void> done = represent_object(state, item.get(), depth + 1, flow_style, false, nodes.emplace_back());
+    if (!done) return done;
   }
-  YamlNode node = synthetic_node(std::move(sequence));
-  node.style = flow_style ? CollectionStyle::Flow : CollectionStyle::Block;
-  node.tag = std::move(*checked_tag);
-  return node;
+  out.style = flow_style ? CollectionStyle::Flow : CollectionStyle::Block;
+  out.tag = std::move(*checked_tag);
+  return {};
 }
 
-PyResult<YamlNode> represent_mapping(RepresentState& state, ObjectPairs pairs, std::uint32_t depth,
-                                     std::optional<std::string> tag, std::optional<bool> flow, bool in_flow,
-                                     bool in_key) {
+PyResult<void> represent_mapping(RepresentState& state, ObjectPairs pairs, std::uint32_t depth,
+                                 std::optional<std::string> tag, std::optional<bool> flow, bool in_flow, bool in_key,
+                                 YamlNode& out) {
   PyResult<std::optional<std::string>> checked_tag = normalize_dump_tag(std::move(tag));
   if (!checked_tag) return std::unexpected(std::move(checked_tag.error()));
   const bool flow_style = is_flow(state, flow, in_flow, in_key);
   if (state.sort_keys) sort_pairs(pairs);
-  MappingNode mapping;
-  mapping.pairs.reserve(pairs.size());
+  std::vector<NodePair>& nodes = out.kind.emplace<MappingNode>().pairs;
+  nodes.reserve(pairs.size());
   for (const auto& [key_object, value_object] : pairs) {
-    PyResult<YamlNode> key = represent_object(state, key_object.get(), depth + 1, flow_style, true);
-    if (!key) return key;
-    if (PyResult<void> checked = check_key_comments(*key); !checked) return std::unexpected(std::move(checked.error()));
-    PyResult<YamlNode> value = represent_object(state, value_object.get(), depth + 1, flow_style, false);
-    if (!value) return value;
+    NodePair& pair = nodes.emplace_back();
+    if (PyResult<void> done = represent_object(state, key_object.get(), depth + 1, flow_style, true, pair.key); !done)
+      return done;
+    if (PyResult<void> checked = check_key_comments(pair.key); !checked) return checked;
+    if (PyResult<void> done = represent_object(state, value_object.get(), depth + 1, flow_style, false, pair.value);
+        !done)
+      return done;
     // A comment given for a value is written above its key.
-    if (!value->comments.head().empty()) {
-      std::vector<HeadComment>& value_head = value->comments.edit_texts().head;
-      std::vector<HeadComment>& key_head = key->comments.edit_texts().head;
+    if (!pair.value.comments.head().empty()) {
+      std::vector<HeadComment>& value_head = pair.value.comments.edit_texts().head;
+      std::vector<HeadComment>& key_head = pair.key.comments.edit_texts().head;
       std::move(value_head.begin(), value_head.end(), std::back_inserter(key_head));
       value_head.clear();
     }
-    mapping.pairs.push_back(NodePair{std::move(*key), std::move(*value)});
   }
-  YamlNode node = synthetic_node(std::move(mapping));
-  node.style = flow_style ? CollectionStyle::Flow : CollectionStyle::Block;
-  node.tag = std::move(*checked_tag);
-  return node;
+  out.style = flow_style ? CollectionStyle::Flow : CollectionStyle::Block;
+  out.tag = std::move(*checked_tag);
+  return {};
 }
 
 PyResult<std::optional<std::string>> normalize_dump_tag(std::optional<std::string> tag) {
@@ -200,15 +198,15 @@ PyResult<std::optional<std::string>> normalize_dump_tag(std::optional<std::strin
   return tag;
 }
 
-PyResult<YamlNode> attach_descriptor_comments(YamlNode node, const std::optional<std::string>& comment_before,
-                                              const std::optional<std::string>& comment,
-                                              const std::optional<std::string>& comment_after, bool is_root) {
+PyResult<void> attach_descriptor_comments(YamlNode& node, const std::optional<std::string>& comment_before,
+                                          const std::optional<std::string>& comment,
+                                          const std::optional<std::string>& comment_after, bool is_root) {
   const bool block_collection = node.style == CollectionStyle::Block &&
                                 ((node.as_sequence() && !node.as_sequence()->items.empty()) ||
                                  (node.as_mapping() && !node.as_mapping()->pairs.empty()));
   if (comment_after && !is_root && !block_collection)
     return value_error("comment_after is only supported on a block mapping, a block sequence, or the document root");
-  if (!comment_before && !comment && !comment_after) return node;
+  if (!comment_before && !comment && !comment_after) return {};
   CommentTexts& texts = node.comments.edit_texts();
   if (comment_before) {
     texts.head.clear();
@@ -216,7 +214,7 @@ PyResult<YamlNode> attach_descriptor_comments(YamlNode node, const std::optional
   }
   if (comment) texts.inline_comment = *comment;
   if (comment_after) texts.foot = comment_block_lines(*comment_after);
-  return node;
+  return {};
 }
 
 }  // namespace quendrile::ffi

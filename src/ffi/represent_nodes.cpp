@@ -33,11 +33,11 @@ class AnchorNamer {
       if (identity && aliased_.contains(*identity)) node.anchor = name_of(*identity);
     }
     if (auto* seq = node.as_sequence()) {
-      for (YamlNode& item : seq->items) with_stack_guard([&] { walk(item); });
+      for (YamlNode& item : seq->items) visit(item);
     } else if (auto* map = node.as_mapping()) {
       for (NodePair& pair : map->pairs) {
-        with_stack_guard([&] { walk(pair.key); });
-        with_stack_guard([&] { walk(pair.value); });
+        visit(pair.key);
+        visit(pair.value);
       }
     } else if (auto* alias = node.as_alias()) {
       if (std::optional<std::uintptr_t> identity = identity_of(alias->name)) {
@@ -47,6 +47,13 @@ class AnchorNamer {
   }
 
  private:
+  // Scalars and empty nodes without an anchor have nothing to rename.
+  void visit(YamlNode& child) {
+    const NodeType type = child.type();
+    if (child.anchor || type == NodeType::Sequence || type == NodeType::Mapping || type == NodeType::Alias)
+      with_stack_guard([&] { walk(child); });
+  }
+
   const std::string& name_of(std::uintptr_t identity) {
     auto [entry, inserted] = names_.try_emplace(identity);
     if (inserted) {
@@ -63,6 +70,12 @@ class AnchorNamer {
 };
 
 }  // namespace
+
+YamlNode synthetic_node(NodeKind kind) {
+  YamlNode node(std::move(kind));
+  node.synthetic = true;
+  return node;
+}
 
 YamlNode value_to_node(Value value, const RepresentState& state, bool position) {
   switch (value.kind()) {
@@ -109,8 +122,11 @@ YamlNode value_to_node(Value value, const RepresentState& state, bool position) 
   return synthetic_node(NullNode{});
 }
 
-void renumber_anchors(YamlNode& root, const absl::flat_hash_set<std::uintptr_t>& aliased) {
-  AnchorNamer(aliased).walk(root);
+void renumber_anchors(YamlNode& root, const RepresentState& state) {
+  if (state.aliased.empty()) return;  // no node carries an anchor yet
+  for (const auto& [node, identity] : state.anchor_of)
+    if (state.aliased.contains(identity)) const_cast<YamlNode*>(node)->anchor = std::to_string(identity);
+  AnchorNamer(state.aliased).walk(root);
 }
 
 }  // namespace quendrile::ffi

@@ -31,18 +31,13 @@ PyResult<std::string> dump_with_represent(PyObject* obj, const RepresentRoad& ro
     state.sort_keys = road.sort_keys;
     state.flow_style = road.flow_style;
     state.prefer_double_quotes = !road.emitter.single_quotes;
-    PyResult<YamlNode> walked = represent_object(state, obj, 0, false, false);
+    PyResult<void> walked = represent_object(state, obj, 0, false, false, root);
     if (!walked) return std::unexpected(map_recursion_error(std::move(walked.error())));
-    root = std::move(*walked);
-    with_stack_guard([&] { renumber_anchors(root, state.aliased); });
+    with_stack_guard([&] { renumber_anchors(root, state); });
   }  // releases the sets and the held references
   root.explicit_start = road.explicit_start;
   // The tree holds no Python object: write and release it without the lock.
-  return without_gil([&, tree = std::move(root)]() mutable {
-    std::string text = emit_document_text(tree, road.emitter);
-    drop_node_tree(std::move(tree));
-    return text;
-  });
+  return without_gil([&, tree = std::move(root)]() mutable { return emit_owned_document(std::move(tree), road.emitter); });
 }
 
 }  // namespace quendrile::ffi

@@ -116,8 +116,8 @@ ScalarStyle auto_scalar_style(std::string_view text, bool prefer_double_quotes, 
   return quoted_for_tag(text);
 }
 
-PyResult<YamlNode> scalar_descriptor_to_node(const RepresentState& state, PyObject* descriptor, std::uint32_t depth,
-                                             bool in_flow, bool in_key) {
+PyResult<void> scalar_descriptor_to_node(const RepresentState& state, PyObject* descriptor, std::uint32_t depth,
+                                         bool in_flow, bool in_key, YamlNode& out) {
   const ScalarDescriptor& fields = *scalar_descriptor(descriptor);
   const bool position = in_flow || in_key;
   PyResult<std::optional<std::string>> tag = normalize_dump_tag(fields.tag);
@@ -141,10 +141,10 @@ PyResult<YamlNode> scalar_descriptor_to_node(const RepresentState& state, PyObje
       return python_error();
     }
   }
-  YamlNode node = synthetic_node(ScalarNode{fields.value, style});
-  node.tag = std::move(*tag);
+  out.kind.emplace<ScalarNode>(fields.value, style);
+  out.tag = std::move(*tag);
   const DescriptorComments& c = fields.comments;
-  return attach_descriptor_comments(std::move(node), c.comment_before, c.comment, c.comment_after, depth == 0);
+  return attach_descriptor_comments(out, c.comment_before, c.comment, c.comment_after, depth == 0);
 }
 
 }  // namespace quendrile::ffi

@@ -15,7 +15,21 @@ using emit_shapes::kMaxImplicitKeyBytes;
 
 }  // namespace
 
-NodeEmitter::NodeEmitter(const EmitterSettings& settings) : settings_(settings) { out_.reserve(256); }
+NodeEmitter::NodeEmitter(const EmitterSettings& settings, bool release_written)
+    : settings_(settings), release_written_(release_written) {
+  out_.reserve(256);
+}
+
+void NodeEmitter::release_written(const YamlNode& collection) {
+  if (!release_written_) return;
+  // The emitter was handed the tree (emit_owned_document): its nodes are
+  // not const, only seen through the const interface shared with documents.
+  auto& node = const_cast<YamlNode&>(collection);
+  if (auto* seq = node.as_sequence())
+    std::vector<YamlNode>().swap(seq->items);
+  else if (auto* map = node.as_mapping())
+    std::vector<NodePair>().swap(map->pairs);
+}
 
 void NodeEmitter::line_feed_unless_at_line_start() {
   if (out_.empty() || out_.back() != '\n') out_.push_back('\n');
@@ -120,6 +134,7 @@ void NodeEmitter::emit_flow_collection(const YamlNode& node, std::uint32_t b) {
     }
     --flow_depth_;
     out_.push_back(close);
+    release_written(node);
     return;
   }
 
@@ -140,7 +155,7 @@ void NodeEmitter::emit_flow_collection(const YamlNode& node, std::uint32_t b) {
         emit_flow_pair(mapping->pairs[i], b2);
     });
     if (i + 1 < count) out_.push_back(',');
-    emit_inline_comment(last.comments.inline_comment() || sequence ? last.comments : first.comments);
+    emit_inline_comment(emit_shapes::has_inline(last.comments) || sequence ? last.comments : first.comments);
     out_.push_back('\n');
     if (!sequence) emit_foot_comments(first, b2);
     emit_foot_comments(last, b2);
@@ -148,6 +163,7 @@ void NodeEmitter::emit_flow_collection(const YamlNode& node, std::uint32_t b) {
   --flow_depth_;
   out_.append(b, ' ');
   out_.push_back(close);
+  release_written(node);
 }
 
 void NodeEmitter::emit_flow_child(const YamlNode& child, std::uint32_t b) {
@@ -236,14 +252,17 @@ void NodeEmitter::emit_comment_line(std::string_view text, std::uint32_t column)
 }
 
 void NodeEmitter::emit_head_comments(const YamlNode& node, std::uint32_t column) {
+  if (!node.comments.has_texts()) return;
   for (const HeadComment& head : node.comments.head()) emit_comment_line(head.text, column);
 }
 
 void NodeEmitter::emit_foot_comments(const YamlNode& node, std::uint32_t column) {
+  if (!node.comments.has_texts()) return;
   for (const std::string& foot : node.comments.foot()) emit_comment_line(foot, column);
 }
 
 void NodeEmitter::emit_inline_comment(const Comments& comments) {
+  if (!comments.has_texts()) return;
   const auto& text = comments.inline_comment();
   if (!text || last_inline_ == &comments) return;
   // At the start of a line (after a raw block scalar) the comment takes
@@ -257,11 +276,21 @@ void NodeEmitter::emit_inline_comment(const Comments& comments) {
   last_inline_ = &comments;
 }
 
-std::string emit_document_text(const YamlNode& root, const EmitterSettings& settings) {
-  NodeEmitter emitter(settings);
+namespace {
+std::string write_document(const YamlNode& root, const EmitterSettings& settings, bool release_written) {
+  NodeEmitter emitter(settings, release_written);
   if (root.leading_bom) emitter.output() += "\xEF\xBB\xBF";
   emitter.emit_document(root);
   return emitter.finish();
+}
+}  // namespace
+
+std::string emit_document_text(const YamlNode& root, const EmitterSettings& settings) {
+  return write_document(root, settings, false);
+}
+
+std::string emit_owned_document(YamlNode root, const EmitterSettings& settings) {
+  return write_document(root, settings, true);
 }
 
 std::string render_node(const YamlNode& root, encode::NullStyle null_style) {

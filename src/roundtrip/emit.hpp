@@ -40,7 +40,10 @@ struct BlockParent {
 
 class NodeEmitter {
  public:
-  explicit NodeEmitter(const EmitterSettings& settings);
+  // With `release_written` the emitter frees each collection's children once
+  // they are written (rule release-written): for a caller that owns the tree
+  // and drops it afterwards, so that the tree is walked once, not twice.
+  explicit NodeEmitter(const EmitterSettings& settings, bool release_written = false);
 
   // Directives, start marker, head comments, the root, foot comments.
   void emit_document(const YamlNode& root);
@@ -60,7 +63,7 @@ class NodeEmitter {
   void emit_scalar(const YamlNode& node, std::uint32_t b, BlockParent parent);
   bool emit_raw_block_scalar(const YamlNode& node, BlockParent parent);
   void emit_block_scalar(const YamlNode& node, std::uint32_t b, BlockParent parent);
-  void emit_plain_scalar(std::string_view text);
+  void emit_plain_scalar(std::string_view text, bool synthetic);
   void emit_quoted_scalar(std::string_view text, bool single);
   void emit_emitter_quoted(std::string_view text);
   void emit_wide_plain_scalar(std::string_view text);
@@ -93,6 +96,7 @@ class NodeEmitter {
   void emit_sequence_item(const YamlNode& item, std::uint32_t n, BlockParent parent);
   void emit_entry_lead(const YamlNode& node, std::uint32_t n, bool below_introducer_only);
   bool is_empty_value(const YamlNode& node) const;
+  void release_written(const YamlNode& collection);
   bool may_share_dash_line(const YamlNode& first) const;
 
   const Comments* last_inline_ = nullptr;
@@ -101,6 +105,7 @@ class NodeEmitter {
   EmitterSettings settings_;
   std::uint32_t flow_depth_ = 0;
   bool in_key_ = false;
+  bool release_written_ = false;
 };
 
 // One document root as text with the settings of round-trip documents
@@ -114,5 +119,7 @@ std::string render_include_content(const YamlNode& node);
 // The whole text of one document with the given settings: a byte order mark
 // when the root had one, the document, and finish().
 std::string emit_document_text(const YamlNode& root, const EmitterSettings& settings);
+// The same for a tree the caller hands over; it is released on the way.
+std::string emit_owned_document(YamlNode root, const EmitterSettings& settings);
 
 }  // namespace quendrile

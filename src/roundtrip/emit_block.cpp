@@ -30,7 +30,7 @@ std::optional<std::int64_t> source_column_of_key(const YamlNode& mapping, const 
 // An empty value leaves nothing after the colon or dash: a loaded empty node
 // stays empty under every null style, a synthetic null only under Default.
 bool NodeEmitter::is_empty_value(const YamlNode& node) const {
-  if (node.comments.inline_comment() || node.source) return false;
+  if (emit_shapes::has_inline(node.comments) || node.source) return false;
   if (node.is_null()) return !node.synthetic || settings_.null_style == encode::NullStyle::Default;
   const auto* scalar = node.as_scalar();
   return scalar && scalar->style == ScalarStyle::Plain && scalar->text.empty();
@@ -40,19 +40,21 @@ bool NodeEmitter::is_empty_value(const YamlNode& node) const {
 // only when nothing of its own or of its first entry needs a line above that
 // entry (head comments, blank lines) or at the end of the dash line.
 bool NodeEmitter::may_share_dash_line(const YamlNode& collection) const {
-  if (collection.comments.inline_comment() || collection.comments.inline_before_value) return false;
+  if (emit_shapes::has_inline(collection.comments) || collection.comments.inline_before_value) return false;
   const YamlNode& first = collection.as_sequence() ? collection.as_sequence()->items.front()
                                                    : collection.as_mapping()->pairs.front().key;
-  return first.comments.head().empty() && first.comments.blank_before == 0;
+  return !emit_shapes::has_head(first.comments) && first.comments.blank_before == 0;
 }
 
 // Blank lines, head comments (all, or only those above the dash when the
 // item's value follows on a later line), indentation.
 void NodeEmitter::emit_entry_lead(const YamlNode& node, std::uint32_t n, bool below_introducer_only) {
   out_.append(node.comments.blank_before, '\n');
-  for (const HeadComment& head : node.comments.head()) {
-    if (below_introducer_only && node.comments.inline_before_value && head.below_introducer) continue;
-    emit_comment_line(head.text, n);
+  if (emit_shapes::has_head(node.comments)) {
+    for (const HeadComment& head : node.comments.head()) {
+      if (below_introducer_only && node.comments.inline_before_value && head.below_introducer) continue;
+      emit_comment_line(head.text, n);
+    }
   }
   out_.append(n, ' ');
 }
@@ -66,6 +68,7 @@ void NodeEmitter::emit_block_mapping(const YamlNode& mapping, std::uint32_t n, b
     with_stack_guard([&] { emit_block_entry(pairs[k], k, after_empty, n, parent); });
     after_empty = is_empty_value(pairs[k].value);
   }
+  release_written(mapping);
 }
 
 void NodeEmitter::emit_block_entry(const NodePair& pair, std::size_t k, bool after_empty, std::uint32_t n,
@@ -149,7 +152,7 @@ void NodeEmitter::emit_mapping_value(const YamlNode& value, std::uint32_t n, Blo
     emit_head_comments(value, s);
     emit_block_mapping(value, s, false);
     emit_foot_comments(value, s);
-  } else if (value.comments.inline_before_value || !value.comments.head().empty()) {
+  } else if (value.comments.inline_before_value || emit_shapes::has_head(value.comments)) {
     // Rule value-below: head comments of a value that is no block
     // collection have no line of their own before the key's line ends.
     emit_value_below_comment(value, s, parent, false);
@@ -187,6 +190,7 @@ void NodeEmitter::emit_block_sequence(const YamlNode& sequence, std::uint32_t n,
     if (i > 0 || !compact_first) emit_entry_lead(items[i], n, true);
     with_stack_guard([&] { emit_sequence_item(items[i], n, parent); });
   }
+  release_written(sequence);
 }
 
 void NodeEmitter::emit_sequence_item(const YamlNode& item, std::uint32_t n, BlockParent parent) {

@@ -80,7 +80,7 @@ void NodeEmitter::emit_scalar(const YamlNode& node, std::uint32_t b, BlockParent
       emit_block_scalar(node, b, parent);
       return;
     case ScalarStyle::Plain:
-      emit_plain_scalar(scalar.text);
+      emit_plain_scalar(scalar.text, node.synthetic);
       return;
   }
 }
@@ -90,8 +90,9 @@ void NodeEmitter::emit_scalar(const YamlNode& node, std::uint32_t b, BlockParent
 // source's indentation, or, without an indentation indicator, wherever its
 // body stays deeper than the new parent.
 bool NodeEmitter::emit_raw_block_scalar(const YamlNode& node, BlockParent parent) {
+  if (!node.comments.has_texts() || node.comments.modified || in_flow()) return false;
   const auto& raw = node.comments.raw();
-  if (!raw || node.comments.modified || in_flow()) return false;
+  if (!raw) return false;
   if (raw->empty()) {
     trim_at_ = out_.size();
     return true;
@@ -127,10 +128,11 @@ void NodeEmitter::emit_block_scalar(const YamlNode& node, std::uint32_t b, Block
   encode::write_literal_body(out_, text, b);
 }
 
-void NodeEmitter::emit_plain_scalar(std::string_view text) {
+void NodeEmitter::emit_plain_scalar(std::string_view text, bool synthetic) {
   // Rule quoted-lines: a plain scalar is one printable line; anything else
-  // a loaded or edited tree may hold is quoted.
-  if (text.starts_with(kByteOrderMark) || !encode::is_printable_single_line(text) ||
+  // a loaded or edited tree may hold is quoted. Synthetic plain scalars
+  // passed the plain-style checks when they were built.
+  if (text.starts_with(kByteOrderMark) || (!synthetic && !encode::is_printable_single_line(text)) ||
       (in_flow() && is_flow_unsafe_plain(text))) {
     emit_emitter_quoted(text);
     return;

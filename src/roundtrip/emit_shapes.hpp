@@ -11,10 +11,16 @@ namespace quendrile::emit_shapes {
 // key is written after "? " (rule long-key).
 inline constexpr std::size_t kMaxImplicitKeyBytes = 1024;
 
+// The comment texts are out of line and most nodes have none: each test
+// below looks at has_texts() first, which keeps the common case inline.
+inline bool has_head(const Comments& c) { return c.has_texts() && !c.head().empty(); }
+inline bool has_inline(const Comments& c) { return c.has_texts() && c.inline_comment().has_value(); }
+inline bool has_foot(const Comments& c) { return c.has_texts() && !c.foot().empty(); }
+
 // A node with a head, inline or foot comment.
 inline bool has_comments(const YamlNode& node) {
   const Comments& c = node.comments;
-  return !c.head().empty() || c.inline_comment() || !c.foot().empty();
+  return c.has_texts() && (!c.head().empty() || c.inline_comment() || !c.foot().empty());
 }
 
 // A collection with comments among its children (for a mapping, keys and
