@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "encode/scalar_writers.hpp"
 #include "roundtrip/emit.hpp"
 
@@ -46,6 +48,17 @@ RawShape raw_shape(std::string_view raw) {
   return shape;
 }
 
+// One line of printable characters, tabs allowed: what single quotes and
+// plain scalars can carry unchanged.
+bool is_printable_line_with_tabs(std::string_view text) {
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t tab = std::min(text.find('\t', start), text.size());
+    if (!encode::is_printable_single_line(text.substr(start, tab - start))) return false;
+    start = tab + 1;
+  }
+  return true;
+}
+
 // Lines of the text before its trailing line feeds hold a line feed.
 bool has_inner_line_feed(std::string_view text) {
   const std::size_t last = text.find_last_not_of('\n');
@@ -66,7 +79,7 @@ void NodeEmitter::emit_scalar(const YamlNode& node, std::uint32_t b, BlockParent
     case ScalarStyle::SingleQuoted:
       // Rule quoted-lines: single quotes would fold a raw line break into a
       // space, and cannot escape a control character.
-      emit_quoted_scalar(scalar.text, encode::is_printable_single_line(scalar.text));
+      emit_quoted_scalar(scalar.text, is_printable_line_with_tabs(scalar.text));
       return;
     case ScalarStyle::DoubleQuoted:
       emit_quoted_scalar(scalar.text, false);
@@ -132,7 +145,7 @@ void NodeEmitter::emit_plain_scalar(std::string_view text, bool synthetic) {
   // Rule quoted-lines: a plain scalar is one printable line; anything else
   // a loaded or edited tree may hold is quoted. Synthetic plain scalars
   // passed the plain-style checks when they were built.
-  if (text.starts_with(kByteOrderMark) || (!synthetic && !encode::is_printable_single_line(text)) ||
+  if (text.starts_with(kByteOrderMark) || (!synthetic && !is_printable_line_with_tabs(text)) ||
       (in_flow() && is_flow_unsafe_plain(text))) {
     emit_emitter_quoted(text);
     return;

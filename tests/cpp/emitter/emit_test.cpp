@@ -113,7 +113,13 @@ const LoadedCase kLoadedCases[] = {
     // Rule quoted-lines.
     {"multi_line_single_quoted_becomes_double", "a: 'x\n\n  y'\n", mark_modified, "a: \"x\\ny\"\n"},
     {"multi_line_plain_becomes_double", "a: x\n\n  y\n", mark_modified, "a: \"x\\ny\"\n"},
-    {"single_quoted_tab_stays_single", "a: 'x\ty'\n", mark_modified, "a: \"x\\ty\"\n"},
+    {"single_quoted_tab_stays_single", "a: 'x\ty'\n", mark_modified, "a: 'x\ty'\n"},
+    {"single_quoted_control_becomes_double", "a: 'x'\n",
+     [](YamlNode& root) {
+       value_of(root, 0).as_scalar()->text = "x\x7f";
+       mark_modified(root);
+     },
+     "a: \"x\\x7f\"\n"},
     // Rule raw-block-reuse.
     {"raw_kept_at_its_place", "a: |  # kept\n    x\n\n    y\nb: 1\n", mark_modified, "a: |\n  x\n\n  y\nb: 1\n"},
     {"raw_kept_when_unmodified", "a: |  # kept\n    x\nb: 1\n", nullptr, "a: |  # kept\n    x\nb: 1\n"},
