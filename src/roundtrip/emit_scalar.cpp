@@ -65,9 +65,12 @@ bool has_inner_line_feed(std::string_view text) {
   return last != std::string_view::npos && text.substr(0, last).find('\n') != std::string_view::npos;
 }
 
-bool first_line_starts_with_space(std::string_view text) {
+// The body's indentation cannot be read from its first non-empty line: the
+// line starts with a space, or there is none (then a comment line after the
+// scalar, even at column 0 under a document root, could be read as content).
+bool needs_indentation_indicator(std::string_view text) {
   const std::size_t first = text.find_first_not_of('\n');
-  return first != std::string_view::npos && text[first] == ' ';
+  return first == std::string_view::npos || text[first] == ' ';
 }
 
 }  // namespace
@@ -129,7 +132,7 @@ bool NodeEmitter::emit_raw_block_scalar(const YamlNode& node, BlockParent parent
 void NodeEmitter::emit_block_scalar(const YamlNode& node, std::uint32_t b, BlockParent parent) {
   const std::string& text = node.as_scalar()->text;
   const std::int64_t indicator = static_cast<std::int64_t>(b) - parent.column;
-  const bool needs_indicator = first_line_starts_with_space(text);
+  const bool needs_indicator = needs_indentation_indicator(text);
   if (!encode::literal_block_can_hold(text) || (needs_indicator && (indicator < 1 || indicator > 9))) {
     emit_quoted_scalar(text, false);
     return;
