@@ -98,6 +98,12 @@ const LoadedCase kLoadedCases[] = {
      "a: |2\n   lead\n  next\n"},
     {"indicator_in_sequence_item", "- |1\n  x\n", mark_modified, "- |2\n   x\n"},
     {"indicator_at_root", "--- |1\n  x\n", mark_modified, "---\n|2\n   x\n"},
+    {"empty_body_gets_indentation_indicator", "x\n",
+     [](YamlNode& root) {
+       root = scalar("", ScalarStyle::Literal);
+       root.comments.edit_texts().foot.push_back("after");
+     },
+     "|-2\n\n# after\n"},
     {"control_character_forces_double_quotes", "a: |\n  x\n",
      [](YamlNode& root) {
        value_of(root, 0).as_scalar()->text = "x\x01y\n";

@@ -67,8 +67,29 @@ std::string reloaded_value(std::string_view text) {
   return debug_value(decoded->documents.front());
 }
 
+enum class Variant { AsLoaded, Modified, Wrapped };
+
+// The document as the value of a new root mapping's only key, so that every
+// block node stands one step deeper than in its source: raw block scalars
+// are reused only where they still read back the same.
+YamlNode wrapped(YamlNode root) {
+  YamlNode wrapper(MappingNode{});
+  wrapper.directives = std::move(root.directives);
+  wrapper.explicit_start = !wrapper.directives.empty();
+  // Head and foot comments of a root have a place at the root only.
+  if (root.comments.has_texts()) {
+    std::swap(wrapper.comments.edit_texts().head, root.comments.edit_texts().head);
+    std::swap(wrapper.comments.edit_texts().foot, root.comments.edit_texts().foot);
+  }
+  YamlNode key(ScalarNode{"wrapped", ScalarStyle::Plain});
+  key.synthetic = true;
+  wrapper.as_mapping()->pairs.push_back(NodePair{std::move(key), std::move(root)});
+  return wrapper;
+}
+
 // What differs for one document, or nothing.
-std::string check_document(YamlNode& root, const Value& expected, bool force_modified) {
+std::string check_document(YamlNode& root, const Value& expected, Variant variant) {
+  const bool force_modified = variant == Variant::Modified;
   std::vector<std::string> comments;
   std::vector<std::string> raws;
   for_each_node(root, [&](YamlNode& node) {
@@ -76,7 +97,7 @@ std::string check_document(YamlNode& root, const Value& expected, bool force_mod
     for (const HeadComment& head : node.comments.head()) comments.push_back(head.text);
     if (const auto& text = node.comments.inline_comment()) comments.push_back(*text);
     for (const std::string& foot : node.comments.foot()) comments.push_back(foot);
-    if (const auto& raw = node.comments.raw(); raw && !force_modified) raws.push_back(*raw);
+    if (const auto& raw = node.comments.raw(); raw && variant == Variant::AsLoaded) raws.push_back(*raw);
   });
   const std::string text = render_node(root, encode::NullStyle::Keyword);
   std::string problems;
@@ -105,13 +126,22 @@ TEST(SuiteReload, EveryAcceptedDocumentReloadsToItsValue) {
     const std::string source = read_file(dir / "in.yaml");
     auto expected = decode_stream(PaddedText(source), ResolverMode::Yaml12, {});
     if (!expected || kDecoderDiffers.contains(dir.filename().string())) continue;
-    for (const bool force_modified : {false, true}) {
+    for (const Variant variant : {Variant::AsLoaded, Variant::Modified, Variant::Wrapped}) {
       auto composed = compose_all_with_comments(PaddedText(source));
       ASSERT_TRUE(composed) << dir << ": " << composed.error().message;
       ASSERT_EQ(composed->roots.size(), expected->documents.size()) << dir;
       for (std::size_t i = 0; i < composed->roots.size(); ++i) {
-        const std::string problems = check_document(composed->roots[i], expected->documents[i], force_modified);
-        EXPECT_EQ(problems, "") << dir.filename() << " document " << i << (force_modified ? " (modified)" : "");
+        const Value& value = expected->documents[i];
+        std::string problems;
+        if (variant == Variant::Wrapped) {
+          Mapping pairs;
+          pairs.push_back(ValuePair{Value::string("wrapped"), clone_value(value)});
+          YamlNode root = wrapped(std::move(composed->roots[i]));
+          problems = check_document(root, Value::mapping(std::move(pairs)), variant);
+        } else {
+          problems = check_document(composed->roots[i], value, variant);
+        }
+        EXPECT_EQ(problems, "") << dir.filename() << " document " << i << " variant " << static_cast<int>(variant);
       }
     }
     ++checked;
