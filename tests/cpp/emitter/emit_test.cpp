@@ -146,7 +146,11 @@ const LoadedCase kLoadedCases[] = {
      },
      "outer:\n  k: |2\n      x\n"},
     {"raw_deeper_than_new_parent_is_kept", "outer:\n  k: |\n      x\n",
-     [](YamlNode& root) { root = std::move(value_of(root, 0)); }, "k: |\n      x\n"},
+     [](YamlNode& root) {
+       YamlNode inner = std::move(value_of(root, 0));  // out of the tree before it is replaced
+       root = std::move(inner);
+     },
+     "k: |\n      x\n"},
     // Rule raw-final-break.
     {"raw_without_final_break_ends_without_one", "a: |-\n  x", nullptr, "a: |-\n  x"},
     {"raw_with_final_break_keeps_it", "a: |-\n  x\n", nullptr, "a: |-\n  x\n"},
