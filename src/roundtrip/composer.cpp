@@ -5,13 +5,14 @@
 #include <utility>
 
 #include "decode/directive_block.hpp"
-#include "roundtrip/comment_attach.hpp"
 #include "roundtrip/composer_state.hpp"
 #include "scanner/scanner.hpp"
 
 namespace quendrile {
 
 namespace {
+
+const NodeContext kRootContext{{}, true, false};
 
 std::unexpected<ScanError> fail(std::string message, const Span& span) {
   return std::unexpected(ScanError{std::move(message), span});
@@ -25,16 +26,14 @@ struct PendingDirectives {
 
 // A block of directive lines: each is checked (and a %TAG handle recorded
 // for the document) as the plain road checks it, and a "---" must follow.
+// Where a directive may stand at all is the scanner's check.
 ComposeStatus read_directives(Composer& c, PendingDirectives& pending) {
   const Span first = c.current().span;
-  if (!c.directives_allowed) {
-    return fail("a directive must be at the start of the stream or follow a document-end marker (...)", first);
-  }
   if (pending.texts.empty()) pending.first_offset = first.offset;
   bool yaml_seen = false;
   while (c.current_is(TokenKind::Directive)) {
     const Token& token = c.current();
-    const std::string_view text = c.text(token);
+    const std::string_view text = c.text_of(token);
     if (auto ok = read_directive_line(text, token.span, yaml_seen, c.tag_handles); !ok) {
       return fail(std::move(ok.error().message), ok.error().span);
     }
@@ -61,7 +60,6 @@ ComposeStatus finish_document(Composer& c) {
     }
   }
   c.tag_handles.clear();
-  c.directives_allowed = false;
   return {};
 }
 
@@ -82,10 +80,13 @@ ComposeStatus compose_explicit_document(Composer& c, bool keep_empty, PendingDir
   ++c.cursor;
   c.anchor_names.clear();
   YamlNode& root = roots.emplace_back();
-  NodeComposed composed = compose_node(c, false, root);
+  NodeComposed composed = compose_node(c, false, kRootContext, root);
   if (!composed) return std::unexpected(std::move(composed.error()));
   if (*composed || keep_empty) {
-    if (!*composed) root = null_node_at(marker.span);
+    if (!*composed) {
+      root = null_node_at(marker.span);
+      c.attacher.leaf(root, {}, true);
+    }
     add_root(c, pending, marker.span.offset, true, root);
   } else {
     roots.pop_back();
@@ -100,7 +101,7 @@ ComposeStatus compose_implicit_document(Composer& c, PendingDirectives& pending,
   const std::uint32_t start_offset = c.current().span.offset;
   c.anchor_names.clear();
   YamlNode& root = roots.emplace_back();
-  NodeComposed composed = compose_node(c, false, root);
+  NodeComposed composed = compose_node(c, false, kRootContext, root);
   if (!composed) return std::unexpected(std::move(composed.error()));
   if (*composed) {
     add_root(c, pending, start_offset, false, root);
@@ -118,11 +119,8 @@ ComposeStatus compose_documents(Composer& c, bool keep_empty, std::vector<YamlNo
     switch (c.current().kind) {
       case TokenKind::StreamStart:
       case TokenKind::StreamEnd:
+      case TokenKind::DocumentEnd:  // the end of a document, or a stray "..."
         ++c.cursor;
-        break;
-      case TokenKind::DocumentEnd:
-        ++c.cursor;
-        c.directives_allowed = true;
         break;
       case TokenKind::Directive:
         status = read_directives(c, pending);
@@ -148,7 +146,7 @@ std::expected<ComposedStream, ScanError> compose_stream(const PaddedText& text, 
   Composer composer(*list);
   ComposedStream out;
   if (auto ok = compose_documents(composer, keep_empty, out.roots); !ok) return std::unexpected(std::move(ok.error()));
-  attach_comments(out.roots, list->comments, composer.lines, composer.dash_lines);
+  if (!out.roots.empty()) composer.attacher.attach_rest_as_foot(out.roots.back());
   if (!out.roots.empty() && list->bom) out.roots.front().leading_bom = true;
   out.document_starts = std::move(composer.document_starts);
   return out;
