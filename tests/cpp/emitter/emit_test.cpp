@@ -51,15 +51,21 @@ YamlNode empty_collection(NodeKind kind, CollectionStyle style = CollectionStyle
   node.style = style;
   return node;
 }
-YamlNode mapping_node(CollectionStyle style = CollectionStyle::Block) { return empty_collection(MappingNode{}, style); }
-YamlNode sequence_node(CollectionStyle style = CollectionStyle::Block) { return empty_collection(SequenceNode{}, style); }
+YamlNode mapping_node(CollectionStyle style = CollectionStyle::Block) {
+  return empty_collection(MappingNode{}, style);
+}
+YamlNode sequence_node(CollectionStyle style = CollectionStyle::Block) {
+  return empty_collection(SequenceNode{}, style);
+}
 
 // Appends an entry (an item) and hands the collection back, for chains.
 YamlNode with(YamlNode map, YamlNode key, YamlNode value) {
   map.as_mapping()->pairs.push_back(NodePair{std::move(key), std::move(value)});
   return map;
 }
-YamlNode with(YamlNode map, std::string key, YamlNode value) { return with(std::move(map), scalar(std::move(key)), std::move(value)); }
+YamlNode with(YamlNode map, std::string key, YamlNode value) {
+  return with(std::move(map), scalar(std::move(key)), std::move(value));
+}
 YamlNode with(YamlNode seq, YamlNode item) {
   seq.as_sequence()->items.push_back(std::move(item));
   return seq;
