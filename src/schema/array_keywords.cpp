@@ -1,0 +1,93 @@
+// The keywords that apply to sequences: minItems, maxItems, items with
+// additionalItems, uniqueItems and contains.
+
+#include <string>
+
+#include "schema/node_value.hpp"
+#include "schema/value_equality.hpp"
+#include "schema/validator_state.hpp"
+
+namespace quendrile {
+namespace {
+
+bool check_counts(Validator& v, const YamlNode& node, std::int64_t count, const KeywordTable& table,
+                  const PathStep& path, Sink sink) {
+  if (const Value* min_items = table.get(Keyword::MinItems)) {
+    const std::optional<std::int64_t> bound = integer_bound(*min_items);
+    if (bound && count < *bound) {
+      return v.fail(sink, node, path, [&] { return "array has fewer than minItems " + std::to_string(*bound); });
+    }
+  }
+  if (const Value* max_items = table.get(Keyword::MaxItems)) {
+    const std::optional<std::int64_t> bound = integer_bound(*max_items);
+    if (bound && count > *bound) {
+      return v.fail(sink, node, path, [&] { return "array has more than maxItems " + std::to_string(*bound); });
+    }
+  }
+  return true;
+}
+
+bool check_items(Validator& v, const std::vector<YamlNode>& items, const KeywordTable& table, const PathStep& path,
+                 Sink sink) {
+  const Value* schema = table.get(Keyword::Items);
+  if (schema == nullptr) return true;
+  const Sequence* tuple = schema->as_sequence();
+  const Value* additional = table.get(Keyword::AdditionalItems);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const PathStep item_path = PathStep::child_index(path, i);
+    const Value* item_schema = schema;
+    if (tuple != nullptr) {
+      if (i < tuple->size()) {
+        item_schema = &(*tuple)[i];
+      } else if (additional != nullptr && additional->as_bool() && !*additional->as_bool()) {
+        return v.fail(sink, items[i], item_path, [&] {
+          return "array has more items than the " + std::to_string(tuple->size()) + " allowed";
+        });
+      } else if (additional != nullptr && additional->as_mapping()) {
+        item_schema = additional;
+      } else {
+        break;  // further items are free
+      }
+    }
+    if (!v.validate(items[i], *item_schema, item_path, sink)) return false;
+  }
+  return true;
+}
+
+bool items_unique(const std::vector<YamlNode>& items, ResolverMode mode) {
+  StringSet seen;
+  for (const YamlNode& item : items) {
+    std::optional<std::string> text = equality_text(node_to_value(item, mode));
+    if (text && !seen.insert(std::move(*text)).second) return false;  // a NaN equals nothing
+  }
+  return true;
+}
+
+}  // namespace
+
+bool apply_array_keywords(Validator& v, const YamlNode& node, KeywordTable& table, const PathStep& path,
+                          Sink sink) {
+  const SequenceNode* sequence = node.as_sequence();
+  if (sequence == nullptr) return true;
+  const std::vector<YamlNode>& items = sequence->items;
+  if (!check_counts(v, node, static_cast<std::int64_t>(items.size()), table, path, sink)) return false;
+  if (!check_items(v, items, table, path, sink)) return false;
+  if (const Value* unique = table.get(Keyword::UniqueItems); unique && unique->as_bool() && *unique->as_bool()) {
+    if (!items_unique(items, v.mode())) {
+      return v.fail(sink, node, path, [] { return "array items are not unique"; });
+    }
+  }
+  if (const Value* contains = table.get(Keyword::Contains)) {
+    bool found = false;
+    for (const YamlNode& item : items) {
+      if (v.validate(item, *contains, path, Sink::Scratch)) {
+        found = true;
+        break;
+      }
+    }
+    if (!found) return v.fail(sink, node, path, [] { return "no array item matches the 'contains' schema"; });
+  }
+  return true;
+}
+
+}  // namespace quendrile

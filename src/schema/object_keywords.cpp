@@ -1,0 +1,191 @@
+// The keywords that apply to mappings: required, properties,
+// patternProperties, additionalProperties, minProperties, maxProperties,
+// propertyNames and dependencies.
+
+#include <string>
+#include <string_view>
+
+#include <absl/container/flat_hash_set.h>
+
+#include "schema/validator_state.hpp"
+
+namespace quendrile {
+namespace {
+
+// The key text of a pair whose key is a scalar (as written, whatever its
+// style or tag); other keys are never matched by name.
+const std::string* scalar_key(const NodePair& pair) {
+  const ScalarNode* scalar = pair.key.as_scalar();
+  return scalar ? &scalar->text : nullptr;
+}
+
+// Answers "does the mapping have a key with this text": by a linear search
+// for small mappings, by a set built on first use for large ones, so that
+// many required names on a large mapping cost no more than its size.
+class KeyLookup {
+ public:
+  explicit KeyLookup(const std::vector<NodePair>& pairs) : pairs_(pairs) {}
+
+  bool has(std::string_view name) {
+    if (pairs_.size() <= kLinearLimit) {
+      for (const NodePair& pair : pairs_) {
+        const std::string* key = scalar_key(pair);
+        if (key != nullptr && *key == name) return true;
+      }
+      return false;
+    }
+    if (!keys_) {
+      keys_.emplace();
+      for (const NodePair& pair : pairs_) {
+        if (const std::string* key = scalar_key(pair)) keys_->insert(*key);
+      }
+    }
+    return keys_->contains(name);
+  }
+
+ private:
+  static constexpr std::size_t kLinearLimit = 16;
+  const std::vector<NodePair>& pairs_;
+  std::optional<absl::flat_hash_set<std::string_view, SeededStringHash, StringEqual>> keys_;
+};
+
+bool check_required(Validator& v, const YamlNode& node, const Value& required, KeyLookup& keys,
+                    const PathStep& path, Sink sink) {
+  const Sequence* names = required.as_sequence();
+  if (names == nullptr) return true;
+  for (const Value& item : *names) {
+    const std::string* name = item.as_string();
+    if (name == nullptr || keys.has(*name)) continue;
+    return v.fail(sink, node, path, [&] { return "missing required property '" + *name + "'"; });
+  }
+  return true;
+}
+
+// properties, patternProperties and additionalProperties, pair by pair.
+bool check_pairs(Validator& v, const YamlNode& node, const std::vector<NodePair>& pairs, KeywordTable& table,
+                 const PathStep& path, Sink sink) {
+  const Value* properties = table.get(Keyword::Properties);
+  const StringMap<const Value*>* named = nullptr;
+  if (properties != nullptr && properties->as_mapping() && !properties->as_mapping()->empty()) {
+    named = &v.index().properties(table);
+  }
+  const std::vector<PatternProperty>* patterns = nullptr;
+  if (const Value* pattern_properties = table.get(Keyword::PatternProperties);
+      pattern_properties && pattern_properties->as_mapping() && !pattern_properties->as_mapping()->empty()) {
+    patterns = &v.index().pattern_properties(table);
+    for (const PatternProperty& entry : *patterns) {
+      if (entry.pattern.regex != nullptr) continue;
+      return v.fail(sink, node, path, [&] {
+        return "schema has an invalid regex pattern /" + std::string(entry.pattern.text) + "/";
+      });
+    }
+  }
+  const Value* additional = table.get(Keyword::AdditionalProperties);
+  if (named == nullptr && patterns == nullptr && additional == nullptr) return true;
+
+  for (const NodePair& pair : pairs) {
+    const std::string* key = scalar_key(pair);
+    if (key == nullptr) continue;
+    const PathStep child = PathStep::child_key(path, *key);
+    bool matched = false;
+    if (named != nullptr) {
+      if (const auto found = named->find(*key); found != named->end()) {
+        matched = true;
+        if (!v.validate(pair.value, *found->second, child, sink)) return false;
+      }
+    }
+    if (patterns != nullptr) {
+      for (const PatternProperty& entry : *patterns) {
+        if (entry.pattern.regex == nullptr) continue;
+        if (!RE2::PartialMatch(re2::StringPiece(key->data(), key->size()), *entry.pattern.regex)) continue;
+        matched = true;
+        if (!v.validate(pair.value, *entry.schema, child, sink)) return false;
+      }
+    }
+    if (matched || additional == nullptr) continue;
+    if (additional->as_mapping() != nullptr) {
+      if (!v.validate(pair.value, *additional, child, sink)) return false;
+    } else if (additional->as_bool() != nullptr && !*additional->as_bool()) {
+      return v.fail(sink, pair.value, child, [&] { return "additional property '" + *key + "' is not allowed"; });
+    }
+  }
+  return true;
+}
+
+bool check_counts(Validator& v, const YamlNode& node, std::int64_t count, const KeywordTable& table,
+                  const PathStep& path, Sink sink) {
+  if (const Value* min_properties = table.get(Keyword::MinProperties)) {
+    const std::optional<std::int64_t> bound = integer_bound(*min_properties);
+    if (bound && count < *bound) {
+      return v.fail(sink, node, path,
+                    [&] { return "object has fewer than minProperties " + std::to_string(*bound); });
+    }
+  }
+  if (const Value* max_properties = table.get(Keyword::MaxProperties)) {
+    const std::optional<std::int64_t> bound = integer_bound(*max_properties);
+    if (bound && count > *bound) {
+      return v.fail(sink, node, path, [&] { return "object has more than maxProperties " + std::to_string(*bound); });
+    }
+  }
+  return true;
+}
+
+// Every scalar key read as a string, at the key's own position.
+bool check_property_names(Validator& v, const std::vector<NodePair>& pairs, const Value& schema,
+                          const PathStep& path, Sink sink) {
+  for (const NodePair& pair : pairs) {
+    const std::string* key = scalar_key(pair);
+    if (key == nullptr) continue;
+    YamlNode name(ScalarNode{*key, ScalarStyle::DoubleQuoted});
+    name.span = pair.key.span;
+    name.end_offset = pair.key.span.offset;
+    name.end_line = pair.key.span.line;
+    name.end_column = pair.key.span.column;
+    if (!v.validate(name, schema, PathStep::child_key(path, *key), sink)) return false;
+  }
+  return true;
+}
+
+bool check_dependencies(Validator& v, const YamlNode& node, const Mapping& dependencies, KeyLookup& keys,
+                        const PathStep& path, Sink sink) {
+  for (const ValuePair& entry : dependencies) {
+    const std::string* name = entry.key.as_string();
+    if (name == nullptr || !keys.has(*name)) continue;
+    if (entry.value.as_bool() != nullptr || entry.value.as_mapping() != nullptr) {
+      if (!v.validate(node, entry.value, path, sink)) return false;
+    } else if (const Sequence* needed = entry.value.as_sequence()) {
+      for (const Value& item : *needed) {
+        const std::string* other = item.as_string();
+        if (other == nullptr || keys.has(*other)) continue;
+        return v.fail(sink, node, path,
+                      [&] { return "property '" + *name + "' requires '" + *other + "' to also be present"; });
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool apply_object_keywords(Validator& v, const YamlNode& node, KeywordTable& table, const PathStep& path,
+                           Sink sink) {
+  const MappingNode* mapping = node.as_mapping();
+  if (mapping == nullptr) return true;
+  const std::vector<NodePair>& pairs = mapping->pairs;
+  KeyLookup keys(pairs);
+  if (const Value* required = table.get(Keyword::Required)) {
+    if (!check_required(v, node, *required, keys, path, sink)) return false;
+  }
+  if (!check_pairs(v, node, pairs, table, path, sink)) return false;
+  if (!check_counts(v, node, static_cast<std::int64_t>(pairs.size()), table, path, sink)) return false;
+  if (pairs.empty()) return true;
+  if (const Value* names = table.get(Keyword::PropertyNames)) {
+    if (!check_property_names(v, pairs, *names, path, sink)) return false;
+  }
+  if (const Value* dependencies = table.get(Keyword::Dependencies); dependencies && dependencies->as_mapping()) {
+    if (!check_dependencies(v, node, *dependencies->as_mapping(), keys, path, sink)) return false;
+  }
+  return true;
+}
+
+}  // namespace quendrile

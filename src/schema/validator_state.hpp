@@ -1,0 +1,71 @@
+#pragma once
+
+// The validator's walk, shared by the files that apply its keyword groups.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "resolver/resolve.hpp"
+#include "resolver/value.hpp"
+#include "roundtrip/ast.hpp"
+#include "schema/instance.hpp"
+#include "schema/schema_index.hpp"
+#include "schema/validator.hpp"
+#include "schema/violation.hpp"
+
+namespace quendrile {
+
+// Where a failure goes. The main branch keeps the first violation and the
+// walk stops there; scratch branches (anyOf, oneOf, not, contains) only ask
+// whether their node passes, so they build no message either.
+enum class Sink : bool { Scratch, Main };
+
+class Validator {
+ public:
+  Validator(const Value& schema_root, ResolverMode mode) : index_(schema_root), mode_(mode) {}
+
+  // True when the node passes the schema. A failure on the main sink has
+  // recorded its violation.
+  bool validate(const YamlNode& node, const Value& schema, const PathStep& path, Sink sink,
+                std::uint32_t ref_depth = 0);
+
+  // Records a failure at `node` (the message built only for the main sink)
+  // and returns false, the result of the failed check.
+  template <class MakeMessage>
+  bool fail(Sink sink, const YamlNode& node, const PathStep& path, MakeMessage&& make_message) {
+    if (sink == Sink::Main && !first_) {
+      first_ = SchemaViolation{std::string(std::forward<MakeMessage>(make_message)()), render_path(path), node.span};
+    }
+    return false;
+  }
+
+  std::optional<SchemaViolation> take_violation() { return std::move(first_); }
+
+  SchemaIndex& index() { return index_; }
+  ResolverMode mode() const { return mode_; }
+
+ private:
+  bool validate_here(const YamlNode& node, const Value& schema, const PathStep& path, Sink sink,
+                     std::uint32_t ref_depth);
+  bool follow_ref(const YamlNode& node, KeywordTable& table, const PathStep& path, Sink sink,
+                  std::uint32_t ref_depth);
+  bool apply_combinators(const YamlNode& node, const KeywordTable& table, const PathStep& path, Sink sink,
+                         std::uint32_t ref_depth);
+
+  SchemaIndex index_;
+  ResolverMode mode_;
+  std::uint32_t ref_budget_ = kRefBudget;  // shared by every branch, scratch ones too
+  std::optional<SchemaViolation> first_;
+};
+
+// The keyword groups, in the order they apply.
+bool apply_instance_keywords(Validator& v, const YamlNode& node, const Instance& instance, KeywordTable& table,
+                             const PathStep& path, Sink sink);
+bool apply_object_keywords(Validator& v, const YamlNode& node, KeywordTable& table, const PathStep& path,
+                           Sink sink);
+bool apply_array_keywords(Validator& v, const YamlNode& node, KeywordTable& table, const PathStep& path,
+                          Sink sink);
+
+}  // namespace quendrile
