@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/code_points.hpp"
+
 namespace quendrile {
 namespace {
 
@@ -61,12 +63,6 @@ YamlNode copy_shell(const YamlNode& src) {
   dst.synthetic = src.synthetic;
   dst.explicit_key = src.explicit_key;
   return dst;
-}
-
-std::uint32_t count_code_points(std::string_view text) {
-  // Continuation bytes are 10xxxxxx; every other byte starts a character.
-  return static_cast<std::uint32_t>(std::count_if(
-      text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 }  // namespace
