@@ -16,6 +16,7 @@
 #include "ffi/input_text.hpp"
 #include "ffi/load_options.hpp"
 #include "ffi/loads_switches.hpp"
+#include "ffi/schema_validation.hpp"
 #include "ffi/signatures.hpp"
 #include "ffi/warnings.hpp"
 #include "ffi/yaml_directive.hpp"
@@ -103,7 +104,10 @@ PyResult<Ref> loads_impl(std::span<PyObject* const> slots) {
   PyResult<DecodeOutput> decoded = decode_plain(padded, switches);
   if (!decoded) return std::unexpected(std::move(decoded.error()));
   if (decoded->documents.empty()) return Ref::borrow(Py_None);
-  if (*schema) return not_supported_yet("schema validation is not supported yet");
+  if (*schema) {
+    PyResult<void> valid = parse_and_validate(padded, schema->get(), switches.mode);
+    if (!valid) return std::unexpected(std::move(valid.error()));
+  }
   // Later documents were decoded and checked; only the first is converted.
   return document_to_python(decoded->documents.front(), tag_hooks(*tags, options->tag_handler, option));
 }
