@@ -3,8 +3,6 @@
 
 #include <string>
 
-#include "schema/node_value.hpp"
-#include "schema/value_equality.hpp"
 #include "schema/validator_state.hpp"
 
 namespace quendrile {
@@ -12,17 +10,11 @@ namespace {
 
 bool check_counts(Validator& v, const YamlNode& node, std::int64_t count, const KeywordTable& table,
                   const PathStep& path, Sink sink) {
-  if (const Value* min_items = table.get(Keyword::MinItems)) {
-    const std::optional<std::int64_t> bound = integer_bound(*min_items);
-    if (bound && count < *bound) {
-      return v.fail(sink, node, path, [&] { return "array has fewer than minItems " + std::to_string(*bound); });
-    }
+  if (table.min_items && count < *table.min_items) {
+    return v.fail(sink, node, path, [&] { return "array has fewer than minItems " + std::to_string(*table.min_items); });
   }
-  if (const Value* max_items = table.get(Keyword::MaxItems)) {
-    const std::optional<std::int64_t> bound = integer_bound(*max_items);
-    if (bound && count > *bound) {
-      return v.fail(sink, node, path, [&] { return "array has more than maxItems " + std::to_string(*bound); });
-    }
+  if (table.max_items && count > *table.max_items) {
+    return v.fail(sink, node, path, [&] { return "array has more than maxItems " + std::to_string(*table.max_items); });
   }
   return true;
 }
@@ -54,10 +46,10 @@ bool check_items(Validator& v, const std::vector<YamlNode>& items, const Keyword
   return true;
 }
 
-bool items_unique(const std::vector<YamlNode>& items, ResolverMode mode) {
+bool items_unique(Validator& v, const std::vector<YamlNode>& items) {
   StringSet seen;
   for (const YamlNode& item : items) {
-    std::optional<std::string> text = equality_text(node_to_value(item, mode));
+    std::optional<std::string> text = v.equality_text_of(item);
     if (text && !seen.insert(std::move(*text)).second) return false;  // a NaN equals nothing
   }
   return true;
@@ -73,7 +65,7 @@ bool apply_array_keywords(Validator& v, const YamlNode& node, KeywordTable& tabl
   if (!check_counts(v, node, static_cast<std::int64_t>(items.size()), table, path, sink)) return false;
   if (!check_items(v, items, table, path, sink)) return false;
   if (const Value* unique = table.get(Keyword::UniqueItems); unique && unique->as_bool() && *unique->as_bool()) {
-    if (!items_unique(items, v.mode())) {
+    if (!items_unique(v, items)) {
       return v.fail(sink, node, path, [] { return "array items are not unique"; });
     }
   }

@@ -5,6 +5,7 @@
 
 #include "core/float_text.hpp"
 #include "resolver/numbers.hpp"
+#include "schema/schema_index.hpp"
 
 namespace quendrile {
 
@@ -85,20 +86,26 @@ std::string_view instance_type_name(const Instance& instance) {
   }
 }
 
-bool type_name_matches(std::string_view name, const Instance& instance) {
-  const ValueKind kind = instance.kind;
-  if (name == "null") return kind == ValueKind::Null;
-  if (name == "boolean") return kind == ValueKind::Bool;
-  if (name == "integer") {
-    if (kind == ValueKind::Int || kind == ValueKind::BigInt) return true;
-    return kind == ValueKind::Float && std::isfinite(instance.floating) &&
-           instance.floating == std::trunc(instance.floating);
+std::uint8_t instance_type_bit(const Instance& instance) {
+  switch (instance.kind) {
+    case ValueKind::Null:
+      return kNullBit;
+    case ValueKind::Bool:
+      return kBooleanBit;
+    case ValueKind::Int:
+    case ValueKind::BigInt:
+      return kIntegerBit;
+    case ValueKind::Float: {
+      const double x = instance.floating;
+      return std::isfinite(x) && x == std::trunc(x) ? kIntegralFloatBit : kFractionalFloatBit;
+    }
+    case ValueKind::Sequence:
+      return kArrayBit;
+    case ValueKind::Mapping:
+      return kObjectBit;
+    default:
+      return kStringBit;
   }
-  if (name == "number") return kind == ValueKind::Int || kind == ValueKind::BigInt || kind == ValueKind::Float;
-  if (name == "string") return kind == ValueKind::String;
-  if (name == "array") return kind == ValueKind::Sequence;
-  if (name == "object") return kind == ValueKind::Mapping;
-  return true;
 }
 
 std::optional<double> instance_as_f64(const Instance& instance) {

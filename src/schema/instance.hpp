@@ -34,8 +34,8 @@ Instance instance_of(const Value& value);
 // "string", "array", "object".
 std::string_view instance_type_name(const Instance& instance);
 
-// Whether a "type" name admits the instance; unknown names admit everything.
-bool type_name_matches(std::string_view name, const Instance& instance);
+// The instance's category as one of the TypeBit values of schema_index.hpp.
+std::uint8_t instance_type_bit(const Instance& instance);
 
 // The number as a 64-bit float: Int, BigInt (underscores ignored) and Float.
 std::optional<double> instance_as_f64(const Instance& instance);

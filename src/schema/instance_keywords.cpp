@@ -4,112 +4,86 @@
 #include <cmath>
 #include <string>
 
-#include "schema/node_value.hpp"
 #include "schema/value_equality.hpp"
 #include "schema/validator_state.hpp"
 
 namespace quendrile {
 namespace {
 
-bool check_type(Validator& v, const YamlNode& node, const Instance& instance, const Value& type,
-                const PathStep& path, Sink sink) {
-  if (const std::string* name = type.as_string()) {
-    if (type_name_matches(*name, instance)) return true;
-    return v.fail(sink, node, path, [&] {
-      return "expected type " + *name + ", found " + std::string(instance_type_name(instance));
-    });
-  }
-  const Sequence* names = type.as_sequence();
-  if (names == nullptr) return true;
-  for (const Value& item : *names) {
+// "string", or the names of a list joined by " | ".
+std::string expected_types(const Value& type) {
+  if (const std::string* name = type.as_string()) return *name;
+  std::string expected;
+  for (const Value& item : *type.as_sequence()) {
     const std::string* name = item.as_string();
-    if (name != nullptr && type_name_matches(*name, instance)) return true;
+    if (name == nullptr) continue;
+    if (!expected.empty()) expected += " | ";
+    expected += *name;
   }
-  return v.fail(sink, node, path, [&] {
-    std::string expected;
-    for (const Value& item : *names) {
-      const std::string* name = item.as_string();
-      if (name == nullptr) continue;
-      if (!expected.empty()) expected += " | ";
-      expected += *name;
-    }
-    return "expected type " + expected + ", found " + std::string(instance_type_name(instance));
-  });
+  return expected;
 }
 
-// The equality text of the node's whole value; none for a value holding NaN.
-std::optional<std::string> node_equality_text(const YamlNode& node, ResolverMode mode) {
-  return equality_text(node_to_value(node, mode));
-}
-
-bool check_numeric(Validator& v, const YamlNode& node, double x, const KeywordTable& table, const PathStep& path,
-                   Sink sink) {
+bool check_numbers(Validator& v, const YamlNode& node, const Instance& instance, double x,
+                   const KeywordTable& table, const PathStep& path, Sink sink) {
   struct Bound {
-    Keyword keyword;
     bool (*violates)(double x, double bound);
-    const char* template_middle;
+    const char* middle;
   };
   static constexpr Bound kBounds[] = {
-      {Keyword::Minimum, [](double x, double b) { return x < b; }, " is less than minimum "},
-      {Keyword::Maximum, [](double x, double b) { return x > b; }, " is greater than maximum "},
-      {Keyword::ExclusiveMinimum, [](double x, double b) { return x <= b; }, " is not greater than "},
-      {Keyword::ExclusiveMaximum, [](double x, double b) { return x >= b; }, " is not less than "},
+      {[](double x, double b) { return x < b; }, " is less than minimum "},
+      {[](double x, double b) { return x > b; }, " is greater than maximum "},
+      {[](double x, double b) { return x <= b; }, " is not greater than "},
+      {[](double x, double b) { return x >= b; }, " is not less than "},
   };
-  for (const Bound& bound : kBounds) {
-    const Value* value = table.get(bound.keyword);
-    if (value == nullptr) continue;
-    const std::optional<double> b = instance_as_f64(instance_of(*value));  // a Bool is no number
-    if (!b || !bound.violates(x, *b)) continue;  // comparisons with NaN never violate
+  for (std::size_t i = 0; i < std::size(kBounds); ++i) {
+    const std::optional<double>& b = table.number_bounds[i];
+    if (!b || !kBounds[i].violates(x, *b)) continue;  // comparisons with NaN never violate
+    return v.fail(sink, node, path, [&] { return "value " + number_text(x) + kBounds[i].middle + number_text(*b); });
+  }
+  if (!table.multiple_of) return true;
+  const double m = *table.multiple_of;
+  const std::optional<absl::int128> exact = instance_as_i128(instance);
+  const std::optional<absl::int128> exact_divisor = instance_as_i128(instance_of(*table.get(Keyword::MultipleOf)));
+  bool multiple = false;
+  if (exact && exact_divisor) {
+    multiple = *exact % *exact_divisor == 0;
+  } else {
+    const double difference = std::fabs(x - m * std::round(x / m));
+    constexpr double kEpsilon = 2.220446049250313e-16;
+    multiple = !std::isnan(difference) && difference <= 8 * kEpsilon * std::fmax(std::fabs(x), m);
+  }
+  if (multiple) return true;
+  return v.fail(sink, node, path, [&] { return "value " + number_text(x) + " is not a multiple of " + number_text(m); });
+}
+
+// A text has at most as many code points as bytes and at least a quarter as
+// many, so most lengths are settled without counting.
+bool check_length(Validator& v, const YamlNode& node, std::string_view text, const KeywordTable& table,
+                  const PathStep& path, Sink sink) {
+  const auto bytes = static_cast<std::int64_t>(text.size());
+  std::optional<std::int64_t> counted;
+  const auto length = [&] {
+    if (!counted) counted = static_cast<std::int64_t>(code_point_count(text));
+    return *counted;
+  };
+  if (table.min_length && bytes / 4 < *table.min_length && length() < *table.min_length) {
     return v.fail(sink, node, path,
-                  [&] { return "value " + number_text(x) + bound.template_middle + number_text(*b); });
+                  [&] { return "string is shorter than minLength " + std::to_string(*table.min_length); });
+  }
+  if (table.max_length && bytes > *table.max_length && length() > *table.max_length) {
+    return v.fail(sink, node, path,
+                  [&] { return "string is longer than maxLength " + std::to_string(*table.max_length); });
   }
   return true;
 }
 
-bool is_multiple(const Instance& instance, double x, const Value& divisor, double m) {
-  const std::optional<absl::int128> exact = instance_as_i128(instance);
-  const std::optional<absl::int128> exact_divisor = instance_as_i128(instance_of(divisor));
-  if (exact && exact_divisor) return *exact % *exact_divisor == 0;
-  const double q = std::round(x / m);
-  const double difference = std::fabs(x - m * q);
-  if (std::isnan(difference)) return false;
-  constexpr double kEpsilon = 2.220446049250313e-16;
-  return difference <= 8 * kEpsilon * std::fmax(std::fabs(x), m);
-}
-
-bool check_multiple_of(Validator& v, const YamlNode& node, const Instance& instance, double x,
-                       const KeywordTable& table, const PathStep& path, Sink sink) {
-  const Value* divisor = table.get(Keyword::MultipleOf);
-  if (divisor == nullptr) return true;
-  const std::optional<double> m = instance_as_f64(instance_of(*divisor));
-  if (!m || !(*m > 0) || is_multiple(instance, x, *divisor, *m)) return true;
-  return v.fail(sink, node, path,
-                [&] { return "value " + number_text(x) + " is not a multiple of " + number_text(*m); });
-}
-
-bool check_string(Validator& v, const YamlNode& node, std::string_view text, const KeywordTable& table,
+bool check_string(Validator& v, const YamlNode& node, std::string_view text, KeywordTable& table,
                   const PathStep& path, Sink sink) {
-  const Value* min_length = table.get(Keyword::MinLength);
-  const Value* max_length = table.get(Keyword::MaxLength);
-  if (min_length != nullptr || max_length != nullptr) {
-    const auto length = static_cast<std::int64_t>(code_point_count(text));
-    if (min_length != nullptr) {
-      const std::optional<std::int64_t> bound = integer_bound(*min_length);
-      if (bound && length < *bound) {
-        return v.fail(sink, node, path,
-                      [&] { return "string is shorter than minLength " + std::to_string(*bound); });
-      }
-    }
-    if (max_length != nullptr) {
-      const std::optional<std::int64_t> bound = integer_bound(*max_length);
-      if (bound && length > *bound) {
-        return v.fail(sink, node, path, [&] { return "string is longer than maxLength " + std::to_string(*bound); });
-      }
-    }
-  }
+  if (!check_length(v, node, text, table, path, sink)) return false;
   const Value* pattern = table.get(Keyword::Pattern);
   if (pattern == nullptr || pattern->as_string() == nullptr) return true;
-  const CompiledPattern compiled = v.index().pattern(*pattern->as_string());
+  if (!table.pattern) table.pattern = v.index().pattern(*pattern->as_string());
+  const CompiledPattern compiled = *table.pattern;
   if (compiled.regex == nullptr) {
     return v.fail(sink, node, path,
                   [&] { return "schema has an invalid regex pattern /" + std::string(compiled.text) + "/"; });
@@ -123,28 +97,38 @@ bool check_string(Validator& v, const YamlNode& node, std::string_view text, con
 
 bool apply_instance_keywords(Validator& v, const YamlNode& node, const Instance& instance, KeywordTable& table,
                              const PathStep& path, Sink sink) {
-  if (const Value* type = table.get(Keyword::Type)) {
-    if (!check_type(v, node, instance, *type, path, sink)) return false;
+  if ((table.type_mask & instance_type_bit(instance)) == 0) {
+    return v.fail(sink, node, path, [&] {
+      return "expected type " + expected_types(*table.get(Keyword::Type)) + ", found " +
+             std::string(instance_type_name(instance));
+    });
   }
   if (const Value* allowed = table.get(Keyword::Enum); allowed && allowed->as_sequence()) {
-    const std::optional<std::string> text = node_equality_text(node, v.mode());
+    const std::optional<std::string> text = v.equality_text_of(node);
     if (!text || !v.index().enum_texts(table).contains(*text)) {
       return v.fail(sink, node, path, [] { return "value is not one of the allowed enum values"; });
     }
   }
   if (const Value* constant = table.get(Keyword::Const)) {
-    const std::optional<std::string> text = node_equality_text(node, v.mode());
+    const std::optional<std::string> text = v.equality_text_of(node);
     const std::optional<std::string> expected = equality_text(*constant);
     if (!text || !expected || *text != *expected) {
       return v.fail(sink, node, path, [] { return "value does not equal the required const"; });
     }
   }
-  if (const std::optional<double> x = instance_as_f64(instance)) {
-    if (!check_numeric(v, node, *x, table, path, sink)) return false;
-    if (!check_multiple_of(v, node, instance, *x, table, path, sink)) return false;
+  switch (instance.kind) {
+    case ValueKind::Int:
+    case ValueKind::BigInt:
+    case ValueKind::Float:
+      if (const std::optional<double> x = instance_as_f64(instance)) {
+        return check_numbers(v, node, instance, *x, table, path, sink);
+      }
+      return true;
+    case ValueKind::String:
+      return check_string(v, node, instance.text, table, path, sink);
+    default:
+      return true;
   }
-  if (instance.kind == ValueKind::String) return check_string(v, node, instance.text, table, path, sink);
-  return true;
 }
 
 }  // namespace quendrile

@@ -115,12 +115,6 @@ void rebuild_mapping(MappingNode& mapping, ResolverMode mode) {
 
 }  // namespace
 
-bool is_merge_key(const YamlNode& key) {
-  if (key.tag) return *key.tag == "!!merge" || *key.tag == "tag:yaml.org,2002:merge";
-  const ScalarNode* scalar = key.as_scalar();
-  return scalar != nullptr && scalar->style == ScalarStyle::Plain && scalar->text == "<<";
-}
-
 void apply_merge_keys(YamlNode& document, ResolverMode mode) {
   // Post-order without recursion: a mapping to rebuild is pushed below its
   // values, so every merge source is complete before it is merged.

@@ -114,18 +114,13 @@ bool check_pairs(Validator& v, const YamlNode& node, const std::vector<NodePair>
 
 bool check_counts(Validator& v, const YamlNode& node, std::int64_t count, const KeywordTable& table,
                   const PathStep& path, Sink sink) {
-  if (const Value* min_properties = table.get(Keyword::MinProperties)) {
-    const std::optional<std::int64_t> bound = integer_bound(*min_properties);
-    if (bound && count < *bound) {
-      return v.fail(sink, node, path,
-                    [&] { return "object has fewer than minProperties " + std::to_string(*bound); });
-    }
+  if (table.min_properties && count < *table.min_properties) {
+    return v.fail(sink, node, path,
+                  [&] { return "object has fewer than minProperties " + std::to_string(*table.min_properties); });
   }
-  if (const Value* max_properties = table.get(Keyword::MaxProperties)) {
-    const std::optional<std::int64_t> bound = integer_bound(*max_properties);
-    if (bound && count > *bound) {
-      return v.fail(sink, node, path, [&] { return "object has more than maxProperties " + std::to_string(*bound); });
-    }
+  if (table.max_properties && count > *table.max_properties) {
+    return v.fail(sink, node, path,
+                  [&] { return "object has more than maxProperties " + std::to_string(*table.max_properties); });
   }
   return true;
 }
@@ -133,10 +128,11 @@ bool check_counts(Validator& v, const YamlNode& node, std::int64_t count, const 
 // Every scalar key read as a string, at the key's own position.
 bool check_property_names(Validator& v, const std::vector<NodePair>& pairs, const Value& schema,
                           const PathStep& path, Sink sink) {
+  YamlNode name(ScalarNode{{}, ScalarStyle::DoubleQuoted});  // reused for every key
   for (const NodePair& pair : pairs) {
     const std::string* key = scalar_key(pair);
     if (key == nullptr) continue;
-    YamlNode name(ScalarNode{*key, ScalarStyle::DoubleQuoted});
+    name.as_scalar()->text.assign(*key);
     name.span = pair.key.span;
     name.end_offset = pair.key.span.offset;
     name.end_line = pair.key.span.line;

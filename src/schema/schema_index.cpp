@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "schema/instance.hpp"
 #include "schema/value_equality.hpp"
 
 namespace quendrile {
@@ -95,21 +96,89 @@ const Value* step_into(const Value& value, std::string_view token) {
   return nullptr;
 }
 
+std::uint8_t type_bits(std::string_view name) {
+  if (name == "null") return kNullBit;
+  if (name == "boolean") return kBooleanBit;
+  if (name == "integer") return kIntegerBit | kIntegralFloatBit;
+  if (name == "number") return kIntegerBit | kIntegralFloatBit | kFractionalFloatBit;
+  if (name == "string") return kStringBit;
+  if (name == "array") return kArrayBit;
+  if (name == "object") return kObjectBit;
+  return kAnyType;  // a name outside the table admits everything
+}
+
+// The mask of a "type" value: a name, or a list whose names are united (an
+// empty list admits nothing); any other value is ignored.
+std::uint8_t type_mask_of(const Value* type) {
+  if (type == nullptr) return kAnyType;
+  if (const std::string* name = type->as_string()) return type_bits(*name);
+  const Sequence* names = type->as_sequence();
+  if (names == nullptr) return kAnyType;
+  std::uint8_t mask = 0;
+  for (const Value& item : *names) {
+    if (const std::string* name = item.as_string()) mask |= type_bits(*name);
+  }
+  return mask;
+}
+
+std::optional<double> number_of(const Value* value) {
+  if (value == nullptr) return std::nullopt;
+  return instance_as_f64(instance_of(*value));  // a Bool is no number
+}
+
+std::optional<std::int64_t> bound_of(const Value* value) {
+  return value ? integer_bound(*value) : std::nullopt;
+}
+
+bool any_of(const KeywordTable& table, std::initializer_list<Keyword> keywords) {
+  for (const Keyword keyword : keywords) {
+    if (table.get(keyword) != nullptr) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 KeywordTable& SchemaIndex::table(const Value& mapping) {
+  RecentTable& recent = recent_[(reinterpret_cast<std::uintptr_t>(&mapping) >> 4) % recent_.size()];
+  if (recent.schema == &mapping) return *recent.table;
+  KeywordTable& found = build_table(mapping);
+  recent = {&mapping, &found};
+  return found;
+}
+
+KeywordTable& SchemaIndex::build_table(const Value& mapping) {
   std::unique_ptr<KeywordTable>& slot = tables_[&mapping];
   if (slot) return *slot;
   slot = std::make_unique<KeywordTable>();
+  KeywordTable& table = *slot;
   for (const ValuePair& pair : *mapping.as_mapping()) {
     const std::string* key = pair.key.as_string();
     if (key == nullptr) continue;
     const std::optional<Keyword> keyword = keyword_named(*key);
     if (!keyword) continue;
-    const Value*& value = slot->values[static_cast<std::size_t>(*keyword)];
+    const Value*& value = table.values[static_cast<std::size_t>(*keyword)];
     if (value == nullptr) value = &pair.value;
   }
-  return *slot;
+  using K = Keyword;
+  table.type_mask = type_mask_of(table.get(K::Type));
+  table.number_bounds = {number_of(table.get(K::Minimum)), number_of(table.get(K::Maximum)),
+                         number_of(table.get(K::ExclusiveMinimum)), number_of(table.get(K::ExclusiveMaximum))};
+  if (const std::optional<double> m = number_of(table.get(K::MultipleOf)); m && *m > 0) table.multiple_of = m;
+  table.min_length = bound_of(table.get(K::MinLength));
+  table.max_length = bound_of(table.get(K::MaxLength));
+  table.min_items = bound_of(table.get(K::MinItems));
+  table.max_items = bound_of(table.get(K::MaxItems));
+  table.min_properties = bound_of(table.get(K::MinProperties));
+  table.max_properties = bound_of(table.get(K::MaxProperties));
+  table.reads_instance = any_of(table, {K::Type, K::Enum, K::Const, K::Minimum, K::Maximum, K::ExclusiveMinimum,
+                                        K::ExclusiveMaximum, K::MultipleOf, K::MinLength, K::MaxLength, K::Pattern});
+  table.has_object_keywords =
+      any_of(table, {K::Required, K::Properties, K::PatternProperties, K::AdditionalProperties, K::MinProperties,
+                     K::MaxProperties, K::PropertyNames, K::Dependencies});
+  table.has_array_keywords = any_of(table, {K::MinItems, K::MaxItems, K::Items, K::UniqueItems, K::Contains});
+  table.has_combinators = any_of(table, {K::AllOf, K::AnyOf, K::OneOf, K::Not});
+  return table;
 }
 
 CompiledPattern SchemaIndex::pattern(std::string_view text) {

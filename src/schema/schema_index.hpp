@@ -63,15 +63,41 @@ struct PatternProperty {
   const Value* schema = nullptr;
 };
 
+// Instance categories as bits, for "type" tests by mask.
+enum TypeBit : std::uint8_t {
+  kNullBit = 1,
+  kBooleanBit = 2,
+  kIntegerBit = 4,          // Int and BigInt
+  kIntegralFloatBit = 8,    // a finite Float without fractional part
+  kFractionalFloatBit = 16,  // any other Float
+  kStringBit = 32,
+  kArrayBit = 64,
+  kObjectBit = 128,
+};
+inline constexpr std::uint8_t kAnyType = 0xFF;
+
 // The keywords of one schema mapping, found once per validation: each is the
 // value of the first pair whose key is that keyword's String. What the
-// keywords derive (enum sets, property lookups, compiled patterns, the $ref
-// target) is built the first time it is needed and kept for the validation.
+// keywords derive is read once too: the accepted types as a mask, the number
+// bounds, the integer bounds, and which keyword groups are present at all.
+// Enum sets, property lookups, compiled patterns and the $ref target are
+// built the first time they are needed and kept for the validation.
 struct KeywordTable {
   std::array<const Value*, kKeywordCount> values{};
 
   const Value* get(Keyword keyword) const { return values[static_cast<std::size_t>(keyword)]; }
 
+  std::uint8_t type_mask = kAnyType;
+  bool reads_instance = false;  // type, enum, const, a number or a string keyword
+  bool has_object_keywords = false;
+  bool has_array_keywords = false;
+  bool has_combinators = false;
+  // minimum, maximum, exclusiveMinimum, exclusiveMaximum: numbers only.
+  std::array<std::optional<double>, 4> number_bounds;
+  std::optional<double> multiple_of;  // positive only
+  std::optional<std::int64_t> min_length, max_length, min_items, max_items, min_properties, max_properties;
+
+  std::optional<CompiledPattern> pattern;                       // of "pattern"
   std::optional<StringSet> enum_texts;                          // equality texts of the enum items
   std::optional<StringMap<const Value*>> properties;            // name to its first entry's schema
   std::optional<std::vector<PatternProperty>> pattern_properties;
@@ -100,8 +126,17 @@ class SchemaIndex {
   const Value* ref_target(KeywordTable& table);
 
  private:
+  KeywordTable& build_table(const Value& mapping);
+
   const Value& root_;
   HashMap<const Value*, std::unique_ptr<KeywordTable>> tables_;
+  // The most recent tables by address, in front of the hash map: a walk
+  // applies the same few schemas over and over.
+  struct RecentTable {
+    const Value* schema = nullptr;
+    KeywordTable* table = nullptr;
+  };
+  std::array<RecentTable, 64> recent_{};
   StringMap<std::unique_ptr<RE2>> patterns_;
 };
 

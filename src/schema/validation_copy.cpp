@@ -159,35 +159,38 @@ YamlNode expand_aliases(const YamlNode& document) {
   return root;
 }
 
-namespace {
+YamlNode make_validation_copy(const YamlNode& document, ResolverMode mode) {
+  YamlNode copy = expand_aliases(document);
+  apply_merge_keys(copy, mode);
+  return copy;
+}
 
-// Whether the validator can read the document as it stands.
-bool needs_copy(const YamlNode& document) {
-  std::vector<const YamlNode*> work{&document};
+bool reads_as_copied(const YamlNode& node) {
+  if (node.as_alias() != nullptr) return false;
+  if (const MappingNode* mapping = node.as_mapping()) {
+    for (const NodePair& pair : mapping->pairs) {
+      if (is_merge_key(pair.key) || pair.key.as_alias() != nullptr) return false;
+    }
+  }
+  return true;
+}
+
+bool subtree_reads_as_copied(const YamlNode& node) {
+  std::vector<const YamlNode*> work{&node};
   while (!work.empty()) {
-    const YamlNode& node = *work.back();
+    const YamlNode& at = *work.back();
     work.pop_back();
-    if (node.as_alias() != nullptr) return true;
-    if (const SequenceNode* sequence = node.as_sequence()) {
+    if (!reads_as_copied(at)) return false;
+    if (const SequenceNode* sequence = at.as_sequence()) {
       for (const YamlNode& item : sequence->items) work.push_back(&item);
-    } else if (const MappingNode* mapping = node.as_mapping()) {
+    } else if (const MappingNode* mapping = at.as_mapping()) {
       for (const NodePair& pair : mapping->pairs) {
-        if (is_merge_key(pair.key)) return true;
         work.push_back(&pair.key);
         work.push_back(&pair.value);
       }
     }
   }
-  return false;
-}
-
-}  // namespace
-
-ValidationCopy::ValidationCopy(const YamlNode& document, ResolverMode mode) : root_(&document) {
-  if (!needs_copy(document)) return;
-  owned_ = std::make_unique<YamlNode>(expand_aliases(document));
-  apply_merge_keys(*owned_, mode);
-  root_ = owned_.get();
+  return true;
 }
 
 }  // namespace quendrile

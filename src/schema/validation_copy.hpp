@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "resolver/resolve.hpp"
 #include "roundtrip/ast.hpp"
@@ -15,22 +14,17 @@ namespace quendrile {
 inline constexpr std::uint32_t kCopyNodeBudget = 1'000'000;
 inline constexpr std::uint64_t kCopyTextBudget = std::uint64_t{256} << 20;
 
-// The document the validator reads: the load's document with every alias
-// replaced by a copy of what its anchor stood for and every merge key
-// replaced by the pairs it merges, read under the load's reading mode. The
-// load's own tree is never changed; when it holds no alias and no merge key
-// it is validated as it stands, without a copy.
-class ValidationCopy {
- public:
-  ValidationCopy(const YamlNode& document, ResolverMode mode);
+// The document the validator reads when the load's own tree will not do:
+// every alias replaced by a copy of what its anchor stood for and every merge
+// key replaced by the pairs it merges, read under the load's reading mode.
+// The load's tree is not changed.
+YamlNode make_validation_copy(const YamlNode& document, ResolverMode mode);
 
-  const YamlNode& root() const { return *root_; }
-  bool is_copy() const { return owned_ != nullptr; }
-
- private:
-  std::unique_ptr<YamlNode> owned_;
-  const YamlNode* root_;
-};
+// Whether the validator can read a node as it stands: it is no alias, and as
+// a mapping it has no merge key and no alias as a key.
+bool reads_as_copied(const YamlNode& node);
+// The same for a node and everything under it.
+bool subtree_reads_as_copied(const YamlNode& node);
 
 // Copies a document with its aliases expanded, as the loaders expand them:
 // an alias stands for the most recent definition of its anchor before it,
@@ -47,6 +41,10 @@ YamlNode expand_aliases(const YamlNode& document);
 // cannot be merged (scalars, the rests of lists) stays under a plain "<<".
 void apply_merge_keys(YamlNode& document, ResolverMode mode);
 
-bool is_merge_key(const YamlNode& key);
+inline bool is_merge_key(const YamlNode& key) {
+  if (key.tag) return *key.tag == "!!merge" || *key.tag == "tag:yaml.org,2002:merge";
+  const ScalarNode* scalar = key.as_scalar();
+  return scalar != nullptr && scalar->style == ScalarStyle::Plain && scalar->text == "<<";
+}
 
 }  // namespace quendrile

@@ -1,13 +1,20 @@
 #include "schema/validator.hpp"
 
 #include "core/stack_guard.hpp"
+#include "schema/node_value.hpp"
 #include "schema/validation_copy.hpp"
+#include "schema/value_equality.hpp"
 #include "schema/validator_state.hpp"
 
 namespace quendrile {
 
 bool Validator::validate(const YamlNode& node, const Value& schema, const PathStep& path, Sink sink,
                          std::uint32_t ref_depth) {
+  if (needs_copy_) return false;  // unwinding: this walk's answer no longer counts
+  if (on_original_ && !reads_as_copied(node)) {
+    needs_copy_ = true;
+    return false;
+  }
   return with_stack_guard([&] { return validate_here(node, schema, path, sink, ref_depth); });
 }
 
@@ -24,11 +31,12 @@ bool Validator::validate_here(const YamlNode& node, const Value& schema, const P
   const Value* ref = table.get(Keyword::Ref);
   if (ref != nullptr && ref->as_string() != nullptr) return follow_ref(node, table, path, sink, ref_depth);
 
-  const Instance instance = read_instance(node, mode_);
-  return apply_instance_keywords(*this, node, instance, table, path, sink) &&
-         apply_object_keywords(*this, node, table, path, sink) &&
-         apply_array_keywords(*this, node, table, path, sink) &&
-         apply_combinators(node, table, path, sink, ref_depth);
+  if (table.reads_instance && !apply_instance_keywords(*this, node, read_instance(node, mode_), table, path, sink)) {
+    return false;
+  }
+  if (table.has_object_keywords && !apply_object_keywords(*this, node, table, path, sink)) return false;
+  if (table.has_array_keywords && !apply_array_keywords(*this, node, table, path, sink)) return false;
+  return !table.has_combinators || apply_combinators(node, table, path, sink, ref_depth);
 }
 
 bool Validator::follow_ref(const YamlNode& node, KeywordTable& table, const PathStep& path, Sink sink,
@@ -82,12 +90,23 @@ bool Validator::apply_combinators(const YamlNode& node, const KeywordTable& tabl
   return true;
 }
 
+std::optional<std::string> Validator::equality_text_of(const YamlNode& node) {
+  if (on_original_ && !subtree_reads_as_copied(node)) {
+    needs_copy_ = true;
+    return std::nullopt;
+  }
+  return equality_text(node_to_value(node, mode_));
+}
+
 std::optional<SchemaViolation> validate_document(const YamlNode& document, const Value& schema,
                                                  ResolverMode mode) {
-  const ValidationCopy copy(document, mode);
-  Validator validator(schema, mode);
-  validator.validate(copy.root(), schema, PathStep::root(), Sink::Main);
-  return validator.take_violation();
+  Validator on_original(schema, mode, Validator::Tree::Original);
+  on_original.validate(document, schema, PathStep::root(), Sink::Main);
+  if (!on_original.needs_copy()) return on_original.take_violation();
+  const YamlNode copy = make_validation_copy(document, mode);
+  Validator on_copy(schema, mode, Validator::Tree::Copy);
+  on_copy.validate(copy, schema, PathStep::root(), Sink::Main);
+  return on_copy.take_violation();
 }
 
 }  // namespace quendrile

@@ -22,9 +22,15 @@ namespace quendrile {
 // whether their node passes, so they build no message either.
 enum class Sink : bool { Scratch, Main };
 
+// A validator first reads the load's own tree, which serves as long as the
+// walk meets no alias and no merge key (the common case, and then no copy is
+// made). Meeting one stops the walk; the caller validates the copy instead.
 class Validator {
  public:
-  Validator(const Value& schema_root, ResolverMode mode) : index_(schema_root), mode_(mode) {}
+  enum class Tree : bool { Original, Copy };
+
+  Validator(const Value& schema_root, ResolverMode mode, Tree tree)
+      : index_(schema_root), mode_(mode), on_original_(tree == Tree::Original) {}
 
   // True when the node passes the schema. A failure on the main sink has
   // recorded its violation.
@@ -42,6 +48,12 @@ class Validator {
   }
 
   std::optional<SchemaViolation> take_violation() { return std::move(first_); }
+  // The walk met what only the validation copy reads right.
+  bool needs_copy() const { return needs_copy_; }
+
+  // The equality text of the node's whole value (none for a value holding
+  // NaN), for enum, const and uniqueItems.
+  std::optional<std::string> equality_text_of(const YamlNode& node);
 
   SchemaIndex& index() { return index_; }
   ResolverMode mode() const { return mode_; }
@@ -56,6 +68,8 @@ class Validator {
 
   SchemaIndex index_;
   ResolverMode mode_;
+  bool on_original_;
+  bool needs_copy_ = false;
   std::uint32_t ref_budget_ = kRefBudget;  // shared by every branch, scratch ones too
   std::optional<SchemaViolation> first_;
 };
