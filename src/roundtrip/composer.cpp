@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "decode/directive_block.hpp"
+#include "roundtrip/comment_attach.hpp"
 #include "roundtrip/composer_state.hpp"
 #include "scanner/scanner.hpp"
 
@@ -24,11 +25,9 @@ struct PendingDirectives {
 
 // A block of directive lines: each is checked (and a %TAG handle recorded
 // for the document) as the plain road checks it, and a "---" must follow.
+// Where a directive may stand at all is the scanner's check.
 ComposeStatus read_directives(Composer& c, PendingDirectives& pending) {
   const Span first = c.current().span;
-  if (!c.directives_allowed) {
-    return fail("a directive must be at the start of the stream or follow a document-end marker (...)", first);
-  }
   if (pending.texts.empty()) pending.first_offset = first.offset;
   bool yaml_seen = false;
   while (c.current_is(TokenKind::Directive)) {
@@ -60,7 +59,6 @@ ComposeStatus finish_document(Composer& c) {
     }
   }
   c.tag_handles.clear();
-  c.directives_allowed = false;
   return {};
 }
 
@@ -117,11 +115,8 @@ ComposeStatus compose_documents(Composer& c, bool keep_empty, std::vector<YamlNo
     switch (c.current().kind) {
       case TokenKind::StreamStart:
       case TokenKind::StreamEnd:
+      case TokenKind::DocumentEnd:  // the end of a document, or a stray "..."
         ++c.cursor;
-        break;
-      case TokenKind::DocumentEnd:
-        ++c.cursor;
-        c.directives_allowed = true;
         break;
       case TokenKind::Directive:
         status = read_directives(c, pending);
@@ -147,6 +142,7 @@ std::expected<ComposedStream, ScanError> compose_stream(const PaddedText& text, 
   Composer composer(*list);
   ComposedStream out;
   if (auto ok = compose_documents(composer, keep_empty, out.roots); !ok) return std::unexpected(std::move(ok.error()));
+  attach_comments(out.roots, list->comments, composer.lines, composer.dash_lines);
   if (!out.roots.empty() && list->bom) out.roots.front().leading_bom = true;
   out.document_starts = std::move(composer.document_starts);
   return out;

@@ -40,7 +40,6 @@ struct Composer {
   const std::vector<Token>& tokens;
   StringSet anchor_names;  // anchors defined so far in the current document
   TagHandles tag_handles;  // %TAG handles of the current document
-  bool directives_allowed = true;  // at the stream's start or after "..."
   DashLines dash_lines;
   std::uint32_t cursor = 0;
   std::uint32_t depth = 0;  // compose_node calls active

@@ -15,6 +15,7 @@ class SourceLines {
  public:
   explicit SourceLines(std::string_view text);
 
+  std::string_view text() const { return text_; }
   // Byte offset at which each line begins, in order.
   const std::vector<std::uint32_t>& starts() const { return starts_; }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "decode/tags.hpp"
 
 namespace quendrile::testing {
@@ -25,6 +27,57 @@ std::string compose_error(std::string_view yaml) {
   if (roots) return "";
   const Span& s = roots.error().span;
   return roots.error().message + " @" + std::to_string(s.line) + ":" + std::to_string(s.column);
+}
+
+const YamlNode& node_at(const YamlNode& root, std::string_view path) {
+  const YamlNode* node = &root;
+  while (!path.empty()) {
+    const std::size_t slash = path.find('/');
+    std::string_view step = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    if (const auto* seq = node->as_sequence()) {
+      const std::size_t index = std::stoul(std::string(step));
+      if (index >= seq->items.size()) throw std::out_of_range("no item " + std::string(step));
+      node = &seq->items[index];
+      continue;
+    }
+    const auto* map = node->as_mapping();
+    if (!map) throw std::out_of_range("not a collection at " + std::string(step));
+    const bool want_key = step.starts_with('?');
+    if (want_key) step.remove_prefix(1);
+    const YamlNode* found = nullptr;
+    for (const NodePair& pair : map->pairs) {
+      const auto* key = pair.key.as_scalar();
+      if (key && key->text == step) found = want_key ? &pair.key : &pair.value;
+    }
+    if (!found) throw std::out_of_range("no key " + std::string(step));
+    node = found;
+  }
+  return *node;
+}
+
+std::string comment_fields(const YamlNode& node) {
+  const Comments& c = node.comments;
+  std::string out;
+  const auto field = [&out](const std::string& text) {
+    if (!out.empty()) out += ' ';
+    out += text;
+  };
+  const auto list = [](const auto& items, auto text_of) {
+    std::string joined = "[";
+    for (const auto& item : items) joined += (joined.size() > 1 ? ", " : "") + text_of(item);
+    return joined + "]";
+  };
+  if (c.blank_before) field("blank=" + std::to_string(c.blank_before));
+  if (!c.head().empty()) {
+    field("head=" + list(c.head(), [](const HeadComment& h) { return h.text + (h.below_introducer ? "*" : ""); }));
+  }
+  if (c.inline_comment()) field("inline=" + *c.inline_comment());
+  if (c.inline_spaces) field("spaces=" + std::to_string(c.inline_spaces));
+  if (c.inline_before_value) field("before");
+  if (c.value_pad) field("pad=" + std::to_string(c.value_pad));
+  if (!c.foot().empty()) field("foot=" + list(c.foot(), [](const std::string& f) { return f; }));
+  return out;
 }
 
 namespace {
