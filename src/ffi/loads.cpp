@@ -105,7 +105,8 @@ PyResult<Ref> loads_impl(std::span<PyObject* const> slots) {
   if (!decoded) return std::unexpected(std::move(decoded.error()));
   if (decoded->documents.empty()) return Ref::borrow(Py_None);
   if (*schema) {
-    PyResult<void> valid = parse_and_validate(padded, schema->get(), switches.mode);
+    PyResult<void> valid =
+        validate_plain_document(padded, decoded->documents.front(), schema->get(), switches.mode);
     if (!valid) return std::unexpected(std::move(valid.error()));
   }
   // Later documents were decoded and checked; only the first is converted.

@@ -34,22 +34,33 @@ PendingException schema_error(const SchemaViolation& violation) {
   return error;
 }
 
+PyResult<Value> schema_to_value(PyObject* schema) { return python_to_value(schema, EncodeContext{}); }
+
+PyResult<void> raise_violation(const std::vector<YamlNode>& documents, const Value& schema, ResolverMode mode) {
+  if (documents.empty()) return {};
+  const std::optional<SchemaViolation> violation = validate_document(documents.front(), schema, mode);
+  if (violation) return std::unexpected(schema_error(*violation));
+  return {};
+}
+
 }  // namespace
 
 PyResult<void> validate_with_schema(const std::vector<YamlNode>& documents, PyObject* schema,
                                     ResolverMode mode) {
   if (schema == nullptr || documents.empty()) return {};
-  PyResult<Value> schema_value = python_to_value(schema, EncodeContext{});
+  PyResult<Value> schema_value = schema_to_value(schema);
   if (!schema_value) return std::unexpected(std::move(schema_value.error()));
-  const std::optional<SchemaViolation> violation = validate_document(documents.front(), *schema_value, mode);
-  if (violation) return std::unexpected(schema_error(*violation));
-  return {};
+  return raise_violation(documents, *schema_value, mode);
 }
 
-PyResult<void> parse_and_validate(const PaddedText& text, PyObject* schema, ResolverMode mode) {
+PyResult<void> validate_plain_document(const PaddedText& text, const Value& document, PyObject* schema,
+                                       ResolverMode mode) {
+  PyResult<Value> schema_value = schema_to_value(schema);
+  if (!schema_value) return std::unexpected(std::move(schema_value.error()));
+  if (value_passes(document, *schema_value, mode)) return {};
   auto composed = compose_all_with_comments(text);
   if (!composed) return std::unexpected(scan_error_to_python(composed.error()));
-  return validate_with_schema(composed->roots, schema, mode);
+  return raise_violation(composed->roots, *schema_value, mode);
 }
 
 }  // namespace quendrile::ffi

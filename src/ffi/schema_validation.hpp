@@ -7,6 +7,7 @@
 
 #include "ffi/binding/pending_exception.hpp"
 #include "resolver/resolve.hpp"
+#include "resolver/value.hpp"
 #include "roundtrip/ast.hpp"
 #include "scanner/padded_text.hpp"
 
@@ -18,9 +19,12 @@ namespace quendrile::ffi {
 PyResult<void> validate_with_schema(const std::vector<YamlNode>& documents, PyObject* schema,
                                     ResolverMode mode);
 
-// The plain road builds no syntax trees: composes the text, keeping empty
-// documents so that the first document is the one loads returns, then
-// validates it.
-PyResult<void> parse_and_validate(const PaddedText& text, PyObject* schema, ResolverMode mode);
+// The plain road's step. The document loads returns (`document`, decoded
+// from `text`) is checked as it stands; only when it fails, or holds what its
+// Value tree does not show as the syntax tree reads it, is the text composed
+// again, keeping empty documents so that the first one is the same, for the
+// violation and its position.
+PyResult<void> validate_plain_document(const PaddedText& text, const Value& document, PyObject* schema,
+                                       ResolverMode mode);
 
 }  // namespace quendrile::ffi

@@ -2,13 +2,15 @@
 // additionalItems, uniqueItems and contains.
 
 #include <string>
+#include <vector>
 
 #include "schema/validator_state.hpp"
 
 namespace quendrile {
 namespace {
 
-bool check_counts(Validator& v, const YamlNode& node, std::int64_t count, const KeywordTable& table,
+template <class Node>
+bool check_counts(Validator<Node>& v, const Node& node, std::int64_t count, const KeywordTable& table,
                   const PathStep& path, Sink sink) {
   if (table.min_items && count < *table.min_items) {
     return v.fail(sink, node, path, [&] { return "array has fewer than minItems " + std::to_string(*table.min_items); });
@@ -19,7 +21,8 @@ bool check_counts(Validator& v, const YamlNode& node, std::int64_t count, const 
   return true;
 }
 
-bool check_items(Validator& v, const std::vector<YamlNode>& items, const KeywordTable& table, const PathStep& path,
+template <class Node>
+bool check_items(Validator<Node>& v, const std::vector<Node>& items, const KeywordTable& table, const PathStep& path,
                  Sink sink) {
   const Value* schema = table.get(Keyword::Items);
   if (schema == nullptr) return true;
@@ -46,9 +49,10 @@ bool check_items(Validator& v, const std::vector<YamlNode>& items, const Keyword
   return true;
 }
 
-bool items_unique(Validator& v, const std::vector<YamlNode>& items) {
+template <class Node>
+bool items_unique(Validator<Node>& v, const std::vector<Node>& items) {
   StringSet seen;
-  for (const YamlNode& item : items) {
+  for (const Node& item : items) {
     std::optional<std::string> text = v.equality_text_of(item);
     if (text && !seen.insert(std::move(*text)).second) return false;  // a NaN equals nothing
   }
@@ -57,21 +61,19 @@ bool items_unique(Validator& v, const std::vector<YamlNode>& items) {
 
 }  // namespace
 
-bool apply_array_keywords(Validator& v, const YamlNode& node, KeywordTable& table, const PathStep& path,
+template <class Node>
+bool apply_array_keywords(Validator<Node>& v, const Node& node, KeywordTable& table, const PathStep& path,
                           Sink sink) {
-  const SequenceNode* sequence = node.as_sequence();
-  if (sequence == nullptr) return true;
-  const std::vector<YamlNode>& items = sequence->items;
-  if (!check_counts(v, node, static_cast<std::int64_t>(items.size()), table, path, sink)) return false;
-  if (!check_items(v, items, table, path, sink)) return false;
+  const std::vector<Node>* items = TreeAccess<Node>::items(node);
+  if (items == nullptr) return true;
+  if (!check_counts(v, node, static_cast<std::int64_t>(items->size()), table, path, sink)) return false;
+  if (!check_items(v, *items, table, path, sink)) return false;
   if (const Value* unique = table.get(Keyword::UniqueItems); unique && unique->as_bool() && *unique->as_bool()) {
-    if (!items_unique(v, items)) {
-      return v.fail(sink, node, path, [] { return "array items are not unique"; });
-    }
+    if (!items_unique(v, *items)) return v.fail(sink, node, path, [] { return "array items are not unique"; });
   }
   if (const Value* contains = table.get(Keyword::Contains)) {
     bool found = false;
-    for (const YamlNode& item : items) {
+    for (const Node& item : *items) {
       if (v.validate(item, *contains, path, Sink::Scratch)) {
         found = true;
         break;
@@ -81,5 +83,8 @@ bool apply_array_keywords(Validator& v, const YamlNode& node, KeywordTable& tabl
   }
   return true;
 }
+
+template bool apply_array_keywords(Validator<YamlNode>&, const YamlNode&, KeywordTable&, const PathStep&, Sink);
+template bool apply_array_keywords(Validator<Value>&, const Value&, KeywordTable&, const PathStep&, Sink);
 
 }  // namespace quendrile

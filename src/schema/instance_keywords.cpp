@@ -23,7 +23,8 @@ std::string expected_types(const Value& type) {
   return expected;
 }
 
-bool check_numbers(Validator& v, const YamlNode& node, const Instance& instance, double x,
+template <class Node>
+bool check_numbers(Validator<Node>& v, const Node& node, const Instance& instance, double x,
                    const KeywordTable& table, const PathStep& path, Sink sink) {
   struct Bound {
     bool (*violates)(double x, double bound);
@@ -58,7 +59,8 @@ bool check_numbers(Validator& v, const YamlNode& node, const Instance& instance,
 
 // A text has at most as many code points as bytes and at least a quarter as
 // many, so most lengths are settled without counting.
-bool check_length(Validator& v, const YamlNode& node, std::string_view text, const KeywordTable& table,
+template <class Node>
+bool check_length(Validator<Node>& v, const Node& node, std::string_view text, const KeywordTable& table,
                   const PathStep& path, Sink sink) {
   const auto bytes = static_cast<std::int64_t>(text.size());
   std::optional<std::int64_t> counted;
@@ -77,7 +79,8 @@ bool check_length(Validator& v, const YamlNode& node, std::string_view text, con
   return true;
 }
 
-bool check_string(Validator& v, const YamlNode& node, std::string_view text, KeywordTable& table,
+template <class Node>
+bool check_string(Validator<Node>& v, const Node& node, std::string_view text, KeywordTable& table,
                   const PathStep& path, Sink sink) {
   if (!check_length(v, node, text, table, path, sink)) return false;
   const Value* pattern = table.get(Keyword::Pattern);
@@ -95,7 +98,8 @@ bool check_string(Validator& v, const YamlNode& node, std::string_view text, Key
 
 }  // namespace
 
-bool apply_instance_keywords(Validator& v, const YamlNode& node, const Instance& instance, KeywordTable& table,
+template <class Node>
+bool apply_instance_keywords(Validator<Node>& v, const Node& node, const Instance& instance, KeywordTable& table,
                              const PathStep& path, Sink sink) {
   if ((table.type_mask & instance_type_bit(instance)) == 0) {
     return v.fail(sink, node, path, [&] {
@@ -130,5 +134,10 @@ bool apply_instance_keywords(Validator& v, const YamlNode& node, const Instance&
       return true;
   }
 }
+
+template bool apply_instance_keywords(Validator<YamlNode>&, const YamlNode&, const Instance&, KeywordTable&,
+                                      const PathStep&, Sink);
+template bool apply_instance_keywords(Validator<Value>&, const Value&, const Instance&, KeywordTable&,
+                                      const PathStep&, Sink);
 
 }  // namespace quendrile

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <absl/container/flat_hash_set.h>
 
@@ -12,32 +13,29 @@
 namespace quendrile {
 namespace {
 
-// The key text of a pair whose key is a scalar (as written, whatever its
-// style or tag); other keys are never matched by name.
-const std::string* scalar_key(const NodePair& pair) {
-  const ScalarNode* scalar = pair.key.as_scalar();
-  return scalar ? &scalar->text : nullptr;
-}
-
 // Answers "does the mapping have a key with this text": by a linear search
 // for small mappings, by a set built on first use for large ones, so that
 // many required names on a large mapping cost no more than its size.
+template <class Node>
 class KeyLookup {
  public:
-  explicit KeyLookup(const std::vector<NodePair>& pairs) : pairs_(pairs) {}
+  using Access = TreeAccess<Node>;
+  using Pair = typename Access::Pair;
+
+  explicit KeyLookup(const std::vector<Pair>& pairs) : pairs_(pairs) {}
 
   bool has(std::string_view name) {
     if (pairs_.size() <= kLinearLimit) {
-      for (const NodePair& pair : pairs_) {
-        const std::string* key = scalar_key(pair);
+      for (const Pair& pair : pairs_) {
+        const std::string* key = Access::key_text(pair);
         if (key != nullptr && *key == name) return true;
       }
       return false;
     }
     if (!keys_) {
       keys_.emplace();
-      for (const NodePair& pair : pairs_) {
-        if (const std::string* key = scalar_key(pair)) keys_->insert(*key);
+      for (const Pair& pair : pairs_) {
+        if (const std::string* key = Access::key_text(pair)) keys_->insert(*key);
       }
     }
     return keys_->contains(name);
@@ -45,11 +43,12 @@ class KeyLookup {
 
  private:
   static constexpr std::size_t kLinearLimit = 16;
-  const std::vector<NodePair>& pairs_;
+  const std::vector<Pair>& pairs_;
   std::optional<absl::flat_hash_set<std::string_view, SeededStringHash, StringEqual>> keys_;
 };
 
-bool check_required(Validator& v, const YamlNode& node, const Value& required, KeyLookup& keys,
+template <class Node>
+bool check_required(Validator<Node>& v, const Node& node, const Value& required, KeyLookup<Node>& keys,
                     const PathStep& path, Sink sink) {
   const Sequence* names = required.as_sequence();
   if (names == nullptr) return true;
@@ -62,8 +61,10 @@ bool check_required(Validator& v, const YamlNode& node, const Value& required, K
 }
 
 // properties, patternProperties and additionalProperties, pair by pair.
-bool check_pairs(Validator& v, const YamlNode& node, const std::vector<NodePair>& pairs, KeywordTable& table,
-                 const PathStep& path, Sink sink) {
+template <class Node>
+bool check_pairs(Validator<Node>& v, const Node& node, const std::vector<typename TreeAccess<Node>::Pair>& pairs,
+                 KeywordTable& table, const PathStep& path, Sink sink) {
+  using Access = TreeAccess<Node>;
   const Value* properties = table.get(Keyword::Properties);
   const StringMap<const Value*>* named = nullptr;
   if (properties != nullptr && properties->as_mapping() && !properties->as_mapping()->empty()) {
@@ -83,15 +84,16 @@ bool check_pairs(Validator& v, const YamlNode& node, const std::vector<NodePair>
   const Value* additional = table.get(Keyword::AdditionalProperties);
   if (named == nullptr && patterns == nullptr && additional == nullptr) return true;
 
-  for (const NodePair& pair : pairs) {
-    const std::string* key = scalar_key(pair);
+  for (const auto& pair : pairs) {
+    const std::string* key = Access::key_text(pair);
     if (key == nullptr) continue;
+    const Node& value = Access::value(pair);
     const PathStep child = PathStep::child_key(path, *key);
     bool matched = false;
     if (named != nullptr) {
       if (const auto found = named->find(*key); found != named->end()) {
         matched = true;
-        if (!v.validate(pair.value, *found->second, child, sink)) return false;
+        if (!v.validate(value, *found->second, child, sink)) return false;
       }
     }
     if (patterns != nullptr) {
@@ -99,20 +101,21 @@ bool check_pairs(Validator& v, const YamlNode& node, const std::vector<NodePair>
         if (entry.pattern.regex == nullptr) continue;
         if (!RE2::PartialMatch(re2::StringPiece(key->data(), key->size()), *entry.pattern.regex)) continue;
         matched = true;
-        if (!v.validate(pair.value, *entry.schema, child, sink)) return false;
+        if (!v.validate(value, *entry.schema, child, sink)) return false;
       }
     }
     if (matched || additional == nullptr) continue;
     if (additional->as_mapping() != nullptr) {
-      if (!v.validate(pair.value, *additional, child, sink)) return false;
+      if (!v.validate(value, *additional, child, sink)) return false;
     } else if (additional->as_bool() != nullptr && !*additional->as_bool()) {
-      return v.fail(sink, pair.value, child, [&] { return "additional property '" + *key + "' is not allowed"; });
+      return v.fail(sink, value, child, [&] { return "additional property '" + *key + "' is not allowed"; });
     }
   }
   return true;
 }
 
-bool check_counts(Validator& v, const YamlNode& node, std::int64_t count, const KeywordTable& table,
+template <class Node>
+bool check_counts(Validator<Node>& v, const Node& node, std::int64_t count, const KeywordTable& table,
                   const PathStep& path, Sink sink) {
   if (table.min_properties && count < *table.min_properties) {
     return v.fail(sink, node, path,
@@ -125,24 +128,23 @@ bool check_counts(Validator& v, const YamlNode& node, std::int64_t count, const 
   return true;
 }
 
-// Every scalar key read as a string, at the key's own position.
-bool check_property_names(Validator& v, const std::vector<NodePair>& pairs, const Value& schema,
-                          const PathStep& path, Sink sink) {
-  YamlNode name(ScalarNode{{}, ScalarStyle::DoubleQuoted});  // reused for every key
-  for (const NodePair& pair : pairs) {
-    const std::string* key = scalar_key(pair);
+// Every name key read as a string, at the key's own position.
+template <class Node>
+bool check_property_names(Validator<Node>& v, const std::vector<typename TreeAccess<Node>::Pair>& pairs,
+                          const Value& schema, const PathStep& path, Sink sink) {
+  using Access = TreeAccess<Node>;
+  Node name;  // reused for every key
+  for (const auto& pair : pairs) {
+    const std::string* key = Access::key_text(pair);
     if (key == nullptr) continue;
-    name.as_scalar()->text.assign(*key);
-    name.span = pair.key.span;
-    name.end_offset = pair.key.span.offset;
-    name.end_line = pair.key.span.line;
-    name.end_column = pair.key.span.column;
+    Access::make_name(name, pair);
     if (!v.validate(name, schema, PathStep::child_key(path, *key), sink)) return false;
   }
   return true;
 }
 
-bool check_dependencies(Validator& v, const YamlNode& node, const Mapping& dependencies, KeyLookup& keys,
+template <class Node>
+bool check_dependencies(Validator<Node>& v, const Node& node, const Mapping& dependencies, KeyLookup<Node>& keys,
                         const PathStep& path, Sink sink) {
   for (const ValuePair& entry : dependencies) {
     const std::string* name = entry.key.as_string();
@@ -163,25 +165,28 @@ bool check_dependencies(Validator& v, const YamlNode& node, const Mapping& depen
 
 }  // namespace
 
-bool apply_object_keywords(Validator& v, const YamlNode& node, KeywordTable& table, const PathStep& path,
+template <class Node>
+bool apply_object_keywords(Validator<Node>& v, const Node& node, KeywordTable& table, const PathStep& path,
                            Sink sink) {
-  const MappingNode* mapping = node.as_mapping();
-  if (mapping == nullptr) return true;
-  const std::vector<NodePair>& pairs = mapping->pairs;
-  KeyLookup keys(pairs);
+  const auto* pairs = TreeAccess<Node>::pairs(node);
+  if (pairs == nullptr) return true;
+  KeyLookup<Node> keys(*pairs);
   if (const Value* required = table.get(Keyword::Required)) {
     if (!check_required(v, node, *required, keys, path, sink)) return false;
   }
-  if (!check_pairs(v, node, pairs, table, path, sink)) return false;
-  if (!check_counts(v, node, static_cast<std::int64_t>(pairs.size()), table, path, sink)) return false;
-  if (pairs.empty()) return true;
+  if (!check_pairs(v, node, *pairs, table, path, sink)) return false;
+  if (!check_counts(v, node, static_cast<std::int64_t>(pairs->size()), table, path, sink)) return false;
+  if (pairs->empty()) return true;
   if (const Value* names = table.get(Keyword::PropertyNames)) {
-    if (!check_property_names(v, pairs, *names, path, sink)) return false;
+    if (!check_property_names(v, *pairs, *names, path, sink)) return false;
   }
   if (const Value* dependencies = table.get(Keyword::Dependencies); dependencies && dependencies->as_mapping()) {
     if (!check_dependencies(v, node, *dependencies->as_mapping(), keys, path, sink)) return false;
   }
   return true;
 }
+
+template bool apply_object_keywords(Validator<YamlNode>&, const YamlNode&, KeywordTable&, const PathStep&, Sink);
+template bool apply_object_keywords(Validator<Value>&, const Value&, KeywordTable&, const PathStep&, Sink);
 
 }  // namespace quendrile

@@ -1,25 +1,27 @@
 #include "schema/validator.hpp"
 
 #include "core/stack_guard.hpp"
-#include "schema/node_value.hpp"
 #include "schema/validation_copy.hpp"
-#include "schema/value_equality.hpp"
 #include "schema/validator_state.hpp"
 
 namespace quendrile {
 
-bool Validator::validate(const YamlNode& node, const Value& schema, const PathStep& path, Sink sink,
-                         std::uint32_t ref_depth) {
-  if (needs_copy_) return false;  // unwinding: this walk's answer no longer counts
-  if (on_original_ && !reads_as_copied(node)) {
-    needs_copy_ = true;
-    return false;
+template <class Node>
+bool Validator<Node>::validate(const Node& node, const Value& schema, const PathStep& path, Sink sink,
+                               std::uint32_t ref_depth) {
+  if constexpr (std::is_same_v<Node, YamlNode>) {
+    if (needs_copy_) return false;  // unwinding: this walk's answer no longer counts
+    if (on_original_ && !reads_as_copied(node)) {
+      needs_copy_ = true;
+      return false;
+    }
   }
   return with_stack_guard([&] { return validate_here(node, schema, path, sink, ref_depth); });
 }
 
-bool Validator::validate_here(const YamlNode& node, const Value& schema, const PathStep& path, Sink sink,
-                              std::uint32_t ref_depth) {
+template <class Node>
+bool Validator<Node>::validate_here(const Node& node, const Value& schema, const PathStep& path, Sink sink,
+                                    std::uint32_t ref_depth) {
   if (schema.as_mapping() == nullptr) {
     const bool* flag = schema.as_bool();
     if (flag != nullptr && !*flag) {
@@ -31,7 +33,8 @@ bool Validator::validate_here(const YamlNode& node, const Value& schema, const P
   const Value* ref = table.get(Keyword::Ref);
   if (ref != nullptr && ref->as_string() != nullptr) return follow_ref(node, table, path, sink, ref_depth);
 
-  if (table.reads_instance && !apply_instance_keywords(*this, node, read_instance(node, mode_), table, path, sink)) {
+  if (table.reads_instance &&
+      !apply_instance_keywords(*this, node, Access::read(node, mode_), table, path, sink)) {
     return false;
   }
   if (table.has_object_keywords && !apply_object_keywords(*this, node, table, path, sink)) return false;
@@ -39,8 +42,9 @@ bool Validator::validate_here(const YamlNode& node, const Value& schema, const P
   return !table.has_combinators || apply_combinators(node, table, path, sink, ref_depth);
 }
 
-bool Validator::follow_ref(const YamlNode& node, KeywordTable& table, const PathStep& path, Sink sink,
-                           std::uint32_t ref_depth) {
+template <class Node>
+bool Validator<Node>::follow_ref(const Node& node, KeywordTable& table, const PathStep& path, Sink sink,
+                                 std::uint32_t ref_depth) {
   if (ref_depth >= kMaxRefDepth || ref_budget_ == 0) {
     return fail(sink, node, path, [] { return "schema $ref nesting too deep (cyclic reference?)"; });
   }
@@ -54,8 +58,9 @@ bool Validator::follow_ref(const YamlNode& node, KeywordTable& table, const Path
   return validate(node, *target, path, sink, ref_depth + 1);
 }
 
-bool Validator::apply_combinators(const YamlNode& node, const KeywordTable& table, const PathStep& path,
-                                  Sink sink, std::uint32_t ref_depth) {
+template <class Node>
+bool Validator<Node>::apply_combinators(const Node& node, const KeywordTable& table, const PathStep& path,
+                                        Sink sink, std::uint32_t ref_depth) {
   if (const Value* all_of = table.get(Keyword::AllOf); all_of && all_of->as_sequence()) {
     for (const Value& member : *all_of->as_sequence()) {
       if (!validate(node, member, path, sink, ref_depth)) return false;
@@ -90,23 +95,62 @@ bool Validator::apply_combinators(const YamlNode& node, const KeywordTable& tabl
   return true;
 }
 
-std::optional<std::string> Validator::equality_text_of(const YamlNode& node) {
-  if (on_original_ && !subtree_reads_as_copied(node)) {
-    needs_copy_ = true;
-    return std::nullopt;
+template <class Node>
+std::optional<std::string> Validator<Node>::equality_text_of(const Node& node) {
+  if constexpr (std::is_same_v<Node, YamlNode>) {
+    if (on_original_ && !subtree_reads_as_copied(node)) {
+      needs_copy_ = true;
+      return std::nullopt;
+    }
   }
-  return equality_text(node_to_value(node, mode_));
+  return Access::equality(node, mode_);
 }
+
+template class Validator<YamlNode>;
+template class Validator<Value>;
 
 std::optional<SchemaViolation> validate_document(const YamlNode& document, const Value& schema,
                                                  ResolverMode mode) {
-  Validator on_original(schema, mode, Validator::Tree::Original);
+  using NodeValidator = Validator<YamlNode>;
+  NodeValidator on_original(schema, mode, NodeValidator::Tree::Original);
   on_original.validate(document, schema, PathStep::root(), Sink::Main);
   if (!on_original.needs_copy()) return on_original.take_violation();
   const YamlNode copy = make_validation_copy(document, mode);
-  Validator on_copy(schema, mode, Validator::Tree::Copy);
+  NodeValidator on_copy(schema, mode);
   on_copy.validate(copy, schema, PathStep::root(), Sink::Main);
   return on_copy.take_violation();
+}
+
+bool value_tree_reads_like_nodes(const Value& document) {
+  std::vector<const Value*> work{&document};
+  while (!work.empty()) {
+    const Value& value = *work.back();
+    work.pop_back();
+    switch (value.kind()) {
+      case ValueKind::Tagged:
+      case ValueKind::Timestamp:
+        return false;
+      case ValueKind::Sequence:
+        for (const Value& item : *value.as_sequence()) work.push_back(&item);
+        break;
+      case ValueKind::Mapping:
+        for (const ValuePair& pair : *value.as_mapping()) {
+          const std::string* key = pair.key.as_string();
+          if (key == nullptr || *key == "<<") return false;
+          work.push_back(&pair.value);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+bool value_passes(const Value& document, const Value& schema, ResolverMode mode) {
+  if (!value_tree_reads_like_nodes(document)) return false;
+  Validator<Value> validator(schema, mode);
+  return validator.validate(document, schema, PathStep::root(), Sink::Scratch);
 }
 
 }  // namespace quendrile

@@ -23,4 +23,15 @@ inline constexpr std::uint32_t kMaxRefDepth = 128;
 std::optional<SchemaViolation> validate_document(const YamlNode& document, const Value& schema,
                                                  ResolverMode mode);
 
+// The plain road's shortcut: whether the document loads returns, as its
+// Value tree, passes the schema. True is the answer validate_document would
+// give on the composed document, so the text need not be composed again;
+// false (also for trees holding what a Value does not show as the syntax tree
+// reads it: tagged values, timestamps, keys that are not strings, "<<" keys)
+// sends the caller to validate_document for the answer and the position.
+bool value_passes(const Value& document, const Value& schema, ResolverMode mode);
+
+// Whether every node of a Value tree reads as the syntax node it came from.
+bool value_tree_reads_like_nodes(const Value& document);
+
 }  // namespace quendrile

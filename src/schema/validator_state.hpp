@@ -1,10 +1,13 @@
 #pragma once
 
 // The validator's walk, shared by the files that apply its keyword groups.
+// It is written once for both trees it reads (tree_access.hpp); the keyword
+// files instantiate it for YamlNode and Value.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "resolver/resolve.hpp"
@@ -12,6 +15,7 @@
 #include "roundtrip/ast.hpp"
 #include "schema/instance.hpp"
 #include "schema/schema_index.hpp"
+#include "schema/tree_access.hpp"
 #include "schema/validator.hpp"
 #include "schema/violation.hpp"
 
@@ -22,27 +26,31 @@ namespace quendrile {
 // whether their node passes, so they build no message either.
 enum class Sink : bool { Scratch, Main };
 
-// A validator first reads the load's own tree, which serves as long as the
-// walk meets no alias and no merge key (the common case, and then no copy is
-// made). Meeting one stops the walk; the caller validates the copy instead.
+// On syntax trees a validator first reads the load's own tree, which serves
+// as long as the walk meets no alias and no merge key (the common case, and
+// then no copy is made). Meeting one stops the walk; the caller validates
+// the copy instead.
+template <class Node>
 class Validator {
  public:
+  using Access = TreeAccess<Node>;
   enum class Tree : bool { Original, Copy };
 
-  Validator(const Value& schema_root, ResolverMode mode, Tree tree)
+  Validator(const Value& schema_root, ResolverMode mode, Tree tree = Tree::Copy)
       : index_(schema_root), mode_(mode), on_original_(tree == Tree::Original) {}
 
   // True when the node passes the schema. A failure on the main sink has
   // recorded its violation.
-  bool validate(const YamlNode& node, const Value& schema, const PathStep& path, Sink sink,
+  bool validate(const Node& node, const Value& schema, const PathStep& path, Sink sink,
                 std::uint32_t ref_depth = 0);
 
   // Records a failure at `node` (the message built only for the main sink)
   // and returns false, the result of the failed check.
   template <class MakeMessage>
-  bool fail(Sink sink, const YamlNode& node, const PathStep& path, MakeMessage&& make_message) {
+  bool fail(Sink sink, const Node& node, const PathStep& path, MakeMessage&& make_message) {
     if (sink == Sink::Main && !first_) {
-      first_ = SchemaViolation{std::string(std::forward<MakeMessage>(make_message)()), render_path(path), node.span};
+      first_ = SchemaViolation{std::string(std::forward<MakeMessage>(make_message)()), render_path(path),
+                               Access::span(node)};
     }
     return false;
   }
@@ -53,17 +61,16 @@ class Validator {
 
   // The equality text of the node's whole value (none for a value holding
   // NaN), for enum, const and uniqueItems.
-  std::optional<std::string> equality_text_of(const YamlNode& node);
+  std::optional<std::string> equality_text_of(const Node& node);
 
   SchemaIndex& index() { return index_; }
   ResolverMode mode() const { return mode_; }
 
  private:
-  bool validate_here(const YamlNode& node, const Value& schema, const PathStep& path, Sink sink,
+  bool validate_here(const Node& node, const Value& schema, const PathStep& path, Sink sink,
                      std::uint32_t ref_depth);
-  bool follow_ref(const YamlNode& node, KeywordTable& table, const PathStep& path, Sink sink,
-                  std::uint32_t ref_depth);
-  bool apply_combinators(const YamlNode& node, const KeywordTable& table, const PathStep& path, Sink sink,
+  bool follow_ref(const Node& node, KeywordTable& table, const PathStep& path, Sink sink, std::uint32_t ref_depth);
+  bool apply_combinators(const Node& node, const KeywordTable& table, const PathStep& path, Sink sink,
                          std::uint32_t ref_depth);
 
   SchemaIndex index_;
@@ -75,11 +82,14 @@ class Validator {
 };
 
 // The keyword groups, in the order they apply.
-bool apply_instance_keywords(Validator& v, const YamlNode& node, const Instance& instance, KeywordTable& table,
+template <class Node>
+bool apply_instance_keywords(Validator<Node>& v, const Node& node, const Instance& instance, KeywordTable& table,
                              const PathStep& path, Sink sink);
-bool apply_object_keywords(Validator& v, const YamlNode& node, KeywordTable& table, const PathStep& path,
+template <class Node>
+bool apply_object_keywords(Validator<Node>& v, const Node& node, KeywordTable& table, const PathStep& path,
                            Sink sink);
-bool apply_array_keywords(Validator& v, const YamlNode& node, KeywordTable& table, const PathStep& path,
+template <class Node>
+bool apply_array_keywords(Validator<Node>& v, const Node& node, KeywordTable& table, const PathStep& path,
                           Sink sink);
 
 }  // namespace quendrile

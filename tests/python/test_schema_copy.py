@@ -57,8 +57,12 @@ def test_a_document_of_over_a_million_nodes_is_validated_to_its_end():
     assert violation(text, {"items": {"type": "integer"}}) == expected
 
 
-def test_alias_copies_past_the_budget_validate_as_null():
+@pytest.mark.parametrize("item_type, expected", [
+    ("integer", None),
+    ("string", ("expected type string, found integer", "$.b[0][0]", 1, 8)),  # at the anchored item
+])
+def test_alias_copies_beyond_the_copy_budget_validate_as_loads_returns_them(item_type, expected):
+    # 1.1 million nodes through aliases: past the syntax-tree copy's budget,
+    # within the loader's
     text = "a: &a [" + ", ".join(["1"] * 999) + "]\nb: [" + ", ".join(["*a"] * 1100) + "]\n"
-    # 999 copies of 1000 nodes and one of 1000 more spend the budget exactly
-    expected = ("expected type array, found null", "$.b[1000]", 2, 5 + 4 * 1000)
-    assert violation(text, props(b={"items": {"type": "array"}})) == expected
+    assert violation(text, props(b={"items": {"items": {"type": item_type}}})) == expected
