@@ -10,8 +10,9 @@ additionalProperties, anyOf, type and the string and number keywords.
     PYTHONPATH=python python3 bench/bench_schema.py [--quick]
 
 The validation step is timed as loads(text, schema=s) less loads(text): on
-the plain road it composes the text into syntax trees a second time and then
-validates, so it is an upper bound of validation alone.
+the plain road it converts the schema and validates the Value tree that
+loads returns. A document that fails is also timed: only then is the text
+composed into syntax trees, to find the failing node's position.
 """
 
 import argparse
@@ -72,19 +73,32 @@ def main():
 
     if quendrile.loads(text, schema=SCHEMA) != document:
         sys.exit("loads with the schema gives a different result")
-    bad = text.replace(": ", ": [[", 1)  # a list where a scalar or section belongs
+    # The last scalar of the text made too long: the document fails at its end,
+    # so the failure road (composing the text for the position) is timed too.
+    cut = text.rstrip("\n").rfind(": ") + 2
+    failing = text[:cut] + "x" * 300 + "\n"
     try:
-        quendrile.loads(bad + "]]" if bad.count("[[") else bad, schema=SCHEMA)
-    except (quendrile.exceptions.QuendrileSchemaError, quendrile.exceptions.QuendrileParseError):
-        pass
+        quendrile.loads(failing, schema=SCHEMA)
+        sys.exit("the failing document passes")
+    except quendrile.exceptions.QuendrileSchemaError as error:
+        failure = str(error)
+
+    def fails(source):
+        try:
+            quendrile.loads(source, schema=SCHEMA)
+        except quendrile.exceptions.QuendrileSchemaError:
+            pass
 
     plain = bench_load.best_time(quendrile.loads, text, 1, budget)
     validated = bench_load.best_time(lambda t: quendrile.loads(t, schema=SCHEMA), text, 1, budget)
+    failed = bench_load.best_time(fails, failing, 1, budget)
     step = validated - plain
     print(f"configuration document: YAML {len(text):,} bytes")
     print(f"  loads(text)                 {plain * 1000:9.2f} ms")
     print(f"  loads(text, schema=s)       {validated * 1000:9.2f} ms  {validated / plain:5.2f}x loads alone")
     print(f"  validation step (difference){step * 1000:9.2f} ms")
+    print(f"  failing at its end          {failed * 1000:9.2f} ms  {failed / plain:5.2f}x loads alone")
+    print(f"    ({failure})")
     if fastjsonschema is None:
         print("  fastjsonschema is not installed; no comparison")
         return

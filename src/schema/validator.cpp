@@ -109,14 +109,37 @@ std::optional<std::string> Validator<Node>::equality_text_of(const Node& node) {
 template class Validator<YamlNode>;
 template class Validator<Value>;
 
+namespace {
+
+std::uint64_t node_count(const YamlNode& document) {
+  std::uint64_t count = 0;
+  std::vector<const YamlNode*> work{&document};
+  while (!work.empty()) {
+    const YamlNode& node = *work.back();
+    work.pop_back();
+    ++count;
+    if (const SequenceNode* sequence = node.as_sequence()) {
+      for (const YamlNode& item : sequence->items) work.push_back(&item);
+    } else if (const MappingNode* mapping = node.as_mapping()) {
+      for (const NodePair& pair : mapping->pairs) {
+        work.push_back(&pair.key);
+        work.push_back(&pair.value);
+      }
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
 std::optional<SchemaViolation> validate_document(const YamlNode& document, const Value& schema,
                                                  ResolverMode mode) {
   using NodeValidator = Validator<YamlNode>;
-  NodeValidator on_original(schema, mode, NodeValidator::Tree::Original);
+  NodeValidator on_original(schema, mode, node_count(document), NodeValidator::Tree::Original);
   on_original.validate(document, schema, PathStep::root(), Sink::Main);
   if (!on_original.needs_copy()) return on_original.take_violation();
   const YamlNode copy = make_validation_copy(document, mode);
-  NodeValidator on_copy(schema, mode);
+  NodeValidator on_copy(schema, mode, node_count(copy));
   on_copy.validate(copy, schema, PathStep::root(), Sink::Main);
   return on_copy.take_violation();
 }
@@ -149,7 +172,7 @@ bool value_tree_reads_like_nodes(const Value& document) {
 
 bool value_passes(const Value& document, const Value& schema, ResolverMode mode) {
   if (!value_tree_reads_like_nodes(document)) return false;
-  Validator<Value> validator(schema, mode);
+  Validator<Value> validator(schema, mode, count_value_nodes(document));
   return validator.validate(document, schema, PathStep::root(), Sink::Scratch);
 }
 

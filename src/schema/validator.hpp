@@ -9,9 +9,13 @@
 
 namespace quendrile {
 
-// "$ref" resolutions one validation may make, and "$ref" hops in a row on one
-// instance node (each child node starts again from 0).
-inline constexpr std::uint32_t kRefBudget = 100'000;
+// "$ref" resolutions one validation may make: a base, and more for each node
+// of the document, so that a large document under a recursive schema is not
+// cut short while a cyclic or exploding schema still stops in time linear in
+// the document. And "$ref" hops in a row on one instance node (each child
+// node starts again from 0).
+inline constexpr std::uint64_t kRefBudget = 100'000;
+inline constexpr std::uint64_t kRefBudgetPerNode = 32;
 inline constexpr std::uint32_t kMaxRefDepth = 128;
 
 // Validates a load's document against a schema given as a Value tree and

@@ -36,8 +36,12 @@ class Validator {
   using Access = TreeAccess<Node>;
   enum class Tree : bool { Original, Copy };
 
-  Validator(const Value& schema_root, ResolverMode mode, Tree tree = Tree::Copy)
-      : index_(schema_root), mode_(mode), on_original_(tree == Tree::Original) {}
+  // `nodes`: the number of nodes of the document to validate.
+  Validator(const Value& schema_root, ResolverMode mode, std::uint64_t nodes, Tree tree = Tree::Copy)
+      : index_(schema_root),
+        mode_(mode),
+        on_original_(tree == Tree::Original),
+        ref_budget_(kRefBudget + kRefBudgetPerNode * nodes) {}
 
   // True when the node passes the schema. A failure on the main sink has
   // recorded its violation.
@@ -77,7 +81,7 @@ class Validator {
   ResolverMode mode_;
   bool on_original_;
   bool needs_copy_ = false;
-  std::uint32_t ref_budget_ = kRefBudget;  // shared by every branch, scratch ones too
+  std::uint64_t ref_budget_;  // shared by every branch, scratch ones too
   std::optional<SchemaViolation> first_;
 };
 
