@@ -5,6 +5,7 @@
 
 #include "core/float_text.hpp"
 #include "core/stack_guard.hpp"
+#include "decode/check_messages.hpp"
 #include "decode/exact_integer.hpp"
 #include "decode/merge.hpp"
 #include "resolver/timestamp.hpp"
@@ -160,13 +161,9 @@ std::expected<void, LoadError> check_duplicate_key(Decoder& d, StringSet& seen, 
   if (!d.checks_duplicates() || is_merge_marker(key)) return {};
   if (seen.insert(duplicate_key_text(key)).second) return {};
   if (d.switches.duplicate_keys_error) {
-    return std::unexpected(
-        LoadError{"duplicate mapping key: " + shown_key(key), span, LoadErrorKind::DuplicateKey});
+    return std::unexpected(LoadError{duplicate_key_message(shown_key(key)), span, LoadErrorKind::DuplicateKey});
   }
-  std::string warning = "duplicate mapping key '" + shown_key(key) + "'";
-  append_line_column(warning, span);
-  warning += "; keeping the last value";
-  d.warnings.push_back(std::move(warning));
+  d.warnings.push_back(duplicate_key_warning(shown_key(key), span));
   return {};
 }
 

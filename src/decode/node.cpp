@@ -1,5 +1,6 @@
 // Nodes: properties, tags, scalars, aliases and anchors.
 #include "core/stack_guard.hpp"
+#include "decode/check_messages.hpp"
 #include "decode/decoder_state.hpp"
 #include "decode/merge.hpp"
 #include "resolver/numbers.hpp"
@@ -70,13 +71,9 @@ void store_scalar(Decoder& d, const Resolution& r, std::string_view text, bool t
 }
 
 void warn_if_yaml11_differs(Decoder& d, const Token& token, std::string_view text, ScalarTag tag) {
-  auto names = yaml11_yaml12_difference(d.mode, text, token.style, tag);
-  if (!names) return;
-  std::string warning = "YAML 1.1 syntax '";
-  warning.append(text).append("' resolves as ").append(names->first);
-  warning.append(" in 1.1 but ").append(names->second).append(" in 1.2");
-  append_line_column(warning, token.span);
-  d.warnings.push_back(std::move(warning));
+  if (auto warning = yaml11_difference_warning(d.mode, text, token.style, tag, token.span)) {
+    d.warnings.push_back(std::move(*warning));
+  }
 }
 
 void decode_scalar(Decoder& d, const Properties& props, Value& out) {

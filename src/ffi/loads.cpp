@@ -16,6 +16,7 @@
 #include "ffi/input_text.hpp"
 #include "ffi/load_options.hpp"
 #include "ffi/loads_switches.hpp"
+#include "ffi/loads_tree.hpp"
 #include "ffi/schema_validation.hpp"
 #include "ffi/signatures.hpp"
 #include "ffi/warnings.hpp"
@@ -96,8 +97,10 @@ PyResult<Ref> loads_impl(std::span<PyObject* const> slots) {
   if (!tags) return tags;
 
   if (option & OPT_ROUND_TRIP) return not_supported_yet("OPT_ROUND_TRIP loads are not supported yet");
-  if ((option & OPT_ANNOTATED) || includes_enabled(option)) {
-    return not_supported_yet("OPT_ANNOTATED and the include options are not supported yet");
+  if (includes_enabled(option)) return not_supported_yet("the include options are not supported yet");
+  if (option & OPT_ANNOTATED) {
+    return loads_annotated(std::move(*text), switches, option, tag_hooks(*tags, options->tag_handler, option),
+                           options->root_path, schema->get());
   }
 
   const PaddedText padded(std::move(*text));
@@ -132,7 +135,9 @@ PyResult<Ref> loads_all_impl(std::span<PyObject* const> slots) {
   if (!tags) return tags;
 
   if (option & OPT_ROUND_TRIP) return not_supported_yet("OPT_ROUND_TRIP loads are not supported yet");
-  if (option & OPT_ANNOTATED) return not_supported_yet("OPT_ANNOTATED loads are not supported yet");
+  if (option & OPT_ANNOTATED) {
+    return loads_all_annotated(std::move(*text), switches, option, tag_hooks(*tags, tag_handler, option));
+  }
 
   const PaddedText padded(std::move(*text));
   PyResult<DecodeOutput> decoded = decode_plain(padded, switches);

@@ -88,6 +88,7 @@ NodeComposed compose_flow_entry(Composer& c, bool flow, YamlNode& out) {
     NodePair& pair = make_single_pair(out, colon);
     pair.key = null_node_at(colon);
     if (auto ok = compose_or_null(c, false, pair.value, &colon); !ok) return std::unexpected(std::move(ok.error()));
+    set_end_position(c, out, nullptr);
     return true;
   }
   if (flow && c.current_is(TokenKind::Key)) {
@@ -102,6 +103,7 @@ NodeComposed compose_flow_entry(Composer& c, bool flow, YamlNode& out) {
     if (auto ok = compose_or_null(c, false, pair.value, &key_token.span); !ok) {
       return std::unexpected(std::move(ok.error()));
     }
+    set_end_position(c, out, nullptr);
     return true;
   }
   NodeComposed composed = compose_node(c, false, out);
@@ -112,6 +114,7 @@ NodeComposed compose_flow_entry(Composer& c, bool flow, YamlNode& out) {
   NodePair& pair = make_single_pair(out, key_start);
   pair.key = std::move(key);
   if (auto ok = compose_or_null(c, false, pair.value, &key_start); !ok) return std::unexpected(std::move(ok.error()));
+  set_end_position(c, out, nullptr);
   return true;
 }
 

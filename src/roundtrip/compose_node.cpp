@@ -56,6 +56,19 @@ NodeComposed compose_alias(Composer& c, const Token& token, bool has_properties,
   return true;
 }
 
+// Where a block mapping starts. The scanner places the MappingStart and Key it
+// inserts before an implicit key at the key's column but at the offset of
+// its ":"; the key's first token (a property or its content) carries the
+// position of both, so slices of the source agree with lines and columns.
+Span block_mapping_start(const Composer& c) {
+  const Token& start = c.current();
+  const std::uint32_t key = c.cursor + 1;
+  if (start.flow() || key + 1 >= c.tokens.size()) return start.span;
+  const Token& key_token = c.tokens[key];
+  if (key_token.kind != TokenKind::Key || key_token.is_explicit()) return start.span;
+  return c.tokens[key + 1].span;
+}
+
 NodeComposed compose_node_inner(Composer& c, bool indentless_ok, YamlNode& out) {
   for (;;) {
     if (auto ok = read_properties(c); !ok) return std::unexpected(std::move(ok.error()));
@@ -63,6 +76,7 @@ NodeComposed compose_node_inner(Composer& c, bool indentless_ok, YamlNode& out) 
     const std::optional<std::string_view> tag = std::exchange(c.pending_tag, std::nullopt);
     const std::optional<std::string_view> anchor = std::exchange(c.pending_anchor, std::nullopt);
     const Token& token = c.current();
+    Span start = token.span;
     ComposeStatus content;
     switch (token.kind) {
       case TokenKind::StreamStart:
@@ -71,6 +85,7 @@ NodeComposed compose_node_inner(Composer& c, bool indentless_ok, YamlNode& out) 
         ++c.cursor;
         continue;
       case TokenKind::MappingStart:
+        start = block_mapping_start(c);
         ++c.cursor;
         out.style = token.flow() ? CollectionStyle::Flow : CollectionStyle::Block;
         content = compose_mapping(c, token.flow(), out.kind.emplace<MappingNode>().pairs);
@@ -98,7 +113,7 @@ NodeComposed compose_node_inner(Composer& c, bool indentless_ok, YamlNode& out) 
         break;
     }
     if (!content) return std::unexpected(std::move(content.error()));
-    out.span = token.span;
+    out.span = start;
     if (!out.as_scalar()) set_end_position(c, out, nullptr);
     // Recorded after the content, so an alias inside the node to its own
     // anchor is unknown.

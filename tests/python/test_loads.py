@@ -174,10 +174,9 @@ class TestArgumentChecks:
 
     @pytest.mark.parametrize("load, option", [
         (quendrile.loads, OPT_ROUND_TRIP),
-        (quendrile.loads, OPT_ANNOTATED),
         (quendrile.loads, OPT_INCLUDES),
+        (quendrile.loads, OPT_INCLUDES | OPT_ANNOTATED),
         (quendrile.loads_all, OPT_ROUND_TRIP),
-        (quendrile.loads_all, OPT_ANNOTATED),
     ])
     def test_other_roads_are_refused_until_they_exist(self, load, option):
         with pytest.raises(NotImplementedError, match="not supported yet"):

@@ -21,6 +21,7 @@ def props(**properties):
     return {"properties": properties}
 
 
+@pytest.mark.parametrize("road", [None, quendrile.OPT_ANNOTATED], ids=["plain", "annotated"])
 @pytest.mark.parametrize("text, schema, expected", [
     # merge keys: explicit keys win, earlier sources win
     ("base: &b {x: 1, y: 2}\nderived: {<<: *b, y: 3}\n",
@@ -37,8 +38,8 @@ def props(**properties):
     # reported at the alias
     ("a: &x 1\nb: *x\n", props(b={"type": "string"}), ("expected type string, found integer", "$.b", 2, 4)),
 ])
-def test_copy(text, schema, expected):
-    assert violation(text, schema) == expected
+def test_copy(text, schema, expected, road):
+    assert violation(text, schema, road) == expected
 
 
 @pytest.mark.parametrize("option, expected", [

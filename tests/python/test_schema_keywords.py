@@ -150,9 +150,15 @@ OBJECT_CASES = [
 ]
 
 
+# The plain road validates the Value tree loads returns and composes the text
+# only for a failure; the annotated road validates its syntax tree.
+ROADS = pytest.mark.parametrize("road", [None, quendrile.OPT_ANNOTATED], ids=["plain", "annotated"])
+
+
+@ROADS
 @pytest.mark.parametrize("text, schema, expected", CORE_CASES + OBJECT_CASES)
-def test_keyword(text, schema, expected):
-    assert first_violation(text, schema) == expected
+def test_keyword(text, schema, expected, road):
+    assert first_violation(text, schema, road) == expected
 
 
 @pytest.mark.parametrize("schema, text, expected", [
@@ -190,6 +196,7 @@ def test_schema_object_is_not_changed():
     assert schema == {"properties": {"a": {"enum": [1, 2]}}}
 
 
+@ROADS
 @pytest.mark.parametrize("text, option, expected", [
     # the reading mode of the load: strict YAML 1.1 reads 1e3 and y as strings
     ("v: 1e3", quendrile.OPT_PYYAML_COMPAT, None),
@@ -200,13 +207,15 @@ def test_schema_object_is_not_changed():
     ("%YAML 1.2\n---\nv: yes", quendrile.OPT_PYYAML_COMPAT, ("expected type string, found boolean", "$.v", 3, 4)),
     ("%YAML 1.1\n---\nv: yes", None, ("expected type string, found boolean", "$.v", 3, 4)),
 ])
-def test_reading_mode_of_the_load(text, option, expected):
+def test_reading_mode_of_the_load(text, option, expected, road):
+    option = (option or 0) | (road or 0)
     assert first_violation(text, {"properties": {"v": {"type": "string"}}}, option) == expected
 
 
 BIG = 2 ** 64
 
 
+@ROADS
 @pytest.mark.parametrize("text, option, schema, expected", [
     ("18446744073709551616", None, {"const": BIG}, None),
     ("+18446744073709551616", None, {"const": BIG}, None),
@@ -220,7 +229,8 @@ BIG = 2 ** 64
     # exact, as Python compares: 2**53 + 1 is not the float 2**53
     ("9007199254740993", None, {"const": 9007199254740992.0}, ("value does not equal the required const", "$", 1, 1)),
 ])
-def test_equal_numbers(text, option, schema, expected):
+def test_equal_numbers(text, option, schema, expected, road):
+    option = (option or 0) | (road or 0)
     assert first_violation(text, schema, option) == expected
     if expected is None and "uniqueItems" not in schema:
         constant = schema["const"] if "const" in schema else schema["enum"][0]

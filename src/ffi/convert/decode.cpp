@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/stack_guard.hpp"
+#include "ffi/convert/collector_pause.hpp"
 #include "ffi/convert/decode_timestamp.hpp"
 #include "ffi/errors/exception_classes.hpp"
 
@@ -180,26 +181,6 @@ class Converter {
   const TagHooks& hooks_;
   KeyInternCache& keys_;
   std::vector<PyObject*> items_;  // owned references
-};
-
-// Keeps the cyclic collector from running while a conversion that calls no
-// Python code builds its containers. Every container created counts towards
-// the next collection, and a large document would trigger many, each walking
-// the growing result (about a quarter of the load's time in profiles), though nothing
-// built here can be cyclic garbage. The collections owed run after the pause.
-// With tag hooks the collector stays on: their code may rely on it.
-class CollectorPause {
- public:
-  explicit CollectorPause(const TagHooks& hooks)
-      : paused_(hooks.tags == nullptr && hooks.tag_handler == nullptr && PyGC_Disable() == 1) {}
-  CollectorPause(const CollectorPause&) = delete;
-  CollectorPause& operator=(const CollectorPause&) = delete;
-  ~CollectorPause() {
-    if (paused_) PyGC_Enable();
-  }
-
- private:
-  bool paused_;
 };
 
 bool is_decimal_integer(std::string_view text) {

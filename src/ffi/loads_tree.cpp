@@ -1,0 +1,95 @@
+#include "ffi/loads_tree.hpp"
+
+#include <span>
+#include <vector>
+
+#include "decode/decoder.hpp"
+#include "directives/anchor_index.hpp"
+#include "directives/load_checks.hpp"
+#include "ffi/binding/gil.hpp"
+#include "ffi/convert/annotate.hpp"
+#include "ffi/errors/duplicate_key.hpp"
+#include "ffi/errors/located.hpp"
+#include "ffi/schema_validation.hpp"
+#include "ffi/warnings.hpp"
+#include "roundtrip/composer.hpp"
+
+namespace quendrile::ffi {
+namespace {
+
+// The plain decoder over the whole text, results dropped: syntax errors,
+// complex keys and alias bombs fail exactly as they do on the plain road.
+PyResult<void> decoding_pre_pass(const PaddedText& text, const ReadingSwitches& switches) {
+  DecodeSwitches checks;
+  checks.reject_complex_keys = switches.decode.reject_complex_keys;
+  auto decoded = without_gil([&] { return decode_stream(text, switches.mode, checks); });
+  if (!decoded) return std::unexpected(load_error_to_python(decoded.error()));
+  return {};
+}
+
+// Duplicate keys (an error, or a warning each), then the YAML 1.1 warnings.
+PyResult<void> run_tree_checks(std::span<const YamlNode> roots, const AnchorIndex& anchors,
+                               const ReadingSwitches& switches) {
+  const ResolverMode mode = switches.mode;
+  if (switches.decode.duplicate_keys_error) {
+    if (auto finding = first_duplicate_key_in_documents(roots, mode, anchors)) {
+      return std::unexpected(duplicate_key_error_to_python(*finding));
+    }
+  } else if (switches.decode.duplicate_keys_warn) {
+    log_warnings(duplicate_key_warnings(roots, mode, anchors));
+  }
+  if (switches.decode.warn_yaml11) log_warnings(yaml11_warnings(roots, mode));
+  return {};
+}
+
+}  // namespace
+
+PyResult<Ref> loads_annotated(std::string text, const ReadingSwitches& switches, OptionFlags option,
+                              const TagHooks& hooks, const std::optional<std::string>& root_path,
+                              PyObject* schema) {
+  const PaddedText padded(std::move(text));
+  if (PyResult<void> passed = decoding_pre_pass(padded, switches); !passed) {
+    return std::unexpected(std::move(passed.error()));
+  }
+  ComposeResult roots = compose_with_comments(padded);
+  if (!roots) return std::unexpected(scan_error_to_python(roots.error()));
+  if (roots->empty()) return Ref::borrow(Py_None);
+  const AnchorIndex anchors = index_documents(*roots);
+  if (PyResult<void> passed = run_tree_checks(*roots, anchors, switches); !passed) {
+    return std::unexpected(std::move(passed.error()));
+  }
+  if (PyResult<void> valid = validate_with_schema(*roots, schema, switches.mode); !valid) {
+    return std::unexpected(std::move(valid.error()));
+  }
+  std::vector<std::string> file_names;
+  if (root_path) file_names.push_back(*root_path);
+  return node_tree_to_annotated(roots->front(), std::move(file_names), switches.mode, hooks, anchors,
+                                (option & OPT_ANNOTATE_NUMBERS) != 0);
+}
+
+PyResult<Ref> loads_all_annotated(std::string text, const ReadingSwitches& switches, OptionFlags option,
+                                  const TagHooks& hooks) {
+  const PaddedText padded(std::move(text));
+  if (PyResult<void> passed = decoding_pre_pass(padded, switches); !passed) {
+    return std::unexpected(std::move(passed.error()));
+  }
+  auto stream = compose_all_with_comments(padded);
+  if (!stream) return std::unexpected(scan_error_to_python(stream.error()));
+  const std::vector<YamlNode>& roots = stream->roots;
+  // Each document is indexed on its own: aliases never cross documents.
+  const AnchorIndex anchors = index_documents(roots);
+  if (PyResult<void> passed = run_tree_checks(roots, anchors, switches); !passed) {
+    return std::unexpected(std::move(passed.error()));
+  }
+  PyResult<Ref> list = checked(PyList_New(0));
+  if (!list) return list;
+  for (const YamlNode& root : roots) {
+    PyResult<Ref> document =
+        node_tree_to_annotated(root, {}, switches.mode, hooks, anchors, (option & OPT_ANNOTATE_NUMBERS) != 0);
+    if (!document) return document;
+    if (PyList_Append(list->get(), document->get()) < 0) return python_error();
+  }
+  return list;
+}
+
+}  // namespace quendrile::ffi
