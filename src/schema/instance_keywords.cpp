@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "schema/value_equality.hpp"
 #include "schema/validator_state.hpp"
 
 namespace quendrile {
@@ -113,9 +112,9 @@ bool apply_instance_keywords(Validator<Node>& v, const Node& node, const Instanc
       return v.fail(sink, node, path, [] { return "value is not one of the allowed enum values"; });
     }
   }
-  if (const Value* constant = table.get(Keyword::Const)) {
+  if (table.get(Keyword::Const) != nullptr) {
     const std::optional<std::string> text = v.equality_text_of(node);
-    const std::optional<std::string> expected = equality_text(*constant);
+    const std::optional<std::string>& expected = v.index().const_text(table);
     if (!text || !expected || *text != *expected) {
       return v.fail(sink, node, path, [] { return "value does not equal the required const"; });
     }

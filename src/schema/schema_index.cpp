@@ -217,6 +217,11 @@ const StringSet& SchemaIndex::enum_texts(KeywordTable& table) {
   return *table.enum_texts;
 }
 
+const std::optional<std::string>& SchemaIndex::const_text(KeywordTable& table) {
+  if (!table.const_text) table.const_text = equality_text(*table.get(Keyword::Const));
+  return *table.const_text;
+}
+
 const StringMap<const Value*>& SchemaIndex::properties(KeywordTable& table) {
   if (!table.properties) {
     StringMap<const Value*> names;

@@ -99,6 +99,7 @@ struct KeywordTable {
 
   std::optional<CompiledPattern> pattern;                       // of "pattern"
   std::optional<StringSet> enum_texts;                          // equality texts of the enum items
+  std::optional<std::optional<std::string>> const_text;         // of "const"; none inside for a NaN
   std::optional<StringMap<const Value*>> properties;            // name to its first entry's schema
   std::optional<std::vector<PatternProperty>> pattern_properties;
   bool ref_resolved = false;
@@ -121,6 +122,7 @@ class SchemaIndex {
   const Value* resolve_ref(std::string_view reference) const;
 
   const StringSet& enum_texts(KeywordTable& table);
+  const std::optional<std::string>& const_text(KeywordTable& table);
   const StringMap<const Value*>& properties(KeywordTable& table);
   const std::vector<PatternProperty>& pattern_properties(KeywordTable& table);
   const Value* ref_target(KeywordTable& table);

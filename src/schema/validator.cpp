@@ -11,7 +11,7 @@ bool Validator<Node>::validate(const Node& node, const Value& schema, const Path
                                std::uint32_t ref_depth) {
   if constexpr (std::is_same_v<Node, YamlNode>) {
     if (needs_copy_) return false;  // unwinding: this walk's answer no longer counts
-    if (on_original_ && !reads_as_copied(node)) {
+    if (unexpanded_ && !reads_as_copied(node)) {
       needs_copy_ = true;
       return false;
     }
@@ -98,7 +98,7 @@ bool Validator<Node>::apply_combinators(const Node& node, const KeywordTable& ta
 template <class Node>
 std::optional<std::string> Validator<Node>::equality_text_of(const Node& node) {
   if constexpr (std::is_same_v<Node, YamlNode>) {
-    if (on_original_ && !subtree_reads_as_copied(node)) {
+    if (unexpanded_ && !subtree_reads_as_copied(node)) {
       needs_copy_ = true;
       return std::nullopt;
     }
@@ -135,7 +135,7 @@ std::uint64_t node_count(const YamlNode& document) {
 std::optional<SchemaViolation> validate_document(const YamlNode& document, const Value& schema,
                                                  ResolverMode mode) {
   using NodeValidator = Validator<YamlNode>;
-  NodeValidator on_original(schema, mode, node_count(document), NodeValidator::Tree::Original);
+  NodeValidator on_original(schema, mode, node_count(document), NodeValidator::Tree::Unexpanded);
   on_original.validate(document, schema, PathStep::root(), Sink::Main);
   if (!on_original.needs_copy()) return on_original.take_violation();
   const YamlNode copy = make_validation_copy(document, mode);

@@ -26,21 +26,21 @@ namespace quendrile {
 // whether their node passes, so they build no message either.
 enum class Sink : bool { Scratch, Main };
 
-// On syntax trees a validator first reads the load's own tree, which serves
-// as long as the walk meets no alias and no merge key (the common case, and
-// then no copy is made). Meeting one stops the walk; the caller validates
-// the copy instead.
+// On syntax trees a validator first reads the load's own tree, unexpanded,
+// which serves as long as the walk meets no alias and no merge key (the
+// common case, and then no copy is made). Meeting one stops the walk; the
+// caller validates the expanded copy instead. Value trees come expanded.
 template <class Node>
 class Validator {
  public:
   using Access = TreeAccess<Node>;
-  enum class Tree : bool { Original, Copy };
+  enum class Tree : bool { Unexpanded, Expanded };
 
   // `nodes`: the number of nodes of the document to validate.
-  Validator(const Value& schema_root, ResolverMode mode, std::uint64_t nodes, Tree tree = Tree::Copy)
+  Validator(const Value& schema_root, ResolverMode mode, std::uint64_t nodes, Tree tree = Tree::Expanded)
       : index_(schema_root),
         mode_(mode),
-        on_original_(tree == Tree::Original),
+        unexpanded_(tree == Tree::Unexpanded),
         ref_budget_(kRefBudget + kRefBudgetPerNode * nodes) {}
 
   // True when the node passes the schema. A failure on the main sink has
@@ -79,7 +79,7 @@ class Validator {
 
   SchemaIndex index_;
   ResolverMode mode_;
-  bool on_original_;
+  bool unexpanded_;
   bool needs_copy_ = false;
   std::uint64_t ref_budget_;  // shared by every branch, scratch ones too
   std::optional<SchemaViolation> first_;

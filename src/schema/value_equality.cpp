@@ -154,11 +154,4 @@ std::optional<std::string> equality_text(const Value& value) {
   return out;
 }
 
-bool values_equal(const Value& a, const Value& b) {
-  const std::optional<std::string> left = equality_text(a);
-  if (!left) return false;
-  const std::optional<std::string> right = equality_text(b);
-  return right && *left == *right;
-}
-
 }  // namespace quendrile

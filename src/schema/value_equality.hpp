@@ -18,8 +18,6 @@ namespace quendrile {
 // comparing every pair. Values holding a NaN have no text.
 std::optional<std::string> equality_text(const Value& value);
 
-bool values_equal(const Value& a, const Value& b);
-
 // The decimal digits of an integer-valued big integer text ("+1_000" gives
 // "1000", "-007" gives "-7"), or nothing when the text is not one.
 std::optional<std::string> canonical_integer_text(std::string_view text);

@@ -29,7 +29,14 @@ struct EqualityCase {
 
 Value big(const char* text) { return Value::big_int(text); }
 
-TEST(ValuesEqual, Table) {
+// Equal exactly when both have an equality text and the texts agree.
+bool values_equal(const Value& a, const Value& b) {
+  const std::optional<std::string> left = equality_text(a);
+  const std::optional<std::string> right = equality_text(b);
+  return left && right && *left == *right;
+}
+
+TEST(EqualityText, Table) {
   const EqualityCase cases[] = {
       {[] { return Value::integer(1); }, [] { return Value::floating(1.0); }, true},
       {[] { return Value::integer(0); }, [] { return Value::floating(-0.0); }, true},
@@ -78,7 +85,7 @@ TEST(ValuesEqual, Table) {
   }
 }
 
-TEST(ValuesEqual, DeepValuesDoNotExhaustTheStack) {
+TEST(EqualityText, DeepValuesDoNotExhaustTheStack) {
   Value a;
   Value b;
   for (int i = 0; i < 200'000; ++i) {
