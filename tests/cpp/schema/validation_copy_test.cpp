@@ -6,6 +6,7 @@
 #include <string>
 
 #include "schema/validation_copy.hpp"
+#include "../support/small_stack.hpp"
 #include "schema_support.hpp"
 
 namespace quendrile::testing {
@@ -81,6 +82,24 @@ TEST(CopyBudget, ExponentialAliasesStopAtTheBudget) {
   }
   const YamlNode copy = make_validation_copy(compose_first(yaml), ResolverMode::Yaml12);
   EXPECT_EQ(copy.as_mapping()->pairs.size(), 41u);
+}
+
+TEST(Depth, AliasCopiesFarDeeperThanTheNestingLimit) {
+  // each level nests the one before five brackets deeper: 2,000 levels in all
+  std::string yaml = "l0: &l0 [x]\n";
+  for (int i = 1; i <= 400; ++i) {
+    yaml += "l" + std::to_string(i) + ": &l" + std::to_string(i) + " [[[[[*l" + std::to_string(i - 1) + "]]]]]\n";
+  }
+  // a deep merge key identity, a deep enum comparison and a deep walk
+  yaml += "m: {<<: {y: 1}, ? *l400 : 1, deep: *l400}\n";
+  const char* schema = R"({"properties": {"m": {"properties": {"deep": {"$ref": "#/definitions/tree"}},
+                                                 "maxProperties": 3}},
+                           "definitions": {"tree": {"anyOf": [{"items": {"$ref": "#/definitions/tree"},
+                                                               "type": "array", "uniqueItems": true},
+                                                              {"enum": ["y"]}]}}})";
+  run_on_small_stack([&] {
+    EXPECT_EQ(node_verdict(yaml, schema), "value does not match any of the anyOf schemas at $.m.deep 402:36");
+  });
 }
 
 TEST(MergeKeys, KeyIdentityFollowsTheReadingMode) {
