@@ -51,6 +51,7 @@ bool check_items(Validator<Node>& v, const std::vector<Node>& items, const Keywo
 
 template <class Node>
 bool items_unique(Validator<Node>& v, const std::vector<Node>& items) {
+  if (items.size() < 2) return true;
   StringSet seen;
   for (const Node& item : items) {
     std::optional<std::string> text = v.equality_text_of(item);
