@@ -18,6 +18,7 @@
 #include "ffi/load_options.hpp"
 #include "ffi/loads_switches.hpp"
 #include "ffi/loads_tree.hpp"
+#include "ffi/schema_validation.hpp"
 #include "ffi/signatures.hpp"
 #include "ffi/warnings.hpp"
 #include "ffi/yaml_directive.hpp"
@@ -102,16 +103,19 @@ PyResult<Ref> loads_impl(std::span<PyObject* const> slots) {
     return loads_with_directives(std::move(*text), switches, tag_hooks(*tags, options->tag_handler, option), *options);
   }
   if (option & OPT_ANNOTATED) {
-    if (*schema) return not_supported_yet("schema validation is not supported yet");
     return loads_annotated(std::move(*text), switches, option, tag_hooks(*tags, options->tag_handler, option),
-                           options->root_path);
+                           options->root_path, schema->get());
   }
 
   const PaddedText padded(std::move(*text));
   PyResult<DecodeOutput> decoded = decode_plain(padded, switches);
   if (!decoded) return std::unexpected(std::move(decoded.error()));
   if (decoded->documents.empty()) return Ref::borrow(Py_None);
-  if (*schema) return not_supported_yet("schema validation is not supported yet");
+  if (*schema) {
+    PyResult<void> valid =
+        validate_plain_document(padded, decoded->documents.front(), schema->get(), switches.mode);
+    if (!valid) return std::unexpected(std::move(valid.error()));
+  }
   // Later documents were decoded and checked; only the first is converted.
   return document_to_python(decoded->documents.front(), tag_hooks(*tags, options->tag_handler, option));
 }

@@ -10,6 +10,7 @@
 #include "ffi/convert/annotate.hpp"
 #include "ffi/errors/duplicate_key.hpp"
 #include "ffi/errors/located.hpp"
+#include "ffi/schema_validation.hpp"
 #include "ffi/warnings.hpp"
 #include "roundtrip/composer.hpp"
 #include "scanner/scanner.hpp"
@@ -77,7 +78,8 @@ PyResult<void> run_tree_checks(std::span<const YamlNode> roots, const AnchorInde
 }
 
 PyResult<Ref> loads_annotated(std::string text, const ReadingSwitches& switches, OptionFlags option,
-                              const TagHooks& hooks, const std::optional<std::string>& root_path) {
+                              const TagHooks& hooks, const std::optional<std::string>& root_path,
+                              PyObject* schema) {
   const PaddedText padded(std::move(text));
   // The first document is the first one written, even when it holds nothing
   // (None, as on the plain road).
@@ -87,6 +89,9 @@ PyResult<Ref> loads_annotated(std::string text, const ReadingSwitches& switches,
   const AnchorIndex anchors = index_aliases(padded, *roots);
   if (PyResult<void> passed = run_tree_checks(*roots, anchors, switches); !passed) {
     return std::unexpected(std::move(passed.error()));
+  }
+  if (PyResult<void> valid = validate_with_schema(*roots, schema, switches.mode); !valid) {
+    return std::unexpected(std::move(valid.error()));
   }
   std::vector<std::string> file_names;
   if (root_path) file_names.push_back(*root_path);

@@ -26,11 +26,12 @@ PyResult<void> decoding_pre_pass(const PaddedText& text, const ReadingSwitches& 
 PyResult<void> run_tree_checks(std::span<const YamlNode> roots, const AnchorIndex& anchors,
                                const ReadingSwitches& switches);
 
-// The first document, checked like the plain road checks it and converted to
-// annotated objects; None for an empty stream. `root_path` names the file of
-// the objects.
+// The first document, checked like the plain road checks it, validated
+// against `schema` when there is one, and converted to annotated objects;
+// None for an empty stream. `root_path` names the file of the objects.
 PyResult<Ref> loads_annotated(std::string text, const ReadingSwitches& switches, OptionFlags option,
-                              const TagHooks& hooks, const std::optional<std::string>& root_path);
+                              const TagHooks& hooks, const std::optional<std::string>& root_path,
+                              PyObject* schema);
 
 // Every document as annotated objects, in a list; aliases stay within their
 // document and no object names a file.

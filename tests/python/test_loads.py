@@ -171,12 +171,6 @@ class TestArgumentChecks:
         with pytest.raises(TypeError, match="tags must be a dict"):
             quendrile.loads_all("a: 1", tags=[])
 
-    def test_a_schema_is_refused_until_validation_exists(self):
-        # Validating nothing would look like success; an empty stream is never validated.
-        assert quendrile.loads("", schema={"type": "object"}) is None
-        with pytest.raises(NotImplementedError, match="schema validation"):
-            quendrile.loads("a: 1", schema={"type": "object"})
-
     @pytest.mark.parametrize("load, option", [
         (quendrile.loads, OPT_ROUND_TRIP),
         (quendrile.loads_all, OPT_ROUND_TRIP),
