@@ -92,8 +92,7 @@ std::string format_float(double x) {
   return out;
 }
 
-bool fits_literal_block(std::string_view text, LineSeparators separators) {
-  if (text.find('\n') == std::string_view::npos) return false;
+bool literal_block_can_hold(std::string_view text, LineSeparators separators) {
   for (std::size_t i = 0; i < text.size();) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x80) {
@@ -107,6 +106,11 @@ bool fits_literal_block(std::string_view text, LineSeparators separators) {
     if (separators == LineSeparators::Escaped && is_unicode_line_separator(cp.value)) return false;
     i += cp.length;
   }
+  return true;
+}
+
+bool fits_literal_block(std::string_view text, LineSeparators separators) {
+  if (text.find('\n') == std::string_view::npos || !literal_block_can_hold(text, separators)) return false;
   const std::size_t first_content = text.find_first_not_of('\n');
   return first_content == std::string_view::npos || !is_blank(text[first_content]);
 }

@@ -12,6 +12,7 @@
 #include "ffi/errors/located.hpp"
 #include "ffi/load_options.hpp"
 #include "ffi/option_flags.hpp"
+#include "ffi/represent_road.hpp"
 #include "ffi/signatures.hpp"
 
 namespace quendrile::ffi {
@@ -75,6 +76,25 @@ PyResult<std::uint32_t> read_width(PyObject* slot) {
   return static_cast<std::uint32_t>(*width);
 }
 
+RepresentRoad represent_road(OptionFlags option, std::uint32_t width, encode::NullStyle nulls, PyObject* represent,
+                             const EncodeContext& context) {
+  RepresentRoad road;
+  road.represent = represent;
+  road.encode = context;
+  road.mode = dump_mode(option);
+  road.sort_keys = (option & OPT_SORT_KEYS) != 0;
+  road.flow_style = (option & OPT_FLOW_STYLE) != 0;
+  road.explicit_start = (option & OPT_EXPLICIT_START) != 0;
+  road.emitter.indent = (option & OPT_INDENT_4) ? 4 : 2;
+  road.emitter.width = width;
+  road.emitter.option_layout = true;
+  road.emitter.explicit_end = (option & OPT_EXPLICIT_END) != 0;
+  road.emitter.indentless_sequences = (option & OPT_INDENTLESS_SEQUENCES) != 0;
+  road.emitter.single_quotes = (option & OPT_SINGLE_QUOTES) != 0;
+  road.emitter.null_style = nulls;
+  return road;
+}
+
 PyResult<Ref> dumps_body(std::span<PyObject* const> slots) {
   Ref default_ = read_object_argument(slots[DumpsSlot::default_]);
   PyResult<std::optional<OptionFlags>> read_option = read_option_argument(slots[DumpsSlot::option]);
@@ -87,13 +107,14 @@ PyResult<Ref> dumps_body(std::span<PyObject* const> slots) {
   Ref represent = read_object_argument(slots[DumpsSlot::represent]);
   PyResult<encode::NullStyle> nulls = null_style(option);
   if (!nulls) return std::unexpected(std::move(nulls.error()));
+  const EncodeContext context = encode_context(option, default_.get(), serializers->get());
   if (represent) {
-    PyErr_SetString(PyExc_NotImplementedError, "dumps() does not support represent= yet");
-    return python_error();
+    PyResult<std::string> text = dump_with_represent(slots[DumpsSlot::obj], represent_road(option, *width, *nulls, represent.get(), context));
+    if (!text) return std::unexpected(std::move(text.error()));
+    return bytes_of(*text);
   }
 
-  PyResult<Value> tree =
-      python_to_value(slots[DumpsSlot::obj], encode_context(option, default_.get(), serializers->get()));
+  PyResult<Value> tree = python_to_value(slots[DumpsSlot::obj], context);
   if (!tree) return std::unexpected(std::move(tree.error()));
 
   encode::DumpSettings settings;
