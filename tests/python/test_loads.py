@@ -18,7 +18,6 @@ from quendrile import (
     OPT_NULL_AS_TILDE,
     OPT_PYYAML_COMPAT,
     OPT_REJECT_COMPLEX_KEYS,
-    OPT_ROUND_TRIP,
     OPT_SECRETS,
     OPT_TIMESTAMPS,
     OPT_UPGRADE_1_1,
@@ -176,14 +175,6 @@ class TestArgumentChecks:
         assert quendrile.loads("", schema={"type": "object"}) is None
         with pytest.raises(NotImplementedError, match="schema validation"):
             quendrile.loads("a: 1", schema={"type": "object"})
-
-    @pytest.mark.parametrize("load, option", [
-        (quendrile.loads, OPT_ROUND_TRIP),
-        (quendrile.loads_all, OPT_ROUND_TRIP),
-    ])
-    def test_other_roads_are_refused_until_they_exist(self, load, option):
-        with pytest.raises(NotImplementedError, match="not supported yet"):
-            load("a: 1", option=option)
 
     @pytest.mark.parametrize("option", [OPT_INCLUDES, OPT_SECRETS, OPT_ENV_VAR])
     def test_loads_all_refuses_includes_even_for_empty_text(self, option):
