@@ -55,9 +55,12 @@ std::string_view line_at(std::string_view text, std::size_t at) {
   return text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at + 1);
 }
 
+// "---" alone or followed by white space; a tab separates as a space does,
+// so "---\tscalar" needs no second marker (which would add an empty
+// document).
 bool is_document_marker(std::string_view line) {
   if (!line.starts_with("---")) return false;
-  return line.size() == 3 || line[3] == '\n' || line[3] == '\r' || line[3] == ' ';
+  return line.size() == 3 || line[3] == '\n' || line[3] == '\r' || line[3] == ' ' || line[3] == '\t';
 }
 
 // A line that holds no content: blanks only, or a comment.

@@ -20,6 +20,7 @@ TEST(Stamp, Table) {
       {"%TAG !e! tag:example.com,2000:\n---\na: 1\n", "%YAML 1.2\n%TAG !e! tag:example.com,2000:\n---\na: 1\n"},
       {"--- a\n", "%YAML 1.2\n--- a\n"},
       {"---\r\na\n", "%YAML 1.2\n---\r\na\n"},
+      {"---\tscalar\n", "%YAML 1.2\n---\tscalar\n"},
       {"----\n", "%YAML 1.2\n---\n----\n"},
       // Comments and blank lines above the directives stay where they are,
       // so no second marker (an empty document) is made.
