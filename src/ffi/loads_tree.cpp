@@ -54,16 +54,19 @@ PyResult<Ref> loads_annotated(std::string text, const ReadingSwitches& switches,
   if (PyResult<void> passed = decoding_pre_pass(padded, switches); !passed) {
     return std::unexpected(std::move(passed.error()));
   }
-  ComposeResult roots = compose_with_comments(padded);
-  if (!roots) return std::unexpected(scan_error_to_python(roots.error()));
-  if (roots->empty()) return Ref::borrow(Py_None);
-  const AnchorIndex anchors = index_aliases(padded, *roots);
-  if (PyResult<void> passed = run_tree_checks(*roots, anchors, switches); !passed) {
+  // Empty explicit documents are kept: the first document is the first one
+  // written, even when it holds nothing (None, as on the plain road).
+  auto stream = compose_all_with_comments(padded);
+  if (!stream) return std::unexpected(scan_error_to_python(stream.error()));
+  const std::vector<YamlNode>& roots = stream->roots;
+  if (roots.empty()) return Ref::borrow(Py_None);
+  const AnchorIndex anchors = index_aliases(padded, roots);
+  if (PyResult<void> passed = run_tree_checks(roots, anchors, switches); !passed) {
     return std::unexpected(std::move(passed.error()));
   }
   std::vector<std::string> file_names;
   if (root_path) file_names.push_back(*root_path);
-  return node_tree_to_annotated(roots->front(), std::move(file_names), switches.mode, hooks, anchors,
+  return node_tree_to_annotated(roots.front(), std::move(file_names), switches.mode, hooks, anchors,
                                 (option & OPT_ANNOTATE_NUMBERS) != 0);
 }
 

@@ -5,13 +5,14 @@
 #include <utility>
 
 #include "decode/directive_block.hpp"
-#include "roundtrip/comment_attach.hpp"
 #include "roundtrip/composer_state.hpp"
 #include "scanner/scanner.hpp"
 
 namespace quendrile {
 
 namespace {
+
+const NodeContext kRootContext{{}, true, false};
 
 std::unexpected<ScanError> fail(std::string message, const Span& span) {
   return std::unexpected(ScanError{std::move(message), span});
@@ -32,7 +33,7 @@ ComposeStatus read_directives(Composer& c, PendingDirectives& pending) {
   bool yaml_seen = false;
   while (c.current_is(TokenKind::Directive)) {
     const Token& token = c.current();
-    const std::string_view text = c.text(token);
+    const std::string_view text = c.text_of(token);
     if (auto ok = read_directive_line(text, token.span, yaml_seen, c.tag_handles); !ok) {
       return fail(std::move(ok.error().message), ok.error().span);
     }
@@ -79,10 +80,13 @@ ComposeStatus compose_explicit_document(Composer& c, bool keep_empty, PendingDir
   ++c.cursor;
   c.anchor_names.clear();
   YamlNode& root = roots.emplace_back();
-  NodeComposed composed = compose_node(c, false, root);
+  NodeComposed composed = compose_node(c, false, kRootContext, root);
   if (!composed) return std::unexpected(std::move(composed.error()));
   if (*composed || keep_empty) {
-    if (!*composed) root = null_node_at(marker.span);
+    if (!*composed) {
+      root = null_node_at(marker.span);
+      c.attacher.leaf(root, {}, true);
+    }
     add_root(c, pending, marker.span.offset, true, root);
   } else {
     roots.pop_back();
@@ -97,7 +101,7 @@ ComposeStatus compose_implicit_document(Composer& c, PendingDirectives& pending,
   const std::uint32_t start_offset = c.current().span.offset;
   c.anchor_names.clear();
   YamlNode& root = roots.emplace_back();
-  NodeComposed composed = compose_node(c, false, root);
+  NodeComposed composed = compose_node(c, false, kRootContext, root);
   if (!composed) return std::unexpected(std::move(composed.error()));
   if (*composed) {
     add_root(c, pending, start_offset, false, root);
@@ -142,7 +146,7 @@ std::expected<ComposedStream, ScanError> compose_stream(const PaddedText& text, 
   Composer composer(*list);
   ComposedStream out;
   if (auto ok = compose_documents(composer, keep_empty, out.roots); !ok) return std::unexpected(std::move(ok.error()));
-  attach_comments(out.roots, list->comments, composer.lines, composer.dash_lines);
+  if (!out.roots.empty()) composer.attacher.attach_rest_as_foot(out.roots.back());
   if (!out.roots.empty() && list->bom) out.roots.front().leading_bom = true;
   out.document_starts = std::move(composer.document_starts);
   return out;

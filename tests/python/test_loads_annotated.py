@@ -115,9 +115,12 @@ class TestRecords:
         assert [type(d) for d in documents] == [QuendrileAnnotatedDict, QuendrileAnnotatedList]
         assert documents[1].__line__ == 3 and documents[1][0].__file__ is None
 
-    def test_empty_streams(self):
+    def test_empty_streams_and_documents(self):
         assert quendrile.loads("", option=A) is None
         assert quendrile.loads_all("# nothing\n", option=A) == []
+        # The first document is empty, however much the next one holds.
+        assert quendrile.loads("---\n---\na: 1\n", option=A) is None
+        assert quendrile.loads_all("---\n---\na: 1\n", option=A) == [None, {"a": 1}]
 
 
 class TestTags:
@@ -315,7 +318,7 @@ import quendrile
 text = sys.stdin.read()
 start = time.perf_counter()
 try:
-    quendrile.loads(text, option=quendrile.OPT_ANNOTATED)
+    quendrile.loads(text, option=int(sys.argv[1]))
     outcome = "loaded"
 except quendrile.QuendrileParseError:
     outcome = "refused"
@@ -323,21 +326,28 @@ print(outcome, time.perf_counter() - start, resource.getrusage(resource.RUSAGE_S
 """
 
 
-@pytest.mark.parametrize("text", [LOL, ALIAS_KEYS], ids=["lol bomb", "alias keys"])
-def test_alias_bombs_stay_bounded(text):
-    # The plain decoder's pre-pass refuses them on its node budget; what is
-    # checked here is that nothing multiplies the work (generous bounds: a
-    # multiplied conversion takes hours, not seconds).
+def run_hostile(text, option):
     env = dict(os.environ)
     env["PYTHONPATH"] = os.pathsep.join(filter(None, [os.path.dirname(os.path.dirname(quendrile.__file__)),
                                                       env.get("PYTHONPATH")]))
-    done = subprocess.run([sys.executable, "-c", HOSTILE], input=text, capture_output=True, text=True, env=env,
-                          timeout=60)
+    done = subprocess.run([sys.executable, "-c", HOSTILE, str(option)], input=text, capture_output=True, text=True,
+                          env=env, timeout=600)
     assert done.returncode == 0, done.stderr
     outcome, seconds, peak_kib = done.stdout.split()[-3:]
-    assert outcome in ("refused", "loaded")
-    assert float(seconds) < 10
-    assert int(peak_kib) < 2_000_000
+    return outcome, float(seconds), int(peak_kib)
+
+
+@pytest.mark.parametrize("text", [LOL, ALIAS_KEYS], ids=["lol bomb", "alias keys"])
+def test_alias_bombs_cost_what_the_plain_road_costs(text):
+    # Both roads end in the plain decoder's node budget; nothing on the
+    # annotated road may multiply the work or the memory beyond it. (A
+    # multiplied conversion would take hours; the bounds are loose so that
+    # sanitizer builds and busy machines pass.)
+    plain = run_hostile(text, 0)
+    annotated = run_hostile(text, A)
+    assert annotated[0] == plain[0]
+    assert annotated[1] < 3 * plain[1] + 1
+    assert annotated[2] < 2 * plain[2] + 200_000
 
 
 def test_deep_alias_chains_convert_without_a_deep_stack():

@@ -1,4 +1,5 @@
-"""The annotated road against the plain road over the YAML test suite.
+"""The annotated road against the plain road over the YAML test suite and
+over generated documents.
 
 For every case, loads and loads_all with OPT_ANNOTATED (and with
 OPT_ANNOTATE_NUMBERS too) must give the plain road's values, or raise the
@@ -8,6 +9,8 @@ those offsets, inside the range of the container that holds it.
 """
 
 import pytest
+import yaml
+from hypothesis import given, settings, strategies as st
 
 import quendrile
 from quendrile import (OPT_ANNOTATE_NUMBERS, OPT_ANNOTATED, QuendrileAnnotatedDict, QuendrileAnnotatedFloat,
@@ -37,8 +40,10 @@ def plain_type(value):
 def agrees(annotated, plain, numbers):
     """The annotated value is the plain one, container for container, with the
     annotated classes exactly where they belong."""
+    # Integers beyond 64 bits stay plain ints even with numbers annotated.
+    small = type(plain) is int and -2**63 <= plain < 2**63
     expected_class = {dict: QuendrileAnnotatedDict, list: QuendrileAnnotatedList, str: QuendrileAnnotatedStr,
-                      int: QuendrileAnnotatedInt if numbers else int,
+                      int: QuendrileAnnotatedInt if numbers and small else int,
                       float: QuendrileAnnotatedFloat if numbers else float}.get(type(plain), type(plain))
     if type(annotated) is not expected_class:
         # An empty node tagged as a string ("!!str", "!") is a plain "".
@@ -148,3 +153,24 @@ def test_annotated_roads_agree_with_the_plain_road():
         if problem is not None:
             failures.append(f"{case_id}: {problem}")
     assert not failures, f"{len(failures)} cases differ:\n" + "\n".join(failures)
+
+
+# Generated documents in the styles PyYAML writes: the same agreement and
+# positions as over the suite.
+scalars = st.one_of(st.none(), st.booleans(), st.integers(), st.floats(allow_nan=False),
+                    st.text(st.characters(blacklist_categories=("Cs", "Cc")), max_size=12))
+keys = st.one_of(st.text(st.characters(blacklist_categories=("Cs", "Cc")), max_size=8), st.integers())
+documents = st.recursive(scalars, lambda inner: st.one_of(st.lists(inner, max_size=4),
+                                                          st.dictionaries(keys, inner, max_size=4)), max_leaves=20)
+
+
+@settings(max_examples=300, deadline=None)
+@given(documents, st.sampled_from([False, True, None]), st.sampled_from([None, "'", '"']))
+def test_generated_documents(document, flow_style, quote):
+    source = yaml.dump(document, default_flow_style=flow_style, default_style=quote, allow_unicode=True,
+                       width=40).encode("utf-8")
+    plain = quendrile.loads(source)
+    for option in ROADS:
+        annotated = quendrile.loads(source, option=option)
+        assert agrees(annotated, plain, bool(option & OPT_ANNOTATE_NUMBERS)), source
+        assert position_problems(annotated, source, (0, len(source))) == [], source

@@ -114,9 +114,9 @@ PyResult<Ref> Annotator::call(PyObject* cls, Ref value, const YamlNode& node, Sc
   Ref file = Ref::borrow(span.file_id < file_objects_.size() ? file_objects_[span.file_id].get() : Py_None);
   PyResult<Ref> tag = optional_str(source_tag(node));
   PyResult<Ref> target = optional_str(node.source ? &node.source->target : nullptr);
-  PyResult<Ref> fields[] = {number(std::uint64_t{span.line} + 1),  number(std::uint64_t{span.column} + 1),
-                            number(std::uint64_t{node.end_line} + 1), number(std::uint64_t{node.end_column} + 1),
-                            number(span.offset),                      number(node.end_offset)};
+  PyResult<Ref> fields[] = {line_number(span.line),    number(std::uint64_t{span.column} + 1),
+                            line_number(node.end_line), number(std::uint64_t{node.end_column} + 1),
+                            number(span.offset),        number(node.end_offset)};
   for (PyResult<Ref>* part : {&tag, &target}) {
     if (!*part) return std::unexpected(std::move(part->error()));
   }
@@ -129,6 +129,17 @@ PyResult<Ref> Annotator::call(PyObject* cls, Ref value, const YamlNode& node, Sc
                            tag->get(),      target->get(),    fields[4]->get(),
                            fields[5]->get()};
   return checked(PyObject_Vectorcall(cls, arguments, 11, nullptr));
+}
+
+PyResult<Ref> Annotator::line_number(std::uint32_t line) const {
+  if (line >= line_numbers_.size()) line_numbers_.resize(std::size_t{line} + 1);
+  Ref& cached = line_numbers_[line];
+  if (!cached) {
+    PyResult<Ref> made = number(std::uint64_t{line} + 1);
+    if (!made) return made;
+    cached = std::move(*made);
+  }
+  return cached.clone();
 }
 
 }  // namespace quendrile::ffi

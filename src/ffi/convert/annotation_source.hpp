@@ -46,9 +46,14 @@ class Annotator {
   // Calls an annotated scalar class with the value and the node's record.
   PyResult<Ref> call(PyObject* cls, Ref value, const YamlNode& node, ScalarStyle style) const;
 
+  // The 1-based int of a 0-based line. Most scalars share their line with
+  // others (a key and its value) and end on it: one int serves them all.
+  PyResult<Ref> line_number(std::uint32_t line) const;
+
   std::vector<std::string> file_names_;
   std::vector<Ref> file_objects_;  // the names as str
   std::vector<Ref> style_names_;   // "plain", "single", ... by ScalarStyle
+  mutable std::vector<Ref> line_numbers_;  // by 0-based line, made on first use
   bool numbers_;
 };
 

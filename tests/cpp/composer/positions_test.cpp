@@ -58,6 +58,19 @@ TEST(ComposerPositions, Table) {
   }
 }
 
+// Minified text: every node's end column is counted through its own
+// characters only, so 200,000 nodes on one line compose in linear time.
+TEST(ComposerPositions, ManyNodesOnOneLongLine) {
+  constexpr int kItems = 200'000;
+  std::string yaml = "[";
+  for (int i = 0; i < kItems; ++i) yaml += "\xC3\xA9" + std::to_string(i % 10) + ", ";
+  yaml += "{k: [x]}]";
+  YamlNode root = compose_one(yaml);
+  const std::uint32_t last_column = 1 + kItems * 4;
+  EXPECT_EQ(end_of(node_at(root, "200000/k/0")), (Position{0, last_column + 6, last_column + 6 + kItems}));
+  EXPECT_EQ(end_of(node_at(root, "199999")), (Position{0, last_column - 2, last_column - 2 + kItems}));
+}
+
 TEST(ComposerPositions, FileIdInEverySpanAndFailure) {
   auto roots = compose_file_with_comments(PaddedText("a: [b]\n"), 7);
   ASSERT_TRUE(roots.has_value());
