@@ -125,7 +125,8 @@ PyResult<Ref> dumps_body(std::span<PyObject* const> slots) {
   if (!nulls) return std::unexpected(std::move(nulls.error()));
   const EncodeContext context = encode_context(option, default_.get(), serializers->get());
   if (represent) {
-    PyResult<std::string> text = dump_with_represent(slots[DumpsSlot::obj], represent_road(option, *width, *nulls, represent.get(), context));
+    PyResult<std::string> text =
+        dump_with_represent(slots[DumpsSlot::obj], represent_road(option, *width, *nulls, represent.get(), context));
     if (!text) return std::unexpected(std::move(text.error()));
     return bytes_of(*text);
   }

@@ -85,6 +85,13 @@ ScalarStyle auto_scalar_style(std::string_view text, bool prefer_double_quotes, 
 // A node every field of which is what the represent road starts from.
 YamlNode synthetic_node(NodeKind kind);
 
+// The members of a list, tuple or set (or of any iterable), in iteration
+// order, taken before any of them is represented.
+PyResult<std::vector<Ref>> iterated_items(PyObject* iterable);
+
+// A ValueError with the message.
+std::unexpected<PendingException> value_error(const char* message);
+
 // Puts the anchors some alias names on their nodes and gives them their
 // final names id001, id002, ... in document order; the others are dropped.
 void renumber_anchors(YamlNode& root, const RepresentState& state);

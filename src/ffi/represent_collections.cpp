@@ -14,11 +14,6 @@ namespace {
 
 constexpr std::string_view kCoreTagPrefix = "tag:yaml.org,2002:";
 
-std::unexpected<PendingException> value_error(const char* message) {
-  PyErr_SetString(PyExc_ValueError, message);
-  return python_error();
-}
-
 // Flow when inside a flow collection; else as the descriptor says; else for
 // keys and under OPT_FLOW_STYLE.
 bool is_flow(const RepresentState& state, std::optional<bool> flow, bool in_flow, bool in_key) {
@@ -69,22 +64,9 @@ PyResult<void> check_key_comments(const YamlNode& key) {
   return {};
 }
 
-PyResult<std::vector<Ref>> list_items(PyObject* collection) {
-  std::vector<Ref> items;
-  Ref iterator = Ref::steal(PyObject_GetIter(collection));
-  if (!iterator) return python_error();
-  for (;;) {
-    PyObject* raw = nullptr;
-    const int status = PyIter_NextItem(iterator.get(), &raw);
-    if (status < 0) return python_error();
-    if (status == 0) return items;
-    items.push_back(Ref::steal(raw));
-  }
-}
-
 // Every pair is checked before anything is represented.
 PyResult<ObjectPairs> descriptor_pairs(PyObject* collection) {
-  PyResult<std::vector<Ref>> items = list_items(collection);
+  PyResult<std::vector<Ref>> items = iterated_items(collection);
   if (!items) return std::unexpected(std::move(items.error()));
   ObjectPairs pairs;
   pairs.reserve(items->size());
@@ -125,7 +107,7 @@ PyResult<void> represented_to_node(RepresentState& state, PyObject* result, std:
   if (scalar_descriptor(result) != nullptr)
     return scalar_descriptor_to_node(state, result, depth, in_flow, in_key, out);
   if (const CollectionDescriptor* descriptor = sequence_descriptor(result)) {
-    PyResult<std::vector<Ref>> items = list_items(descriptor->collection);
+    PyResult<std::vector<Ref>> items = iterated_items(descriptor->collection);
     if (!items) return std::unexpected(std::move(items.error()));
     return with_descriptor_comments(represent_sequence(state, std::move(*items), depth, descriptor->tag,
                                                        descriptor->flow, in_flow, in_key, out),

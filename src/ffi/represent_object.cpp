@@ -31,11 +31,6 @@ bool is_tracked(PyObject* obj) {
   return !(PyTuple_Check(obj) && PyTuple_GET_SIZE(obj) == 0);
 }
 
-std::unexpected<PendingException> value_error(const char* message) {
-  PyErr_SetString(PyExc_ValueError, message);
-  return python_error();
-}
-
 // Exact str, int, float and bool become their scalar node at once: the
 // conversion to a Value and back would build the same node. False for
 // anything else (a big int and a str with a lone surrogate included).
@@ -91,26 +86,6 @@ ObjectPairs dict_pairs(PyObject* dict) {
   PyObject* value = nullptr;
   while (PyDict_Next(dict, &position, &key, &value)) pairs.emplace_back(Ref::borrow(key), Ref::borrow(value));
   return pairs;
-}
-
-PyResult<std::vector<Ref>> iterated_items(PyObject* iterable) {
-  std::vector<Ref> items;
-  if (PyList_CheckExact(iterable) || PyTuple_CheckExact(iterable)) {
-    const Py_ssize_t size = PySequence_Fast_GET_SIZE(iterable);
-    PyObject** members = PySequence_Fast_ITEMS(iterable);
-    items.reserve(static_cast<std::size_t>(size));
-    for (Py_ssize_t i = 0; i < size; ++i) items.push_back(Ref::borrow(members[i]));
-    return items;
-  }
-  Ref iterator = Ref::steal(PyObject_GetIter(iterable));
-  if (!iterator) return python_error();
-  for (;;) {
-    PyObject* raw = nullptr;
-    const int status = PyIter_NextItem(iterator.get(), &raw);
-    if (status < 0) return python_error();
-    if (status == 0) return items;
-    items.push_back(Ref::steal(raw));
-  }
 }
 
 PyResult<void> represent_tagged(RepresentState& state, std::string tag, PyObject* value, std::uint32_t depth,
@@ -256,6 +231,31 @@ PyResult<void> represent_builtin(RepresentState& state, PyObject* obj, std::uint
 }
 
 }  // namespace
+
+std::unexpected<PendingException> value_error(const char* message) {
+  PyErr_SetString(PyExc_ValueError, message);
+  return python_error();
+}
+
+PyResult<std::vector<Ref>> iterated_items(PyObject* iterable) {
+  std::vector<Ref> items;
+  if (PyList_CheckExact(iterable) || PyTuple_CheckExact(iterable)) {
+    const Py_ssize_t size = PySequence_Fast_GET_SIZE(iterable);
+    PyObject** members = PySequence_Fast_ITEMS(iterable);
+    items.reserve(static_cast<std::size_t>(size));
+    for (Py_ssize_t i = 0; i < size; ++i) items.push_back(Ref::borrow(members[i]));
+    return items;
+  }
+  Ref iterator = Ref::steal(PyObject_GetIter(iterable));
+  if (!iterator) return python_error();
+  for (;;) {
+    PyObject* raw = nullptr;
+    const int status = PyIter_NextItem(iterator.get(), &raw);
+    if (status < 0) return python_error();
+    if (status == 0) return items;
+    items.push_back(Ref::steal(raw));
+  }
+}
 
 std::unexpected<PendingException> too_deeply_nested_error() {
   return std::unexpected(

@@ -37,7 +37,8 @@ PyResult<std::string> dump_with_represent(PyObject* obj, const RepresentRoad& ro
   }  // releases the sets and the held references
   root.explicit_start = road.explicit_start;
   // The tree holds no Python object: write and release it without the lock.
-  return without_gil([&, tree = std::move(root)]() mutable { return emit_owned_document(std::move(tree), road.emitter); });
+  return without_gil(
+      [&, tree = std::move(root)]() mutable { return emit_owned_document(std::move(tree), road.emitter); });
 }
 
 }  // namespace quendrile::ffi

@@ -46,7 +46,8 @@ const char* plain_refusal(std::string_view text) {
   if (text.empty()) return "an empty string has no plain rendering";
   if (has_break(text)) return "a plain scalar cannot hold a line break";
   if (has_control(text, [](char32_t) { return false; })) return "it contains a tab or control character";
-  if (text.size() > 2 && text.starts_with("\xEF\xBB\xBF")) return "a leading byte order mark would be stripped on reload";
+  if (text.size() > 2 && text.starts_with("\xEF\xBB\xBF"))
+    return "a leading byte order mark would be stripped on reload";
   if (text.front() == ' ' || text.back() == ' ') return "leading or trailing spaces would be trimmed on reload";
   if (is_plain_indicator(text)) return "it begins with a YAML indicator";
   if (is_document_marker(text)) return "it re-reads as a document marker";
@@ -75,7 +76,8 @@ const char* style_refusal(std::string_view text, ScalarStyle style) {
       return plain_refusal(text);
     case ScalarStyle::SingleQuoted:
       if (has_break(text)) return "single quotes cannot hold a line break";
-      if (has_control(text, [](char32_t c) { return c == '\t'; })) return "single quotes cannot escape a control character";
+      if (has_control(text, [](char32_t c) { return c == '\t'; }))
+        return "single quotes cannot escape a control character";
       return nullptr;
     case ScalarStyle::DoubleQuoted:
       return nullptr;
@@ -132,7 +134,8 @@ PyResult<void> scalar_descriptor_to_node(const RepresentState& state, PyObject* 
     }
   } else {
     style = *fields.style;
-    if (position && style != ScalarStyle::Plain && style != ScalarStyle::SingleQuoted) style = ScalarStyle::DoubleQuoted;
+    if (position && style != ScalarStyle::Plain && style != ScalarStyle::SingleQuoted)
+      style = ScalarStyle::DoubleQuoted;
     if (const char* reason = style_refusal(fields.value, style)) {
       const std::string message = "a " + std::string(scalar_style_name(style)) +
                                   " scalar cannot represent this value without changing it on reload (" + reason +

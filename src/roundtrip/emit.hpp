@@ -94,7 +94,7 @@ class NodeEmitter {
   void emit_below_introducer_comments(const YamlNode& node, std::uint32_t c);
   void emit_block_sequence(const YamlNode& sequence, std::uint32_t n, bool compact_first);
   void emit_sequence_item(const YamlNode& item, std::uint32_t n, BlockParent parent);
-  void emit_entry_lead(const YamlNode& node, std::uint32_t n, bool below_introducer_only);
+  void emit_entry_lead(const YamlNode& node, std::uint32_t n, bool skip_below_introducer);
   bool is_empty_value(const YamlNode& node) const;
   void release_written(const YamlNode& collection);
   bool may_share_dash_line(const YamlNode& first) const;

@@ -48,11 +48,11 @@ bool NodeEmitter::may_share_dash_line(const YamlNode& collection) const {
 
 // Blank lines, head comments (all, or only those above the dash when the
 // item's value follows on a later line), indentation.
-void NodeEmitter::emit_entry_lead(const YamlNode& node, std::uint32_t n, bool below_introducer_only) {
+void NodeEmitter::emit_entry_lead(const YamlNode& node, std::uint32_t n, bool skip_below_introducer) {
   out_.append(node.comments.blank_before, '\n');
   if (emit_shapes::has_head(node.comments)) {
     for (const HeadComment& head : node.comments.head()) {
-      if (below_introducer_only && node.comments.inline_before_value && head.below_introducer) continue;
+      if (skip_below_introducer && node.comments.inline_before_value && head.below_introducer) continue;
       emit_comment_line(head.text, n);
     }
   }

@@ -51,15 +51,21 @@ YamlNode empty_collection(NodeKind kind, CollectionStyle style = CollectionStyle
   node.style = style;
   return node;
 }
-YamlNode mapping_node(CollectionStyle style = CollectionStyle::Block) { return empty_collection(MappingNode{}, style); }
-YamlNode sequence_node(CollectionStyle style = CollectionStyle::Block) { return empty_collection(SequenceNode{}, style); }
+YamlNode mapping_node(CollectionStyle style = CollectionStyle::Block) {
+  return empty_collection(MappingNode{}, style);
+}
+YamlNode sequence_node(CollectionStyle style = CollectionStyle::Block) {
+  return empty_collection(SequenceNode{}, style);
+}
 
 // Appends an entry (an item) and hands the collection back, for chains.
 YamlNode with(YamlNode map, YamlNode key, YamlNode value) {
   map.as_mapping()->pairs.push_back(NodePair{std::move(key), std::move(value)});
   return map;
 }
-YamlNode with(YamlNode map, std::string key, YamlNode value) { return with(std::move(map), scalar(std::move(key)), std::move(value)); }
+YamlNode with(YamlNode map, std::string key, YamlNode value) {
+  return with(std::move(map), scalar(std::move(key)), std::move(value));
+}
 YamlNode with(YamlNode seq, YamlNode item) {
   seq.as_sequence()->items.push_back(std::move(item));
   return seq;
@@ -146,7 +152,11 @@ const LoadedCase kLoadedCases[] = {
      },
      "outer:\n  k: |2\n      x\n"},
     {"raw_deeper_than_new_parent_is_kept", "outer:\n  k: |\n      x\n",
-     [](YamlNode& root) { root = std::move(value_of(root, 0)); }, "k: |\n      x\n"},
+     [](YamlNode& root) {
+       YamlNode inner = std::move(value_of(root, 0));  // out of the tree before it is replaced
+       root = std::move(inner);
+     },
+     "k: |\n      x\n"},
     // Rule raw-final-break.
     {"raw_without_final_break_ends_without_one", "a: |-\n  x", nullptr, "a: |-\n  x"},
     {"raw_with_final_break_keeps_it", "a: |-\n  x\n", nullptr, "a: |-\n  x\n"},
@@ -171,6 +181,11 @@ const LoadedCase kLoadedCases[] = {
      mark_modified, "# top\n# about a\na: 1 # one\n\nb:\n  - x  # x\n  # end of b\n# end\n"},
     {"comment_on_key_line_value_below", "key: # c\n  # below\n  value\n", mark_modified,
      "key: # c\n  # below\n  value\n"},
+    {"item_value_below_its_dash_comment", "- # c\n  # below\n  value\n- x\n", mark_modified,
+     "- # c\n  # below\n  value\n- x\n"},
+    {"mapping_item_with_dash_comment", "- # c\n  a: 1\n  b: 2\n", mark_modified, "- # c\n  a: 1\n  b: 2\n"},
+    {"sequence_value_below_key_comment", "k: # c\n  # below\n  - a\n", mark_modified,
+     "k: # c\n  # below\n  - a\n"},
     {"comment_between_key_and_value", "k:\n  # above\n  v\n", mark_modified, "k:\n  # above\n  v\n"},
     {"flow_mapping_with_comments", "m: {a: 1, # one\n  b: 2}\n", mark_modified,
      "m: {\n    a: 1,  # one\n    b: 2\n  }\n"},
