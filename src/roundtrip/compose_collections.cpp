@@ -177,7 +177,7 @@ void record_dash_line(Composer& c, std::uint32_t item_line, const Span& dash) {
   if (dash.line < item_line) c.dash_lines.add(dash.line, dash.column);
 }
 
-// The spacing after "-" of an item on the dash's line.
+// value-pad rule: the spacing after "-" of an item on the dash's line.
 void set_item_pad(const Span& dash, YamlNode& item) {
   const bool inline_kind = item.as_scalar() || item.as_alias() ||
                            ((item.as_sequence() || item.as_mapping()) && item.style == CollectionStyle::Flow);

@@ -1,7 +1,8 @@
 // libFuzzer harness for the composer: any valid UTF-8 input either fails on both
 // readings with the same error, or composes into trees whose scalar end
 // positions agree with the text, which hold every collected comment exactly once,
-// and whose copies print the same.
+// and whose copies print the same. Built with clang and libFuzzer like the
+// other targets of this directory.
 
 #include <cstdint>
 #include <cstdlib>
