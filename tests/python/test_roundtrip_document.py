@@ -128,3 +128,67 @@ def test_text_is_reemitted_once_modified_by_the_upgrade():
     document = load("a: 1  # one\n---\nb: yes\n...\n---\nc: 3\n", OPT_UPGRADE_1_1)
     assert document.to_yaml() == b"%YAML 1.2\n---\na: 1  # one\n---\nb: true\n---\nc: 3\n"
     assert quendrile.loads_all(document.to_yaml()) == [{"a": 1}, {"b": True}, {"c": 3}]
+
+
+@pytest.mark.parametrize("text, pairs", [
+    ("a: 1\nb: [x, y]\n", [(("a",), 1), (("b", 0), "x"), (("b", 1), "y")]),
+    ("", []),
+    ("5\n", [((), 5)]),
+    # empty node: a leaf; empty collections: nothing; complex and empty keys: skipped with their values
+    ("a:\nb: {}\nc: []\n[k]: {z: 1}\n? \n: q\na: 2\n", [(("a",), None), (("a",), 2)]),
+    # aliases are leaves holding their resolved value; merge keys are ordinary keys
+    ("base: &b {x: 1}\n<<: *b\n", [(("base", "x"), 1), (("<<",), {"x": 1})]),
+    ("1: a\n'1': b\ntrue: c\n", [((1,), "a"), (("1",), "b"), ((True,), "c")]),
+    ("a: 1\n---\nb: 2\n", [(("a",), 1)]),
+])
+def test_walk(text, pairs):
+    assert load(text).walk() == pairs
+
+
+def test_walk_of_a_deep_document():
+    depth = 999
+    document = load("[" * depth + "1" + "]" * depth)
+    assert document.walk() == [((0,) * depth, 1)]
+
+
+def test_to_tree_snapshots():
+    assert load("").to_tree() is None
+    with pytest.raises(ValueError, match=r"to_tree\(\) requires one document; use loads_all\(option=OPT_ROUND_TRIP\)"):
+        load("a\n---\nb\n").to_tree()
+    with pytest.raises(TypeError):
+        quendrile.QuendrileTreeNode()
+    root = load("# one\na: 1  # inline\n# two\nc: {<<: &x {k: v}}\nb: [42, '42', *x]\n").to_tree()
+    assert (root.kind, root.style, root.comment_before, root.comment_after) == ("mapping", "block", "one", None)
+    (a, one), (c, flow), (b, seq) = root.value
+    assert (a.value, a.comment_before, one.value, one.comment_before, one.comment) == ("a", None, 1, "one", "inline")
+    assert (c.comment_before, flow.comment_before, seq.kind, seq.style) == ("two", "two", "sequence", "flow")
+    assert [(n.kind, n.style, n.value) for n in seq.value] == [
+        ("scalar", "plain", 42), ("scalar", "single", "42"), ("alias", "alias", "x")]
+    ((merge, target),) = flow.value
+    assert merge.is_merge_key and target.anchor == "x" and target.value[0][1].value == "v"
+    empty = load("!!null\n").to_tree()
+    assert (empty.kind, empty.style, empty.value, empty.tag) == ("scalar", "null", None, "!!null")
+
+
+def test_borrow_conflicts_are_runtime_errors(tmp_path):
+    document = load("a: 1\n")
+
+    class ReadsWhileOriginIsSet:
+        def __fspath__(self):
+            document.to_yaml()
+            return "x.yaml"
+
+    class SetsOriginWhileSaving:
+        def __fspath__(self):
+            document.set_origin("y.yaml")
+            return str(tmp_path / "z.yaml")
+
+    with pytest.raises(RuntimeError, match="Already mutably borrowed"):
+        document.set_origin(ReadsWhileOriginIsSet())
+    with pytest.raises(RuntimeError, match="Already borrowed"):
+        document.save(SetsOriginWhileSaving())
+    assert document.origin is None
+    assert list(tmp_path.iterdir()) == []
+    # both borrows were given back
+    document.set_origin("done.yaml")
+    assert document.to_yaml() == b"a: 1\n"

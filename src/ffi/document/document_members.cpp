@@ -11,6 +11,9 @@
 #include "ffi/convert/node_convert.hpp"
 #include "ffi/document/document_object.hpp"
 #include "ffi/document/document_writeback.hpp"
+#include "ffi/document/leaf_walk.hpp"
+#include "ffi/document/tree_snapshot.hpp"
+#include "roundtrip/head_comments.hpp"
 
 namespace quendrile::ffi {
 
@@ -126,6 +129,33 @@ PyObject* document_to_dict(PyObject* self, PyObject*) {
   });
 }
 
+PyObject* document_walk(PyObject* self, PyObject*) {
+  return run_entry([&]() -> PyResult<Ref> {
+    PyResult<SharedBorrow> borrow = borrow_of(self).try_share();
+    if (!borrow) return std::unexpected(std::move(borrow.error()));
+    const DocumentRecord& record = record_of(self);
+    if (record.documents.empty()) return checked(PyList_New(0));
+    const AnchorIndex anchors = index_documents(record.documents);
+    return walk_leaves_to_list(record.documents.front(), anchors, record.mode, record.timestamps);
+  });
+}
+
+PyObject* document_to_tree(PyObject* self, PyObject*) {
+  return run_entry([&]() -> PyResult<Ref> {
+    PyResult<SharedBorrow> borrow = borrow_of(self).try_share();
+    if (!borrow) return std::unexpected(std::move(borrow.error()));
+    const DocumentRecord& record = record_of(self);
+    if (record.documents.empty()) return Ref::borrow(Py_None);
+    if (record.documents.size() > 1) {
+      PyErr_SetString(PyExc_ValueError, "to_tree() requires one document; use loads_all(option=OPT_ROUND_TRIP)");
+      return python_error();
+    }
+    const YamlNode& root = record.documents.front();
+    return build_tree_snapshot(root, join_head_comments(root.comments.head(), HeadPart::All), false, record.mode,
+                               record.timestamps);
+  });
+}
+
 PyObject* get_origin(PyObject* self, void*) {
   return run_entry([&]() -> PyResult<Ref> {
     PyResult<SharedBorrow> borrow = borrow_of(self).try_share();
@@ -152,8 +182,8 @@ PyCFunction fastcall(PyObject* (*method)(PyObject*, PyObject* const*, Py_ssize_t
 
 }  // namespace
 
-// Item access (get, __getitem__, assignment), handles (node, anchors,
-// locate), to_tree and walk come with the node classes.
+// Item access (get, __getitem__, assignment) and handles (node, anchors,
+// locate) come with the node classes.
 PyMethodDef document_methods[] = {
     {"keys", document_keys, METH_NOARGS, "keys($self)\n--\n\nThe distinct keys of a single mapping document."},
     {"to_yaml", document_to_yaml_method, METH_NOARGS,
@@ -170,8 +200,16 @@ PyMethodDef document_methods[] = {
      "Returns the list of paths that were written."},
     {"range", document_range, METH_NOARGS,
      "range($self)\n--\n\n(start line, start column, end line, end column) of the first document, 1-based."},
+    {"to_tree", document_to_tree, METH_NOARGS,
+     "to_tree($self)\n--\n\nAn owned snapshot tree of the one document (QuendrileTreeNode), or None."},
     {"to_dict", document_to_dict, METH_NOARGS,
      "to_dict($self)\n--\n\nThe document as plain Python values; a list of them for a stream of several."},
+    {"walk", document_walk, METH_NOARGS,
+     "walk($self)\n--\n\n"
+     "Walk every scalar leaf of the first document, yielding (path, value) pairs.\n\n"
+     "The result is a list; each path is a tuple of mapping keys and sequence\n"
+     "indices, so a leaf can be edited by descending through all but the last\n"
+     "element and assigning through the last."},
     {nullptr, nullptr, 0, nullptr},
 };
 
