@@ -8,6 +8,7 @@
 #include "encode/yaml_writer.hpp"
 #include "ffi/binding/entry.hpp"
 #include "ffi/binding/gil.hpp"
+#include "ffi/binding/panic.hpp"
 #include "ffi/convert/encode.hpp"
 #include "ffi/document/document_object.hpp"
 #include "ffi/errors/located.hpp"
@@ -19,15 +20,25 @@
 namespace quendrile::ffi {
 namespace {
 
-PyResult<Ref> document_yaml_bytes(DocumentObject& document) {
+// An edit of the document in progress further up the stack: dumps and
+// to_json have no way to report it as an ordinary error of their input.
+PyResult<SharedBorrow> share_or_panic(DocumentObject& document) {
   PyResult<SharedBorrow> borrow = document.borrow.try_share();
+  if (borrow) return borrow;
+  PyErr_Clear();
+  raise_panic("Already mutably borrowed");
+  return python_error();
+}
+
+PyResult<Ref> document_yaml_bytes(DocumentObject& document) {
+  PyResult<SharedBorrow> borrow = share_or_panic(document);
   if (!borrow) return std::unexpected(std::move(borrow.error()));
   const std::string text = document_to_yaml(document.record);
   return checked(PyBytes_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
 }
 
 PyResult<bool> holds_no_document(DocumentObject& document) {
-  PyResult<SharedBorrow> borrow = document.borrow.try_share();
+  PyResult<SharedBorrow> borrow = share_or_panic(document);
   if (!borrow) return std::unexpected(std::move(borrow.error()));
   return document.record.documents.empty();
 }

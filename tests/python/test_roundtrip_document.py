@@ -187,6 +187,20 @@ def test_borrow_conflicts_are_runtime_errors(tmp_path):
         document.set_origin(ReadsWhileOriginIsSet())
     with pytest.raises(RuntimeError, match="Already borrowed"):
         document.save(SetsOriginWhileSaving())
+
+    class DumpsWhileOriginIsSet:
+        def __init__(self, dump):
+            self.dump = dump
+
+        def __fspath__(self):
+            self.dump(document)
+            return "x.yaml"
+
+    # dumps and to_json report the conflict as an internal error
+    for dump in (quendrile.dumps, quendrile.to_json):
+        with pytest.raises(BaseException, match="^Already mutably borrowed") as error:
+            document.set_origin(DumpsWhileOriginIsSet(dump))
+        assert not isinstance(error.value, Exception)
     assert document.origin is None
     assert list(tmp_path.iterdir()) == []
     # both borrows were given back
