@@ -13,6 +13,7 @@
 #include "ffi/document/document_object.hpp"
 #include "ffi/errors/located.hpp"
 #include "ffi/load_options.hpp"
+#include "ffi/null_style.hpp"
 #include "ffi/option_flags.hpp"
 #include "ffi/represent_road.hpp"
 #include "ffi/signatures.hpp"
@@ -64,16 +65,6 @@ ResolverMode dump_mode(OptionFlags option) {
   if (option & OPT_PYYAML_COMPAT) return ResolverMode::Yaml11Strict;
   if (option & OPT_YAML_1_1) return ResolverMode::Yaml11;
   return ResolverMode::Yaml12;
-}
-
-PyResult<encode::NullStyle> null_style(OptionFlags option) {
-  const bool keyword = (option & OPT_NULL_AS_KEYWORD) != 0;
-  const bool tilde = (option & OPT_NULL_AS_TILDE) != 0;
-  if (keyword && tilde) {
-    PyErr_SetString(PyExc_ValueError, "OPT_NULL_AS_KEYWORD and OPT_NULL_AS_TILDE are mutually exclusive");
-    return python_error();
-  }
-  return keyword ? encode::NullStyle::Keyword : tilde ? encode::NullStyle::Tilde : encode::NullStyle::Default;
 }
 
 PyResult<Ref> read_serializers(PyObject* slot) {
@@ -132,7 +123,7 @@ PyResult<Ref> dumps_body(std::span<PyObject* const> slots) {
   Ref represent = read_object_argument(slots[DumpsSlot::represent]);
   // A document is its own text: no option applies to it.
   if (DocumentObject* document = as_document(slots[DumpsSlot::obj])) return document_yaml_bytes(*document);
-  PyResult<encode::NullStyle> nulls = null_style(option);
+  PyResult<encode::NullStyle> nulls = null_style_option(option);
   if (!nulls) return std::unexpected(std::move(nulls.error()));
   const EncodeContext context = encode_context(option, default_.get(), serializers->get());
   if (represent) {

@@ -11,6 +11,7 @@
 #include "ffi/document/document_object.hpp"
 #include "ffi/errors/duplicate_key.hpp"
 #include "ffi/errors/located.hpp"
+#include "ffi/null_style.hpp"
 #include "ffi/warnings.hpp"
 #include "ffi/yaml_directive.hpp"
 #include "roundtrip/composer.hpp"
@@ -18,18 +19,6 @@
 
 namespace quendrile::ffi {
 namespace {
-
-std::unexpected<PendingException> raise_value_error(const char* message) {
-  PyErr_SetString(PyExc_ValueError, message);
-  return python_error();
-}
-
-PyResult<encode::NullStyle> null_style(OptionFlags option) {
-  const bool keyword = (option & OPT_NULL_AS_KEYWORD) != 0;
-  const bool tilde = (option & OPT_NULL_AS_TILDE) != 0;
-  if (keyword && tilde) return raise_value_error("OPT_NULL_AS_KEYWORD and OPT_NULL_AS_TILDE are mutually exclusive");
-  return keyword ? encode::NullStyle::Keyword : tilde ? encode::NullStyle::Tilde : encode::NullStyle::Default;
-}
 
 struct LoadChecks {
   ResolverMode mode = ResolverMode::Yaml12;
@@ -72,7 +61,7 @@ DocumentRecord record_with_settings(OptionFlags option, encode::NullStyle nulls,
 
 PyResult<Ref> loads_round_trip(std::string text, const ReadingSwitches& switches, const LoadOptions& options) {
   const OptionFlags option = options.flags();
-  PyResult<encode::NullStyle> nulls = null_style(option);
+  PyResult<encode::NullStyle> nulls = null_style_option(option);
   if (!nulls) return std::unexpected(std::move(nulls.error()));
   DocumentRecord record = record_with_settings(option, *nulls, switches.mode);
   bool any_alias = false;
@@ -127,7 +116,7 @@ PyResult<Ref> loads_all_round_trip(std::string text, const ReadingSwitches& swit
     if (PyResult<void> passed = run_load_checks(std::span(&roots[i], 1), checks, any_alias); !passed) {
       return std::unexpected(std::move(passed.error()));
     }
-    PyResult<encode::NullStyle> nulls = null_style(option);
+    PyResult<encode::NullStyle> nulls = null_style_option(option);
     if (!nulls) return std::unexpected(std::move(nulls.error()));
     DocumentRecord record = record_with_settings(option, *nulls, mode);
     record.documents.push_back(std::move(roots[i]));
