@@ -12,6 +12,7 @@
 #include "ffi/errors/located.hpp"
 #include "ffi/warnings.hpp"
 #include "roundtrip/composer.hpp"
+#include "scanner/scanner.hpp"
 
 namespace quendrile::ffi {
 
@@ -24,6 +25,35 @@ PyResult<void> decoding_pre_pass(const PaddedText& text, const ReadingSwitches& 
 }
 
 namespace {
+
+// The text scanned once, with the comments the composer keeps, and the
+// plain decoder run over those tokens with its results dropped, so that
+// syntax errors, complex keys and alias bombs fail exactly as on the plain
+// road. Pure text work: the interpreter lock is released meanwhile.
+PyResult<TokenList> scan_and_pre_pass(const PaddedText& text, const ReadingSwitches& switches) {
+  DecodeSwitches checks;
+  checks.reject_complex_keys = switches.decode.reject_complex_keys;
+  auto scanned = without_gil([&]() -> std::expected<TokenList, LoadError> {
+    auto list = scan_tokens(text.view(), ScanOptions{.keep_comments = true});
+    if (!list) return std::unexpected(LoadError{std::move(list.error().message), list.error().span});
+    if (auto decoded = decode_tokens(*list, switches.mode, checks); !decoded) {
+      return std::unexpected(std::move(decoded.error()));
+    }
+    return std::move(*list);
+  });
+  if (!scanned) return std::unexpected(load_error_to_python(scanned.error()));
+  return std::move(*scanned);
+}
+
+// The documents composed from the scanned tokens; empty explicit documents
+// are kept (a Null root).
+PyResult<std::vector<YamlNode>> compose_checked(const PaddedText& text, const ReadingSwitches& switches) {
+  PyResult<TokenList> tokens = scan_and_pre_pass(text, switches);
+  if (!tokens) return std::unexpected(std::move(tokens.error()));
+  auto stream = compose_token_list(*tokens, true);
+  if (!stream) return std::unexpected(scan_error_to_python(stream.error()));
+  return std::move(stream->roots);
+}
 
 // What the aliases mean, each document on its own. A text without "*" has no
 // alias, so there is nothing to bind and the walk is skipped.
@@ -51,41 +81,33 @@ PyResult<void> run_tree_checks(std::span<const YamlNode> roots, const AnchorInde
 PyResult<Ref> loads_annotated(std::string text, const ReadingSwitches& switches, OptionFlags option,
                               const TagHooks& hooks, const std::optional<std::string>& root_path) {
   const PaddedText padded(std::move(text));
-  if (PyResult<void> passed = decoding_pre_pass(padded, switches); !passed) {
-    return std::unexpected(std::move(passed.error()));
-  }
-  // Empty explicit documents are kept: the first document is the first one
-  // written, even when it holds nothing (None, as on the plain road).
-  auto stream = compose_all_with_comments(padded);
-  if (!stream) return std::unexpected(scan_error_to_python(stream.error()));
-  const std::vector<YamlNode>& roots = stream->roots;
-  if (roots.empty()) return Ref::borrow(Py_None);
-  const AnchorIndex anchors = index_aliases(padded, roots);
-  if (PyResult<void> passed = run_tree_checks(roots, anchors, switches); !passed) {
+  // The first document is the first one written, even when it holds nothing
+  // (None, as on the plain road).
+  PyResult<std::vector<YamlNode>> roots = compose_checked(padded, switches);
+  if (!roots) return std::unexpected(std::move(roots.error()));
+  if (roots->empty()) return Ref::borrow(Py_None);
+  const AnchorIndex anchors = index_aliases(padded, *roots);
+  if (PyResult<void> passed = run_tree_checks(*roots, anchors, switches); !passed) {
     return std::unexpected(std::move(passed.error()));
   }
   std::vector<std::string> file_names;
   if (root_path) file_names.push_back(*root_path);
-  return node_tree_to_annotated(roots.front(), std::move(file_names), switches.mode, hooks, anchors,
+  return node_tree_to_annotated(roots->front(), std::move(file_names), switches.mode, hooks, anchors,
                                 (option & OPT_ANNOTATE_NUMBERS) != 0);
 }
 
 PyResult<Ref> loads_all_annotated(std::string text, const ReadingSwitches& switches, OptionFlags option,
                                   const TagHooks& hooks) {
   const PaddedText padded(std::move(text));
-  if (PyResult<void> passed = decoding_pre_pass(padded, switches); !passed) {
-    return std::unexpected(std::move(passed.error()));
-  }
-  auto stream = compose_all_with_comments(padded);
-  if (!stream) return std::unexpected(scan_error_to_python(stream.error()));
-  const std::vector<YamlNode>& roots = stream->roots;
-  const AnchorIndex anchors = index_aliases(padded, roots);
-  if (PyResult<void> passed = run_tree_checks(roots, anchors, switches); !passed) {
+  PyResult<std::vector<YamlNode>> roots = compose_checked(padded, switches);
+  if (!roots) return std::unexpected(std::move(roots.error()));
+  const AnchorIndex anchors = index_aliases(padded, *roots);
+  if (PyResult<void> passed = run_tree_checks(*roots, anchors, switches); !passed) {
     return std::unexpected(std::move(passed.error()));
   }
   PyResult<Ref> list = checked(PyList_New(0));
   if (!list) return list;
-  for (const YamlNode& root : roots) {
+  for (const YamlNode& root : *roots) {
     PyResult<Ref> document =
         node_tree_to_annotated(root, {}, switches.mode, hooks, anchors, (option & OPT_ANNOTATE_NUMBERS) != 0);
     if (!document) return document;

@@ -143,11 +143,15 @@ std::expected<ComposedStream, ScanError> compose_stream(const PaddedText& text, 
                                                         bool keep_empty) {
   auto list = scan_tokens(text.view(), ScanOptions{.keep_comments = true, .file_id = file_id});
   if (!list) return std::unexpected(std::move(list.error()));
-  Composer composer(*list);
+  return compose_token_list(*list, keep_empty);
+}
+
+std::expected<ComposedStream, ScanError> compose_token_list(const TokenList& list, bool keep_empty) {
+  Composer composer(list);
   ComposedStream out;
   if (auto ok = compose_documents(composer, keep_empty, out.roots); !ok) return std::unexpected(std::move(ok.error()));
   if (!out.roots.empty()) composer.attacher.attach_rest_as_foot(out.roots.back());
-  if (!out.roots.empty() && list->bom) out.roots.front().leading_bom = true;
+  if (!out.roots.empty() && list.bom) out.roots.front().leading_bom = true;
   out.document_starts = std::move(composer.document_starts);
   return out;
 }

@@ -39,6 +39,10 @@ struct ComposedStream {
 // and of a failure, carries `file_id`.
 [[nodiscard]] ComposeResult compose_file_with_comments(const PaddedText& text, std::uint32_t file_id);
 
+// The same over a token list already scanned with its comments (so that
+// one scan can serve another reader of the text too); the list is only read.
+[[nodiscard]] std::expected<ComposedStream, ScanError> compose_token_list(const TokenList& list, bool keep_empty);
+
 // The one routine behind the three entry points.
 [[nodiscard]] std::expected<ComposedStream, ScanError> compose_stream(const PaddedText& text,
                                                                       std::uint32_t file_id,
