@@ -13,6 +13,7 @@
 #include "ffi/binding/gil.hpp"
 #include "ffi/convert/decode.hpp"
 #include "ffi/directives/loads_directives.hpp"
+#include "ffi/document/loads_roundtrip.hpp"
 #include "ffi/errors/located.hpp"
 #include "ffi/input_text.hpp"
 #include "ffi/load_options.hpp"
@@ -97,7 +98,10 @@ PyResult<Ref> loads_impl(std::span<PyObject* const> slots) {
   PyResult<Ref> tags = check_tags_argument(options->tags.get());
   if (!tags) return tags;
 
-  if (option & OPT_ROUND_TRIP) return not_supported_yet("OPT_ROUND_TRIP loads are not supported yet");
+  if (option & OPT_ROUND_TRIP) {
+    if (*schema) return not_supported_yet("schema validation is not supported yet");
+    return loads_round_trip(std::move(*text), switches, *options);
+  }
   if (includes_enabled(option)) {
     if (*schema) return not_supported_yet("schema validation is not supported yet");
     return loads_with_directives(std::move(*text), switches, tag_hooks(*tags, options->tag_handler, option), *options);
@@ -138,7 +142,7 @@ PyResult<Ref> loads_all_impl(std::span<PyObject* const> slots) {
   PyResult<Ref> tags = check_tags_argument(tags_argument.get());
   if (!tags) return tags;
 
-  if (option & OPT_ROUND_TRIP) return not_supported_yet("OPT_ROUND_TRIP loads are not supported yet");
+  if (option & OPT_ROUND_TRIP) return loads_all_round_trip(std::move(*text), switches, option);
   if (option & OPT_ANNOTATED) {
     return loads_all_annotated(std::move(*text), switches, option, tag_hooks(*tags, tag_handler, option));
   }

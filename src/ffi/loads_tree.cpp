@@ -17,6 +17,14 @@
 
 namespace quendrile::ffi {
 
+PyResult<void> decoding_pre_pass(const PaddedText& text, const ReadingSwitches& switches) {
+  DecodeSwitches checks;
+  checks.reject_complex_keys = switches.decode.reject_complex_keys;
+  auto decoded = without_gil([&] { return decode_stream(text, switches.mode, checks); });
+  if (!decoded) return std::unexpected(load_error_to_python(decoded.error()));
+  return {};
+}
+
 namespace {
 
 // The text scanned once, with the comments the composer keeps, and the
@@ -56,12 +64,6 @@ AnchorIndex index_aliases(const PaddedText& text, std::span<const YamlNode> root
 }
 
 }  // namespace
-
-PyResult<void> decoding_pre_pass(const PaddedText& text, const ReadingSwitches& switches) {
-  PyResult<TokenList> tokens = scan_and_pre_pass(text, switches);
-  if (!tokens) return std::unexpected(std::move(tokens.error()));
-  return {};
-}
 
 PyResult<void> run_tree_checks(std::span<const YamlNode> roots, const AnchorIndex& anchors,
                                const ReadingSwitches& switches) {

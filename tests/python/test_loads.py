@@ -18,7 +18,6 @@ from quendrile import (
     OPT_NULL_AS_TILDE,
     OPT_PYYAML_COMPAT,
     OPT_REJECT_COMPLEX_KEYS,
-    OPT_ROUND_TRIP,
     OPT_SECRETS,
     OPT_TIMESTAMPS,
     OPT_UPGRADE_1_1,
@@ -171,13 +170,6 @@ class TestArgumentChecks:
         with pytest.raises(TypeError, match="tags must be a dict"):
             quendrile.loads_all("a: 1", tags=[])
 
-    @pytest.mark.parametrize("load, option", [
-        (quendrile.loads, OPT_ROUND_TRIP),
-        (quendrile.loads_all, OPT_ROUND_TRIP),
-    ])
-    def test_other_roads_are_refused_until_they_exist(self, load, option):
-        with pytest.raises(NotImplementedError, match="not supported yet"):
-            load("a: 1", option=option)
 
     @pytest.mark.parametrize("option", [OPT_INCLUDES, OPT_SECRETS, OPT_ENV_VAR])
     def test_loads_all_refuses_includes_even_for_empty_text(self, option):
