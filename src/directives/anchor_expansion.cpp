@@ -5,16 +5,6 @@
 namespace quendrile {
 namespace {
 
-// An empty node standing where a limit was reached or an alias led nowhere.
-YamlNode empty_at(const Span& span) {
-  YamlNode node;
-  node.span = span;
-  node.end_offset = span.offset;
-  node.end_line = span.line;
-  node.end_column = span.column;
-  return node;
-}
-
 bool over_limits(std::uint32_t depth, std::uint32_t budget) { return depth > kMaxAliasNesting || budget == 0; }
 
 // A copy's own position: it starts where the source does and ends there too.
@@ -26,11 +16,11 @@ void place_at_start(YamlNode& copy, const Span& span) {
 }
 
 YamlNode expand_here(const YamlNode& node, const AnchorIndex& index, std::uint32_t depth, std::uint32_t& budget) {
-  if (over_limits(depth, budget)) return empty_at(node.span);
+  if (over_limits(depth, budget)) return empty_node_at(node.span);
   --budget;
   if (node.as_alias()) {
     const YamlNode* definition = index.definition_of(node);
-    if (definition == nullptr) return empty_at(node.span);
+    if (definition == nullptr) return empty_node_at(node.span);
     return expand_anchor(*definition, index, depth + 1, budget);
   }
   if (node.as_scalar() || node.is_null()) return clone_yaml_node(node);
@@ -53,7 +43,7 @@ YamlNode expand_here(const YamlNode& node, const AnchorIndex& index, std::uint32
 }
 
 YamlNode copy_here(const YamlNode& node, const AnchorIndex& index, std::uint32_t depth, std::uint32_t& budget) {
-  if (over_limits(depth, budget)) return empty_at(node.span);
+  if (over_limits(depth, budget)) return empty_node_at(node.span);
   --budget;
   if (node.as_alias()) {
     if (const YamlNode* definition = index.definition_of(node)) {

@@ -120,6 +120,15 @@ void YamlNode::release_children() noexcept {
   work.release_all();
 }
 
+YamlNode empty_node_at(const Span& span) {
+  YamlNode node;
+  node.span = span;
+  node.end_offset = span.offset;
+  node.end_line = span.line;
+  node.end_column = span.column;
+  return node;
+}
+
 YamlNode clone_yaml_node(const YamlNode& node) {
   YamlNode root = copy_shell(node);
   // Each entry is a source node whose shell is already in place at `dst`;

@@ -157,6 +157,10 @@ inline YamlNode::~YamlNode() {
   if (t == NodeType::Sequence || t == NodeType::Mapping) release_children();
 }
 
+// An empty node standing at `span`: a missing key or value, or what stands
+// where a copy reached its limits. It ends where it starts.
+YamlNode empty_node_at(const Span& span);
+
 // A deep copy of every field, children, comments, source and directives
 // included.
 YamlNode clone_yaml_node(const YamlNode& node);

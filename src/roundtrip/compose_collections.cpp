@@ -27,7 +27,7 @@ std::expected<LineColumn, ScanError> compose_or_null(Composer& c, bool indentles
   NodeComposed composed = compose_node(c, indentless_ok, context, out, &end);
   if (!composed) return std::unexpected(std::move(composed.error()));
   if (*composed) return end;
-  if (empty_at) out = null_node_at(*empty_at);
+  if (empty_at) out = empty_node_at(*empty_at);
   return c.attacher.leaf(out, context.introducer, context.allow_inline);
 }
 
@@ -83,7 +83,7 @@ ComposeStatus compose_unkeyed_entry(Composer& c, const YamlNode& mapping, bool f
   NodeComposed key = compose_node(c, false, kKeyContext, pair.key, &key_end);
   if (!key) return std::unexpected(std::move(key.error()));
   if (!*key) {
-    if (c.current_is(TokenKind::Value)) pair.key = null_node_at(c.current().span);
+    if (c.current_is(TokenKind::Value)) pair.key = empty_node_at(c.current().span);
     key_end = c.attacher.leaf(pair.key, {}, false);
   }
   if (c.current_is(TokenKind::Value)) {
@@ -109,7 +109,7 @@ std::vector<Child> take_exact(std::vector<Child>& slots) {
 // Makes `out` a one-pair flow mapping placed at `at`, whose key and value
 // the caller fills.
 NodePair& make_single_pair(YamlNode& out, const Span& at) {
-  out = null_node_at(at);
+  out = empty_node_at(at);
   out.style = CollectionStyle::Flow;
   return out.kind.emplace<MappingNode>().pairs.emplace_back();
 }
@@ -130,7 +130,7 @@ NodeComposed compose_flow_entry(Composer& c, bool flow, const NodeContext& conte
     ++c.cursor;
     NodePair& pair = make_single_pair(out, colon);
     c.attacher.open(out, context.introducer);
-    pair.key = null_node_at(colon);
+    pair.key = empty_node_at(colon);
     const LineColumn key_end = c.attacher.leaf(pair.key, {}, false);
     if (auto ok = compose_value(c, out, pair, key_end, false, &colon); !ok) return std::unexpected(ok.error());
     finish_single_pair(c, out, context);
@@ -200,7 +200,7 @@ ComposeStatus compose_dash_entry(Composer& c, const NodeContext& context, std::v
   if (!c.at_end()) {
     const TokenKind next = c.current().kind;
     if (closes_collection(next) || next == TokenKind::Key || next == TokenKind::SequenceEntry) {
-      item = null_node_at(dash);
+      item = empty_node_at(dash);
       c.attacher.leaf(item, context.introducer, context.allow_inline);
       return {};
     }

@@ -224,15 +224,6 @@ NodeComposed compose_node(Composer& c, bool indentless_ok, const NodeContext& co
   return composed;
 }
 
-YamlNode null_node_at(const Span& span) {
-  YamlNode node;
-  node.span = span;
-  node.end_offset = span.offset;
-  node.end_line = span.line;
-  node.end_column = span.column;
-  return node;
-}
-
 std::string_view raw_block_scalar_text(std::string_view text, std::uint32_t start, std::uint32_t end) {
   std::string_view slice = text.substr(start, end - start);
   if (end >= text.size()) return slice;

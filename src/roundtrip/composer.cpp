@@ -84,7 +84,7 @@ ComposeStatus compose_explicit_document(Composer& c, bool keep_empty, PendingDir
   if (!composed) return std::unexpected(std::move(composed.error()));
   if (*composed || keep_empty) {
     if (!*composed) {
-      root = null_node_at(marker.span);
+      root = empty_node_at(marker.span);
       c.attacher.leaf(root, {}, true);
     }
     add_root(c, pending, marker.span.offset, true, root);

@@ -90,9 +90,6 @@ using NodeComposed = std::expected<bool, ScanError>;
 [[nodiscard]] ComposeStatus compose_sequence(Composer& composer, bool flow, YamlNode& node);
 [[nodiscard]] ComposeStatus compose_indentless_sequence(Composer& composer, YamlNode& node);
 
-// An empty node with the given position as its start and end.
-YamlNode null_node_at(const Span& span);
-
 // A collection, a sequence without brackets, or an empty node ends where its
 // latest-ending child does, or where it starts.
 void set_end_from_children(YamlNode& node);

@@ -26,15 +26,6 @@ class CopyBudget {
   std::uint64_t text_bytes_ = kCopyTextBudget;
 };
 
-YamlNode empty_node_at(const Span& span) {
-  YamlNode node;
-  node.span = span;
-  node.end_offset = span.offset;
-  node.end_line = span.line;
-  node.end_column = span.column;
-  return node;
-}
-
 // A node without its children; a collection gets room for exactly its
 // children, so that they can be built in place at addresses that stay put.
 YamlNode shallow_copy(const YamlNode& source) {

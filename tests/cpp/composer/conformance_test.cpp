@@ -8,34 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/yaml_suite.hpp"
 #include "compose_support.hpp"
 
 namespace quendrile::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path suite_root() {
-  if (const char* env = std::getenv("QUENDRILE_YAML_TEST_SUITE")) return env;
-  return fs::path(__FILE__).parent_path() / "../../../../shared/conformance/yaml-test-suite";
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-std::vector<fs::path> case_dirs() {
-  std::vector<fs::path> dirs;
-  if (!fs::exists(suite_root())) return dirs;
-  for (const auto& entry : fs::recursive_directory_iterator(fs::canonical(suite_root()))) {
-    if (entry.is_regular_file() && entry.path().filename() == "in.yaml") dirs.push_back(entry.path().parent_path());
-  }
-  std::sort(dirs.begin(), dirs.end());
-  return dirs;
-}
 
 // A tree keeps no "..." marker, so document ends are compared without it.
 std::string without_end_markers(std::string events) {
@@ -70,11 +49,11 @@ std::string check_case(const fs::path& dir) {
 }
 
 TEST(ComposerConformance, SuiteCases) {
-  auto dirs = case_dirs();
-  if (dirs.empty()) GTEST_SKIP() << "test suite data not found at " << suite_root();
+  auto dirs = yaml_suite_cases();
+  if (dirs.empty()) GTEST_SKIP() << "test suite data not found at " << yaml_suite_root();
   std::vector<std::string> failures;
   for (const fs::path& dir : dirs) {
-    std::string name = fs::relative(dir, fs::canonical(suite_root())).string();
+    std::string name = yaml_suite_case_name(dir);
     std::string problem = check_case(dir);
     if (kReasonedExceptions.contains(name)) {
       if (problem.empty()) failures.push_back(name + ": behaves like the suite but is listed as an exception");

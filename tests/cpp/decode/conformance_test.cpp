@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "../support/yaml_suite.hpp"
 #include "decode_support.hpp"
 #include "json_reader.hpp"
 
@@ -15,34 +16,6 @@ namespace quendrile::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The suite's data lies beside the repository unless the environment says
-// where.
-fs::path suite_root() {
-  if (const char* env = std::getenv("QUENDRILE_YAML_TEST_SUITE")) return env;
-  return fs::path(__FILE__).parent_path() / "../../../../shared/conformance/yaml-test-suite";
-}
-
-const fs::path kSuite = suite_root();
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<fs::path> case_dirs() {
-  std::vector<fs::path> dirs;
-  if (!fs::exists(kSuite)) return dirs;
-  for (const auto& entry : fs::recursive_directory_iterator(fs::canonical(kSuite))) {
-    if (entry.is_regular_file() && entry.path().filename() == "in.yaml") dirs.push_back(entry.path().parent_path());
-  }
-  std::sort(dirs.begin(), dirs.end());
-  return dirs;
-}
-
-std::string case_name(const fs::path& dir) { return fs::relative(dir, fs::canonical(kSuite)).string(); }
 
 // Cases known to differ, each with its reason. A listed case that passes is
 // reported too, so the list cannot go stale.
@@ -68,11 +41,11 @@ std::string check_case(const fs::path& dir) {
 }
 
 TEST(Conformance, SuiteCases) {
-  auto dirs = case_dirs();
-  if (dirs.empty()) GTEST_SKIP() << "test suite data not found at " << kSuite;
+  auto dirs = yaml_suite_cases();
+  if (dirs.empty()) GTEST_SKIP() << "test suite data not found at " << yaml_suite_root();
   std::vector<std::string> failures;
   for (const fs::path& dir : dirs) {
-    std::string name = case_name(dir);
+    std::string name = yaml_suite_case_name(dir);
     std::string problem = check_case(dir);
     if (kKnownDifferences.contains(name)) {
       if (problem.empty()) failures.push_back(name + ": passes but is listed as a known difference");

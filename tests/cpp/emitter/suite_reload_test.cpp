@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/yaml_suite.hpp"
 #include "decode/decoder.hpp"
 #include "roundtrip/composer.hpp"
 #include "roundtrip/emit.hpp"
@@ -19,27 +20,6 @@ namespace quendrile {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path suite_root() {
-  if (const char* env = std::getenv("QUENDRILE_YAML_TEST_SUITE")) return env;
-  return fs::path(__FILE__).parent_path() / "../../../../shared/conformance/yaml-test-suite";
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-std::vector<fs::path> case_dirs() {
-  std::vector<fs::path> dirs;
-  if (!fs::exists(suite_root())) return dirs;
-  for (const auto& entry : fs::recursive_directory_iterator(fs::canonical(suite_root())))
-    if (entry.is_regular_file() && entry.path().filename() == "in.yaml") dirs.push_back(entry.path().parent_path());
-  std::sort(dirs.begin(), dirs.end());
-  return dirs;
-}
 
 // Calls `visit` on every node of the tree, parents first.
 template <class Visit>
@@ -119,8 +99,8 @@ const std::map<std::string, std::string> kDecoderDiffers = {
 };
 
 TEST(SuiteReload, EveryAcceptedDocumentReloadsToItsValue) {
-  const auto dirs = case_dirs();
-  if (dirs.empty()) GTEST_SKIP() << "YAML test suite not found at " << suite_root();
+  const auto dirs = yaml_suite_cases();
+  if (dirs.empty()) GTEST_SKIP() << "YAML test suite not found at " << yaml_suite_root();
   std::size_t checked = 0;
   for (const fs::path& dir : dirs) {
     const std::string source = read_file(dir / "in.yaml");

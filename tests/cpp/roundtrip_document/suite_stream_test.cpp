@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/yaml_suite.hpp"
 #include "decode/decoder.hpp"
 #include "roundtrip/composer.hpp"
 #include "roundtrip/document.hpp"
@@ -20,27 +21,6 @@ namespace quendrile {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path suite_root() {
-  if (const char* env = std::getenv("QUENDRILE_YAML_TEST_SUITE")) return env;
-  return fs::path(__FILE__).parent_path() / "../../../../shared/conformance/yaml-test-suite";
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-std::vector<fs::path> case_dirs() {
-  std::vector<fs::path> dirs;
-  if (!fs::exists(suite_root())) return dirs;
-  for (const auto& entry : fs::recursive_directory_iterator(fs::canonical(suite_root())))
-    if (entry.is_regular_file() && entry.path().filename() == "in.yaml") dirs.push_back(entry.path().parent_path());
-  std::sort(dirs.begin(), dirs.end());
-  return dirs;
-}
 
 // The plain decoder's reading of a stream, one line per document.
 std::optional<std::string> stream_values(std::string_view text) {
@@ -57,8 +37,8 @@ std::optional<std::string> stream_values(std::string_view text) {
 const std::set<std::string> kDecoderDiffers = {"6PBE"};
 
 TEST(DocumentText, SuiteStreamsVerbatimAndReemitted) {
-  const auto dirs = case_dirs();
-  if (dirs.empty()) GTEST_SKIP() << "YAML test suite not found at " << suite_root();
+  const auto dirs = yaml_suite_cases();
+  if (dirs.empty()) GTEST_SKIP() << "YAML test suite not found at " << yaml_suite_root();
   std::size_t checked = 0;
   std::string failures;
   for (const fs::path& dir : dirs) {
@@ -68,7 +48,7 @@ TEST(DocumentText, SuiteStreamsVerbatimAndReemitted) {
     if (!expected) continue;
     ComposeResult roots = compose_with_comments(PaddedText(text));
     if (!roots) continue;
-    const std::string name = fs::relative(dir, fs::canonical(suite_root())).string();
+    const std::string name = yaml_suite_case_name(dir);
     DocumentRecord record;
     record.documents = std::move(*roots);
     record.source_text = text;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/yaml_suite.hpp"
 #include "scan_helpers.hpp"
 #include "scanner/padded_text.hpp"
 
@@ -17,18 +18,6 @@ namespace quendrile::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path suite_root() {
-  if (const char* env = std::getenv("QUENDRILE_YAML_TEST_SUITE")) return env;
-  return fs::path(__FILE__).parent_path() / "../../../../shared/conformance/yaml-test-suite";
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 std::string unescape_event_text(std::string_view text) {
   std::string out;
@@ -126,7 +115,7 @@ std::string check_case(const fs::path& dir) {
 }
 
 TEST(Conformance, WellFormedCasesScanLikeTheirEvents) {
-  fs::path root = suite_root();
+  fs::path root = yaml_suite_root();
   if (!fs::exists(root)) GTEST_SKIP() << "no test suite at " << root;
   int checked = 0;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {

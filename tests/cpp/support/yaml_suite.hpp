@@ -1,0 +1,46 @@
+#pragma once
+
+// Where the YAML test suite's data lies (beside the repository, or where
+// QUENDRILE_YAML_TEST_SUITE says) and how its cases are read.
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quendrile {
+
+inline std::filesystem::path yaml_suite_root() {
+  if (const char* env = std::getenv("QUENDRILE_YAML_TEST_SUITE")) return env;
+  return std::filesystem::path(__FILE__).parent_path() / "../../../../shared/conformance/yaml-test-suite";
+}
+
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// Every case directory (one holding "in.yaml"), sorted; none when the suite
+// is missing.
+inline std::vector<std::filesystem::path> yaml_suite_cases() {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> dirs;
+  if (!fs::exists(yaml_suite_root())) return dirs;
+  for (const auto& entry : fs::recursive_directory_iterator(fs::canonical(yaml_suite_root()))) {
+    if (entry.is_regular_file() && entry.path().filename() == "in.yaml") dirs.push_back(entry.path().parent_path());
+  }
+  std::sort(dirs.begin(), dirs.end());
+  return dirs;
+}
+
+// A case's name as the suite writes it: "6PBE", or "2JQS/00" for a subcase.
+inline std::string yaml_suite_case_name(const std::filesystem::path& dir) {
+  return std::filesystem::relative(dir, std::filesystem::canonical(yaml_suite_root())).string();
+}
+
+}  // namespace quendrile
