@@ -130,5 +130,5 @@ void run(std::size_t size) {
 int main() {
   std::printf("%-10s %-12s %-12s %-12s %-8s %-12s %-12s\n", "MB", "tokens", "ours MB/s", "libyaml MB/s",
               "ratio", "libyaml tok", "bytes/byte");
-  for (std::size_t size : {1'000'000, 4'000'000, 16'000'000}) run(size);
+  for (std::size_t size : {1'000'000, 4'000'000, 16'000'000, 100'000'000}) run(size);
 }

@@ -69,10 +69,17 @@ PyResult<Ref> settle_schema(PyObject* schema, PyObject* resolver, std::string_vi
 
 // The whole stream decoded with the lock released; a failure becomes its
 // exception, and the warnings go to the logger in the order they arose. The
-// callers move the input text into `text`: it was made with room for the
-// padding, so it is not copied a second time.
-PyResult<DecodeOutput> decode_plain(const PaddedText& text, const ReadingSwitches& switches) {
-  auto decoded = without_gil([&] { return decode_stream(text, switches.mode, switches.decode); });
+// callers move the input text in: it was made with room for the padding, so
+// it is not copied a second time, and it is released on the lock-free side
+// as soon as it is decoded. With `first_only`, the documents after the first
+// (decoded and checked, never converted) are released there too.
+PyResult<DecodeOutput> decode_plain(PaddedText&& text, const ReadingSwitches& switches, bool first_only) {
+  auto decoded = without_gil([&] {
+    const PaddedText owned = std::move(text);
+    auto result = decode_stream(owned, switches.mode, switches.decode);
+    if (result && first_only && result->documents.size() > 1) result->documents.resize(1);
+    return result;
+  });
   if (!decoded) return std::unexpected(load_error_to_python(decoded.error(), std::nullopt));
   log_warnings(decoded->warnings);
   return std::move(*decoded);
@@ -99,12 +106,10 @@ PyResult<Ref> loads_impl(std::span<PyObject* const> slots) {
     return not_supported_yet("OPT_ANNOTATED and the include options are not supported yet");
   }
 
-  const PaddedText padded(std::move(*text));
-  PyResult<DecodeOutput> decoded = decode_plain(padded, switches);
+  PyResult<DecodeOutput> decoded = decode_plain(PaddedText(std::move(*text)), switches, true);
   if (!decoded) return std::unexpected(std::move(decoded.error()));
   if (decoded->documents.empty()) return Ref::borrow(Py_None);
   if (*schema) return not_supported_yet("schema validation is not supported yet");
-  // Later documents were decoded and checked; only the first is converted.
   return document_to_python(decoded->documents.front(), tag_hooks(*tags, options->tag_handler, option));
 }
 
@@ -129,8 +134,7 @@ PyResult<Ref> loads_all_impl(std::span<PyObject* const> slots) {
   if (option & OPT_ROUND_TRIP) return not_supported_yet("OPT_ROUND_TRIP loads are not supported yet");
   if (option & OPT_ANNOTATED) return not_supported_yet("OPT_ANNOTATED loads are not supported yet");
 
-  const PaddedText padded(std::move(*text));
-  PyResult<DecodeOutput> decoded = decode_plain(padded, switches);
+  PyResult<DecodeOutput> decoded = decode_plain(PaddedText(std::move(*text)), switches, false);
   if (!decoded) return std::unexpected(std::move(decoded.error()));
   // One key cache for the whole stream: equal keys share one str throughout.
   return documents_to_python(decoded->documents, tag_hooks(*tags, tag_handler, option));
