@@ -28,9 +28,11 @@ Status decode_node_or_null(Decoder& d, bool indentless_ok, Value& out) {
 
 // An implicit block key may not be a block collection; properties in front
 // of it do not change that.
-Status check_not_block_collection_key(const Decoder& d) {
-  for (std::size_t i = d.pos; i < d.tokens.size(); ++i) {
-    const Token& token = d.tokens[i];
+Status check_not_block_collection_key(Decoder& d) {
+  for (std::uint32_t i = d.pos;; ++i) {
+    const Token* next = d.peek(i);
+    if (next == nullptr) break;
+    const Token& token = *next;
     if (token.kind == TokenKind::Anchor || token.kind == TokenKind::Tag) continue;
     bool block_start = (token.kind == TokenKind::MappingStart || token.kind == TokenKind::SequenceStart) &&
                        !token.flow();
@@ -45,7 +47,7 @@ Status check_not_block_collection_key(const Decoder& d) {
 // One entry written without "?": «a: b», «{a, b: c}».
 Status decode_implicit_entry(Decoder& d, bool flow, ValuePair& pair) {
   std::uint32_t first = d.pos;
-  const Token& first_token = d.tokens[first];
+  const Token first_token = d.current();  // a copy: decoding the key may pull
   if (!flow) {
     if (auto ok = check_not_block_collection_key(d); !ok) return ok;
   }
@@ -82,7 +84,7 @@ ValuePair& make_single_pair(Value& item) {
 // An item of a flow sequence: a node, or a single-pair mapping «[a: b]»,
 // «[? a : b]», «[: b]». These mappings get no duplicate-key check.
 NodeResult decode_flow_item(Decoder& d, Value& item) {
-  const Token& token = d.current();
+  const Token token = d.current();  // a copy: decoding the item may pull
   if (token.kind == TokenKind::Key || token.kind == TokenKind::Value) {
     ValuePair& pair = make_single_pair(item);
     ++d.pos;
@@ -132,7 +134,7 @@ std::expected<Mapping, LoadError> decode_mapping(Decoder& d, bool flow) {
   Mapping& pairs = d.scratch(d.pair_scratch);
   StringSet seen_keys;
   while (!d.at_end()) {
-    const Token& token = d.current();
+    const Token token = d.current();  // a copy: decoding the entry may pull
     if (ends_document(token.kind)) break;
     if (token.kind == TokenKind::MappingEnd || token.kind == TokenKind::BlockEnd) {
       ++d.pos;

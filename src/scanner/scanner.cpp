@@ -103,6 +103,17 @@ void Scanner::grow_token_list() {
   growth_check_ = tokens.capacity();
 }
 
+void Scanner::drop_tokens(std::size_t count) {
+  std::vector<Token>& tokens = out_.tokens;
+  tokens.erase(tokens.begin(), tokens.begin() + static_cast<std::ptrdiff_t>(count));
+  if (simple_key_.state != SimpleKeyState::None) simple_key_.token_index -= static_cast<std::uint32_t>(count);
+  // The owned texts start afresh once no kept token refers to them.
+  for (const Token& token : tokens) {
+    if (token.text_owned) return;
+  }
+  out_.owned_text.clear();
+}
+
 void Scanner::insert(std::uint32_t index, TokenKind kind, Span span, bool flag) {
   Token t;
   t.span = span;
