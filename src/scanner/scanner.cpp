@@ -67,7 +67,8 @@ Scanner::Scanner(std::string_view text, const ScanOptions& options) : keep_comme
     out_.bom = true;
   }
   out_.input = text;
-  out_.tokens.reserve(initial_token_capacity(text.size()));
+  windowed_ = options.window_tokens != 0;
+  out_.tokens.reserve(windowed_ ? options.window_tokens : initial_token_capacity(text.size()));
   growth_check_ = std::min(out_.tokens.capacity(), kEarlyGrowthCheck);
   indents_.reserve(16);
   indent_is_sequence_.reserve(16);
@@ -93,6 +94,11 @@ Step Scanner::fail_reserved_indicator(unsigned char c) {
 void Scanner::grow_token_list() {
   std::vector<Token>& tokens = out_.tokens;
   std::uint64_t size = tokens.size();
+  if (windowed_) {
+    if (size == tokens.capacity()) tokens.reserve(2 * size);
+    growth_check_ = tokens.capacity();
+    return;
+  }
   std::uint64_t scanned = std::max<std::uint32_t>(reader_.pos, 1);
   std::uint64_t predicted = size * reader_.len / scanned;
   predicted += predicted / 8 + 64;

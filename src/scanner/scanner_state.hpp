@@ -191,6 +191,7 @@ class Scanner {
   bool ended_ = false;
   bool simple_key_allowed_ = true;
   bool keep_comments_ = false;
+  bool windowed_ = false;  // ScanOptions::window_tokens
 };
 
 }  // namespace quendrile::scan

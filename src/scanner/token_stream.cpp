@@ -11,7 +11,7 @@ TokenStream::TokenStream(std::string_view text, std::size_t chunk_tokens) : chun
     error_ = ScanError{"input text is too large", Span{}};
     return;
   }
-  scanner_ = std::make_unique<scan::Scanner>(text, ScanOptions{});
+  scanner_ = std::make_unique<scan::Scanner>(text, ScanOptions{.window_tokens = 2 * chunk_tokens + 64});
 }
 
 TokenStream::~TokenStream() = default;
