@@ -22,6 +22,8 @@ namespace quendrile {
 // tokens before the cursor and may move the rest, so code that reads a token
 // again after decoding further keeps a copy, not a reference.
 struct Decoder {
+  static constexpr std::size_t kFirstScratchSize = 16;
+
   ResolverMode mode;
   DecodeSwitches switches;
 
@@ -66,6 +68,7 @@ struct Decoder {
     if (per_depth.size() <= depth) per_depth.resize(depth + 1);
     Collection& slots = per_depth[depth];
     slots.clear();
+    if (slots.capacity() == 0) slots.reserve(kFirstScratchSize);  // skips the smallest regrowths
     return slots;
   }
   bool checks_duplicates() const {
