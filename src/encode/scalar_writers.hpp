@@ -53,8 +53,6 @@ void append_double_quoted_body(std::string& out, std::string_view text,
                                LineSeparators separators = LineSeparators::Raw);
 void write_double_quoted(std::string& out, std::string_view text,
                          LineSeparators separators = LineSeparators::Raw);
-// The text with every single quote doubled.
-std::string single_quoted_body(std::string_view text);
 void write_single_quoted(std::string& out, std::string_view text);
 
 // The body of a block scalar: a line feed ending the header, then each line
