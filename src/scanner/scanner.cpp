@@ -68,7 +68,8 @@ Scanner::Scanner(std::string_view text, const ScanOptions& options) : keep_comme
   }
   out_.input = text;
   windowed_ = options.window_tokens != 0;
-  out_.tokens.reserve(windowed_ ? options.window_tokens : initial_token_capacity(text.size()));
+  std::size_t capacity = initial_token_capacity(text.size());
+  out_.tokens.reserve(windowed_ ? std::min(capacity, options.window_tokens) : capacity);
   growth_check_ = std::min(out_.tokens.capacity(), kEarlyGrowthCheck);
   indents_.reserve(16);
   indent_is_sequence_.reserve(16);

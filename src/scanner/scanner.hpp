@@ -16,8 +16,8 @@ struct ScanOptions {
   bool keep_comments = false;  // collect ScannedComment records
   std::uint32_t file_id = 0;   // copied into every Span
   // Nonzero when the list is read and emptied a window at a time
-  // (TokenStream): room for this many tokens, grown by doubling, instead of
-  // a guess for the whole text.
+  // (TokenStream): room for at most this many tokens, grown by doubling,
+  // instead of a guess for the whole text.
   std::size_t window_tokens = 0;
 };
 
