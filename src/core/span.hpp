@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace quendrile {
@@ -16,7 +17,11 @@ struct Span {
   friend bool operator==(const Span&, const Span&) = default;
 };
 
-// Texts at or past this many UTF-8 bytes cannot be given 32-bit positions.
+// The longest text, in UTF-8 bytes, that 32-bit positions can describe.
 inline constexpr std::uint64_t kMaxTextBytes = UINT32_MAX - 1;
+
+// Whether a text of this many UTF-8 bytes is refused ("input text is too
+// large"). Compared in 64 bits, so it holds for a 32-bit size_t too.
+constexpr bool is_text_too_large(std::size_t utf8_bytes) { return std::uint64_t{utf8_bytes} > kMaxTextBytes; }
 
 }  // namespace quendrile

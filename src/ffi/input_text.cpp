@@ -53,9 +53,6 @@ std::string with_padding_room(std::string_view text) {
   return out;
 }
 
-// Positions are 32-bit: a longer text could not be given correct ones.
-bool too_large(std::size_t utf8_size) { return utf8_size > kMaxTextBytes; }
-
 // The outcome of validating UTF-8: the length of the longest valid prefix
 // and, on failure, either the length of the bad sequence (its longest start
 // that could still have been valid, 1 to 3 bytes) or the mark that the input
@@ -113,7 +110,7 @@ std::uint32_t read_unit(const std::uint8_t* p, std::size_t width, bool big_endia
 }
 
 PyResult<std::string> validate_utf8(std::string text) {
-  if (too_large(text.size())) return text_too_large();
+  if (is_text_too_large(text.size())) return text_too_large();
   const Utf8Check check = check_utf8(text);
   if (check.incomplete) {
     return decode_error("invalid UTF-8: incomplete utf-8 byte sequence from index " +
@@ -201,7 +198,7 @@ PyResult<std::string> decode_utf16(std::string_view bytes, bool big_endian) {
       ++i;
     }
     append_utf8(out, c);
-    if (too_large(out.size())) return text_too_large();
+    if (is_text_too_large(out.size())) return text_too_large();
   }
   return out;
 }
@@ -217,7 +214,7 @@ PyResult<std::string> decode_utf32(std::string_view bytes, bool big_endian) {
       return decode_error("invalid UTF-32: not a Unicode scalar value");
     }
     append_utf8(out, c);
-    if (too_large(out.size())) return text_too_large();
+    if (is_text_too_large(out.size())) return text_too_large();
   }
   return out;
 }
@@ -232,7 +229,7 @@ PyResult<std::string> decode_input_bytes(std::string_view bytes) {
   }
   // Refused before the copy: a huge input is not duplicated only to be
   // rejected.
-  if (too_large(bytes.size())) return text_too_large();
+  if (is_text_too_large(bytes.size())) return text_too_large();
   return validate_utf8(with_padding_room(bytes));
 }
 
@@ -241,7 +238,7 @@ PyResult<std::string> extract_input_text(PyObject* data) {
     Py_ssize_t size = 0;
     const char* utf8 = PyUnicode_AsUTF8AndSize(data, &size);
     if (utf8 == nullptr) return python_error();
-    if (too_large(static_cast<std::size_t>(size))) return text_too_large();
+    if (is_text_too_large(static_cast<std::size_t>(size))) return text_too_large();
     return with_padding_room(std::string_view(utf8, static_cast<std::size_t>(size)));
   }
   if (PyBytes_Check(data)) {

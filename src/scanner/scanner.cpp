@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <new>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -43,10 +46,29 @@ void advise_huge_pages([[maybe_unused]] void* begin, [[maybe_unused]] std::size_
 #endif
 }
 
+// Reserves room for the predicted number of tokens, or else grows the list
+// by half. The prediction extrapolates from the start of the text, so a dense
+// start followed by long scalars can ask for far more than the text needs:
+// more than a 32-bit address space holds, or more memory than the machine has
+// when the text is large. It is only a hint, never worth a failure.
+void reserve_predicted(std::vector<Token>& tokens, std::uint64_t predicted) {
+  // No prediction is trusted with more than a quarter of the address space.
+  constexpr std::uint64_t kMaxPrediction = std::numeric_limits<std::size_t>::max() / 4 / sizeof(Token);
+  const std::size_t by_half = std::min(tokens.size() + tokens.size() / 2, tokens.max_size());
+  if (predicted > by_half && predicted <= kMaxPrediction) {
+    try {
+      tokens.reserve(static_cast<std::size_t>(predicted));
+      return;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  tokens.reserve(by_half);
+}
+
 }  // namespace
 
 std::expected<TokenList, ScanError> scan_tokens(std::string_view text, const ScanOptions& options) {
-  if (text.size() >= kMaxTextBytes) {
+  if (is_text_too_large(text.size())) {
     return std::unexpected(ScanError{"input text is too large", Span{options.file_id, 0, 0, 0}});
   }
   scan::Scanner scanner(text, options);
@@ -104,7 +126,7 @@ void Scanner::grow_token_list() {
   std::uint64_t predicted = size * reader_.len / scanned;
   predicted += predicted / 8 + 64;
   if (size == tokens.capacity() || predicted > tokens.capacity()) {
-    tokens.reserve(static_cast<std::size_t>(std::max(predicted, size + size / 2)));
+    reserve_predicted(tokens, predicted);
     advise_huge_pages(tokens.data() + tokens.size(), (tokens.capacity() - tokens.size()) * sizeof(Token));
   }
   growth_check_ = tokens.capacity();

@@ -22,7 +22,7 @@ struct ScanOptions {
 };
 
 // Scans a whole UTF-8 text into a token list. Preconditions: `text` is valid
-// UTF-8, shorter than kMaxTextBytes, and at least kScanPadding zero bytes
+// UTF-8, at most kMaxTextBytes long, and at least kScanPadding zero bytes
 // follow text.end() in the same allocation (see PaddedText). The list's texts
 // point into `text`, so it must outlive the list. The first error ends
 // scanning and no token is handed out. Touches no Python object.

@@ -1,11 +1,11 @@
 // Hostile input: alias bombs, nested anchors, deep nesting and deep trees
 // built through aliases, each within time and memory bounds.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <chrono>
-#include <functional>
+#include <cstdlib>
 
+#include "../support/small_stack.hpp"
 #include "allocation_meter.hpp"
 #include "decode_support.hpp"
 
@@ -14,15 +14,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Time bounds hold for optimised builds; sanitizer and unoptimised builds get
-// room for their own slowdown.
+// Time bounds hold for optimised builds; sanitizer and unoptimised builds,
+// and runs under an emulator (whose runner sets QUENDRILE_EMULATED), get room
+// for their own slowdown.
+int slowdown() {
 #if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
-constexpr int kSlowdown = 20;
+  return 20;
 #else
-constexpr int kSlowdown = 1;
+  return std::getenv("QUENDRILE_EMULATED") != nullptr ? 20 : 1;
 #endif
+}
 
-std::chrono::seconds time_bound(int seconds) { return std::chrono::seconds(seconds * kSlowdown); }
+std::chrono::seconds time_bound(int seconds) { return std::chrono::seconds(seconds * slowdown()); }
 
 std::string repeat(std::string_view piece, std::size_t times) {
   std::string out;
@@ -127,21 +130,6 @@ TEST(HugeNumbers, DecodeInLinearTime) {
   EXPECT_LT(Clock::now() - start, time_bound(2));
 }
 
-// Runs `body` on a thread with a 256 KiB stack.
-void on_small_stack(const std::function<void()>& body) {
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 256 * 1024);
-  pthread_t thread;
-  auto run = [](void* arg) -> void* {
-    (*static_cast<const std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&body)), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-}
-
 TEST(NestingDepth, LimitHoldsInFlowAndBlockOnASmallStack) {
   struct Row {
     std::string text;
@@ -154,7 +142,7 @@ TEST(NestingDepth, LimitHoldsInFlowAndBlockOnASmallStack) {
       {repeat("- ", 1000) + "x", limit + " @1:2001"},
       {repeat("{a: ", 999) + "x" + std::string(999, '}'), ""},
   };
-  on_small_stack([&] {
+  run_on_small_stack([&] {
     for (const Row& row : rows) {
       std::string summary = decode_summary(row.text);
       if (row.expected.empty()) {
@@ -184,7 +172,7 @@ TEST(DeepAliasChain, MergeAndDuplicateChecksOnASmallStack) {
   text += "dup: {? " + last + " : 1, ? " + last + " : 2}\n";
   PaddedText padded(text);
 
-  on_small_stack([&] {
+  run_on_small_stack([&] {
     auto failed = decode_stream(padded, ResolverMode::Yaml12, {.duplicate_keys_error = true});
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().kind, LoadErrorKind::DuplicateKey);

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-
-#include <functional>
-
+#include "../support/small_stack.hpp"
 #include "build_values.hpp"
 #include "decode/merge.hpp"
 
@@ -11,22 +8,6 @@ namespace quendrile {
 namespace {
 
 using namespace testing;
-
-// Runs `body` on a thread with a small stack, so that a walker recursing on
-// depth overflows it at once.
-void run_with_small_stack(std::function<void()> body) {
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, 256 * 1024);
-  pthread_t thread;
-  auto entry = [](void* argument) -> void* {
-    (*static_cast<std::function<void()>*>(argument))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attributes, entry, &body), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attributes);
-}
 
 // Levels cycle through a sequence, a mapping holding a merge key whose
 // source carries the next level, and a tagged value; the innermost value
@@ -54,7 +35,7 @@ Value deep_tree(int levels, std::uint32_t& nodes) {
 }
 
 TEST(DeepTrees, EveryWalkerHandlesAMillionLevelsOnASmallStack) {
-  run_with_small_stack([] {
+  run_on_small_stack([] {
     constexpr int kLevels = 1000000;
     std::uint32_t nodes = 0;
     Value tree = deep_tree(kLevels, nodes);

@@ -1,0 +1,187 @@
+#include "roundtrip/ast.hpp"
+
+#include <algorithm>
+
+namespace quendrile {
+namespace {
+
+const CommentTexts& no_texts() {
+  static const CommentTexts empty;
+  return empty;
+}
+
+bool has_children(const YamlNode& node) noexcept {
+  if (const auto* seq = node.as_sequence()) return !seq->items.empty();
+  if (const auto* map = node.as_mapping()) return !map->pairs.empty();
+  return false;
+}
+
+// Moves the children that have children of their own onto the work list and
+// empties the container; leaves are released in place.
+void detach_children(YamlNode& node, std::vector<YamlNode>& work) {
+  if (auto* seq = node.as_sequence()) {
+    for (YamlNode& item : seq->items) {
+      if (has_children(item)) work.push_back(std::move(item));
+    }
+    std::vector<YamlNode>().swap(seq->items);
+  } else if (auto* map = node.as_mapping()) {
+    for (NodePair& pair : map->pairs) {
+      if (has_children(pair.key)) work.push_back(std::move(pair.key));
+      if (has_children(pair.value)) work.push_back(std::move(pair.value));
+    }
+    std::vector<NodePair>().swap(map->pairs);
+  }
+}
+
+// Every field but the children; collections get their child slots sized to
+// the source, ready to be filled.
+YamlNode copy_shell(const YamlNode& src) {
+  YamlNode dst;
+  if (const auto* seq = src.as_sequence()) {
+    dst.kind.emplace<SequenceNode>().items.resize(seq->items.size());
+  } else if (const auto* map = src.as_mapping()) {
+    dst.kind.emplace<MappingNode>().pairs.resize(map->pairs.size());
+  } else if (const auto* scalar = src.as_scalar()) {
+    dst.kind = *scalar;
+  } else if (const auto* alias = src.as_alias()) {
+    dst.kind = *alias;
+  }
+  dst.span = src.span;
+  dst.end_offset = src.end_offset;
+  dst.end_line = src.end_line;
+  dst.end_column = src.end_column;
+  dst.anchor = src.anchor;
+  dst.tag = src.tag;
+  dst.comments = clone_comments(src.comments);
+  dst.style = src.style;
+  if (src.source) dst.source = std::make_unique<IncludeSource>(*src.source);
+  dst.explicit_start = src.explicit_start;
+  dst.directives = src.directives;
+  dst.leading_bom = src.leading_bom;
+  dst.synthetic = src.synthetic;
+  dst.explicit_key = src.explicit_key;
+  return dst;
+}
+
+std::uint32_t count_code_points(std::string_view text) {
+  // Continuation bytes are 10xxxxxx; every other byte starts a character.
+  return static_cast<std::uint32_t>(std::count_if(
+      text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+}  // namespace
+
+const std::vector<HeadComment>& Comments::head() const { return (texts ? *texts : no_texts()).head; }
+const std::optional<std::string>& Comments::inline_comment() const {
+  return (texts ? *texts : no_texts()).inline_comment;
+}
+const std::optional<std::string>& Comments::raw() const { return (texts ? *texts : no_texts()).raw; }
+const std::vector<std::string>& Comments::foot() const { return (texts ? *texts : no_texts()).foot; }
+
+CommentTexts& Comments::edit_texts() {
+  if (!texts) texts = std::make_unique<CommentTexts>();
+  return *texts;
+}
+
+Comments clone_comments(const Comments& comments) {
+  Comments copy;
+  copy.blank_before = comments.blank_before;
+  copy.inline_spaces = comments.inline_spaces;
+  copy.value_pad = comments.value_pad;
+  copy.inline_before_value = comments.inline_before_value;
+  copy.compact = comments.compact;
+  copy.modified = comments.modified;
+  if (comments.texts) copy.texts = std::make_unique<CommentTexts>(*comments.texts);
+  return copy;
+}
+
+YamlNode::YamlNode() noexcept = default;
+YamlNode::YamlNode(NodeKind k) noexcept : kind(std::move(k)) {}
+YamlNode::YamlNode(YamlNode&&) noexcept = default;
+YamlNode& YamlNode::operator=(YamlNode&&) noexcept = default;
+YamlNode::~YamlNode() { release_children(); }
+
+void YamlNode::release_children() noexcept {
+  if (!has_children(*this)) return;
+  std::vector<YamlNode> work;  // grows only when a child has children itself
+  detach_children(*this, work);
+  while (!work.empty()) {
+    YamlNode next = std::move(work.back());
+    work.pop_back();
+    detach_children(next, work);
+  }
+}
+
+YamlNode clone_yaml_node(const YamlNode& node) {
+  YamlNode root = copy_shell(node);
+  // Each entry is a source node whose shell is already in place at `dst`;
+  // child slots are sized before their addresses are taken, so they stay put.
+  std::vector<std::pair<const YamlNode*, YamlNode*>> work{{&node, &root}};
+  while (!work.empty()) {
+    auto [src, dst] = work.back();
+    work.pop_back();
+    if (const auto* seq = src->as_sequence()) {
+      auto& items = dst->as_sequence()->items;
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        items[i] = copy_shell(seq->items[i]);
+        if (has_children(items[i])) work.emplace_back(&seq->items[i], &items[i]);
+      }
+    } else if (const auto* map = src->as_mapping()) {
+      auto& pairs = dst->as_mapping()->pairs;
+      for (std::size_t i = 0; i < pairs.size(); ++i) {
+        pairs[i].key = copy_shell(map->pairs[i].key);
+        pairs[i].value = copy_shell(map->pairs[i].value);
+        if (has_children(pairs[i].key)) work.emplace_back(&map->pairs[i].key, &pairs[i].key);
+        if (has_children(pairs[i].value)) work.emplace_back(&map->pairs[i].value, &pairs[i].value);
+      }
+    }
+  }
+  return root;
+}
+
+std::vector<YamlNode> clone_node_list(const std::vector<YamlNode>& nodes) {
+  std::vector<YamlNode> copies;
+  copies.reserve(nodes.size());
+  for (const YamlNode& node : nodes) copies.push_back(clone_yaml_node(node));
+  return copies;
+}
+
+LineColumn scalar_content_end(const ScalarNode& scalar, Span start) {
+  const std::string_view text = scalar.text;
+  const std::size_t last_break = text.rfind('\n');
+  if (last_break == std::string_view::npos) {
+    return {start.line, start.column + count_code_points(text)};
+  }
+  const auto breaks = static_cast<std::uint32_t>(std::count(text.begin(), text.end(), '\n'));
+  return {start.line + breaks, count_code_points(text.substr(last_break + 1))};
+}
+
+LineColumn content_end(const YamlNode& node) {
+  // The end of a non-empty collection is the greatest end among the leaves
+  // below it (scalars, aliases, empty nodes and empty collections).
+  LineColumn end{node.span.line, node.span.column};
+  std::vector<const YamlNode*> work{&node};
+  bool first = true;
+  while (!work.empty()) {
+    const YamlNode* next = work.back();
+    work.pop_back();
+    if (const auto* seq = next->as_sequence(); seq && !seq->items.empty()) {
+      for (const YamlNode& item : seq->items) work.push_back(&item);
+      continue;
+    }
+    if (const auto* map = next->as_mapping(); map && !map->pairs.empty()) {
+      for (const NodePair& pair : map->pairs) {
+        work.push_back(&pair.key);
+        work.push_back(&pair.value);
+      }
+      continue;
+    }
+    LineColumn leaf_end{next->span.line, next->span.column};
+    if (const auto* scalar = next->as_scalar()) leaf_end = scalar_content_end(*scalar, next->span);
+    end = first ? leaf_end : std::max(end, leaf_end);
+    first = false;
+  }
+  return end;
+}
+
+}  // namespace quendrile

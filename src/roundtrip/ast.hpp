@@ -1,0 +1,179 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/span.hpp"
+#include "scanner/token.hpp"
+
+namespace quendrile {
+
+// The syntax tree every load road but the plain one works on. A document is
+// its root node; `explicit_start`, `directives` and `leading_bom` mean
+// something on roots only. Trees can be far deeper than the composer's
+// nesting limit (includes nest files, anchor expansion pastes copies), so
+// nothing here recurses on depth: the destructor releases through a heap
+// work list, and cloning, printing and `content_end` walk iteratively.
+
+struct YamlNode;
+struct NodePair;
+
+enum class CollectionStyle : std::uint8_t { Block, Flow };
+
+struct ScalarNode {
+  std::string text;  // the value after escapes, folding and chomping
+  ScalarStyle style = ScalarStyle::Plain;
+};
+struct SequenceNode {
+  std::vector<YamlNode> items;
+};
+// Pairs in document order; repeated keys are kept.
+struct MappingNode {
+  std::vector<NodePair> pairs;
+};
+// An unresolved alias: the anchor name without "*".
+struct AliasNode {
+  std::string name;
+};
+// An empty node: a missing key or value, an empty document, a node that has
+// only properties.
+struct NullNode {};
+
+// Alternatives in the order of NodeType.
+using NodeKind = std::variant<ScalarNode, SequenceNode, MappingNode, AliasNode, NullNode>;
+enum class NodeType : std::uint8_t { Scalar, Sequence, Mapping, Alias, Null };
+
+struct HeadComment {
+  std::string text;
+  // The line lies below the key or dash line that introduces the node, after
+  // an inline comment on that line.
+  bool below_introducer = false;
+};
+
+// The comment texts of a node, allocated only for nodes that have any: most
+// nodes carry layout numbers but no text.
+struct CommentTexts {
+  std::vector<HeadComment> head;      // comment lines above the node
+  std::optional<std::string> inline_comment;  // the comment sharing the node's line
+  std::optional<std::string> raw;     // source text of a literal or folded scalar
+  std::vector<std::string> foot;      // after the last content of a block collection
+};
+
+// Comments and layout details of one node. Comment texts are what follows
+// "#", one space dropped, trailing white space removed.
+struct Comments {
+  std::uint32_t blank_before = 0;  // blank lines above the node or its first head comment
+  std::uint32_t inline_spaces = 0;  // columns between the node's end (or ":"/"-") and "#"
+  // Spacing of an item or value on its dash or key line: column after the
+  // indicator minus one, so "- a" and "k: v" give 1.
+  std::uint32_t value_pad = 0;
+  bool inline_before_value = false;  // the inline comment is on the key/dash line, the value below
+  bool compact = false;   // a block sequence starting on the line of the dash that introduces it
+  bool modified = false;  // changed after loading: the node's file must be written again
+  std::unique_ptr<CommentTexts> texts;
+
+  const std::vector<HeadComment>& head() const;
+  const std::optional<std::string>& inline_comment() const;
+  const std::optional<std::string>& raw() const;
+  const std::vector<std::string>& foot() const;
+  bool has_texts() const { return texts != nullptr; }
+  // The texts for writing, allocated on first use.
+  CommentTexts& edit_texts();
+};
+
+Comments clone_comments(const Comments& comments);
+
+// The directive that produced a node.
+struct IncludeSource {
+  std::string tag;     // "!include", "!include_dir_list", ..., "!secret", "!env_var"
+  std::string target;  // the directive's argument as written
+  std::optional<std::uint32_t> target_file_id;  // the file "!include" read
+};
+
+struct YamlNode {
+  NodeKind kind{std::in_place_type<NullNode>};
+  // The node's first token after its properties: a scalar's first character
+  // (quote or block indicator included), "[", "{", "-" or the first key of a
+  // collection, the "*" of an alias.
+  Span span;
+  std::uint32_t end_offset = 0;  // byte offset where the node's text ends
+  std::uint32_t end_line = 0;
+  std::uint32_t end_column = 0;  // in characters
+  std::optional<std::string> anchor;  // without "&"
+  std::optional<std::string> tag;     // as the scanner reports it ("!include", "!!str")
+  Comments comments;
+  CollectionStyle style = CollectionStyle::Block;  // Flow only for bracketed collections
+  std::unique_ptr<IncludeSource> source;  // set only on nodes a directive produced
+  bool explicit_start = false;            // root: began with "---" or carried directives
+  std::vector<std::string> directives;    // root: text after "%" of each directive line
+  bool leading_bom = false;               // first root: the text began with a byte order mark
+  bool synthetic = false;                 // built from a Python value; zero positions
+  bool explicit_key = false;              // mapping keys: written with "?"
+
+  YamlNode() noexcept;
+  explicit YamlNode(NodeKind k) noexcept;
+  YamlNode(YamlNode&&) noexcept;
+  YamlNode& operator=(YamlNode&&) noexcept;
+  YamlNode(const YamlNode&) = delete;
+  YamlNode& operator=(const YamlNode&) = delete;
+  ~YamlNode();
+
+  NodeType type() const noexcept { return static_cast<NodeType>(kind.index()); }
+  bool is_null() const noexcept { return type() == NodeType::Null; }
+
+  // Typed access: a pointer to the payload, or null for another kind.
+  ScalarNode* as_scalar() noexcept { return std::get_if<ScalarNode>(&kind); }
+  const ScalarNode* as_scalar() const noexcept { return std::get_if<ScalarNode>(&kind); }
+  SequenceNode* as_sequence() noexcept { return std::get_if<SequenceNode>(&kind); }
+  const SequenceNode* as_sequence() const noexcept { return std::get_if<SequenceNode>(&kind); }
+  MappingNode* as_mapping() noexcept { return std::get_if<MappingNode>(&kind); }
+  const MappingNode* as_mapping() const noexcept { return std::get_if<MappingNode>(&kind); }
+  AliasNode* as_alias() noexcept { return std::get_if<AliasNode>(&kind); }
+  const AliasNode* as_alias() const noexcept { return std::get_if<AliasNode>(&kind); }
+
+ private:
+  // Moves the subtree below this node onto a work list and releases it
+  // there, so that depth costs heap, never stack.
+  void release_children() noexcept;
+};
+
+struct NodePair {
+  YamlNode key;
+  YamlNode value;
+};
+
+// A deep copy of every field, children, comments, source and directives
+// included.
+YamlNode clone_yaml_node(const YamlNode& node);
+std::vector<YamlNode> clone_node_list(const std::vector<YamlNode>& nodes);
+
+// Releases a whole tree in constant stack (what the destructor does; named
+// for call sites that hand a tree over to be released).
+inline void drop_node_tree(YamlNode node) noexcept { (void)node; }
+
+// A (line, column) position; compares lines first, then columns.
+struct LineColumn {
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+  friend auto operator<=>(const LineColumn&, const LineColumn&) = default;
+};
+
+// The end of a scalar's value text placed at `start`: the quotes and escapes
+// of the source are not counted, only the value's characters and line feeds.
+LineColumn scalar_content_end(const ScalarNode& scalar, Span start);
+
+// The last content position of a node: a scalar's value end, the greatest end
+// over the children of a non-empty collection, the node's own start otherwise.
+LineColumn content_end(const YamlNode& node);
+
+// The diagnostic printed form shown in duplicate-key messages:
+// YamlNode { kind: Scalar("a", Plain), span: Span { ... }, ... }.
+std::string debug_yaml_node(const YamlNode& node);
+void append_debug_yaml_node(std::string& out, const YamlNode& node);
+
+}  // namespace quendrile
