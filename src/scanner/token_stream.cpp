@@ -7,7 +7,7 @@
 namespace quendrile {
 
 TokenStream::TokenStream(std::string_view text, std::size_t chunk_tokens) : chunk_tokens_(chunk_tokens) {
-  if (text.size() >= kMaxTextBytes) {
+  if (is_text_too_large(text.size())) {
     error_ = ScanError{"input text is too large", Span{}};
     return;
   }
