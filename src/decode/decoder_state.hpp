@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "decode/anchors.hpp"
+#include "decode/scratch.hpp"
 #include "decode/decoder.hpp"
 #include "decode/tags.hpp"
 #include "scanner/token_stream.hpp"
@@ -35,13 +36,10 @@ struct Decoder {
   AnchorTable anchors;   // per document
   TagHandles tag_handles;  // per document
   std::vector<std::string> warnings;
-  // Per nesting depth, the items or pairs of the collection being read there:
-  // a collection gets one buffer of exactly its size when it is complete,
-  // instead of growing its own and moving its values each time. A slot's
-  // address stays valid while deeper levels fill their own buffers, and a
-  // deque keeps each level's buffer in place when deeper levels are added.
-  std::deque<Sequence> item_scratch;
-  std::deque<Mapping> pair_scratch;
+  // Scratch buffers for collections (decode/scratch.hpp).
+  ScratchLoan scratch_loan;
+  std::deque<Sequence>& item_scratch = scratch_loan.get().items;
+  std::deque<Mapping>& pair_scratch = scratch_loan.get().pairs;
 
   Decoder(const TokenList& token_list, ResolverMode resolver_mode, const DecodeSwitches& sw)
       : mode(resolver_mode), switches(sw), list_(&token_list) {
