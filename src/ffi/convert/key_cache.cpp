@@ -36,9 +36,10 @@ bool str_has_text(PyObject* key, std::string_view text) {
          std::memcmp(PyUnicode_DATA(key), text.data(), text.size()) == 0;
 }
 
-// The interned str for `text`, from the recent keys or made anew.
+// The interned str for `text`, from the recent keys or made anew. Strings are
+// interned per interpreter, so only the main interpreter uses the table.
 PyResult<Ref> intern_key(std::string_view text, std::uint64_t hash) {
-  bool recent = text.size() <= kRecentMaxSize;
+  bool recent = text.size() <= kRecentMaxSize && PyInterpreterState_Get() == PyInterpreterState_Main();
   RecentKey& entry = recent_keys[hash & (kRecentSlots - 1)];
   if (recent && entry.key != nullptr && entry.hash == hash && str_has_text(entry.key, text)) {
     return Ref::borrow(entry.key);
