@@ -28,4 +28,10 @@ std::string code_point_text(char32_t code_point) {
   return std::string(buffer, static_cast<std::size_t>(n));
 }
 
+std::uint32_t count_code_points(std::string_view text) {
+  std::uint32_t count = 0;
+  for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
 }  // namespace quendrile

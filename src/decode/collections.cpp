@@ -47,9 +47,7 @@ Status check_not_block_collection_key(Decoder& d) {
 // One entry written without "?": «a: b», «{a, b: c}».
 Status decode_implicit_entry(Decoder& d, bool flow, ValuePair& pair) {
   std::uint32_t first = d.pos;
-  // Copies, not a reference: decoding the key may pull more tokens.
-  const TokenKind first_kind = d.current().kind;
-  const Span first_span = d.current().span;
+  const Span first_span = d.current().span;  // a copy: decoding the key may pull more tokens
   if (!flow) {
     if (auto ok = check_not_block_collection_key(d); !ok) return ok;
   }
@@ -58,13 +56,13 @@ Status decode_implicit_entry(Decoder& d, bool flow, ValuePair& pair) {
     ++d.pos;
     return decode_node_or_null(d, true, pair.value);
   }
-  if (!flow && first_kind == TokenKind::Scalar) {
-    return std::unexpected(parse_error("expected ':' after mapping key", first_span));
-  }
   if (d.pos == first) {
     // Nothing here can start an entry; going on would read it forever.
     return std::unexpected(parse_error("unexpected token in mapping", first_span));
   }
+  // Every block entry has its ":"; a line of properties alone, an alias or
+  // a flow collection is no entry.
+  if (!flow) return std::unexpected(parse_error("expected ':' after mapping key", first_span));
   return {};
 }
 
@@ -175,6 +173,11 @@ std::expected<Sequence, LoadError> decode_sequence(Decoder& d, bool flow) {
       break;
     }
     bool entry = token.kind == TokenKind::SequenceEntry || token.kind == TokenKind::FlowEntry;
+    // Only a flow sequence has an item without a separator before it (its
+    // first); in a block sequence every item has its "-".
+    if (!entry && !flow) {
+      return std::unexpected(parse_error("expected '-' before a block sequence item", token.span));
+    }
     if (entry) ++d.pos;
     std::uint32_t start = d.pos;
     if (d.at_end()) break;

@@ -57,35 +57,33 @@ bool is_valid_yaml_directive(const std::vector<std::string_view>& words) {
   return words.size() == 2 || words[2].starts_with('#');
 }
 
-struct BlockState {
-  bool yaml_seen = false;
-};
+}  // namespace
 
-std::expected<void, LoadError> read_directive(Decoder& d, const Token& token, BlockState& block) {
-  std::vector<std::string_view> words = split_words(d.text(token));
+std::expected<void, LoadError> read_directive_line(std::string_view text, const Span& span, bool& yaml_seen,
+                                                   TagHandles& handles) {
+  std::vector<std::string_view> words = split_words(text);
   if (words.empty()) return {};
   if (words[0] == "YAML") {
-    if (!is_valid_yaml_directive(words)) return std::unexpected(parse_error("invalid %YAML directive", token.span));
-    if (block.yaml_seen) return std::unexpected(parse_error("duplicate %YAML directive", token.span));
-    block.yaml_seen = true;
+    if (!is_valid_yaml_directive(words)) return std::unexpected(parse_error("invalid %YAML directive", span));
+    if (yaml_seen) return std::unexpected(parse_error("duplicate %YAML directive", span));
+    yaml_seen = true;
   } else if (words[0] == "TAG") {
     if (words.size() < 3) return {};
     std::string_view handle = words[1];
     if (!handle.starts_with('!') || !handle.ends_with('!')) return {};
-    if (!d.tag_handles.try_emplace(handle, words[2]).second) {
-      return std::unexpected(parse_error("duplicate %TAG directive for handle '" + std::string(handle) + "'", token.span));
+    if (!handles.try_emplace(handle, words[2]).second) {
+      return std::unexpected(parse_error("duplicate %TAG directive for handle '" + std::string(handle) + "'", span));
     }
   }
   return {};
 }
 
-}  // namespace
-
 std::expected<void, LoadError> read_directive_block(Decoder& d) {
   Span first = d.current().span;
-  BlockState block;
+  bool yaml_seen = false;
   while (d.current_is(TokenKind::Directive)) {
-    if (auto ok = read_directive(d, d.current(), block); !ok) return ok;
+    const Token& token = d.current();
+    if (auto ok = read_directive_line(d.text(token), token.span, yaml_seen, d.tag_handles); !ok) return ok;
     ++d.pos;
   }
   if (!d.current_is(TokenKind::DocumentStart)) {

@@ -6,6 +6,12 @@
 
 namespace quendrile {
 
+// Checks one directive line of a block: the form of %YAML and its repeat
+// (`yaml_seen` carries it through the block), a %TAG handle declared twice.
+// Records %TAG handles; ignores other directives.
+[[nodiscard]] std::expected<void, LoadError> read_directive_line(std::string_view text, const Span& span,
+                                                                 bool& yaml_seen, TagHandles& handles);
+
 // Reads the consecutive Directive tokens at the cursor: validates %YAML,
 // records %TAG handles, ignores other directives, and requires a "---" after
 // the block.

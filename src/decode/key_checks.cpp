@@ -5,6 +5,7 @@
 
 #include "core/float_text.hpp"
 #include "core/stack_guard.hpp"
+#include "decode/check_messages.hpp"
 #include "decode/exact_integer.hpp"
 #include "decode/merge.hpp"
 #include "resolver/timestamp.hpp"
@@ -133,9 +134,30 @@ void append_key_text(std::string& out, const Value& key) {
   }
 }
 
+// A key pasted together from aliases can run to millions of characters;
+// messages show its start and say that it was cut.
+constexpr std::size_t kShownKeyChars = 300;
+constexpr std::string_view kCutMarker = "... (key cut after 300 characters)";
+// Enough bytes for kShownKeyChars characters of up to four bytes, and one more.
+constexpr std::size_t kShownKeyBytes = kShownKeyChars * 4 + 1;
+
 std::string shown_key(const Value& key) {
-  if (const std::string* text = key.as_string()) return *text;
-  return debug_value(key);
+  std::string out;
+  if (const std::string* text = key.as_string()) {
+    out.assign(*text, 0, kShownKeyBytes);
+  } else {
+    append_debug_value(out, key, kShownKeyBytes);
+  }
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if ((static_cast<unsigned char>(out[i]) & 0xC0) == 0x80) continue;  // inside a character
+    if (chars++ == kShownKeyChars) {
+      out.resize(i);
+      out += kCutMarker;
+      break;
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -160,13 +182,9 @@ std::expected<void, LoadError> check_duplicate_key(Decoder& d, StringSet& seen, 
   if (!d.checks_duplicates() || is_merge_marker(key)) return {};
   if (seen.insert(duplicate_key_text(key)).second) return {};
   if (d.switches.duplicate_keys_error) {
-    return std::unexpected(
-        LoadError{"duplicate mapping key: " + shown_key(key), span, LoadErrorKind::DuplicateKey});
+    return std::unexpected(LoadError{duplicate_key_message(shown_key(key)), span, LoadErrorKind::DuplicateKey});
   }
-  std::string warning = "duplicate mapping key '" + shown_key(key) + "'";
-  append_line_column(warning, span);
-  warning += "; keeping the last value";
-  d.warnings.push_back(std::move(warning));
+  d.warnings.push_back(duplicate_key_warning(shown_key(key), span));
   return {};
 }
 

@@ -1,5 +1,6 @@
 // Nodes: properties, tags, scalars, aliases and anchors.
 #include "core/stack_guard.hpp"
+#include "decode/check_messages.hpp"
 #include "decode/decoder_state.hpp"
 #include "decode/merge.hpp"
 #include "resolver/numbers.hpp"
@@ -27,6 +28,19 @@ std::expected<void, LoadError> charge_alias(Decoder& d, const CopyCost& cost, co
   d.expanded.add(cost);
   if (d.expanded.nodes > kAliasNodeBudget || d.expanded.text_bytes > kAliasTextBudget) {
     return std::unexpected(parse_error("document expands to too many nodes (possible alias bomb)", span));
+  }
+  return {};
+}
+
+// Text that %TAG prefixes add to the tags as written counts against the same
+// budget: a long prefix on many short tags would otherwise cost far more
+// memory than the input holds.
+std::expected<void, LoadError> charge_tag_prefix(Decoder& d, std::size_t written, std::size_t expanded,
+                                                 const Span& span) {
+  if (d.tag_handles.empty() || expanded <= written) return {};
+  d.expanded.add(CopyCost{0, expanded - written});
+  if (d.expanded.text_bytes > kAliasTextBudget) {
+    return std::unexpected(parse_error("document expands to too much tag text through %TAG prefixes", span));
   }
   return {};
 }
@@ -70,13 +84,9 @@ void store_scalar(Decoder& d, const Resolution& r, std::string_view text, bool t
 }
 
 void warn_if_yaml11_differs(Decoder& d, const Token& token, std::string_view text, ScalarTag tag) {
-  auto names = yaml11_yaml12_difference(d.mode, text, token.style, tag);
-  if (!names) return;
-  std::string warning = "YAML 1.1 syntax '";
-  warning.append(text).append("' resolves as ").append(names->first);
-  warning.append(" in 1.1 but ").append(names->second).append(" in 1.2");
-  append_line_column(warning, token.span);
-  d.warnings.push_back(std::move(warning));
+  if (auto warning = yaml11_difference_warning(d.mode, text, token.style, tag, token.span)) {
+    d.warnings.push_back(std::move(*warning));
+  }
 }
 
 void decode_scalar(Decoder& d, const Properties& props, Value& out) {
@@ -174,8 +184,12 @@ NodeResult decode_node_here(Decoder& d, bool indentless_ok, Value& out) {
         if (props.anchor) return std::unexpected(parse_error("a node cannot have two anchors", token.span));
         props.anchor = d.text(token);
       } else {
-        auto expanded = expand_tag(d.text(token), d.tag_handles, token.span);
+        std::string_view written = d.text(token);
+        auto expanded = expand_tag(written, d.tag_handles, token.span);
         if (!expanded) return std::unexpected(std::move(expanded.error()));
+        if (auto charged = charge_tag_prefix(d, written.size(), expanded->size(), token.span); !charged) {
+          return std::unexpected(std::move(charged.error()));
+        }
         props.tag = std::move(*expanded);
       }
       ++d.pos;

@@ -60,6 +60,15 @@ std::optional<std::size_t> one_or_two_digits_at(std::string_view text, std::size
 bool at(std::string_view text, std::size_t i, char c) { return i < text.size() && text[i] == c; }
 bool is_blank_at(std::string_view text, std::size_t i) { return at(text, i, ' ') || at(text, i, '\t'); }
 
+// "0x_", "+0b__": PyYAML-family 1.1 readers take these for integers by their
+// shape and then fail to convert them, as no digit is left once the
+// underscores are gone.
+bool is_digitless_radix_integer(std::string_view text) {
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+  if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'b')) return false;
+  return text.find_first_not_of('_', 2) == std::string_view::npos;
+}
+
 }  // namespace
 
 bool looks_numeric_yaml11(std::string_view text, ResolverMode mode) {
@@ -136,7 +145,9 @@ bool needs_quotes(std::string_view text, ResolverMode mode) {
                              first == '.' || (yaml11 && first == '_');
   if (!numeric_start) return false;
   if (is_number(resolve_yaml12(text, ScalarStyle::Plain, std::nullopt))) return true;
-  if (yaml11) return looks_numeric_yaml11(text, mode) || looks_like_timestamp(text);
+  if (yaml11) {
+    return looks_numeric_yaml11(text, mode) || is_digitless_radix_integer(text) || looks_like_timestamp(text);
+  }
   // Sexagesimal forms such as 1:30 stay plain for a 1.2 reader.
   if (text.find(':') != std::string_view::npos) return false;
   return is_number(resolve_yaml11(false, text, ScalarStyle::Plain, std::nullopt));

@@ -110,8 +110,7 @@ std::string format_float(double x) {
   return out;
 }
 
-bool fits_literal_block(std::string_view text, LineSeparators separators) {
-  if (text.find('\n') == std::string_view::npos) return false;
+bool literal_block_can_hold(std::string_view text, LineSeparators separators) {
   for (std::size_t i = 0; i < text.size();) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x80) {
@@ -125,6 +124,11 @@ bool fits_literal_block(std::string_view text, LineSeparators separators) {
     if (separators == LineSeparators::Escaped && is_unicode_line_separator(cp.value)) return false;
     i += cp.length;
   }
+  return true;
+}
+
+bool fits_literal_block(std::string_view text, LineSeparators separators) {
+  if (text.find('\n') == std::string_view::npos || !literal_block_can_hold(text, separators)) return false;
   const std::size_t first_content = text.find_first_not_of('\n');
   return first_content == std::string_view::npos || !is_blank(text[first_content]);
 }
@@ -197,6 +201,16 @@ void write_double_quoted(std::string& out, std::string_view text, LineSeparators
   out.push_back('"');
   append_double_quoted_body(out, text, separators);
   out.push_back('"');
+}
+
+std::string single_quoted_body(std::string_view text) {
+  std::string body;
+  body.reserve(text.size());
+  for (char c : text) {
+    body.push_back(c);
+    if (c == '\'') body.push_back('\'');
+  }
+  return body;
 }
 
 void write_single_quoted(std::string& out, std::string_view text) {

@@ -46,6 +46,10 @@ void append_float(std::string& out, double x);
 // unchanged. Under LineSeparators::Escaped a text holding U+0085, U+2028 or
 // U+2029 is refused: a block scalar cannot escape them.
 bool fits_literal_block(std::string_view text, LineSeparators separators = LineSeparators::Raw);
+// The character test of fits_literal_block alone: no character that a block
+// scalar cannot carry (carriage return, controls but tab and line feed, DEL,
+// C1 controls but NEL, U+FFFE, U+FFFF).
+bool literal_block_can_hold(std::string_view text, LineSeparators separators = LineSeparators::Raw);
 
 std::string escape_double_quoted(std::string_view text,
                                  LineSeparators separators = LineSeparators::Raw);
@@ -53,6 +57,8 @@ void append_double_quoted_body(std::string& out, std::string_view text,
                                LineSeparators separators = LineSeparators::Raw);
 void write_double_quoted(std::string& out, std::string_view text,
                          LineSeparators separators = LineSeparators::Raw);
+// The text with every single quote doubled.
+std::string single_quoted_body(std::string_view text);
 void write_single_quoted(std::string& out, std::string_view text);
 
 // The body of a block scalar: a line feed ending the header, then each line

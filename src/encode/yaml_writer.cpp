@@ -15,8 +15,11 @@ namespace {
 // key is written in the explicit "? " form instead.
 constexpr std::size_t kMaxImplicitKeyBytes = 1024;
 
-bool has_flow_indicator(std::string_view text) {
-  return text.find_first_of(",[]{}") != std::string_view::npos;
+// Texts that cannot stand plain inside a flow collection: the flow
+// indicators end them, and 1.1 readers (libyaml) refuse ":" followed by "?".
+bool breaks_flow_plain(std::string_view text, ResolverMode mode) {
+  if (text.find_first_of(",[]{}") != std::string_view::npos) return true;
+  return mode != ResolverMode::Yaml12 && text.find(":?") != std::string_view::npos;
 }
 
 LineSeparators separators_for(ResolverMode mode) {
@@ -178,7 +181,7 @@ void DumpWriter::write_string_scalar(std::string_view text, bool in_flow) {
     out_ += settings_.prefer_double_quotes ? "\"\"" : "''";
     return;
   }
-  if (needs_quotes(text, settings_.mode) || (in_flow && has_flow_indicator(text))) {
+  if (needs_quotes(text, settings_.mode) || (in_flow && breaks_flow_plain(text, settings_.mode))) {
     write_quoted_string(text);
     return;
   }

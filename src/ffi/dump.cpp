@@ -8,14 +8,41 @@
 #include "encode/yaml_writer.hpp"
 #include "ffi/binding/entry.hpp"
 #include "ffi/binding/gil.hpp"
+#include "ffi/binding/panic.hpp"
 #include "ffi/convert/encode.hpp"
+#include "ffi/document/document_object.hpp"
 #include "ffi/errors/located.hpp"
 #include "ffi/load_options.hpp"
+#include "ffi/null_style.hpp"
 #include "ffi/option_flags.hpp"
+#include "ffi/represent_road.hpp"
 #include "ffi/signatures.hpp"
 
 namespace quendrile::ffi {
 namespace {
+
+// An edit of the document in progress further up the stack: dumps and
+// to_json have no way to report it as an ordinary error of their input.
+PyResult<SharedBorrow> share_or_panic(DocumentObject& document) {
+  PyResult<SharedBorrow> borrow = document.borrow.try_share();
+  if (borrow) return borrow;
+  PyErr_Clear();
+  raise_panic("Already mutably borrowed");
+  return python_error();
+}
+
+PyResult<Ref> document_yaml_bytes(DocumentObject& document) {
+  PyResult<SharedBorrow> borrow = share_or_panic(document);
+  if (!borrow) return std::unexpected(std::move(borrow.error()));
+  const std::string text = document_to_yaml(document.record);
+  return checked(PyBytes_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
+}
+
+PyResult<bool> holds_no_document(DocumentObject& document) {
+  PyResult<SharedBorrow> borrow = share_or_panic(document);
+  if (!borrow) return std::unexpected(std::move(borrow.error()));
+  return document.record.documents.empty();
+}
 
 PyResult<Ref> bytes_of(std::string_view text) {
   return checked(PyBytes_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
@@ -38,16 +65,6 @@ ResolverMode dump_mode(OptionFlags option) {
   if (option & OPT_PYYAML_COMPAT) return ResolverMode::Yaml11Strict;
   if (option & OPT_YAML_1_1) return ResolverMode::Yaml11;
   return ResolverMode::Yaml12;
-}
-
-PyResult<encode::NullStyle> null_style(OptionFlags option) {
-  const bool keyword = (option & OPT_NULL_AS_KEYWORD) != 0;
-  const bool tilde = (option & OPT_NULL_AS_TILDE) != 0;
-  if (keyword && tilde) {
-    PyErr_SetString(PyExc_ValueError, "OPT_NULL_AS_KEYWORD and OPT_NULL_AS_TILDE are mutually exclusive");
-    return python_error();
-  }
-  return keyword ? encode::NullStyle::Keyword : tilde ? encode::NullStyle::Tilde : encode::NullStyle::Default;
 }
 
 PyResult<Ref> read_serializers(PyObject* slot) {
@@ -75,6 +92,25 @@ PyResult<std::uint32_t> read_width(PyObject* slot) {
   return static_cast<std::uint32_t>(*width);
 }
 
+RepresentRoad represent_road(OptionFlags option, std::uint32_t width, encode::NullStyle nulls, PyObject* represent,
+                             const EncodeContext& context) {
+  RepresentRoad road;
+  road.represent = represent;
+  road.encode = context;
+  road.mode = dump_mode(option);
+  road.sort_keys = (option & OPT_SORT_KEYS) != 0;
+  road.flow_style = (option & OPT_FLOW_STYLE) != 0;
+  road.explicit_start = (option & OPT_EXPLICIT_START) != 0;
+  road.emitter.indent = (option & OPT_INDENT_4) ? 4 : 2;
+  road.emitter.width = width;
+  road.emitter.option_layout = true;
+  road.emitter.explicit_end = (option & OPT_EXPLICIT_END) != 0;
+  road.emitter.indentless_sequences = (option & OPT_INDENTLESS_SEQUENCES) != 0;
+  road.emitter.single_quotes = (option & OPT_SINGLE_QUOTES) != 0;
+  road.emitter.null_style = nulls;
+  return road;
+}
+
 PyResult<Ref> dumps_body(std::span<PyObject* const> slots) {
   Ref default_ = read_object_argument(slots[DumpsSlot::default_]);
   PyResult<std::optional<OptionFlags>> read_option = read_option_argument(slots[DumpsSlot::option]);
@@ -85,15 +121,19 @@ PyResult<Ref> dumps_body(std::span<PyObject* const> slots) {
   PyResult<std::uint32_t> width = read_width(slots[DumpsSlot::width]);
   if (!width) return std::unexpected(std::move(width.error()));
   Ref represent = read_object_argument(slots[DumpsSlot::represent]);
-  PyResult<encode::NullStyle> nulls = null_style(option);
+  // A document is its own text: no option applies to it.
+  if (DocumentObject* document = as_document(slots[DumpsSlot::obj])) return document_yaml_bytes(*document);
+  PyResult<encode::NullStyle> nulls = null_style_option(option);
   if (!nulls) return std::unexpected(std::move(nulls.error()));
+  const EncodeContext context = encode_context(option, default_.get(), serializers->get());
   if (represent) {
-    PyErr_SetString(PyExc_NotImplementedError, "dumps() does not support represent= yet");
-    return python_error();
+    PyResult<std::string> text =
+        dump_with_represent(slots[DumpsSlot::obj], represent_road(option, *width, *nulls, represent.get(), context));
+    if (!text) return std::unexpected(std::move(text.error()));
+    return bytes_of(*text);
   }
 
-  PyResult<Value> tree =
-      python_to_value(slots[DumpsSlot::obj], encode_context(option, default_.get(), serializers->get()));
+  PyResult<Value> tree = python_to_value(slots[DumpsSlot::obj], context);
   if (!tree) return std::unexpected(std::move(tree.error()));
 
   encode::DumpSettings settings;
@@ -119,8 +159,19 @@ PyResult<Ref> to_json_body(std::span<PyObject* const> slots) {
   PyResult<std::optional<OptionFlags>> read_option = read_option_argument(slots[ToJsonSlot::option]);
   if (!read_option) return std::unexpected(std::move(read_option.error()));
   const OptionFlags option = read_option->value_or(0);
+  PyObject* obj = slots[ToJsonSlot::obj];
+  Ref plain;  // a document's plain values
+  if (DocumentObject* document = as_document(obj)) {
+    PyResult<bool> empty = holds_no_document(*document);
+    if (!empty) return std::unexpected(std::move(empty.error()));
+    if (*empty) return bytes_of("null");
+    PyResult<Ref> values = checked(PyObject_CallMethod(obj, "to_dict", nullptr));
+    if (!values) return values;
+    plain = std::move(*values);
+    obj = plain.get();
+  }
 
-  PyResult<Value> tree = python_to_value(slots[ToJsonSlot::obj], encode_context(option, default_.get(), nullptr));
+  PyResult<Value> tree = python_to_value(obj, encode_context(option, default_.get(), nullptr));
   if (!tree) return std::unexpected(std::move(tree.error()));
 
   encode::JsonSettings settings;

@@ -5,6 +5,7 @@
 
 #include "core/code_points.hpp"
 #include "core/span.hpp"
+#include "core/utf8_check.hpp"
 #include "ffi/errors/exception_classes.hpp"
 #include "scanner/scanner.hpp"
 
@@ -53,52 +54,6 @@ std::string with_padding_room(std::string_view text) {
   return out;
 }
 
-// The outcome of validating UTF-8: the length of the longest valid prefix
-// and, on failure, either the length of the bad sequence (its longest start
-// that could still have been valid, 1 to 3 bytes) or the mark that the input
-// ends inside a sequence that was valid so far.
-struct Utf8Check {
-  std::size_t valid_up_to;
-  std::optional<std::size_t> error_length;
-  bool incomplete = false;
-};
-
-Utf8Check check_utf8(std::string_view text) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const std::uint8_t first = s[i];
-    if (first < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t width;
-    std::uint8_t low = 0x80;  // the range allowed for the second byte
-    std::uint8_t high = 0xBF;
-    if (first >= 0xC2 && first <= 0xDF) {
-      width = 2;
-    } else if (first >= 0xE0 && first <= 0xEF) {
-      width = 3;
-      if (first == 0xE0) low = 0xA0;
-      if (first == 0xED) high = 0x9F;  // no surrogates
-    } else if (first >= 0xF0 && first <= 0xF4) {
-      width = 4;
-      if (first == 0xF0) low = 0x90;
-      if (first == 0xF4) high = 0x8F;  // nothing past U+10FFFF
-    } else {
-      return {i, 1};
-    }
-    for (std::size_t k = 1; k < width; ++k) {
-      if (i + k >= n) return {i, std::nullopt, true};
-      const std::uint8_t byte = s[i + k];
-      const bool ok = k == 1 ? (byte >= low && byte <= high) : (byte & 0xC0) == 0x80;
-      if (!ok) return {i, k};
-    }
-    i += width;
-  }
-  return {n, std::nullopt};
-}
 
 std::uint32_t read_unit(const std::uint8_t* p, std::size_t width, bool big_endian) {
   std::uint32_t value = 0;

@@ -12,10 +12,14 @@
 #include "ffi/binding/entry.hpp"
 #include "ffi/binding/gil.hpp"
 #include "ffi/convert/decode.hpp"
+#include "ffi/directives/loads_directives.hpp"
+#include "ffi/document/loads_roundtrip.hpp"
 #include "ffi/errors/located.hpp"
 #include "ffi/input_text.hpp"
 #include "ffi/load_options.hpp"
 #include "ffi/loads_switches.hpp"
+#include "ffi/loads_tree.hpp"
+#include "ffi/schema_validation.hpp"
 #include "ffi/signatures.hpp"
 #include "ffi/warnings.hpp"
 #include "ffi/yaml_directive.hpp"
@@ -69,14 +73,16 @@ PyResult<Ref> settle_schema(PyObject* schema, PyObject* resolver, std::string_vi
 
 // The whole stream decoded with the lock released; a failure becomes its
 // exception, and the warnings go to the logger in the order they arose. The
-// callers move the input text in: it was made with room for the padding, so
-// it is not copied a second time, and it is released on the lock-free side
-// as soon as it is decoded. With `first_only`, the documents after the first
+// callers move the input text into `text` (it was made with room for the
+// padding, so it is not copied a second time); unless `keep_text` (schema
+// validation reads it again), it is released on the lock-free side as soon
+// as it is decoded. With `first_only`, the documents after the first
 // (decoded and checked, never converted) are released there too.
-PyResult<DecodeOutput> decode_plain(PaddedText&& text, const ReadingSwitches& switches, bool first_only) {
+PyResult<DecodeOutput> decode_plain(PaddedText& text, const ReadingSwitches& switches, bool first_only,
+                                    bool keep_text) {
   auto decoded = without_gil([&] {
-    const PaddedText owned = std::move(text);
-    auto result = decode_stream(owned, switches.mode, switches.decode);
+    auto result = decode_stream(text, switches.mode, switches.decode);
+    if (!keep_text) text = PaddedText();
     if (result && first_only && result->documents.size() > 1) result->documents.resize(1);
     return result;
   });
@@ -101,15 +107,29 @@ PyResult<Ref> loads_impl(std::span<PyObject* const> slots) {
   PyResult<Ref> tags = check_tags_argument(options->tags.get());
   if (!tags) return tags;
 
-  if (option & OPT_ROUND_TRIP) return not_supported_yet("OPT_ROUND_TRIP loads are not supported yet");
-  if ((option & OPT_ANNOTATED) || includes_enabled(option)) {
-    return not_supported_yet("OPT_ANNOTATED and the include options are not supported yet");
+  if (option & OPT_ROUND_TRIP) {
+    if (*schema) return not_supported_yet("schema validation is not supported yet");
+    return loads_round_trip(std::move(*text), switches, *options);
+  }
+  if (includes_enabled(option)) {
+    if (*schema) return not_supported_yet("schema validation is not supported yet");
+    return loads_with_directives(std::move(*text), switches, tag_hooks(*tags, options->tag_handler, option), *options);
+  }
+  if (option & OPT_ANNOTATED) {
+    return loads_annotated(std::move(*text), switches, option, tag_hooks(*tags, options->tag_handler, option),
+                           options->root_path, schema->get());
   }
 
-  PyResult<DecodeOutput> decoded = decode_plain(PaddedText(std::move(*text)), switches, true);
+  PaddedText padded(std::move(*text));
+  PyResult<DecodeOutput> decoded = decode_plain(padded, switches, true, static_cast<bool>(*schema));
   if (!decoded) return std::unexpected(std::move(decoded.error()));
   if (decoded->documents.empty()) return Ref::borrow(Py_None);
-  if (*schema) return not_supported_yet("schema validation is not supported yet");
+  if (*schema) {
+    PyResult<void> valid =
+        validate_plain_document(padded, decoded->documents.front(), schema->get(), switches.mode);
+    if (!valid) return std::unexpected(std::move(valid.error()));
+  }
+  // Later documents were decoded and checked; only the first is converted.
   return document_to_python(decoded->documents.front(), tag_hooks(*tags, options->tag_handler, option));
 }
 
@@ -131,10 +151,13 @@ PyResult<Ref> loads_all_impl(std::span<PyObject* const> slots) {
   PyResult<Ref> tags = check_tags_argument(tags_argument.get());
   if (!tags) return tags;
 
-  if (option & OPT_ROUND_TRIP) return not_supported_yet("OPT_ROUND_TRIP loads are not supported yet");
-  if (option & OPT_ANNOTATED) return not_supported_yet("OPT_ANNOTATED loads are not supported yet");
+  if (option & OPT_ROUND_TRIP) return loads_all_round_trip(std::move(*text), switches, option);
+  if (option & OPT_ANNOTATED) {
+    return loads_all_annotated(std::move(*text), switches, option, tag_hooks(*tags, tag_handler, option));
+  }
 
-  PyResult<DecodeOutput> decoded = decode_plain(PaddedText(std::move(*text)), switches, false);
+  PaddedText padded(std::move(*text));
+  PyResult<DecodeOutput> decoded = decode_plain(padded, switches, false, false);
   if (!decoded) return std::unexpected(std::move(decoded.error()));
   // One key cache for the whole stream: equal keys share one str throughout.
   return documents_to_python(decoded->documents, tag_hooks(*tags, tag_handler, option));

@@ -6,6 +6,9 @@
 
 #include "ffi/binding/entry.hpp"
 #include "ffi/binding/pending_exception.hpp"
+#include "ffi/document/document_object.hpp"
+#include "ffi/document/document_writeback.hpp"
+#include "ffi/document/tree_snapshot.hpp"
 #include "ffi/dump.hpp"
 #include "ffi/option_flags.hpp"
 #include "ffi/loads.hpp"
@@ -29,13 +32,19 @@ const std::vector<PyMethodDef*>& module_functions() {
       &to_json_function,
       &schema_ref_function,
       &yaml_version_function,
+      &dump_includes_function,
+      &dump_includes_map_function,
   };
   return functions;
 }
 
 using ClassGetter = PyResult<PyTypeObject*> (*)();
 const std::vector<ClassGetter>& module_classes() {
+  // QuendrileDocumentView and QuendrileNode follow the tree node when they
+  // exist.
   static const std::vector<ClassGetter> classes = {
+      quendrile_document_class,
+      quendrile_tree_node_class,
       quendrile_tag_class,
       quendrile_annotated_dict_class,
       quendrile_annotated_list_class,

@@ -17,7 +17,28 @@ void log_warning(std::string_view message) noexcept {
   PyErr_SetRaisedException(raised);
 }
 
+namespace {
+
+// False when logging.getLogger("quendrile") would drop a warning anyway (its
+// effective level is above WARNING, or logging is disabled); true when that
+// cannot be told, so the warnings are tried one by one.
+bool logger_takes_warnings() noexcept {
+  PyObject* raised = PyErr_GetRaisedException();
+  Ref logging = Ref::steal(PyImport_ImportModule("logging"));
+  Ref logger = logging ? Ref::steal(PyObject_CallMethod(logging.get(), "getLogger", "s", "quendrile")) : Ref();
+  Ref level = logger ? Ref::steal(PyObject_GetAttrString(logging.get(), "WARNING")) : Ref();
+  Ref enabled = level ? Ref::steal(PyObject_CallMethod(logger.get(), "isEnabledFor", "O", level.get())) : Ref();
+  int answer = enabled ? PyObject_IsTrue(enabled.get()) : -1;
+  if (answer < 0) PyErr_Clear();
+  PyErr_SetRaisedException(raised);
+  return answer != 0;
+}
+
+}  // namespace
+
 void log_warnings(std::span<const std::string> messages) noexcept {
+  // A million warnings nobody listens to would still cost a million calls.
+  if (messages.empty() || !logger_takes_warnings()) return;
   for (const std::string& message : messages) log_warning(message);
 }
 

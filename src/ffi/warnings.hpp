@@ -12,7 +12,8 @@ namespace quendrile::ffi {
 // discarded and the warning lost. Needs the interpreter lock.
 void log_warning(std::string_view message) noexcept;
 
-// Delivers every warning in collection order.
+// Delivers every warning in collection order, or none when the logger is not
+// enabled for warnings.
 void log_warnings(std::span<const std::string> messages) noexcept;
 
 }  // namespace quendrile::ffi

@@ -63,32 +63,25 @@ struct Value {
   Data data;
 
   Value() noexcept = default;  // Null
-  explicit Value(Data d) noexcept : data(std::move(d)) {}
+  explicit Value(Data d) noexcept;
   Value(Value&&) noexcept = default;
   Value& operator=(Value&&) noexcept = default;
   Value(const Value&) = delete;
   Value& operator=(const Value&) = delete;
   inline ~Value();
 
-  static Value null() noexcept { return Value(); }
-  static Value boolean(bool b) noexcept { return Value(Data(std::in_place_index<1>, b)); }
-  static Value integer(std::int64_t i) noexcept { return Value(Data(std::in_place_index<2>, i)); }
-  static Value big_int(std::string text) noexcept {
-    return Value(Data(std::in_place_index<3>, BigIntText{std::move(text)}));
-  }
-  static Value floating(double d) noexcept { return Value(Data(std::in_place_index<4>, d)); }
-  static Value string(std::string text) noexcept {
-    return Value(Data(std::in_place_index<5>, std::move(text)));
-  }
-  static Value timestamp(const Timestamp& ts) noexcept {
-    return Value(Data(std::in_place_index<6>, ts));
-  }
-  static Value sequence(Sequence items = {}) noexcept {
-    return Value(Data(std::in_place_index<7>, std::move(items)));
-  }
-  static Value mapping(Mapping pairs = {}) noexcept {
-    return Value(Data(std::in_place_index<8>, std::move(pairs)));
-  }
+  // Defined below ValuePair: anything that builds or destroys a Data needs
+  // every alternative complete, and clang instantiates inline bodies where
+  // they stand.
+  static Value null() noexcept;
+  static Value boolean(bool b) noexcept;
+  static Value integer(std::int64_t i) noexcept;
+  static Value big_int(std::string text) noexcept;
+  static Value floating(double d) noexcept;
+  static Value string(std::string text) noexcept;
+  static Value timestamp(const Timestamp& ts) noexcept;
+  static Value sequence(Sequence items) noexcept;
+  static Value mapping(Mapping pairs) noexcept;
   static Value tagged(std::string tag, Value inner);
 
   ValueKind kind() const noexcept { return static_cast<ValueKind>(data.index()); }
@@ -138,6 +131,25 @@ inline Value::~Value() {
   if (kind() >= ValueKind::Sequence) release_children();
 }
 
+inline Value::Value(Data d) noexcept : data(std::move(d)) {}
+inline Value Value::null() noexcept { return Value(); }
+inline Value Value::boolean(bool b) noexcept { return Value(Data(std::in_place_index<1>, b)); }
+inline Value Value::integer(std::int64_t i) noexcept { return Value(Data(std::in_place_index<2>, i)); }
+inline Value Value::big_int(std::string text) noexcept {
+  return Value(Data(std::in_place_index<3>, BigIntText{std::move(text)}));
+}
+inline Value Value::floating(double d) noexcept { return Value(Data(std::in_place_index<4>, d)); }
+inline Value Value::string(std::string text) noexcept {
+  return Value(Data(std::in_place_index<5>, std::move(text)));
+}
+inline Value Value::timestamp(const Timestamp& ts) noexcept { return Value(Data(std::in_place_index<6>, ts)); }
+inline Value Value::sequence(Sequence items = {}) noexcept {
+  return Value(Data(std::in_place_index<7>, std::move(items)));
+}
+inline Value Value::mapping(Mapping pairs = {}) noexcept {
+  return Value(Data(std::in_place_index<8>, std::move(pairs)));
+}
+
 // Releases a whole tree (what the destructor does; named for call sites that
 // hand a tree over to be released).
 inline void drop_value(Value value) noexcept { (void)value; }
@@ -157,6 +169,8 @@ bool value_equals(const Value& a, const Value& b);
 
 // The diagnostic form used in messages: Sequence([Int(1), Null]).
 std::string debug_value(const Value& value);
-void append_debug_value(std::string& out, const Value& value);
+// Stops once `out` holds at least `limit` bytes (the last scalar is
+// appended whole).
+void append_debug_value(std::string& out, const Value& value, std::size_t limit = SIZE_MAX);
 
 }  // namespace quendrile

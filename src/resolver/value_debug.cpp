@@ -50,10 +50,10 @@ void append_scalar(std::string& out, const Value& value) {
 
 }  // namespace
 
-void append_debug_value(std::string& out, const Value& value) {
+void append_debug_value(std::string& out, const Value& value, std::size_t limit) {
   // Steps are pushed in reverse so that they pop in print order.
   std::vector<PrintStep> work{&value};
-  while (!work.empty()) {
+  while (!work.empty() && out.size() < limit) {
     const PrintStep step = work.back();
     work.pop_back();
     if (const auto* text = std::get_if<std::string_view>(&step)) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/code_points.hpp"
+
 namespace quendrile {
 namespace {
 
@@ -16,22 +18,39 @@ bool has_children(const YamlNode& node) noexcept {
   return false;
 }
 
-// Moves the children that have children of their own onto the work list and
-// empties the container; leaves are released in place.
-void detach_children(YamlNode& node, std::vector<YamlNode>& work) {
-  if (auto* seq = node.as_sequence()) {
-    for (YamlNode& item : seq->items) {
-      if (has_children(item)) work.push_back(std::move(item));
+// The child lists still to be released. Whole lists move onto it (a few
+// words each), never the nodes themselves, and a list is released only
+// after the lists below its nodes were taken out, so every node destroyed
+// is a leaf by then.
+struct ReleaseWork {
+  std::vector<std::vector<YamlNode>> item_lists;
+  std::vector<std::vector<NodePair>> pair_lists;
+
+  void take_children(YamlNode& node) {
+    if (auto* seq = node.as_sequence(); seq && !seq->items.empty()) {
+      item_lists.push_back(std::move(seq->items));
+    } else if (auto* map = node.as_mapping(); map && !map->pairs.empty()) {
+      pair_lists.push_back(std::move(map->pairs));
     }
-    std::vector<YamlNode>().swap(seq->items);
-  } else if (auto* map = node.as_mapping()) {
-    for (NodePair& pair : map->pairs) {
-      if (has_children(pair.key)) work.push_back(std::move(pair.key));
-      if (has_children(pair.value)) work.push_back(std::move(pair.value));
-    }
-    std::vector<NodePair>().swap(map->pairs);
   }
-}
+
+  void release_all() {
+    while (!item_lists.empty() || !pair_lists.empty()) {
+      if (!item_lists.empty()) {
+        std::vector<YamlNode> items = std::move(item_lists.back());
+        item_lists.pop_back();
+        for (YamlNode& item : items) take_children(item);
+      } else {
+        std::vector<NodePair> pairs = std::move(pair_lists.back());
+        pair_lists.pop_back();
+        for (NodePair& pair : pairs) {
+          take_children(pair.key);
+          take_children(pair.value);
+        }
+      }
+    }
+  }
+};
 
 // Every field but the children; collections get their child slots sized to
 // the source, ready to be filled.
@@ -63,12 +82,6 @@ YamlNode copy_shell(const YamlNode& src) {
   return dst;
 }
 
-std::uint32_t count_code_points(std::string_view text) {
-  // Continuation bytes are 10xxxxxx; every other byte starts a character.
-  return static_cast<std::uint32_t>(std::count_if(
-      text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 }  // namespace
 
 const std::vector<HeadComment>& Comments::head() const { return (texts ? *texts : no_texts()).head; }
@@ -95,21 +108,16 @@ Comments clone_comments(const Comments& comments) {
   return copy;
 }
 
-YamlNode::YamlNode() noexcept = default;
+YamlNode::YamlNode() noexcept : kind(std::in_place_type<NullNode>) {}
 YamlNode::YamlNode(NodeKind k) noexcept : kind(std::move(k)) {}
 YamlNode::YamlNode(YamlNode&&) noexcept = default;
 YamlNode& YamlNode::operator=(YamlNode&&) noexcept = default;
-YamlNode::~YamlNode() { release_children(); }
 
 void YamlNode::release_children() noexcept {
   if (!has_children(*this)) return;
-  std::vector<YamlNode> work;  // grows only when a child has children itself
-  detach_children(*this, work);
-  while (!work.empty()) {
-    YamlNode next = std::move(work.back());
-    work.pop_back();
-    detach_children(next, work);
-  }
+  ReleaseWork work;
+  work.take_children(*this);
+  work.release_all();
 }
 
 YamlNode clone_yaml_node(const YamlNode& node) {

@@ -67,6 +67,7 @@ struct CommentTexts {
 // Comments and layout details of one node. Comment texts are what follows
 // "#", one space dropped, trailing white space removed.
 struct Comments {
+  std::unique_ptr<CommentTexts> texts;  // first: beside the node's other owning fields
   std::uint32_t blank_before = 0;  // blank lines above the node or its first head comment
   std::uint32_t inline_spaces = 0;  // columns between the node's end (or ":"/"-") and "#"
   // Spacing of an item or value on its dash or key line: column after the
@@ -75,7 +76,6 @@ struct Comments {
   bool inline_before_value = false;  // the inline comment is on the key/dash line, the value below
   bool compact = false;   // a block sequence starting on the line of the dash that introduces it
   bool modified = false;  // changed after loading: the node's file must be written again
-  std::unique_ptr<CommentTexts> texts;
 
   const std::vector<HeadComment>& head() const;
   const std::optional<std::string>& inline_comment() const;
@@ -96,7 +96,15 @@ struct IncludeSource {
 };
 
 struct YamlNode {
-  NodeKind kind{std::in_place_type<NullNode>};
+  NodeKind kind;  // Null unless set (the constructors say so out of line)
+  // The fields that own memory come first and the plain numbers last, so
+  // releasing a node reads as few of its cache lines as possible (the
+  // printed form lists the fields in their documented order regardless).
+  std::optional<std::string> anchor;  // without "&"
+  std::optional<std::string> tag;     // as the scanner reports it ("!include", "!!str")
+  std::unique_ptr<IncludeSource> source;  // set only on nodes a directive produced
+  std::vector<std::string> directives;    // root: text after "%" of each directive line
+  Comments comments;
   // The node's first token after its properties: a scalar's first character
   // (quote or block indicator included), "[", "{", "-" or the first key of a
   // collection, the "*" of an alias.
@@ -104,17 +112,13 @@ struct YamlNode {
   std::uint32_t end_offset = 0;  // byte offset where the node's text ends
   std::uint32_t end_line = 0;
   std::uint32_t end_column = 0;  // in characters
-  std::optional<std::string> anchor;  // without "&"
-  std::optional<std::string> tag;     // as the scanner reports it ("!include", "!!str")
-  Comments comments;
   CollectionStyle style = CollectionStyle::Block;  // Flow only for bracketed collections
-  std::unique_ptr<IncludeSource> source;  // set only on nodes a directive produced
-  bool explicit_start = false;            // root: began with "---" or carried directives
-  std::vector<std::string> directives;    // root: text after "%" of each directive line
-  bool leading_bom = false;               // first root: the text began with a byte order mark
-  bool synthetic = false;                 // built from a Python value; zero positions
-  bool explicit_key = false;              // mapping keys: written with "?"
+  bool explicit_start = false;  // root: began with "---" or carried directives
+  bool leading_bom = false;     // first root: the text began with a byte order mark
+  bool synthetic = false;       // built from a Python value; zero positions
+  bool explicit_key = false;    // mapping keys: written with "?"
 
+  // Out of line: the compiler must not need NodePair complete here.
   YamlNode() noexcept;
   explicit YamlNode(NodeKind k) noexcept;
   YamlNode(YamlNode&&) noexcept;
@@ -146,6 +150,12 @@ struct NodePair {
   YamlNode key;
   YamlNode value;
 };
+
+// Most nodes are leaves; only a collection walks its subtree.
+inline YamlNode::~YamlNode() {
+  const NodeType t = type();
+  if (t == NodeType::Sequence || t == NodeType::Mapping) release_children();
+}
 
 // A deep copy of every field, children, comments, source and directives
 // included.

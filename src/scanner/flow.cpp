@@ -29,9 +29,10 @@ Step Scanner::fetch_flow_collection_start(bool mapping) {
   }
   reader_.skip_ascii();
   ++flow_level_;
-  flow_levels_.push_back({mapping, flow_explicit_key_});
+  flow_levels_.push_back({mapping, flow_explicit_key_, flow_entry_has_value_});
   simple_key_allowed_ = true;
   flow_explicit_key_ = false;
+  flow_entry_has_value_ = false;
   flow_entry_has_content_ = false;
   flow_entry_complete_ = false;
   push(mapping ? TokenKind::MappingStart : TokenKind::SequenceStart, at, true);
@@ -57,6 +58,7 @@ Step Scanner::fetch_flow_collection_end(bool mapping) {
   flow_entry_complete_ = true;
   adjacent_value_allowed_ = true;
   flow_explicit_key_ = opened.outer_explicit_key;
+  flow_entry_has_value_ = opened.outer_has_value;
   flow_entry_line_ = at.line;
   simple_key_allowed_ = false;
   push(mapping ? TokenKind::MappingEnd : TokenKind::SequenceEnd, at);
@@ -77,6 +79,7 @@ Step Scanner::fetch_flow_entry() {
   if (!flow_entry_has_content_) return fail("empty flow entry (stray ',')", at);
   reader_.skip_ascii();
   flow_explicit_key_ = false;
+  flow_entry_has_value_ = false;
   flow_entry_has_content_ = false;
   flow_entry_complete_ = false;
   simple_key_allowed_ = true;

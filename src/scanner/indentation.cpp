@@ -50,6 +50,7 @@ void Scanner::save_simple_key(Span at) {
 
 Step Scanner::fetch_value() {
   Span at = reader_.span();
+  if (auto step = take_flow_value_indicator(at); !step) return step;
   if (!in_flow()) {
     SimpleKey key = simple_key_;
     simple_key_.state = SimpleKeyState::None;
@@ -88,17 +89,27 @@ Step Scanner::fetch_scalar_key(Span start, bool tab_before, TextRef text, Scalar
     if (tab_before) return fail_tab(start);
     if (auto step = roll_indent(start.column, false, start); !step) return step;
   }
+  Span colon = reader_.span();
+  if (auto step = take_flow_value_indicator(colon); !step) return step;
   push(TokenKind::Key, start, false);
   push_text(TokenKind::Scalar, start, text, end_offset, style);
   if (!in_flow()) {
     after_block_value_ = true;
     key_value_line_ = reader_.line;
   }
-  Span colon = reader_.span();
   reader_.skip_ascii();
   if (reader_.byte() == ' ') reader_.skip_ascii();
   push(TokenKind::Value, colon);
   flow_entry_complete_ = false;
+  return {};
+}
+
+// A flow entry has one ":" at most: «{a: 1 : 2}» lacks a "," (in block
+// context the indentation rules decide).
+Step Scanner::take_flow_value_indicator(Span at) {
+  if (!in_flow()) return {};
+  if (flow_entry_has_value_) return fail("missing ',' between flow collection entries", at);
+  flow_entry_has_value_ = true;
   return {};
 }
 

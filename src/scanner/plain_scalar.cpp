@@ -2,6 +2,7 @@
 // implicit keys (a plain scalar looks ahead for its ":" itself).
 
 #include <array>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -58,6 +59,7 @@ struct PlainText {
   TextRef text;
   std::uint32_t end_offset = 0;  // after the last content character
   bool tab_in_last_indent = false;  // the scalar stopped after a fold whose last line's blanks held a tab
+  std::optional<Span> tab_indented_line;  // a continuation line indented by tabs only
 };
 
 // Scans the scalar's lines from the cursor; leaves the cursor on the
@@ -130,9 +132,12 @@ PlainText scan_plain(Reader& r, std::string& owned, std::int64_t indent) {
     // Fold: the line break and any empty lines after it.
     std::uint32_t empty_lines = 0;
     bool tab = false;
+    Span indentation_end;  // after the line's leading spaces, before any tab
     auto skip_line_start = [&] {
       r.consume_line_break();
       tab = false;
+      while (in[r.pos] == ' ') r.skip_ascii();
+      indentation_end = r.span();
       while (is_blank(in[r.pos])) {
         tab |= in[r.pos] == '\t';
         r.skip_ascii();
@@ -145,11 +150,18 @@ PlainText scan_plain(Reader& r, std::string& owned, std::int64_t indent) {
     }
     if (r.at_end()) break;
     unsigned char c = in[r.pos];
-    bool stops_here = c == '#' || ((c == ':' || c == '?') && is_blank_break_or_end(in[r.pos + 1]));
+    // "?" is no indicator inside the scalar: «a\n  ? b» is «a ? b».
+    bool stops_here = c == '#' || (c == ':' && is_blank_break_or_end(in[r.pos + 1]));
     if constexpr (Flow) {
       stops_here = stops_here || c == '[' || c == '{';
     } else {
       stops_here = stops_here || std::int64_t{r.column} <= indent || r.at_document_marker();
+      // Only spaces indent: a line that tabs carry past the block's
+      // indentation is refused, as in a quoted scalar.
+      if (!stops_here && std::int64_t{indentation_end.column} <= indent) {
+        result.tab_indented_line = indentation_end;
+        break;
+      }
     }
     if (stops_here) {
       result.tab_in_last_indent = tab;
@@ -187,6 +199,7 @@ Step Scanner::fetch_plain_scalar() {
   PlainText scanned = flow ? scan_plain<true>(reader_, owned(), indent_)
                            : scan_plain<false>(reader_, owned(), indent_);
 
+  if (scanned.tab_indented_line) return fail_tab(*scanned.tab_indented_line);
   const bool later_line = reader_.line > start.line;
   simple_key_allowed_ = !flow && later_line;
   if (!flow) {

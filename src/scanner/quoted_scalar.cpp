@@ -263,7 +263,8 @@ Step Scanner::finish_quoted_scalar(TextRef text, ScalarStyle style, Span start, 
   const bool flow = in_flow();
   const Reader after_quote = reader_;
   if (key_allowed && !(flow && flow_explicit_key_)) {
-    reader_.skip_spaces();
+    // Separation within a line is spaces or tabs: «"a"\t: b» is a pair.
+    reader_.skip_blanks();
     unsigned char next = reader_.next_byte();
     if (reader_.byte() == ':' && (is_blank_break_or_end(next) || (flow && is_flow_indicator(next)))) {
       if (after_quote.line != start.line) {

@@ -224,16 +224,29 @@ Step Scanner::skip_white_space() {
         break;
       case '#': {
         std::uint32_t pos = reader_.pos;
-        bool comment = pos == 0 || (pos == 3 && out_.bom) || is_blank(reader_.byte_at(pos - 1)) ||
-                       is_break(reader_.byte_at(pos - 1));
+        // Column 0 is the start of a line, of the text or of the text after
+        // a byte order mark.
+        bool comment = reader_.column == 0 || is_blank(reader_.byte_at(pos - 1));
         if (!comment) return {};
         skip_comment();
         break;
       }
+      case 0xEF:
+        if (!at_document_prefix_bom()) return {};
+        reader_.pos += 3;  // the column stays 0: it counts from the mark
+        break;
       default:
         return {};
     }
   }
+}
+
+// A byte order mark may open every document of a stream: at the start of a
+// line after a document-end marker.
+bool Scanner::at_document_prefix_bom() const {
+  const unsigned char* at = reader_.input + reader_.pos;
+  return directives_allowed_ && reader_.column == 0 && !in_flow() && at[0] == 0xEF && at[1] == 0xBB &&
+         at[2] == 0xBF;
 }
 
 void Scanner::skip_comment() {
@@ -324,8 +337,8 @@ Step Scanner::check_flow_token(unsigned char c, bool& adjacent_value) {
   adjacent_value_allowed_ = false;
   unsigned char next = reader_.next_byte();
   bool ends_indicator = is_blank_break_or_end(next) || is_flow_indicator(next);
-  bool new_content = !(c == '#' || c == ',' || c == ':' || c == ']' || c == '}' ||
-                       ((c == '-' || c == '?') && ends_indicator));
+  // An explicit key "? " opens an entry too, so it needs the "," before it.
+  bool new_content = !(c == '#' || c == ',' || c == ':' || c == ']' || c == '}' || (c == '-' && ends_indicator));
   if (flow_entry_complete_ && new_content) {
     return fail("missing ',' between flow collection entries", reader_.span());
   }

@@ -33,12 +33,14 @@ struct SimpleKey {
   SimpleKeyState state = SimpleKeyState::None;
 };
 
-// One open flow collection. The explicit-key flag of the enclosing entry is
-// kept here so that closing the collection gives it back: "[? [a]\n: b]"
-// must still know its entry began with "?".
+// One open flow collection. The explicit-key and value flags of the
+// enclosing entry are kept here so that closing the collection gives them
+// back: "[? [a]\n: b]" must still know its entry began with "?", and
+// "{a: [b] : c}" that its entry had its ":" already.
 struct FlowLevel {
   bool mapping = false;
   bool outer_explicit_key = false;
+  bool outer_has_value = false;
 };
 
 // Where a token's text lives: a slice of the input or of the owned texts.
@@ -73,6 +75,7 @@ class Scanner {
   Step fetch_stream_start();
   Step skip_white_space();
   void skip_comment();
+  bool at_document_prefix_bom() const;
   void close_finished_sequence();
   Step fetch_stream_end();
   Step dispatch_block(unsigned char c);
@@ -151,6 +154,7 @@ class Scanner {
   // Records the first error; scanning stops with it.
   Step fail(std::string message, Span at);
   Step fail_tab(Span at);  // the tab-indentation error
+  Step take_flow_value_indicator(Span at);
   Step fail_reserved_indicator(unsigned char c);
 
   bool in_flow() const { return flow_level_ > 0; }
@@ -177,6 +181,7 @@ class Scanner {
   bool flow_entry_has_content_ = false;
   bool flow_entry_complete_ = false;
   bool flow_explicit_key_ = false;
+  bool flow_entry_has_value_ = false;  // the entry's ":" has been read
   bool adjacent_value_allowed_ = false;
   bool document_start_on_line_ = false;
   bool directives_allowed_ = true;

@@ -4,17 +4,15 @@
 // Collecting comments changes neither the tokens nor the error.
 
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
+#include "fuzz_check.hpp"
 #include "scanner/padded_text.hpp"
 #include "scanner/scanner.hpp"
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
+using quendrile::fuzzing::check;
 
 void check_list(const quendrile::TokenList& list, std::size_t size) {
   using quendrile::TokenKind;

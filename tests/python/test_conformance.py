@@ -9,6 +9,7 @@ such a case must still differ, so the list never goes stale.
 
 import json
 import math
+import os
 import pathlib
 
 import pytest
@@ -16,7 +17,10 @@ import pytest
 import quendrile
 from quendrile.exceptions import QuendrileParseError
 
-SUITE = pathlib.Path(__file__).resolve().parents[3] / "shared" / "conformance" / "yaml-test-suite"
+SUITE = pathlib.Path(
+    os.environ.get("QUENDRILE_YAML_TEST_SUITE")
+    or pathlib.Path(__file__).resolve().parents[3] / "shared" / "conformance" / "yaml-test-suite"
+)
 
 # Case id -> why this library reads it differently from the suite's JSON.
 DELIBERATE_DIFFERENCES = {

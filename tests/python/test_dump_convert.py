@@ -383,7 +383,7 @@ def test_iterator_errors_pass_through():
         ({"serializers": []}, TypeError, "serializers"),
         ({"option": q.OPT_NULL_AS_KEYWORD | q.OPT_NULL_AS_TILDE}, ValueError,
          "OPT_NULL_AS_KEYWORD and OPT_NULL_AS_TILDE are mutually exclusive"),
-        ({"represent": lambda o: o}, NotImplementedError, "represent"),
+        ({"represent": lambda o: o}, TypeError, "a represent callback must return"),
     ],
 )
 def test_dumps_argument_errors(kwargs, error, message):

@@ -7,7 +7,7 @@ import math
 
 import pytest
 import yaml
-from hypothesis import HealthCheck, given, settings
+from hypothesis import HealthCheck, example, given, settings
 from hypothesis import strategies as st
 
 import quendrile as q
@@ -72,6 +72,32 @@ def test_pyyaml_reads_back_yaml11_output(obj, layout):
     for mode in (q.OPT_YAML_1_1, q.OPT_PYYAML_COMPAT):
         text = q.dumps(obj, option=mode | option, width=width)
         assert yaml.load(text, Loader=yaml.CSafeLoader) == obj, text
+
+
+# Texts that look almost like 1.1 numbers (digits and prefixes with
+# underscores, signs, dots, exponents, colons) or put "?" and ":" next to each
+# other and to the flow indicators.
+number_like_texts = st.one_of(
+    st.builds(lambda *parts: "".join(parts), st.sampled_from(["", "+", "-"]),
+              st.sampled_from(["0x", "0b", "0o", "0", "1", ".", ""]),
+              st.text(alphabet="0179aFeE_.:+-?", max_size=4)),
+    st.text(alphabet="0123456789_+-.:?xXoObBeE", max_size=8),
+    st.lists(st.sampled_from(["0x", "0b", "0o", "0", "1", "9", "_", "+", "-", ".", ":", "?", "e", "E", "a", " ",
+                              "inf", ",", "[", "]", "{", "}", "#", "!"]), max_size=6).map("".join),
+)
+
+
+@settings(max_examples=1500, deadline=None)
+@given(number_like_texts, st.sampled_from([0, q.OPT_FLOW_STYLE]))
+@example("0x_", 0)
+@example("+0b__", 0)
+@example("a:?", q.OPT_FLOW_STYLE)
+@example("?a", q.OPT_FLOW_STYLE)
+def test_pyyaml_reads_back_number_like_texts(text, style):
+    obj = [text, {text: text}]
+    for mode in (q.OPT_YAML_1_1, q.OPT_PYYAML_COMPAT):
+        written = q.dumps(obj, option=mode | style)
+        assert yaml.load(written, Loader=yaml.CSafeLoader) == obj, written
 
 
 def without_ruamel_line_breaks(obj):

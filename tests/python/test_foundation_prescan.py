@@ -1,13 +1,17 @@
 """yaml_version and schema_ref: the light pre-scans of the leading block of
 blank, comment and directive lines."""
 
+import os
 import pathlib
 
 import pytest
 
 import quendrile
 
-SUITE = pathlib.Path(__file__).resolve().parents[3] / "shared" / "conformance" / "yaml-test-suite"
+SUITE = pathlib.Path(
+    os.environ.get("QUENDRILE_YAML_TEST_SUITE")
+    or pathlib.Path(__file__).resolve().parents[3] / "shared" / "conformance" / "yaml-test-suite"
+)
 
 VERSIONS = [
     ("%YAML 1.1\n---\na: 1", "1.1"),

@@ -10,7 +10,6 @@ import pytest
 
 import quendrile
 from quendrile import (
-    OPT_ANNOTATED,
     OPT_DUPLICATE_KEYS_ERROR,
     OPT_DUPLICATE_KEYS_WARN,
     OPT_ENV_VAR,
@@ -19,7 +18,6 @@ from quendrile import (
     OPT_NULL_AS_TILDE,
     OPT_PYYAML_COMPAT,
     OPT_REJECT_COMPLEX_KEYS,
-    OPT_ROUND_TRIP,
     OPT_SECRETS,
     OPT_TIMESTAMPS,
     OPT_UPGRADE_1_1,
@@ -172,22 +170,6 @@ class TestArgumentChecks:
         with pytest.raises(TypeError, match="tags must be a dict"):
             quendrile.loads_all("a: 1", tags=[])
 
-    def test_a_schema_is_refused_until_validation_exists(self):
-        # Validating nothing would look like success; an empty stream is never validated.
-        assert quendrile.loads("", schema={"type": "object"}) is None
-        with pytest.raises(NotImplementedError, match="schema validation"):
-            quendrile.loads("a: 1", schema={"type": "object"})
-
-    @pytest.mark.parametrize("load, option", [
-        (quendrile.loads, OPT_ROUND_TRIP),
-        (quendrile.loads, OPT_ANNOTATED),
-        (quendrile.loads, OPT_INCLUDES),
-        (quendrile.loads_all, OPT_ROUND_TRIP),
-        (quendrile.loads_all, OPT_ANNOTATED),
-    ])
-    def test_other_roads_are_refused_until_they_exist(self, load, option):
-        with pytest.raises(NotImplementedError, match="not supported yet"):
-            load("a: 1", option=option)
 
     @pytest.mark.parametrize("option", [OPT_INCLUDES, OPT_SECRETS, OPT_ENV_VAR])
     def test_loads_all_refuses_includes_even_for_empty_text(self, option):
@@ -277,16 +259,24 @@ def test_integers_of_any_size(text, option, expected):
     assert result == expected and type(result) is int
 
 
-def test_integers_past_the_digit_limit():
-    digits = "7" * 5000
+@pytest.mark.parametrize("load", [
+    lambda text, option: quendrile.loads(text, option=option)["v"],
+    lambda text, option: quendrile.loads_all(text, option=option)[0]["v"],
+], ids=["loads", "loads_all"])
+@pytest.mark.parametrize("text, option, as_text", [
+    ("7" * 5000, 0, "7" * 5000),
+    ("-" + "7" * 5000, OPT_YAML_1_1, "-" + "7" * 5000),
+    ("+7_" + "7" * 5000, OPT_PYYAML_COMPAT, "+7" + "7" * 5000),
+    ("9" * 4301, OPT_YAML_1_1, "9" * 4301),
+], ids=["decimal", "negative-1.1", "separators-strict-1.1", "one-past-the-limit"])
+def test_integers_past_the_digit_limit(load, text, option, as_text):
     previous = sys.get_int_max_str_digits()
     try:
-        # A silent str would be a wrong type; the interpreter's refusal is kept.
+        # Past the interpreter's limit the number stays text, never an error.
         sys.set_int_max_str_digits(4300)
-        with pytest.raises(ValueError, match="limit"):
-            quendrile.loads(f"n: {digits}")
+        assert load(f"v: {text}", option) == as_text
         sys.set_int_max_str_digits(0)
-        assert quendrile.loads(f"n: {digits}") == {"n": int(digits)}
+        assert load(f"v: {text}", option) == int(as_text)
     finally:
         sys.set_int_max_str_digits(previous)
 

@@ -131,6 +131,23 @@ def test_reduce_shapes():
     assert list(list_items) == list(lst)
 
 
+@pytest.mark.parametrize("cls", [QuendrileAnnotatedDict, QuendrileAnnotatedList])
+def test_repeated_copies_keep_reference_counts(cls):
+    # A reference taken or dropped per __reduce__ shows after a few thousand
+    # rounds: None's count drifts (and once reached zero, aborted the
+    # interpreter) or the object's items iterator keeps it alive.
+    obj = cls(a=1) if cls is QuendrileAnnotatedDict else cls([1, 2])
+    copiers = [copy.copy, copy.deepcopy, pickle.dumps, lambda o: pickle.loads(pickle.dumps(o))]
+    for copier in copiers:  # warm up caches that hold a reference once
+        copier(obj)
+    none_before, obj_before = sys.getrefcount(None), sys.getrefcount(obj)
+    for _ in range(3000):
+        for copier in copiers:
+            copier(obj)
+    assert sys.getrefcount(obj) == obj_before
+    assert abs(sys.getrefcount(None) - none_before) < 100
+
+
 def test_reduce_uses_a_subclass_items_override():
     class Upper(QuendrileAnnotatedDict):
         def items(self):

@@ -1,10 +1,10 @@
 #include "ffi/convert/decode.hpp"
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "core/stack_guard.hpp"
+#include "ffi/convert/collector_pause.hpp"
 #include "ffi/convert/decode_timestamp.hpp"
 #include "ffi/errors/exception_classes.hpp"
 
@@ -182,31 +182,6 @@ class Converter {
   std::vector<PyObject*> items_;  // owned references
 };
 
-// Keeps the cyclic collector from running while a conversion that calls no
-// Python code builds its containers. Every container created counts towards
-// the next collection, and a large document would trigger many, each walking
-// the growing result (about a quarter of the load's time in profiles), though nothing
-// built here can be cyclic garbage. The collections owed run after the pause.
-// With tag hooks the collector stays on: their code may rely on it.
-class CollectorPause {
- public:
-  explicit CollectorPause(const TagHooks& hooks)
-      : paused_(hooks.tags == nullptr && hooks.tag_handler == nullptr && PyGC_Disable() == 1) {}
-  CollectorPause(const CollectorPause&) = delete;
-  CollectorPause& operator=(const CollectorPause&) = delete;
-  ~CollectorPause() {
-    if (paused_) PyGC_Enable();
-  }
-
- private:
-  bool paused_;
-};
-
-bool is_decimal_integer(std::string_view text) {
-  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 }  // namespace
 
 PyResult<Ref> value_to_python(Value& value, const TagHooks& hooks, KeyInternCache& keys) {
@@ -230,9 +205,9 @@ PyResult<Ref> bigint_to_python(std::string_view text) {
   std::erase(digits, '_');
   if (digits.find('\0') != std::string::npos) return make_str(digits);
   if (PyObject* number = PyLong_FromString(digits.c_str(), nullptr, 10)) return Ref::steal(number);
-  // A well-formed integer that still fails is too long for the interpreter's
-  // digit limit (or memory ran out): say so instead of returning a str.
-  if (is_decimal_integer(digits)) return python_error();
+  // Text past the interpreter's digit limit, or no integer at all, stays
+  // text; only running out of memory is an error.
+  if (PyErr_ExceptionMatches(PyExc_MemoryError)) return python_error();
   PyErr_Clear();
   return make_str(digits);
 }

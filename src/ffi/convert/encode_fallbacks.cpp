@@ -75,30 +75,15 @@ PyResult<std::string> module_name_of(PyTypeObject* type) {
 
 // A dataclass instance (not the class itself) as a mapping of its fields.
 PyResult<std::optional<Value>> dataclass_to_value(PyObject* obj, const EncodeContext& ctx) {
-  Ref attribute = Ref::steal(PyUnicode_InternFromString("__dataclass_fields__"));
-  if (!attribute) return python_error();
-  const int has_fields = PyObject_HasAttrWithError(obj, attribute.get());
-  if (has_fields < 0) return python_error();
-  if (has_fields == 0 || PyType_Check(obj)) return std::optional<Value>();
-  PyResult<Ref> fields = checked(PyObject_GetAttr(obj, attribute.get()));
-  if (!fields) return std::unexpected(std::move(fields.error()));
-  Ref iterator = Ref::steal(PyObject_GetIter(fields->get()));
-  if (!iterator) return python_error();
   Mapping pairs;
-  for (;;) {
-    PyObject* raw = nullptr;
-    const int status = PyIter_NextItem(iterator.get(), &raw);
-    if (status < 0) return python_error();
-    if (status == 0) break;
-    Ref name = Ref::steal(raw);
-    PyResult<std::string> text = required_str(name.get(), "a dataclass field name");
-    if (!text) return std::unexpected(std::move(text.error()));
-    PyResult<Ref> field = checked(PyObject_GetAttr(obj, name.get()));
-    if (!field) return std::unexpected(std::move(field.error()));
-    PyResult<Value> converted = python_to_value(field->get(), ctx);
+  PyResult<bool> found = for_each_dataclass_field(obj, [&](std::string name, PyObject* field) -> PyResult<void> {
+    PyResult<Value> converted = python_to_value(field, ctx);
     if (!converted) return std::unexpected(std::move(converted.error()));
-    pairs.push_back(ValuePair{Value::string(std::move(*text)), std::move(*converted)});
-  }
+    pairs.push_back(ValuePair{Value::string(std::move(name)), std::move(*converted)});
+    return {};
+  });
+  if (!found) return std::unexpected(std::move(found.error()));
+  if (!*found) return std::optional<Value>();
   return std::optional<Value>(Value::mapping(std::move(pairs)));
 }
 
@@ -215,6 +200,32 @@ PyResult<std::optional<Value>> path_to_value(PyObject* obj) {
 }
 
 }  // namespace
+
+PyResult<bool> for_each_dataclass_field(PyObject* obj,
+                                        absl::FunctionRef<PyResult<void>(std::string, PyObject*)> take) {
+  Ref attribute = Ref::steal(PyUnicode_InternFromString("__dataclass_fields__"));
+  if (!attribute) return python_error();
+  const int has_fields = PyObject_HasAttrWithError(obj, attribute.get());
+  if (has_fields < 0) return python_error();
+  if (has_fields == 0 || PyType_Check(obj)) return false;
+  PyResult<Ref> fields = checked(PyObject_GetAttr(obj, attribute.get()));
+  if (!fields) return std::unexpected(std::move(fields.error()));
+  Ref iterator = Ref::steal(PyObject_GetIter(fields->get()));
+  if (!iterator) return python_error();
+  for (;;) {
+    PyObject* raw = nullptr;
+    const int status = PyIter_NextItem(iterator.get(), &raw);
+    if (status < 0) return python_error();
+    if (status == 0) return true;
+    Ref name = Ref::steal(raw);
+    PyResult<std::string> text = required_str(name.get(), "a dataclass field name");
+    if (!text) return std::unexpected(std::move(text.error()));
+    PyResult<Ref> field = checked(PyObject_GetAttr(obj, name.get()));
+    if (!field) return std::unexpected(std::move(field.error()));
+    PyResult<void> taken = take(std::move(*text), field->get());
+    if (!taken) return std::unexpected(std::move(taken.error()));
+  }
+}
 
 PyResult<std::optional<Value>> datetime_to_value(PyObject* obj, const EncodeContext& ctx) {
   Ref isoformat = Ref::steal(PyObject_GetAttrString(obj, "isoformat"));

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <optional>
+#include <string>
+
+#include <absl/functional/function_ref.h>
 
 #include "ffi/convert/encode.hpp"
 
@@ -16,6 +19,11 @@ PyResult<std::optional<Value>> fallback_to_value(PyObject* obj, const EncodeCont
 // The object's isoformat() text with the datetime options applied, or
 // nothing when it has no usable isoformat (or passthrough_datetime is set).
 PyResult<std::optional<Value>> datetime_to_value(PyObject* obj, const EncodeContext& ctx);
+
+// Calls `take` with the name and value of each field of a dataclass instance
+// (not of the class itself), in field order; false when the object is none.
+PyResult<bool> for_each_dataclass_field(PyObject* obj,
+                                        absl::FunctionRef<PyResult<void>(std::string, PyObject*)> take);
 
 // Whether the object is an enumeration member (its metaclass is named
 // EnumType or EnumMeta; the enum module is not imported).

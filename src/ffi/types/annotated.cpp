@@ -154,8 +154,11 @@ PyObject* annotated_reduce(PyObject* self, PyObject* /*unused*/) {
     PyResult<Ref> state = annotation_state_tuple(copy);
     if (!state) return state;
     PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(self));
-    return is_dict ? checked(Py_BuildValue("(O()ONO)", type, state->get(), Py_None, iterator->release()))
-                   : checked(Py_BuildValue("(O()ONO)", type, state->get(), iterator->release(), Py_None));
+    // Every object is passed with "O": the tuple takes its own references,
+    // ours are released by the Refs.
+    PyObject* list_items = is_dict ? Py_None : iterator->get();
+    PyObject* dict_items = is_dict ? iterator->get() : Py_None;
+    return checked(Py_BuildValue("(O()OOO)", type, state->get(), list_items, dict_items));
   });
 }
 

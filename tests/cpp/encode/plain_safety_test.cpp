@@ -86,6 +86,10 @@ TEST(NeedsQuotes, PerReadingMode) {
       {"012", true, true, true},
       {"0b101", true, true, true},
       {"1_000", true, true, true},
+      // 1.1 readers take these for integers by shape and fail on the value
+      {"0x_", false, true, true},
+      {"+0b__", false, true, true},
+      {"0o_", false, false, false},
       {"1:30", false, true, true},
       {"123456789012345678901234567890", true, true, true},
       {"_1", false, true, false},

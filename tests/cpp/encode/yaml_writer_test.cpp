@@ -54,6 +54,13 @@ TEST(DumpYaml, LayoutPerOption) {
        with([](auto& s) { s.prefer_double_quotes = false; }), "- 'yes'\n- it's\n- \"a\\tb\"\n"},
       {"quoted flow text", map(S("k"), seq(S("a,b"), S("c"))),
        with([](auto& s) { s.flow_style = true; }), "{k: [\"a,b\", c]}\n"},
+      {"colon and question mark in flow", seq(S("a:?"), S("a?b")), with([](auto& s) { s.flow_style = true; }),
+       "[a:?, a?b]\n"},
+      {"colon and question mark in 1.1 flow", seq(S("a:?"), S("a?b")), with([](auto& s) {
+         s.flow_style = true;
+         s.mode = ResolverMode::Yaml11;
+       }),
+       "[\"a:?\", a?b]\n"},
       {"numbers", seq(F(1e16), F(0.5), B("123456789012345678901234"), I(-7), Value::boolean(true)),
        kDefault, "- 1.0e+16\n- 0.5\n- 123456789012345678901234\n- -7\n- true\n"},
       {"collection key", map(seq(I(1), I(2)), S("x")), kDefault, "[1, 2]: x\n"},

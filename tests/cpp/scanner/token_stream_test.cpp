@@ -73,8 +73,8 @@ TEST(TokenStream, FlowStructure) {
       {"key: [a,\n b]", "MAP K P(key) : [ P(a) , P(b) ] END"},
       {"[a,\nb]", "[ P(a) , P(b) ]"},
       {"[a,\n\t]", "[ P(a) , ]"},
-      // The value of "a" is "b c"; the decoder refuses the second ":".
-      {"{a: b c: d}", "{ K P(a) : P(b c) : P(d) }"},
+      // The value of "a" is "b c"; a second ":" in one entry lacks its ",".
+      {"{a: b c: d}", "error: missing ',' between flow collection entries @0:7:7"},
   });
 }
 

@@ -1,0 +1,100 @@
+"""Round-trip documents against ruamel.yaml's round-trip mode.
+
+On a commented configuration file of about 500 KB, in one run:
+  - loads(OPT_ROUND_TRIP) then to_yaml() of the unchanged document,
+  - the same with one value edited (a single YAML 1.1 form rewritten by
+    OPT_UPGRADE_1_1, which marks it modified, so that the whole text is
+    re-emitted as an edit forces it to be),
+  - ruamel.yaml's round-trip load and dump of the same file,
+and loads(OPT_ROUND_TRIP) against the plain loads.
+
+    PYTHONPATH=python python3 bench/bench_roundtrip.py [--quick]
+"""
+
+import argparse
+import io
+import random
+
+import ruamel.yaml
+
+import quendrile
+from bench_load import best_time
+
+RT = quendrile.OPT_ROUND_TRIP
+
+
+def service(rng, i):
+    lines = [
+        f"  # service {i}: {rng.choice(['frontend', 'backend', 'worker', 'cache'])} tier",
+        f"  service_{i}:",
+        f"    image: registry.example.com/team/app-{i}:{rng.randint(1, 40)}.{rng.randint(0, 9)}  # pinned",
+        f"    replicas: {rng.randint(1, 12)}",
+        f"    cpu: {rng.choice(['250m', '500m', '1', '2'])}",
+        f"    timeout: {rng.uniform(0.5, 30):.2f}",
+        "    enabled: true",
+        "    env:",
+    ]
+    for k in range(rng.randint(2, 6)):
+        lines.append(f"      - name: VAR_{k}  # variable {k}")
+        lines.append(f"        value: \"{rng.choice(['on', 'off', 'value with spaces', 'x'])}{k}\"")
+    lines += [
+        "    ports: [80, 443, 8080]",
+        "    description: >-",
+        f"      Service number {i} of the configuration,",
+        "      folded over two lines.",
+        "",
+    ]
+    return "\n".join(lines) + "\n"
+
+
+def config_text(size):
+    rng = random.Random(16)
+    parts = ["# Generated configuration for the round-trip benchmark.\n", "version: 3\n", "services:\n"]
+    total = sum(map(len, parts))
+    i = 0
+    while total < size:
+        part = service(rng, i)
+        parts.append(part)
+        total += len(part)
+        i += 1
+    parts.append("# end of file\n")
+    return "".join(parts)
+
+
+def ruamel_round_trip(text):
+    yaml = ruamel.yaml.YAML()
+    out = io.StringIO()
+    yaml.dump(yaml.load(text), out)
+    return out.getvalue()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--quick", action="store_true", help="shorter timing")
+    args = parser.parse_args()
+    budget = 0.5 if args.quick else 2.0
+    text = config_text(500_000)
+    # one value written the YAML 1.1 way: the upgrade rewrites exactly it
+    edited = text.replace("version: 3\n", "version: 3\nlegacy: yes\n", 1)
+    assert quendrile.loads(text, option=RT).to_yaml() == text.encode()
+    rewritten = quendrile.loads(edited, option=RT | quendrile.OPT_UPGRADE_1_1).to_yaml()
+    assert quendrile.loads(rewritten) == quendrile.loads(edited, option=quendrile.OPT_YAML_1_1)
+    assert rewritten != edited.encode()
+
+    times = {
+        "ruamel.yaml round-trip load + dump": best_time(ruamel_round_trip, text, 1, budget * 3),
+        "loads(RT) + to_yaml, unchanged": best_time(lambda t: quendrile.loads(t, option=RT).to_yaml(), text, 1, budget),
+        "loads(RT) + to_yaml, one value edited": best_time(
+            lambda t: quendrile.loads(t, option=RT | quendrile.OPT_UPGRADE_1_1).to_yaml(), edited, 1, budget),
+        "loads(RT)": best_time(lambda t: quendrile.loads(t, option=RT), text, 1, budget),
+        "plain loads": best_time(quendrile.loads, text, 1, budget),
+    }
+    print(f"commented configuration file: {len(text):,} bytes")
+    ruamel_time = times["ruamel.yaml round-trip load + dump"]
+    for name, seconds in times.items():
+        print(f"  {name:40s} {seconds * 1000:9.2f} ms   ruamel / this: {ruamel_time / seconds:7.1f}x")
+    print(f"  loads(RT) / plain loads: {times['loads(RT)'] / times['plain loads']:.2f}x")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "directives/file_writer.hpp"
+
+// Replacing a file in one step: the new content goes to a temporary file in
+// the target's directory, is flushed to stable storage, takes the old file's
+// permission bits and owner, and is renamed over the target. A reader sees
+// the old file or the whole new one; a failure leaves the target as it was
+// and removes the temporary file.
+namespace quendrile {
+
+struct WriteError {
+  std::optional<int> os_code;  // errno, when the system refused
+  std::string message;         // our own reason otherwise
+};
+
+// "No such file or directory (os error 2)", or the message.
+std::string write_error_text(const WriteError& error);
+
+// The temporary file's name for a target file name: "{name}.quendrile-tmp.{pid}.{counter}".
+std::string temporary_file_name(std::string_view file_name, std::int64_t process_id, std::uint64_t counter);
+
+// The next value of the process-wide counter of temporary files (0 first).
+std::uint64_t next_temporary_file_number();
+
+std::expected<void, WriteError> atomic_write(const std::string& path, std::string_view data,
+                                             FileWriter& writer = system_file_writer());
+
+}  // namespace quendrile

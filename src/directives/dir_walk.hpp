@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "directives/confinement.hpp"
+#include "directives/include_context.hpp"
+
+namespace quendrile {
+
+// One file found by a directory walk.
+struct DirIncludeFile {
+  std::string stem;    // the name up to its last ".", invalid UTF-8 replaced
+  ConfinedPath path;
+};
+
+// Raw bytes, a shorter common prefix first: "B.yaml" < "a.yaml" < "ab.yaml".
+bool compare_dir_entry_names(std::string_view a, std::string_view b);
+
+// Whether a directory entry is a YAML file a walk takes: extension exactly
+// "yaml" or "yml", and not "secrets.yaml" while secrets are on.
+bool is_included_yaml_name(std::string_view name, bool secrets_on);
+
+// The YAML files of `dir`, depth first: each directory's own files in name
+// order, then each subdirectory (with the recursive switch) in name order.
+// Names beginning with "." are skipped; every path kept is confined; a
+// directory reached twice (through links) is walked once. `dir` is a
+// confined path found on disk, so canonical.
+std::expected<std::vector<DirIncludeFile>, IncludeError> walk_include_dir(IncludeContext& context,
+                                                                          const ConfinedPath& dir,
+                                                                          std::uint32_t file_id,
+                                                                          const IncludeChain& chain);
+
+}  // namespace quendrile

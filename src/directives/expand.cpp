@@ -1,0 +1,118 @@
+#include "directives/expand.hpp"
+
+#include <array>
+#include <utility>
+
+#include "core/stack_guard.hpp"
+#include "directives/byte_path.hpp"
+#include "directives/dir_include.hpp"
+#include "directives/env_var.hpp"
+#include "directives/include.hpp"
+#include "directives/secrets.hpp"
+#include "directives/white_space_words.hpp"
+#include "roundtrip/composer.hpp"
+
+namespace quendrile {
+namespace {
+
+using DirectiveHandler = std::expected<YamlNode, IncludeError> (*)(IncludeContext&, const YamlNode&,
+                                                                   const IncludeChain&);
+
+struct Directive {
+  std::string_view tag;
+  bool DirectiveSwitches::*enabled;
+  DirectiveHandler handler;
+};
+
+// Recognised by the tag exactly as written: "!<!include>" or a handle form
+// of the same tag is no directive.
+constexpr std::array<Directive, 7> kDirectives = {{
+    {"!include", &DirectiveSwitches::includes, expand_include},
+    {"!include_dir_list", &DirectiveSwitches::includes, expand_include_dir_list},
+    {"!include_dir_named", &DirectiveSwitches::includes, expand_include_dir_named},
+    {"!include_dir_merge_list", &DirectiveSwitches::includes, expand_include_dir_merge_list},
+    {"!include_dir_merge_named", &DirectiveSwitches::includes, expand_include_dir_merge_named},
+    {"!secret", &DirectiveSwitches::secrets, resolve_secret},
+    {"!env_var", &DirectiveSwitches::env_var, expand_env_var},
+}};
+
+const Directive* enabled_directive(const IncludeContext& context, const YamlNode& node) {
+  if (!node.tag) return nullptr;
+  for (const Directive& directive : kDirectives) {
+    if (*node.tag == directive.tag) return context.switches.*directive.enabled ? &directive : nullptr;
+  }
+  return nullptr;
+}
+
+std::expected<void, IncludeError> expand_in_place(IncludeContext& context, YamlNode& node, const IncludeChain& chain);
+
+// Only a directive or a collection can change; an untagged scalar, alias or
+// empty node is passed over without a call.
+bool may_expand(const YamlNode& node) {
+  return node.tag || node.as_sequence() != nullptr || node.as_mapping() != nullptr;
+}
+
+std::expected<void, IncludeError> expand_child(IncludeContext& context, YamlNode& child, const IncludeChain& chain) {
+  if (!may_expand(child)) return {};
+  return with_stack_guard([&] { return expand_in_place(context, child, chain); });
+}
+
+std::expected<void, IncludeError> expand_in_place(IncludeContext& context, YamlNode& node, const IncludeChain& chain) {
+  if (const Directive* directive = enabled_directive(context, node)) {
+    auto replacement = directive->handler(context, node, chain);
+    if (!replacement) return std::unexpected(std::move(replacement.error()));
+    node = std::move(*replacement);
+    return {};
+  }
+  if (SequenceNode* sequence = node.as_sequence()) {
+    for (YamlNode& item : sequence->items) {
+      if (auto expanded = expand_child(context, item, chain); !expanded) return expanded;
+    }
+  } else if (MappingNode* mapping = node.as_mapping()) {
+    for (NodePair& pair : mapping->pairs) {
+      if (auto expanded = expand_child(context, pair.value, chain); !expanded) return expanded;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<YamlNode, IncludeError> expand_directives(IncludeContext& context, YamlNode node,
+                                                        const IncludeChain& chain) {
+  if (auto expanded = expand_in_place(context, node, chain); !expanded) {
+    return std::unexpected(std::move(expanded.error()));
+  }
+  return node;
+}
+
+std::expected<YamlNode, IncludeError> expand_document(IncludeContext& context, YamlNode root,
+                                                      const IncludeChain& chain) {
+  return with_stack_guard([&] { return expand_directives(context, std::move(root), chain); });
+}
+
+std::expected<std::string, IncludeError> directive_argument(const IncludeContext& context, const YamlNode& node,
+                                                            const IncludeChain& chain) {
+  const ScalarNode* scalar = node.as_scalar();
+  if (scalar && !is_blank_text(scalar->text)) return scalar->text;
+  return std::unexpected(IncludeError{std::nullopt, node.tag.value_or("") + " needs an argument",
+                                      file_path_of(context, node.span.file_id), chain, IncludeErrorKind::Include});
+}
+
+std::expected<std::vector<YamlNode>, IncludeError> load_with_includes(IncludeContext& context,
+                                                                      std::string_view text,
+                                                                      std::optional<std::string> root_path) {
+  std::string path = root_path ? std::move(*root_path) : path::join(context.include_dir, "<root>");
+  const std::uint32_t id = register_file(context, path, std::string(text));
+  ComposeResult roots = compose_file_with_comments(PaddedText(text), id);
+  if (!roots) {
+    const ScanError& error = roots.error();
+    return std::unexpected(IncludeError{error.span, error.message, std::move(path), {}, IncludeErrorKind::Parse});
+  }
+  for (YamlNode& root : *roots) {
+    if (auto expanded = expand_child(context, root, {}); !expanded) return std::unexpected(std::move(expanded.error()));
+  }
+  return std::move(*roots);
+}
+
+}  // namespace quendrile

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/span.hpp"
+
+namespace quendrile {
+
+// One level of an include chain: the file entered and the 0-based line, in
+// the including file, of the directive that entered it.
+struct IncludeFrame {
+  std::string path;
+  std::uint32_t line = 0;
+};
+
+// Outermost first; the root text's chain is empty.
+using IncludeChain = std::vector<IncludeFrame>;
+
+// A secret or variable not found while its warn switch is on.
+struct UnresolvedReference {
+  std::string name;
+  std::string file;
+  std::uint32_t line = 0;  // 0-based
+};
+
+// In this order; each selects the exception class of the same name.
+enum class IncludeErrorKind : std::uint8_t {
+  IncludeNotFound,
+  CircularInclude,
+  IncludeDepth,
+  IncludeConfinement,
+  SecretNotFound,
+  EnvVar,
+  Parse,
+  Include,
+};
+
+// The failure of directive expansion; the first one ends the load.
+struct IncludeError {
+  std::optional<Span> position;
+  std::string message;
+  std::string file;  // path bytes
+  IncludeChain chain;
+  IncludeErrorKind kind = IncludeErrorKind::Include;
+};
+
+}  // namespace quendrile

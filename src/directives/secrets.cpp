@@ -1,0 +1,146 @@
+#include "directives/secrets.hpp"
+
+#include <utility>
+#include <vector>
+
+#include "directives/anchor_expansion.hpp"
+#include "directives/anchor_index.hpp"
+#include "directives/byte_path.hpp"
+#include "directives/confinement.hpp"
+#include "directives/directive_node.hpp"
+#include "roundtrip/composer.hpp"
+
+namespace quendrile {
+namespace {
+
+IncludeError secrets_file_error(std::string message, const std::string& candidate) {
+  return IncludeError{std::nullopt, std::move(message), candidate, {}, IncludeErrorKind::Include};
+}
+
+// The table of one secrets.yaml. A file that is missing, unreadable or
+// outside the include directory (a link leading out is ignored, not
+// refused) has no secrets; only what the file says can fail.
+std::expected<SecretTable, IncludeError> load_secret_table(IncludeContext& context, const std::string& candidate) {
+  SecretTable table;
+  auto confined = resolve_confined_path(context, candidate, candidate, 0, {});
+  if (!confined || !confined->status) return table;
+  auto text = read_confined_file(context, *confined);
+  if (!text) return table;
+  const PaddedText padded(*text);
+  const std::uint32_t id = register_file(context, candidate, std::move(*text));
+  ComposeResult documents = compose_file_with_comments(padded, id);
+  if (!documents) return std::unexpected(secrets_file_error("invalid secrets.yaml: " + documents.error().message, candidate));
+  if (documents->empty() || documents->front().is_null()) return table;
+  const YamlNode& root = documents->front();
+  const MappingNode* mapping = root.as_mapping();
+  if (mapping == nullptr) {
+    return std::unexpected(secrets_file_error("secrets.yaml does not contain a dictionary", candidate));
+  }
+  // Stored values are unanchored copies with their aliases expanded against
+  // this file's own anchors: no alias of an including file can name a
+  // secret, and no alias inside a secret means an anchor of the includer.
+  AnchorIndex anchors;
+  index_anchors(root, anchors);
+  std::uint32_t budget = kExpansionNodeBudget;
+  for (const NodePair& pair : mapping->pairs) {
+    if (contains_secret_tag(pair.value)) {
+      return std::unexpected(secrets_file_error("secrets not supported in a secrets.yaml file", candidate));
+    }
+    const ScalarNode* key = pair.key.as_scalar();
+    if (key == nullptr) continue;
+    if (key->text == "logger") {
+      const ScalarNode* level = pair.value.as_scalar();
+      if (level == nullptr || !is_debug_word(level->text)) {
+        context.warnings.push_back("secrets.yaml: 'logger: debug' expected, but a different value was found");
+      }
+      continue;
+    }
+    table.insert_or_assign(key->text, copy_unanchored(pair.value, anchors, 0, budget));
+  }
+  return table;
+}
+
+// The cached table of D/secrets.yaml, loaded on first need.
+std::expected<const SecretTable*, IncludeError> secret_table_for(IncludeContext& context, std::string_view dir) {
+  std::string candidate = path::join(dir, "secrets.yaml");
+  if (auto cached = context.secrets_cache.find(candidate); cached != context.secrets_cache.end()) {
+    return &cached->second;
+  }
+  auto table = load_secret_table(context, candidate);
+  if (!table) return std::unexpected(std::move(table.error()));
+  return &context.secrets_cache.insert_or_assign(std::move(candidate), std::move(*table)).first->second;
+}
+
+// The directory whose secrets.yaml is read first: that of the directive's
+// file, or the confinement root for a file that names nothing on disk (the
+// default root path).
+std::optional<std::string> first_secrets_directory(IncludeContext& context, std::uint32_t file_id,
+                                                   const std::string& current) {
+  if (file_id < context.files.size() && context.canonical[file_id]) return std::string(path::parent(current));
+  if (auto canonical = context.file_system->canonicalize(current); canonical && path::has_parent(*canonical)) {
+    return std::string(path::parent(*canonical));
+  }
+  return context.confinement_root;
+}
+
+}  // namespace
+
+bool is_debug_word(std::string_view text) {
+  constexpr std::string_view kDebug = "debug";
+  if (text.size() != kDebug.size()) return false;
+  for (std::size_t i = 0; i < kDebug.size(); ++i) {
+    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+    if (c != kDebug[i]) return false;
+  }
+  return true;
+}
+
+bool contains_secret_tag(const YamlNode& node) {
+  std::vector<const YamlNode*> pending{&node};
+  while (!pending.empty()) {
+    const YamlNode* current = pending.back();
+    pending.pop_back();
+    if (current->tag == "!secret") return true;
+    if (const SequenceNode* sequence = current->as_sequence()) {
+      for (const YamlNode& item : sequence->items) pending.push_back(&item);
+    } else if (const MappingNode* mapping = current->as_mapping()) {
+      for (const NodePair& pair : mapping->pairs) {
+        pending.push_back(&pair.key);
+        pending.push_back(&pair.value);
+      }
+    }
+  }
+  return false;
+}
+
+std::expected<YamlNode, IncludeError> resolve_secret(IncludeContext& context, const YamlNode& node,
+                                                     const IncludeChain& chain) {
+  const std::string name = directive_text(node);
+  const std::string current = file_path_of(context, node.span.file_id);
+  std::optional<std::string> dir = first_secrets_directory(context, node.span.file_id, current);
+  const YamlNode* found = nullptr;
+  while (dir && is_confined(context, *dir)) {
+    auto table = secret_table_for(context, *dir);
+    if (!table) return std::unexpected(std::move(table.error()));
+    if (auto entry = (*table)->find(name); entry != (*table)->end()) {
+      found = &entry->second;
+      break;
+    }
+    if (path::same_components(*dir, *context.confinement_root) || !path::has_parent(*dir)) break;
+    dir = std::string(path::parent(*dir));
+  }
+  if (found != nullptr) {
+    YamlNode value = clone_yaml_node(*found);
+    value.span = node.span;
+    set_source(value, "!secret", name);
+    return value;
+  }
+  if (context.switches.secret_warn) {
+    context.missing_secrets.push_back({name, current, node.span.line});
+    return node_at_directive(NullNode{}, node.span);
+  }
+  return std::unexpected(IncludeError{node.span, "secret '" + name + "' is not defined in any secrets.yaml", current,
+                                      chain, IncludeErrorKind::SecretNotFound});
+}
+
+}  // namespace quendrile

@@ -1,0 +1,60 @@
+#pragma once
+
+// Where an annotated object came from: the source record of a node and the
+// annotated objects built with it.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ffi/binding/pending_exception.hpp"
+#include "ffi/types/annotated.hpp"
+#include "resolver/resolve.hpp"
+#include "roundtrip/ast.hpp"
+
+namespace quendrile::ffi {
+
+class Annotator {
+ public:
+  // `file_names` (index = file id) name the files of the records; a span
+  // whose file id is past them has no file. With `numbers`, ints and floats
+  // are annotated too.
+  static PyResult<Annotator> create(std::vector<std::string> file_names, bool numbers);
+
+  // Lines and columns 1-based, offsets 0-based; the directive or custom tag
+  // that made the node.
+  AnnotationMetadata record(const YamlNode& node) const;
+
+  PyResult<Ref> new_list(const YamlNode& node) const { return new_annotated_list(record(node)); }
+  PyResult<Ref> new_dict(const YamlNode& node) const { return new_annotated_dict(record(node)); }
+
+  // The annotated form of a scalar read as `resolution`: an annotated str for
+  // a string, an annotated int or float when numbers are annotated; nothing
+  // for every other reading (the caller makes the plain object).
+  PyResult<std::optional<Ref>> scalar(const YamlNode& node, const ScalarNode& scalar,
+                                      const Resolution& resolution) const;
+
+ private:
+  Annotator(std::vector<std::string> file_names, std::vector<Ref> file_objects, std::vector<Ref> style_names,
+            bool numbers)
+      : file_names_(std::move(file_names)),
+        file_objects_(std::move(file_objects)),
+        style_names_(std::move(style_names)),
+        numbers_(numbers) {}
+
+  // Calls an annotated scalar class with the value and the node's record.
+  PyResult<Ref> call(PyObject* cls, Ref value, const YamlNode& node, ScalarStyle style) const;
+
+  // The 1-based int of a 0-based line. Most scalars share their line with
+  // others (a key and its value) and end on it: one int serves them all.
+  PyResult<Ref> line_number(std::uint32_t line) const;
+
+  std::vector<std::string> file_names_;
+  std::vector<Ref> file_objects_;  // the names as str
+  std::vector<Ref> style_names_;   // "plain", "single", ... by ScalarStyle
+  mutable std::vector<Ref> line_numbers_;  // by 0-based line, made on first use
+  bool numbers_;
+};
+
+}  // namespace quendrile::ffi

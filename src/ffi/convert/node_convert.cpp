@@ -1,0 +1,28 @@
+#include "ffi/convert/node_convert.hpp"
+
+#include "ffi/convert/collector_pause.hpp"
+#include "ffi/convert/node_converter.hpp"
+
+namespace quendrile::ffi {
+
+PyResult<Ref> node_tree_to_python(const YamlNode& root, ResolverMode mode, const TagHooks& hooks,
+                                  const AnchorIndex& anchors) {
+  CollectorPause pause(hooks);
+  AliasObjectCache cache;
+  const NodeConversion how{mode, mode == ResolverMode::Yaml11Strict, &hooks, nullptr};
+  return NodeConverter(how, anchors, cache).value(root);
+}
+
+PyResult<Ref> node_value_to_python(const YamlNode& node, ResolverMode mode, bool timestamps,
+                                   const AnchorIndex& anchors, AliasObjectCache& cache) {
+  const NodeConversion how{mode, timestamps, nullptr, nullptr};
+  return NodeConverter(how, anchors, cache).value(node);
+}
+
+PyResult<Ref> node_key_to_python(const YamlNode& node, ResolverMode mode, bool timestamps,
+                                 const AnchorIndex& anchors, AliasObjectCache& cache) {
+  const NodeConversion how{mode, timestamps, nullptr, nullptr};
+  return NodeConverter(how, anchors, cache).key_form(node);
+}
+
+}  // namespace quendrile::ffi

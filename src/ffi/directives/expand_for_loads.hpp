@@ -1,0 +1,26 @@
+#pragma once
+
+// The directive step of an include-enabled loads call: an include context
+// from the options, the text composed and expanded, then the warnings
+// logged and the unresolved references reported.
+
+#include <string_view>
+#include <vector>
+
+#include "directives/include_context.hpp"
+#include "ffi/binding/pending_exception.hpp"
+#include "ffi/load_options.hpp"
+#include "roundtrip/ast.hpp"
+
+namespace quendrile::ffi {
+
+struct ExpandedText {
+  std::vector<YamlNode> roots;
+  FileTable files;  // every text that took part, by file id
+};
+
+// Needs the interpreter lock: files are read, the environment is looked up
+// and callbacks run with it held.
+PyResult<ExpandedText> expand_for_loads(std::string_view text, const LoadOptions& options);
+
+}  // namespace quendrile::ffi

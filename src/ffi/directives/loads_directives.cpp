@@ -1,0 +1,74 @@
+#include "ffi/directives/loads_directives.hpp"
+
+#include <algorithm>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "core/utf8_check.hpp"
+#include "decode/decoder.hpp"
+#include "directives/anchor_index.hpp"
+#include "ffi/convert/annotate.hpp"
+#include "ffi/convert/node_convert.hpp"
+#include "ffi/directives/expand_for_loads.hpp"
+#include "ffi/errors/located.hpp"
+#include "ffi/loads_tree.hpp"
+
+namespace quendrile::ffi {
+namespace {
+
+// The decoding checks over every file read for the load, with the lock held;
+// a failure names its file. File 0 is the text itself, checked already.
+PyResult<void> check_included_texts(const FileTable& files, const ReadingSwitches& switches) {
+  DecodeSwitches checks;
+  checks.reject_complex_keys = switches.decode.reject_complex_keys;
+  for (std::size_t id = 1; id < files.texts.size(); ++id) {
+    const PaddedText padded(files.texts[id]);
+    auto decoded = decode_stream(padded, switches.mode, checks);
+    if (!decoded) return std::unexpected(load_error_to_python(decoded.error(), files.files[id]));
+  }
+  return {};
+}
+
+// What the aliases mean; no file read for the load holds "*", then there is
+// no alias to bind and the walk is skipped.
+AnchorIndex index_aliases(const FileTable& files, std::span<const YamlNode> roots) {
+  const bool any_alias = std::ranges::any_of(
+      files.texts, [](const std::string& text) { return text.find('*') != std::string::npos; });
+  return any_alias ? index_documents(roots) : AnchorIndex();
+}
+
+}  // namespace
+
+PyResult<Ref> loads_with_directives(std::string text, const ReadingSwitches& switches, const TagHooks& hooks,
+                                    const LoadOptions& options) {
+  const OptionFlags option = options.flags();
+  const bool annotated = (option & OPT_ANNOTATED) != 0;
+  const bool pre_pass = annotated || switches.decode.reject_complex_keys;
+  if (pre_pass) {
+    if (PyResult<void> passed = decoding_pre_pass(PaddedText(text), switches); !passed) {
+      return std::unexpected(std::move(passed.error()));
+    }
+  }
+  PyResult<ExpandedText> expanded = expand_for_loads(text, options);
+  if (!expanded) return std::unexpected(std::move(expanded.error()));
+  if (pre_pass) {
+    if (PyResult<void> passed = check_included_texts(expanded->files, switches); !passed) {
+      return std::unexpected(std::move(passed.error()));
+    }
+  }
+  const std::vector<YamlNode>& roots = expanded->roots;
+  if (roots.empty()) return Ref::borrow(Py_None);
+  const AnchorIndex anchors = index_aliases(expanded->files, roots);
+  if (PyResult<void> passed = run_tree_checks(roots, anchors, switches); !passed) {
+    return std::unexpected(std::move(passed.error()));
+  }
+  if (!annotated) return node_tree_to_python(roots.front(), switches.mode, hooks, anchors);
+  std::vector<std::string> file_names;
+  file_names.reserve(expanded->files.files.size());
+  for (const std::string& path : expanded->files.files) file_names.push_back(utf8_lossy(path));
+  return node_tree_to_annotated(roots.front(), std::move(file_names), switches.mode, hooks, anchors,
+                                (option & OPT_ANNOTATE_NUMBERS) != 0);
+}
+
+}  // namespace quendrile::ffi

@@ -1,0 +1,20 @@
+#pragma once
+
+// The syntax-tree road of an include-enabled loads call (OPT_INCLUDES,
+// OPT_SECRETS or OPT_ENV_VAR): directives expanded, every file that took
+// part checked like the text itself, the first document converted to plain
+// or annotated objects that name their files.
+
+#include <string>
+
+#include "ffi/binding/pending_exception.hpp"
+#include "ffi/load_options.hpp"
+#include "ffi/loads_switches.hpp"
+#include "ffi/tag_hooks.hpp"
+
+namespace quendrile::ffi {
+
+PyResult<Ref> loads_with_directives(std::string text, const ReadingSwitches& switches, const TagHooks& hooks,
+                                    const LoadOptions& options);
+
+}  // namespace quendrile::ffi

@@ -1,0 +1,44 @@
+#pragma once
+
+// QuendrileDocument: the Python object around a DocumentRecord, with the
+// borrow flag that keeps re-entrant reads and edits apart. The members are
+// in document_members.cpp; save and the include write-back functions in
+// document_writeback.cpp.
+
+#include "ffi/binding/borrow_flag.hpp"
+#include "ffi/binding/pending_exception.hpp"
+#include "roundtrip/document.hpp"
+
+namespace quendrile::ffi {
+
+struct DocumentObject {
+  PyObject_HEAD
+  DocumentRecord record;
+  BorrowFlag borrow;
+};
+
+// The class, created on first use and kept for the life of the process.
+PyResult<PyTypeObject*> quendrile_document_class();
+
+// A new QuendrileDocument that owns `record`.
+PyResult<Ref> make_document(DocumentRecord record);
+
+// The object as a document (the class or a subclass), or nullptr.
+DocumentObject* as_document(PyObject* object);
+
+// The method and property tables (document_members.cpp).
+extern PyMethodDef document_methods[];
+extern PyGetSetDef document_getset[];
+PyObject* document_repr(PyObject* self);
+Py_ssize_t document_length(PyObject* self);
+int document_contains(PyObject* self, PyObject* key);
+
+// A path argument of the document's methods: a str encoded with the
+// file-system encoding, bytes as they are, other objects through
+// os.fspath; a failure notes the argument's name.
+PyResult<std::string> read_os_path_argument(PyObject* object, std::string_view name);
+
+// A stored path as a str, invalid UTF-8 replaced by U+FFFD.
+PyResult<Ref> path_to_str(std::string_view path);
+
+}  // namespace quendrile::ffi

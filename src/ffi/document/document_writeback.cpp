@@ -1,0 +1,132 @@
+// Writing documents back to files: QuendrileDocument.save and the module
+// functions dump_includes and dump_includes_map. The core settles every file
+// and every refusal first (roundtrip/writeback.hpp); only then is anything
+// written, each file through atomic_write.
+
+#include <array>
+
+#include "core/utf8_check.hpp"
+#include "directives/atomic_write.hpp"
+#include "ffi/binding/args.hpp"
+#include "ffi/binding/entry.hpp"
+#include "ffi/directives/include_errors.hpp"
+#include "ffi/document/document_object.hpp"
+#include "ffi/document/document_writeback.hpp"
+#include "ffi/load_options.hpp"
+#include "ffi/signatures.hpp"
+#include "roundtrip/writeback.hpp"
+
+namespace quendrile::ffi {
+namespace {
+
+std::unexpected<PendingException> raise_text(PyObject* type, const std::string& message) {
+  PyErr_SetString(type, message.c_str());
+  return python_error();
+}
+
+// A refusal is a ValueError (save included: nothing has been written); a
+// conflict between two texts for one file is the include error of the
+// write-back functions.
+std::unexpected<PendingException> writeback_error_to_python(const WritebackError& error, bool as_include_error) {
+  if (error.kind == WritebackError::Kind::Conflict && as_include_error) {
+    return std::unexpected(
+        include_error_to_python(IncludeError{std::nullopt, error.message, error.path, {}, IncludeErrorKind::Include}));
+  }
+  return raise_text(PyExc_ValueError, error.message);
+}
+
+// "cannot write {path}: {reason}" as the given exception class.
+PyResult<void> write_file(const FileWrite& file, PyObject* error_type) {
+  auto written = atomic_write(file.path, file.text);
+  if (written) return {};
+  return raise_text(error_type, "cannot write " + utf8_lossy(file.path) + ": " + write_error_text(written.error()));
+}
+
+PyResult<DocumentObject*> read_document_argument(PyObject* object) {
+  if (DocumentObject* document = as_document(object)) return document;
+  PyErr_Format(PyExc_TypeError, "'%.200s' object is not an instance of 'QuendrileDocument'", Py_TYPE(object)->tp_name);
+  return noting_argument(PyResult<DocumentObject*>(python_error()), "doc");
+}
+
+constexpr std::array<Parameter, 1> kSavePath = {{{"path", false}}};
+constexpr ArgumentSpec kSaveArguments{"save", kSavePath, 0, {}};
+
+PyResult<Ref> save_body(DocumentObject& document, PyObject* path_argument) {
+  PyResult<SharedBorrow> borrow = document.borrow.try_share();
+  if (!borrow) return std::unexpected(std::move(borrow.error()));
+  std::optional<std::string> path;
+  if (path_argument != nullptr && path_argument != Py_None) {
+    PyResult<std::string> converted = read_os_path_argument(path_argument, "path");
+    if (!converted) return std::unexpected(std::move(converted.error()));
+    path = std::move(*converted);
+  }
+  auto files = plan_save(document.record, path);
+  if (!files) return writeback_error_to_python(files.error(), false);
+  PyResult<Ref> written = checked(PyList_New(0));
+  if (!written) return written;
+  for (const FileWrite& file : *files) {
+    if (PyResult<void> ok = write_file(file, PyExc_OSError); !ok) return std::unexpected(std::move(ok.error()));
+    PyResult<Ref> name = path_to_str(file.path);
+    if (!name) return name;
+    if (PyList_Append(written->get(), name->get()) < 0) return python_error();
+  }
+  return written;
+}
+
+PyResult<Ref> dump_includes_body(std::span<PyObject* const> slots) {
+  PyResult<DocumentObject*> document = read_document_argument(slots[DumpIncludesSlot::doc]);
+  if (!document) return std::unexpected(std::move(document.error()));
+  // Every file goes to the path its load recorded; the directory is only
+  // checked to be a path.
+  PyResult<std::optional<std::string>> include_dir =
+      read_path_argument(slots[DumpIncludesSlot::include_dir], "include_dir");
+  if (!include_dir) return std::unexpected(std::move(include_dir.error()));
+  PyResult<SharedBorrow> borrow = (*document)->borrow.try_share();
+  if (!borrow) return std::unexpected(std::move(borrow.error()));
+  auto files = plan_include_writeback((*document)->record);
+  if (!files) return writeback_error_to_python(files.error(), true);
+  for (const FileWrite& file : *files) {
+    if (PyResult<void> ok = write_file(file, PyExc_ValueError); !ok) return std::unexpected(std::move(ok.error()));
+  }
+  return Ref::borrow(Py_None);
+}
+
+PyResult<Ref> dump_includes_map_body(std::span<PyObject* const> slots) {
+  PyResult<DocumentObject*> document = read_document_argument(slots[0]);
+  if (!document) return std::unexpected(std::move(document.error()));
+  PyResult<SharedBorrow> borrow = (*document)->borrow.try_share();
+  if (!borrow) return std::unexpected(std::move(borrow.error()));
+  auto files = plan_include_writeback((*document)->record);
+  if (!files) return writeback_error_to_python(files.error(), true);
+  PyResult<Ref> map = checked(PyDict_New());
+  if (!map) return map;
+  for (const FileWrite& file : *files) {
+    PyResult<Ref> key = path_to_str(file.path);
+    if (!key) return key;
+    PyResult<Ref> text =
+        checked(PyBytes_FromStringAndSize(file.text.data(), static_cast<Py_ssize_t>(file.text.size())));
+    if (!text) return text;
+    if (PyDict_SetItem(map->get(), key->get(), text->get()) < 0) return python_error();
+  }
+  return map;
+}
+
+}  // namespace
+
+PyObject* document_save(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return run_entry([&]() -> PyResult<Ref> {
+    std::array<PyObject*, 1> slots{};
+    if (PyResult<void> bound = bind_arguments(kSaveArguments, args, nargs, kwnames, slots); !bound) {
+      return std::unexpected(std::move(bound.error()));
+    }
+    return save_body(*reinterpret_cast<DocumentObject*>(self), slots[0]);
+  });
+}
+
+PyMethodDef dump_includes_function =
+    module_function<kDumpIncludesArguments, dump_includes_body>("dump_includes", kDumpIncludesSignature);
+PyMethodDef dump_includes_map_function =
+    module_function<kDumpIncludesMapArguments, dump_includes_map_body>("dump_includes_map",
+                                                                       kDumpIncludesMapSignature);
+
+}  // namespace quendrile::ffi

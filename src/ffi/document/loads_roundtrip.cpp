@@ -1,0 +1,131 @@
+#include "ffi/document/loads_roundtrip.hpp"
+
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "directives/anchor_index.hpp"
+#include "directives/load_checks.hpp"
+#include "ffi/directives/expand_for_loads.hpp"
+#include "ffi/document/document_object.hpp"
+#include "ffi/errors/duplicate_key.hpp"
+#include "ffi/errors/located.hpp"
+#include "ffi/null_style.hpp"
+#include "ffi/warnings.hpp"
+#include "ffi/yaml_directive.hpp"
+#include "roundtrip/composer.hpp"
+#include "roundtrip/upgrade.hpp"
+
+namespace quendrile::ffi {
+namespace {
+
+struct LoadChecks {
+  ResolverMode mode = ResolverMode::Yaml12;
+  bool upgrade = false;
+  bool warn11 = false;
+  bool dup_error = false;
+  bool dup_warn = false;
+};
+
+// The YAML 1.1 warnings, then the rewrite to 1.2, then the duplicate keys.
+// A text without "*" has no alias to bind, so the anchor walk is skipped.
+PyResult<void> run_load_checks(std::span<YamlNode> roots, const LoadChecks& checks, bool any_alias) {
+  if (checks.warn11) log_warnings(yaml11_warnings(roots, checks.mode));
+  if (checks.upgrade) {
+    for (YamlNode& root : roots) upgrade_to_yaml12(root, checks.mode);
+  }
+  if (!checks.dup_error && !checks.dup_warn) return {};
+  const AnchorIndex anchors = any_alias ? index_documents(roots) : AnchorIndex();
+  if (checks.dup_error) {
+    if (auto finding = first_duplicate_key_in_documents(roots, checks.mode, anchors)) {
+      return std::unexpected(duplicate_key_error_to_python(*finding));
+    }
+  } else {
+    log_warnings(duplicate_key_warnings(roots, checks.mode, anchors));
+  }
+  return {};
+}
+
+DocumentRecord record_with_settings(OptionFlags option, encode::NullStyle nulls, ResolverMode mode) {
+  DocumentRecord record;
+  record.prefer_double_quotes = (option & OPT_SINGLE_QUOTES) == 0;
+  record.upgrade_1_1 = (option & OPT_UPGRADE_1_1) != 0;
+  record.timestamps = (option & (OPT_TIMESTAMPS | OPT_PYYAML_COMPAT)) != 0;
+  record.null_style = nulls;
+  record.mode = record.upgrade_1_1 ? ResolverMode::Yaml12 : mode;
+  return record;
+}
+
+}  // namespace
+
+PyResult<Ref> loads_round_trip(std::string text, const ReadingSwitches& switches, const LoadOptions& options) {
+  const OptionFlags option = options.flags();
+  PyResult<encode::NullStyle> nulls = null_style_option(option);
+  if (!nulls) return std::unexpected(std::move(nulls.error()));
+  DocumentRecord record = record_with_settings(option, *nulls, switches.mode);
+  bool any_alias = false;
+  if (includes_enabled(option)) {
+    PyResult<ExpandedText> expanded = expand_for_loads(text, options);
+    if (!expanded) return std::unexpected(std::move(expanded.error()));
+    record.documents = std::move(expanded->roots);
+    for (const std::string& file_text : expanded->files.texts) {
+      any_alias = any_alias || file_text.find('*') != std::string::npos;
+      record.file_texts.emplace_back(file_text);
+    }
+    record.file_paths = std::move(expanded->files.files);
+  } else {
+    ComposeResult roots = compose_with_comments(PaddedText(text));
+    if (!roots) return std::unexpected(scan_error_to_python(roots.error()));
+    record.documents = std::move(*roots);
+    any_alias = text.find('*') != std::string::npos;
+  }
+  const LoadChecks checks{switches.mode, record.upgrade_1_1, switches.decode.warn_yaml11,
+                          switches.decode.duplicate_keys_error, switches.decode.duplicate_keys_warn};
+  if (PyResult<void> passed = run_load_checks(record.documents, checks, any_alias); !passed) {
+    return std::unexpected(std::move(passed.error()));
+  }
+  record.source_text = std::move(text);
+  return make_document(std::move(record));
+}
+
+PyResult<Ref> loads_all_round_trip(std::string text, const ReadingSwitches& switches, OptionFlags option) {
+  auto stream = compose_all_with_comments(PaddedText(text));
+  if (!stream) return std::unexpected(scan_error_to_python(stream.error()));
+  const bool strict = (option & OPT_PYYAML_COMPAT) != 0;
+  const ResolverMode base = strict ? ResolverMode::Yaml11Strict
+                            : (option & (OPT_YAML_1_1 | OPT_UPGRADE_1_1)) ? ResolverMode::Yaml11
+                                                                          : ResolverMode::Yaml12;
+  PyResult<Ref> list = checked(PyList_New(0));
+  if (!list) return list;
+  std::vector<YamlNode>& roots = stream->roots;
+  const std::vector<std::uint32_t>& starts = stream->document_starts;
+  for (std::size_t i = 0; i < roots.size(); ++i) {
+    const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
+    std::string slice = text.substr(starts[i], end - starts[i]);
+    ResolverMode mode = base;
+    if (!strict) {
+      if (std::optional<YamlVersion> version = scan_yaml_directive(slice)) {
+        mode = *version == YamlVersion{1, 1} ? ResolverMode::Yaml11 : ResolverMode::Yaml12;
+      }
+    }
+    const LoadChecks checks{mode, (option & OPT_UPGRADE_1_1) != 0,
+                            (option & OPT_YAML_1_1_WARN) != 0 && mode != ResolverMode::Yaml12,
+                            switches.decode.duplicate_keys_error, switches.decode.duplicate_keys_warn};
+    const bool any_alias = slice.find('*') != std::string::npos;
+    if (PyResult<void> passed = run_load_checks(std::span(&roots[i], 1), checks, any_alias); !passed) {
+      return std::unexpected(std::move(passed.error()));
+    }
+    PyResult<encode::NullStyle> nulls = null_style_option(option);
+    if (!nulls) return std::unexpected(std::move(nulls.error()));
+    DocumentRecord record = record_with_settings(option, *nulls, mode);
+    record.documents.push_back(std::move(roots[i]));
+    record.source_text = std::move(slice);
+    PyResult<Ref> document = make_document(std::move(record));
+    if (!document) return document;
+    if (PyList_Append(list->get(), document->get()) < 0) return python_error();
+  }
+  return list;
+}
+
+}  // namespace quendrile::ffi

@@ -1,0 +1,12 @@
+#include "ffi/errors/duplicate_key.hpp"
+
+#include "ffi/errors/exception_classes.hpp"
+#include "ffi/errors/located.hpp"
+
+namespace quendrile::ffi {
+
+PendingException duplicate_key_error_to_python(const DuplicateKeyFinding& finding) {
+  return located_error(lazy_duplicate_key_error, finding.message, finding.span);
+}
+
+}  // namespace quendrile::ffi

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "directives/load_checks.hpp"
+#include "ffi/binding/pending_exception.hpp"
+
+namespace quendrile::ffi {
+
+// A repeated key found by the load checks: QuendrileDuplicateKeyError
+// "{message} at line {}, column {}" with `file` None, `line` and `column`.
+PendingException duplicate_key_error_to_python(const DuplicateKeyFinding& finding);
+
+}  // namespace quendrile::ffi

@@ -1,0 +1,66 @@
+#include "ffi/schema_validation.hpp"
+
+#include <string>
+
+#include "ffi/convert/encode.hpp"
+#include "ffi/errors/exception_classes.hpp"
+#include "ffi/errors/located.hpp"
+#include "roundtrip/composer.hpp"
+#include "schema/validator.hpp"
+
+namespace quendrile::ffi {
+namespace {
+
+PendingException schema_error(const SchemaViolation& violation) {
+  const std::uint64_t line = std::uint64_t{violation.span.line} + 1;
+  const std::uint64_t column = std::uint64_t{violation.span.column} + 1;
+  PendingException error = lazy_schema_error("schema validation failed: " + violation.message + " at " +
+                                             violation.path + " (line " + std::to_string(line) +
+                                             ", column " + std::to_string(column) + ")");
+  error.object();
+  // A failed assignment leaves that attribute out; the next is still tried.
+  const auto set = [&](const char* name, PyObject* value) {
+    Ref owned = Ref::steal(value);
+    if (owned) {
+      error.set_attribute(name, owned.get());
+    } else {
+      PyErr_Clear();
+    }
+  };
+  set("schema_path", PyUnicode_DecodeUTF8(violation.path.data(), static_cast<Py_ssize_t>(violation.path.size()),
+                                          "replace"));
+  set("line", PyLong_FromUnsignedLongLong(line));
+  set("column", PyLong_FromUnsignedLongLong(column));
+  return error;
+}
+
+PyResult<Value> schema_to_value(PyObject* schema) { return python_to_value(schema, EncodeContext{}); }
+
+PyResult<void> raise_violation(const std::vector<YamlNode>& documents, const Value& schema, ResolverMode mode) {
+  if (documents.empty()) return {};
+  const std::optional<SchemaViolation> violation = validate_document(documents.front(), schema, mode);
+  if (violation) return std::unexpected(schema_error(*violation));
+  return {};
+}
+
+}  // namespace
+
+PyResult<void> validate_with_schema(const std::vector<YamlNode>& documents, PyObject* schema,
+                                    ResolverMode mode) {
+  if (schema == nullptr || documents.empty()) return {};
+  PyResult<Value> schema_value = schema_to_value(schema);
+  if (!schema_value) return std::unexpected(std::move(schema_value.error()));
+  return raise_violation(documents, *schema_value, mode);
+}
+
+PyResult<void> validate_plain_document(const PaddedText& text, const Value& document, PyObject* schema,
+                                       ResolverMode mode) {
+  PyResult<Value> schema_value = schema_to_value(schema);
+  if (!schema_value) return std::unexpected(std::move(schema_value.error()));
+  if (value_passes(document, *schema_value, mode)) return {};
+  auto composed = compose_all_with_comments(text);
+  if (!composed) return std::unexpected(scan_error_to_python(composed.error()));
+  return raise_violation(composed->roots, *schema_value, mode);
+}
+
+}  // namespace quendrile::ffi

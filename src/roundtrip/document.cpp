@@ -1,0 +1,108 @@
+#include "roundtrip/document.hpp"
+
+#include <string_view>
+
+#include "roundtrip/emit.hpp"
+#include "roundtrip/tree_walk.hpp"
+
+namespace quendrile {
+
+bool any_modified(const YamlNode& node) {
+  bool found = false;
+  walk_preorder(node, [&](const YamlNode& n) {
+    if (!n.comments.modified) return WalkStep::Descend;
+    found = true;
+    return WalkStep::Stop;
+  });
+  return found;
+}
+
+namespace {
+
+// Several documents (or none) in one text: "..." before a document that
+// carries directives, "---" before one that has no marker of its own.
+std::string emit_stream(const DocumentRecord& record) {
+  EmitterSettings settings;
+  settings.null_style = record.null_style;
+  NodeEmitter emitter(settings);
+  emitter.output().reserve(256);
+  if (record.documents.empty()) return emitter.finish();
+  const YamlNode& first = record.documents.front();
+  if (first.leading_bom) emitter.output() += "\xEF\xBB\xBF";
+  emitter.emit_document(first);
+  for (std::size_t i = 1; i < record.documents.size(); ++i) {
+    const YamlNode& root = record.documents[i];
+    if (!root.directives.empty()) {
+      emitter.output() += "...\n";
+    } else if (!root.explicit_start) {
+      emitter.output() += "---\n";
+    }
+    emitter.emit_document(root);
+  }
+  return emitter.finish();
+}
+
+bool unmodified(const DocumentRecord& record) {
+  for (const YamlNode& root : record.documents) {
+    if (any_modified(root)) return false;
+  }
+  return true;
+}
+
+// One line from `at`: up to and including its line feed, or the rest.
+std::string_view line_at(std::string_view text, std::size_t at) {
+  const std::size_t end = text.find('\n', at);
+  return text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at + 1);
+}
+
+// "---" alone or followed by white space; a tab separates as a space does,
+// so "---\tscalar" needs no second marker (which would add an empty
+// document).
+bool is_document_marker(std::string_view line) {
+  if (!line.starts_with("---")) return false;
+  return line.size() == 3 || line[3] == '\n' || line[3] == '\r' || line[3] == ' ' || line[3] == '\t';
+}
+
+// A line that holds no content: blanks only, or a comment.
+bool is_comment_or_blank(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(" \t\r\n");
+  return first == std::string_view::npos || line[first] == '#';
+}
+
+}  // namespace
+
+void stamp_yaml12(std::string& text) {
+  const std::size_t top = std::string_view(text).starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  std::size_t at = top;
+  bool marker = false;
+  while (at < text.size()) {
+    const std::string_view line = line_at(text, at);
+    if (line.starts_with("%YAML")) {
+      text.erase(at, line.size());
+      continue;
+    }
+    const bool complete = line.ends_with('\n');
+    if (complete && (line.starts_with('%') || is_comment_or_blank(line))) {
+      at += line.size();
+      continue;
+    }
+    marker = is_document_marker(line);
+    break;
+  }
+  text.insert(top, marker ? "%YAML 1.2\n" : "%YAML 1.2\n---\n");
+}
+
+std::string document_to_yaml(const DocumentRecord& record) {
+  std::string text;
+  if (record.source_text && unmodified(record)) {
+    text = *record.source_text;
+  } else if (record.documents.size() == 1) {
+    text = render_node(record.documents.front(), record.null_style);
+  } else {
+    text = emit_stream(record);
+  }
+  if (record.upgrade_1_1 && !record.documents.empty()) stamp_yaml12(text);
+  return text;
+}
+
+}  // namespace quendrile

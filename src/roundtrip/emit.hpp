@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "encode/dump_settings.hpp"
+#include "roundtrip/ast.hpp"
+
+// The comment-preserving emitter: writes YamlNode trees (loaded and edited
+// round-trip documents, or the synthetic trees of dumps with represent) back
+// as YAML text, with their comments, blank lines, styles, anchors, tags,
+// directives and include boundaries. It touches no Python object and cannot
+// fail. The layout model and the named rules cited in the sources are in
+// docs/emitter.md.
+namespace quendrile {
+
+struct EmitterSettings {
+  std::uint32_t indent = 0;  // indentation step; 0 means 2
+  std::uint32_t width = 0;   // line width for folding; 0: no wrapping
+  // dumps: a block sequence under a key is placed by indentless_sequences;
+  // documents: it follows the column the source gave it.
+  bool option_layout = false;
+  bool explicit_end = false;  // "..." after the document
+  bool indentless_sequences = false;
+  bool single_quotes = false;  // quotes the emitter adds are single where the text allows
+  encode::NullStyle null_style = encode::NullStyle::Keyword;  // applies to synthetic nulls only
+};
+
+// Where a block scalar stands: the indentation of the collection that holds
+// it (0 for a document root), now and in its source (absent when unknown).
+// Its raw source text is reused only where it reads back the same (rule
+// raw-block-reuse).
+struct BlockParent {
+  std::int64_t column = 0;
+  std::optional<std::int64_t> source_column;
+};
+
+class NodeEmitter {
+ public:
+  // With `release_written` the emitter frees each collection's children once
+  // they are written (rule release-written): for a caller that owns the tree
+  // and drops it afterwards, so that the tree is walked once, not twice.
+  explicit NodeEmitter(const EmitterSettings& settings, bool release_written = false);
+
+  // Directives, start marker, head comments, the root, foot comments.
+  void emit_document(const YamlNode& root);
+  // "..." when explicit_end, then the final line feed rule after a raw block
+  // scalar that had none (rule raw-final-break); the emitter is spent.
+  std::string finish();
+
+  std::string& output() { return out_; }
+
+ private:
+  std::uint32_t step() const { return settings_.indent == 0 ? 2 : settings_.indent; }
+  bool in_flow() const { return flow_depth_ != 0; }
+  void line_feed_unless_at_line_start();
+
+  // Nodes on a line.
+  void emit_node(const YamlNode& node, std::uint32_t b, BlockParent parent = {});
+  void emit_scalar(const YamlNode& node, std::uint32_t b, BlockParent parent);
+  bool emit_raw_block_scalar(const YamlNode& node, BlockParent parent);
+  void emit_block_scalar(const YamlNode& node, std::uint32_t b, BlockParent parent);
+  void emit_plain_scalar(std::string_view text, bool synthetic);
+  void emit_quoted_scalar(std::string_view text, bool single);
+  void emit_emitter_quoted(std::string_view text);
+  void emit_wide_plain_scalar(std::string_view text);
+  void emit_flow_collection(const YamlNode& node, std::uint32_t b);
+  void emit_flow_child(const YamlNode& child, std::uint32_t b);
+  void emit_flow_pair(const NodePair& pair, std::uint32_t b);
+  void emit_flow_separator(std::uint32_t continuation);
+  void emit_key(const YamlNode& key, std::uint32_t b, BlockParent parent);
+
+  // Properties, directives and comments.
+  void emit_properties(const YamlNode& node);
+  void emit_properties_line(const YamlNode& node);
+  void emit_trailing_properties(const YamlNode& node);
+  void emit_include_directive(const YamlNode& node);
+  void emit_comment_line(std::string_view text, std::uint32_t column);
+  void emit_head_comments(const YamlNode& node, std::uint32_t column);
+  void emit_foot_comments(const YamlNode& node, std::uint32_t column);
+  void emit_inline_comment(const Comments& comments);
+
+  // Block collections (emit_block.cpp).
+  void emit_block_mapping(const YamlNode& mapping, std::uint32_t n, bool compact_first);
+  void emit_block_entry(const NodePair& pair, std::size_t k, bool after_empty, std::uint32_t n,
+                        BlockParent parent);
+  void emit_explicit_key_entry(const NodePair& pair, std::uint32_t n, BlockParent parent);
+  void emit_mapping_value(const YamlNode& value, std::uint32_t n, BlockParent parent);
+  void emit_value_below_comment(const YamlNode& node, std::uint32_t c, BlockParent parent,
+                                bool below_introducer_only);
+  void emit_below_introducer_comments(const YamlNode& node, std::uint32_t c);
+  void emit_block_sequence(const YamlNode& sequence, std::uint32_t n, bool compact_first);
+  void emit_sequence_item(const YamlNode& item, std::uint32_t n, BlockParent parent);
+  void emit_entry_lead(const YamlNode& node, std::uint32_t n, bool skip_below_introducer);
+  bool is_empty_value(const YamlNode& node) const;
+  void release_written(const YamlNode& collection);
+  bool may_share_dash_line(const YamlNode& first) const;
+
+  const Comments* last_inline_ = nullptr;
+  std::optional<std::size_t> trim_at_;
+  std::string out_;
+  EmitterSettings settings_;
+  std::uint32_t flow_depth_ = 0;
+  bool in_key_ = false;
+  bool release_written_ = false;
+};
+
+// One document root as text with the settings of round-trip documents
+// (step 2, no width, source columns for sequences, double quotes).
+std::string render_node(const YamlNode& root, encode::NullStyle null_style);
+
+// The content of an included file: the boundary node written as what it
+// holds instead of its directive.
+std::string render_include_content(const YamlNode& node);
+
+// The whole text of one document with the given settings: a byte order mark
+// when the root had one, the document, and finish().
+std::string emit_document_text(const YamlNode& root, const EmitterSettings& settings);
+// The same for a tree the caller hands over; it is released on the way.
+std::string emit_owned_document(YamlNode root, const EmitterSettings& settings);
+
+}  // namespace quendrile

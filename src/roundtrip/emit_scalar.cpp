@@ -1,0 +1,189 @@
+#include <algorithm>
+
+#include "encode/scalar_writers.hpp"
+#include "roundtrip/emit.hpp"
+
+// Scalars of the NodeEmitter: raw block scalars of the source, regenerated
+// block scalars, quoted and plain scalars. docs/emitter.md names the rules
+// cited here.
+namespace quendrile {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool is_flow_unsafe_plain(std::string_view text) {
+  return text.find_first_of(",[]{}") != std::string_view::npos || text.find(": ") != std::string_view::npos ||
+         text.ends_with(':');
+}
+
+// The parts of a raw block scalar the reuse rule looks at.
+struct RawShape {
+  bool indentation_indicator = false;
+  // Leading spaces of the first body line with other content; absent when
+  // that line starts with a tab after its spaces, or there is none.
+  std::optional<std::int64_t> content_indent;
+};
+
+RawShape raw_shape(std::string_view raw) {
+  RawShape shape;
+  std::size_t i = 1;  // past "|" or ">"
+  for (; i < raw.size() && i < 3; ++i) {
+    if (raw[i] >= '1' && raw[i] <= '9')
+      shape.indentation_indicator = true;
+    else if (raw[i] != '-' && raw[i] != '+')
+      break;
+  }
+  std::size_t line = raw.find_first_of("\r\n", i);
+  while (line != std::string_view::npos) {
+    line = raw.find_first_not_of("\r\n", line);
+    if (line == std::string_view::npos) break;
+    const std::size_t content = raw.find_first_not_of(' ', line);
+    if (content == std::string_view::npos) break;
+    if (raw[content] != '\r' && raw[content] != '\n') {
+      if (raw[content] != '\t') shape.content_indent = static_cast<std::int64_t>(content - line);
+      break;
+    }
+    line = content;
+  }
+  return shape;
+}
+
+// One line of printable characters, tabs allowed: what single quotes and
+// plain scalars can carry unchanged.
+bool is_printable_line_with_tabs(std::string_view text) {
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t tab = std::min(text.find('\t', start), text.size());
+    if (!encode::is_printable_single_line(text.substr(start, tab - start))) return false;
+    start = tab + 1;
+  }
+  return true;
+}
+
+// Lines of the text before its trailing line feeds hold a line feed.
+bool has_inner_line_feed(std::string_view text) {
+  const std::size_t last = text.find_last_not_of('\n');
+  return last != std::string_view::npos && text.substr(0, last).find('\n') != std::string_view::npos;
+}
+
+// The body's indentation cannot be read from its first non-empty line: the
+// line starts with a space, or there is none (then a comment line after the
+// scalar, even at column 0 under a document root, could be read as content).
+bool needs_indentation_indicator(std::string_view text) {
+  const std::size_t first = text.find_first_not_of('\n');
+  return first == std::string_view::npos || text[first] == ' ';
+}
+
+}  // namespace
+
+void NodeEmitter::emit_scalar(const YamlNode& node, std::uint32_t b, BlockParent parent) {
+  const ScalarNode& scalar = *node.as_scalar();
+  if (emit_raw_block_scalar(node, parent)) return;
+  switch (scalar.style) {
+    case ScalarStyle::SingleQuoted:
+      // Rule quoted-lines: single quotes would fold a raw line break into a
+      // space, and cannot escape a control character.
+      emit_quoted_scalar(scalar.text, is_printable_line_with_tabs(scalar.text));
+      return;
+    case ScalarStyle::DoubleQuoted:
+      emit_quoted_scalar(scalar.text, false);
+      return;
+    case ScalarStyle::Literal:
+    case ScalarStyle::Folded:
+      if (in_flow()) {
+        encode::write_double_quoted(out_, scalar.text);
+        return;
+      }
+      emit_block_scalar(node, b, parent);
+      return;
+    case ScalarStyle::Plain:
+      emit_plain_scalar(scalar.text, node.synthetic);
+      return;
+  }
+}
+
+// Rule raw-block-reuse: the source text of an unmodified block scalar is
+// written unchanged where it reads back the same: under a parent at the
+// source's indentation, or, without an indentation indicator, wherever its
+// body stays deeper than the new parent.
+bool NodeEmitter::emit_raw_block_scalar(const YamlNode& node, BlockParent parent) {
+  if (!node.comments.has_texts() || node.comments.modified || in_flow()) return false;
+  const auto& raw = node.comments.raw();
+  if (!raw) return false;
+  if (raw->empty()) {
+    trim_at_ = out_.size();
+    return true;
+  }
+  bool reusable = parent.source_column && *parent.source_column == parent.column;
+  if (!reusable) {
+    const RawShape shape = raw_shape(*raw);
+    reusable = !shape.indentation_indicator && shape.content_indent && *shape.content_indent > parent.column;
+  }
+  if (!reusable) return false;
+  out_ += *raw;
+  if (raw->back() != '\n' && raw->back() != '\r') trim_at_ = out_.size();
+  return true;
+}
+
+// Rule block-scalar-safety: a block scalar rebuilt from its text reads back
+// as that text. Folding would join inner lines, so a folded text with inner
+// line breaks is written literal; a first line starting with a space needs
+// an indentation indicator; characters no block scalar can hold force double
+// quotes.
+void NodeEmitter::emit_block_scalar(const YamlNode& node, std::uint32_t b, BlockParent parent) {
+  const std::string& text = node.as_scalar()->text;
+  const std::int64_t indicator = static_cast<std::int64_t>(b) - parent.column;
+  const bool needs_indicator = needs_indentation_indicator(text);
+  if (!encode::literal_block_can_hold(text) || (needs_indicator && (indicator < 1 || indicator > 9))) {
+    emit_quoted_scalar(text, false);
+    return;
+  }
+  const bool folded = node.as_scalar()->style == ScalarStyle::Folded && !has_inner_line_feed(text);
+  encode::write_block_header(out_, text, folded ? '>' : '|');
+  if (needs_indicator) out_.push_back(static_cast<char>('0' + indicator));
+  emit_inline_comment(node.comments);
+  encode::write_literal_body(out_, text, b);
+}
+
+void NodeEmitter::emit_plain_scalar(std::string_view text, bool synthetic) {
+  // Rule quoted-lines: a plain scalar is one printable line; anything else
+  // a loaded or edited tree may hold is quoted. Synthetic plain scalars
+  // passed the plain-style checks when they were built.
+  if (text.starts_with(kByteOrderMark) || (!synthetic && !is_printable_line_with_tabs(text)) ||
+      (in_flow() && is_flow_unsafe_plain(text))) {
+    emit_emitter_quoted(text);
+    return;
+  }
+  if (settings_.width != 0 && !in_key_ && encode::current_column(out_) + text.size() > settings_.width &&
+      encode::has_interior_single_space(text)) {
+    emit_wide_plain_scalar(text);
+    return;
+  }
+  out_ += text;
+}
+
+// Quotes the emitter adds to a plain text: double, or single with
+// single_quotes where the text allows them.
+void NodeEmitter::emit_emitter_quoted(std::string_view text) {
+  const bool single = settings_.single_quotes && text.find('\'') == std::string_view::npos &&
+                      encode::is_printable_single_line(text);
+  emit_quoted_scalar(text, single);
+}
+
+void NodeEmitter::emit_wide_plain_scalar(std::string_view text) { emit_emitter_quoted(text); }
+
+void NodeEmitter::emit_quoted_scalar(std::string_view text, bool single) {
+  if (settings_.width == 0 || in_key_) {
+    if (single)
+      encode::write_single_quoted(out_, text);
+    else
+      encode::write_double_quoted(out_, text);
+    return;
+  }
+  const auto column = static_cast<std::uint32_t>(std::max<std::size_t>(encode::current_column(out_), 1));
+  out_.push_back(single ? '\'' : '"');
+  const std::string body = single ? encode::single_quoted_body(text) : encode::escape_double_quoted(text);
+  encode::write_folded(out_, body, column, settings_.width);
+  out_.push_back(single ? '\'' : '"');
+}
+
+}  // namespace quendrile

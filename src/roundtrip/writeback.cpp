@@ -1,0 +1,182 @@
+#include "roundtrip/writeback.hpp"
+
+#include <string_view>
+#include <utility>
+
+#include "core/utf8_check.hpp"
+#include "roundtrip/composer.hpp"
+#include "roundtrip/emit.hpp"
+#include "roundtrip/tree_walk.hpp"
+
+namespace quendrile {
+
+bool file_content_changed(const YamlNode& start) {
+  if (start.comments.modified) return true;
+  // A key is examined whatever its source; any other node with a source
+  // belongs to another file (rule file-of-a-node).
+  struct Pending {
+    const YamlNode* node;
+    bool is_key;
+  };
+  std::vector<Pending> pending;
+  const auto push_children = [&](const YamlNode& node) {
+    if (const SequenceNode* sequence = node.as_sequence()) {
+      for (const YamlNode& item : sequence->items) pending.push_back({&item, false});
+    } else if (const MappingNode* mapping = node.as_mapping()) {
+      for (const NodePair& pair : mapping->pairs) {
+        pending.push_back({&pair.key, true});
+        pending.push_back({&pair.value, false});
+      }
+    }
+  };
+  push_children(start);
+  while (!pending.empty()) {
+    const auto [node, is_key] = pending.back();
+    pending.pop_back();
+    if (!is_key && node->source) continue;
+    if (node->comments.modified) return true;
+    push_children(*node);
+  }
+  return false;
+}
+
+namespace {
+
+bool is_include_boundary(const YamlNode& node) { return node.source && node.source->target_file_id; }
+
+}  // namespace
+
+void collect_changed_include_texts(const YamlNode& root, std::vector<IncludeWrite>& writes) {
+  walk_preorder(root, [&](const YamlNode& node) {
+    if (is_include_boundary(node) && file_content_changed(node)) {
+      writes.push_back({*node.source->target_file_id, render_include_content(node)});
+    }
+    return WalkStep::Descend;
+  });
+}
+
+void collect_include_texts(const YamlNode& root, const std::vector<std::optional<std::string>>& file_texts,
+                           std::vector<IncludeWrite>& writes) {
+  walk_preorder(root, [&](const YamlNode& node) {
+    if (!is_include_boundary(node)) return WalkStep::Descend;
+    const std::uint32_t id = *node.source->target_file_id;
+    const bool known = id < file_texts.size() && file_texts[id];
+    writes.push_back({id, known && !file_content_changed(node) ? *file_texts[id] : render_include_content(node)});
+    return WalkStep::Descend;
+  });
+}
+
+namespace {
+
+WritebackError refused(std::string message) { return {WritebackError::Kind::Refused, std::move(message), {}}; }
+
+// Rule unwritable-edit: a value that !include_dir_*, !secret or !env_var
+// produced comes from no file that write-back rewrites (a directory listing,
+// a secrets file, the environment), so an edit there would be lost while
+// save reported success. Nested !include boundaries have files again.
+std::optional<WritebackError> edit_below_unwritable_directive(const DocumentRecord& record) {
+  struct Pending {
+    const YamlNode* node;
+    const IncludeSource* unwritable;  // the directive the node lies under, if any
+  };
+  std::vector<Pending> pending;
+  for (auto it = record.documents.rbegin(); it != record.documents.rend(); ++it) pending.push_back({&*it, nullptr});
+  while (!pending.empty()) {
+    auto [node, unwritable] = pending.back();
+    pending.pop_back();
+    if (node->source) unwritable = node->source->target_file_id ? nullptr : node->source.get();
+    if (unwritable && node->comments.modified) {
+      return refused("cannot save an edit below " + unwritable->tag + " " + utf8_lossy(unwritable->target) +
+                     ": its value does not come from a file that write-back can rewrite");
+    }
+    if (const SequenceNode* sequence = node->as_sequence()) {
+      for (auto it = sequence->items.rbegin(); it != sequence->items.rend(); ++it) pending.push_back({&*it, unwritable});
+    } else if (const MappingNode* mapping = node->as_mapping()) {
+      for (auto it = mapping->pairs.rbegin(); it != mapping->pairs.rend(); ++it) {
+        pending.push_back({&it->value, unwritable});
+        pending.push_back({&it->key, unwritable});
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+bool holds_several_documents(const std::string& text) {
+  ComposeResult roots = compose_with_comments(PaddedText(text));
+  return roots && roots->size() > 1;
+}
+
+// Include writes to files: out-of-table ids dropped, one entry per path in
+// the order first reached. Rule first-document-only: an include read only
+// the first document of its file, so a new text for a file of several would
+// drop the others. Rule one-text-per-file: a file reached twice must get one
+// text.
+std::expected<std::vector<FileWrite>, WritebackError> include_files(const DocumentRecord& record,
+                                                                     std::vector<IncludeWrite> writes) {
+  std::vector<FileWrite> files;
+  for (IncludeWrite& write : writes) {
+    if (write.file_id >= record.file_paths.size()) continue;
+    const std::string& path = record.file_paths[write.file_id];
+    const std::optional<std::string>* old_text =
+        write.file_id < record.file_texts.size() ? &record.file_texts[write.file_id] : nullptr;
+    if (old_text && *old_text && **old_text != write.text && holds_several_documents(**old_text)) {
+      return std::unexpected(refused("cannot write back " + utf8_lossy(path) +
+                                     ": the file holds several documents and only the first was included"));
+    }
+    FileWrite* same = nullptr;
+    for (FileWrite& file : files) {
+      if (file.path == path) same = &file;
+    }
+    if (same == nullptr) {
+      files.push_back({path, std::move(write.text)});
+    } else if (same->text != write.text) {
+      return std::unexpected(WritebackError{WritebackError::Kind::Conflict,
+                                            "'" + utf8_lossy(path) +
+                                                "' is included more than once with conflicting edits; write-back "
+                                                "cannot store two different versions of one file",
+                                            path});
+    }
+  }
+  return files;
+}
+
+}  // namespace
+
+std::expected<std::vector<FileWrite>, WritebackError> plan_save(const DocumentRecord& record,
+                                                                const std::optional<std::string>& path) {
+  if (auto refusal = edit_below_unwritable_directive(record)) return std::unexpected(std::move(*refusal));
+  std::vector<IncludeWrite> writes;
+  for (const YamlNode& root : record.documents) collect_changed_include_texts(root, writes);
+  auto files = include_files(record, std::move(writes));
+  if (!files) return files;
+  std::optional<std::string> target = path;
+  if (!target) {
+    bool root_changed = false;
+    for (const YamlNode& root : record.documents) {
+      if (file_content_changed(root)) {
+        root_changed = true;
+        break;
+      }
+    }
+    if (root_changed) {
+      if (!record.origin) {
+        return std::unexpected(refused("save() needs a path: this document was not loaded from a file"));
+      }
+      target = record.origin;
+    }
+  }
+  if (target) files->push_back({std::move(*target), document_to_yaml(record)});
+  return files;
+}
+
+std::expected<std::vector<FileWrite>, WritebackError> plan_include_writeback(const DocumentRecord& record) {
+  if (record.file_paths.empty()) {
+    return std::unexpected(refused("document was not loaded with OPT_INCLUDES; nothing to write back"));
+  }
+  if (auto refusal = edit_below_unwritable_directive(record)) return std::unexpected(std::move(*refusal));
+  std::vector<IncludeWrite> writes;
+  for (const YamlNode& root : record.documents) collect_include_texts(root, record.file_texts, writes);
+  return include_files(record, std::move(writes));
+}
+
+}  // namespace quendrile

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "roundtrip/document.hpp"
+
+// What writing a round-trip document back to its files means: which files
+// changed, their new texts, and every reason to refuse, all settled before
+// the first byte is written so that a refusal leaves every file as it was.
+// The writes themselves are the caller's (atomic_write). Rules by name are in
+// docs/roundtrip.md.
+namespace quendrile {
+
+// One pending write of an included file.
+struct IncludeWrite {
+  std::uint32_t file_id = 0;
+  std::string text;  // the file's whole new content
+};
+
+// Whether the content of the file that holds `node` changed below it: the
+// node's own flag, or a flag anywhere below that is not inside another
+// directive's subtree (mapping keys are examined whatever their source).
+// `node`'s own source does not stop the test, so it serves for a root and
+// for an include boundary alike. Iterative.
+bool file_content_changed(const YamlNode& node);
+
+// One write for each !include boundary under `root` whose file changed,
+// in pre-order; nested boundaries get their own writes.
+void collect_changed_include_texts(const YamlNode& root, std::vector<IncludeWrite>& writes);
+
+// One write for every !include boundary under `root`: the file as it was
+// read while unchanged (and known), else the rendered content.
+void collect_include_texts(const YamlNode& root, const std::vector<std::optional<std::string>>& file_texts,
+                           std::vector<IncludeWrite>& writes);
+
+struct FileWrite {
+  std::string path;
+  std::string text;
+};
+
+struct WritebackError {
+  enum class Kind : std::uint8_t {
+    Refused,      // a ValueError: nothing may be written
+    Conflict,     // one file asked to hold two different texts
+  };
+  Kind kind = Kind::Refused;
+  std::string message;
+  std::string path;  // for Conflict: the file
+};
+
+// The files `save` writes, in order: each changed included file once, then
+// the root target (`path`, else `origin` when root content changed). Fails
+// without writing anything for: an edit below a directive whose value no
+// file holds, an edited include whose file held several documents, one file
+// edited into two different texts, root content changed with no target.
+std::expected<std::vector<FileWrite>, WritebackError> plan_save(const DocumentRecord& record,
+                                                                const std::optional<std::string>& path);
+
+// The text of every included file for dump_includes and dump_includes_map,
+// one entry per path in the order first reached; fails as plan_save does,
+// and when the document was loaded without includes.
+std::expected<std::vector<FileWrite>, WritebackError> plan_include_writeback(const DocumentRecord& record);
+
+}  // namespace quendrile

@@ -1,0 +1,196 @@
+#include "schema/validation_copy.hpp"
+
+#include <string_view>
+#include <vector>
+
+#include "core/hash.hpp"
+
+namespace quendrile {
+namespace {
+
+// What the copies made through aliases may still spend.
+class CopyBudget {
+ public:
+  // Takes the cost of one copied node; false once the budget is spent.
+  bool spend(const YamlNode& node) {
+    const ScalarNode* scalar = node.as_scalar();
+    const std::uint64_t bytes = scalar ? scalar->text.size() : 0;
+    if (nodes_ == 0 || bytes > text_bytes_) return false;
+    --nodes_;
+    text_bytes_ -= bytes;
+    return true;
+  }
+
+ private:
+  std::uint32_t nodes_ = kCopyNodeBudget;
+  std::uint64_t text_bytes_ = kCopyTextBudget;
+};
+
+YamlNode empty_node_at(const Span& span) {
+  YamlNode node;
+  node.span = span;
+  node.end_offset = span.offset;
+  node.end_line = span.line;
+  node.end_column = span.column;
+  return node;
+}
+
+// A node without its children; a collection gets room for exactly its
+// children, so that they can be built in place at addresses that stay put.
+YamlNode shallow_copy(const YamlNode& source) {
+  YamlNode copy = empty_node_at(source.span);
+  copy.tag = source.tag;
+  copy.style = source.style;
+  if (const ScalarNode* scalar = source.as_scalar()) {
+    copy.kind = *scalar;
+  } else if (const SequenceNode* sequence = source.as_sequence()) {
+    SequenceNode items;
+    items.items.reserve(sequence->items.size());
+    copy.kind = std::move(items);
+  } else if (const MappingNode* mapping = source.as_mapping()) {
+    MappingNode pairs;
+    pairs.pairs.reserve(mapping->pairs.size());
+    copy.kind = std::move(pairs);
+  }
+  return copy;
+}
+
+std::size_t child_steps(const YamlNode& node) {
+  if (const SequenceNode* sequence = node.as_sequence()) return sequence->items.size();
+  if (const MappingNode* mapping = node.as_mapping()) return 2 * mapping->pairs.size();
+  return 0;
+}
+
+// The child slot of `parent` (built by shallow_copy) for step `step`: an item,
+// or for mappings a pair's key (even steps, the pair made there) and value.
+YamlNode& child_slot(YamlNode& parent, std::size_t step) {
+  if (SequenceNode* sequence = parent.as_sequence()) return sequence->items.emplace_back();
+  std::vector<NodePair>& pairs = parent.as_mapping()->pairs;
+  if (step % 2 == 0) return pairs.emplace_back().key;
+  return pairs.back().value;
+}
+
+const YamlNode& source_child(const YamlNode& parent, std::size_t step) {
+  if (const SequenceNode* sequence = parent.as_sequence()) return sequence->items[step];
+  const NodePair& pair = parent.as_mapping()->pairs[step / 2];
+  return step % 2 == 0 ? pair.key : pair.value;
+}
+
+// Copies an already expanded node into `slot` as far as the budget reaches;
+// nodes past it are empty nodes at their own positions.
+void copy_within_budget(const YamlNode& source, YamlNode& slot, CopyBudget& budget) {
+  struct Frame {
+    const YamlNode* source;
+    YamlNode* copy;
+    std::size_t next;
+  };
+  std::vector<Frame> stack;
+  const auto place = [&](const YamlNode& from, YamlNode& into) {
+    if (!budget.spend(from)) {
+      into = empty_node_at(from.span);
+      return;
+    }
+    into = shallow_copy(from);
+    if (child_steps(from) != 0) stack.push_back({&from, &into, 0});
+  };
+  place(source, slot);
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.next == child_steps(*frame.source)) {
+      stack.pop_back();
+      continue;
+    }
+    const std::size_t step = frame.next++;
+    const YamlNode& from = source_child(*frame.source, step);
+    YamlNode& into = child_slot(*frame.copy, step);
+    place(from, into);
+  }
+}
+
+}  // namespace
+
+YamlNode expand_aliases(const YamlNode& document) {
+  // Anchor name to the expanded copy of its most recent finished definition.
+  StringMap<const YamlNode*> anchors;
+  CopyBudget budget;
+  struct Frame {
+    const YamlNode* source;
+    YamlNode* copy;
+    std::size_t next;
+  };
+  std::vector<Frame> stack;
+  const auto define = [&](const YamlNode& source, const YamlNode& copy) {
+    if (source.anchor) anchors.insert_or_assign(*source.anchor, &copy);
+  };
+  const auto place = [&](const YamlNode& from, YamlNode& into) {
+    if (const AliasNode* alias = from.as_alias()) {
+      const auto found = anchors.find(alias->name);
+      if (found == anchors.end()) {
+        into = empty_node_at(from.span);
+        into.tag = from.tag;
+      } else {
+        copy_within_budget(*found->second, into, budget);
+        into.span = from.span;
+      }
+      return;
+    }
+    into = shallow_copy(from);
+    if (child_steps(from) != 0) {
+      stack.push_back({&from, &into, 0});
+    } else {
+      define(from, into);
+    }
+  };
+
+  YamlNode root;
+  place(document, root);
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.next == child_steps(*frame.source)) {
+      define(*frame.source, *frame.copy);  // an anchor counts once its node is complete
+      stack.pop_back();
+      continue;
+    }
+    const std::size_t step = frame.next++;
+    const YamlNode& from = source_child(*frame.source, step);
+    YamlNode& into = child_slot(*frame.copy, step);
+    place(from, into);
+  }
+  return root;
+}
+
+YamlNode make_validation_copy(const YamlNode& document, ResolverMode mode) {
+  YamlNode copy = expand_aliases(document);
+  apply_merge_keys(copy, mode);
+  return copy;
+}
+
+bool reads_as_copied(const YamlNode& node) {
+  if (node.as_alias() != nullptr) return false;
+  if (const MappingNode* mapping = node.as_mapping()) {
+    for (const NodePair& pair : mapping->pairs) {
+      if (is_merge_key(pair.key) || pair.key.as_alias() != nullptr) return false;
+    }
+  }
+  return true;
+}
+
+bool subtree_reads_as_copied(const YamlNode& node) {
+  std::vector<const YamlNode*> work{&node};
+  while (!work.empty()) {
+    const YamlNode& at = *work.back();
+    work.pop_back();
+    if (!reads_as_copied(at)) return false;
+    if (const SequenceNode* sequence = at.as_sequence()) {
+      for (const YamlNode& item : sequence->items) work.push_back(&item);
+    } else if (const MappingNode* mapping = at.as_mapping()) {
+      for (const NodePair& pair : mapping->pairs) {
+        work.push_back(&pair.key);
+        work.push_back(&pair.value);
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace quendrile

@@ -1,0 +1,99 @@
+// Every stream of the YAML test suite that our loader accepts: its text
+// comes back byte for byte while nothing is modified, and with every node
+// marked modified the whole stream (every document kept, the empty
+// explicit ones too) is re-emitted (document separators,
+// directives and markers included) and reloads to the same values.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "decode/decoder.hpp"
+#include "roundtrip/composer.hpp"
+#include "roundtrip/document.hpp"
+#include "roundtrip/tree_walk.hpp"
+
+namespace quendrile {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path suite_root() {
+  if (const char* env = std::getenv("QUENDRILE_YAML_TEST_SUITE")) return env;
+  return fs::path(__FILE__).parent_path() / "../../../../shared/conformance/yaml-test-suite";
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::vector<fs::path> case_dirs() {
+  std::vector<fs::path> dirs;
+  if (!fs::exists(suite_root())) return dirs;
+  for (const auto& entry : fs::recursive_directory_iterator(fs::canonical(suite_root())))
+    if (entry.is_regular_file() && entry.path().filename() == "in.yaml") dirs.push_back(entry.path().parent_path());
+  std::sort(dirs.begin(), dirs.end());
+  return dirs;
+}
+
+// The plain decoder's reading of a stream, one line per document.
+std::optional<std::string> stream_values(std::string_view text) {
+  auto decoded = decode_stream(PaddedText(text), ResolverMode::Yaml12, {});
+  if (!decoded) return std::nullopt;
+  std::string values;
+  for (const Value& document : decoded->documents) values += debug_value(document) + "\n";
+  return values;
+}
+
+// Cases where the plain decoder's reading of the source differs from the
+// composer's, so a reload of the composed tree cannot match it (the
+// emitter's own suite test lists them).
+const std::set<std::string> kDecoderDiffers = {"6PBE"};
+
+TEST(DocumentText, SuiteStreamsVerbatimAndReemitted) {
+  const auto dirs = case_dirs();
+  if (dirs.empty()) GTEST_SKIP() << "YAML test suite not found at " << suite_root();
+  std::size_t checked = 0;
+  std::string failures;
+  for (const fs::path& dir : dirs) {
+    if (fs::exists(dir / "error")) continue;
+    const std::string text = read_file(dir / "in.yaml");
+    const std::optional<std::string> expected = stream_values(text);
+    if (!expected) continue;
+    ComposeResult roots = compose_with_comments(PaddedText(text));
+    if (!roots) continue;
+    const std::string name = fs::relative(dir, fs::canonical(suite_root())).string();
+    DocumentRecord record;
+    record.documents = std::move(*roots);
+    record.source_text = text;
+    if (document_to_yaml(record) != text) failures += name + ": not verbatim\n";
+    if (kDecoderDiffers.contains(name.substr(0, 4))) continue;
+    // loads drops empty explicit documents; the plain decoder keeps them, as
+    // the reading of loads_all does.
+    auto stream = compose_all_with_comments(PaddedText(text));
+    ASSERT_TRUE(stream.has_value()) << name;
+    record.documents = std::move(stream->roots);
+    for (YamlNode& root : record.documents) {
+      walk_preorder(root, [](YamlNode& node) {
+        node.comments.modified = true;
+        return WalkStep::Descend;
+      });
+    }
+    const std::string emitted = document_to_yaml(record);
+    if (stream_values(emitted) != expected) {
+      failures += name + ": re-emitted text reads differently:\n" + emitted + "\n";
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 200u);
+  EXPECT_EQ(failures, "");
+}
+
+}  // namespace
+}  // namespace quendrile

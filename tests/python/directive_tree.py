@@ -1,0 +1,26 @@
+"""A configuration tree on disk for the directive tests."""
+
+import os
+
+
+class Tree:
+    """Files under one root; paths are relative to it."""
+
+    def __init__(self, root):
+        self.root = str(root)
+
+    def path(self, relative=""):
+        return os.path.join(self.root, relative) if relative else self.root
+
+    def file(self, relative, content):
+        where = self.path(relative)
+        os.makedirs(os.path.dirname(where), exist_ok=True)
+        with open(where, "wb") as out:
+            out.write(content.encode() if isinstance(content, str) else content)
+        return where
+
+    def link(self, relative, target):
+        where = self.path(relative)
+        os.makedirs(os.path.dirname(where), exist_ok=True)
+        os.symlink(target, where)
+        return where

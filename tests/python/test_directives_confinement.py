@@ -1,0 +1,99 @@
+"""Every way out of the include directory is refused with the right class."""
+
+import os
+
+import pytest
+
+from directive_tree import Tree
+from quendrile import OPT_INCLUDE_DIR_RECURSIVE, OPT_INCLUDES, OPT_SECRETS, loads
+from quendrile.exceptions import (
+    QuendrileIncludeConfinementError,
+    QuendrileIncludeNotFoundError,
+    QuendrileSecretNotFoundError,
+)
+
+
+@pytest.fixture
+def tree(tmp_path):
+    tree = Tree(tmp_path)
+    tree.file("conf/base/shared.yaml", "shared: 1\n")
+    tree.file("outside/secret.yaml", "password: hunter2\n")
+    tree.file("outside/secrets.yaml", "db: stolen\n")
+    tree.file("outside/dir/x.yaml", "x: 1\n")
+    tree.link("conf/good_link.yaml", "base/shared.yaml")
+    tree.link("conf/bad_link.yaml", tree.path("outside/secret.yaml"))
+    tree.link("conf/relative_out.yaml", "../outside/secret.yaml")
+    tree.link("conf/dangling.yaml", "missing-target.yaml")
+    tree.link("conf/loop1.yaml", "loop2.yaml")
+    tree.link("conf/loop2.yaml", "loop1.yaml")
+    tree.link("conf/out_dir", "../outside")
+    tree.link("conf/walk/zz", tree.path("outside/dir"))
+    tree.file("conf/walk/a.yaml", "a\n")
+    tree.link("conf/secrets.yaml", tree.path("outside/secrets.yaml"))
+    tree.link("linkconf", "conf")
+    return tree
+
+
+CONFINEMENT = QuendrileIncludeConfinementError
+NOT_FOUND = QuendrileIncludeNotFoundError
+
+
+@pytest.mark.parametrize(
+    "directive, option, refusal",
+    [
+        ("!include ../outside/secret.yaml", 0, CONFINEMENT),
+        ("!include ../outside/missing.yaml", 0, CONFINEMENT),
+        ("!include /etc/passwd", 0, CONFINEMENT),
+        ("!include bad_link.yaml", 0, CONFINEMENT),
+        ("!include relative_out.yaml", 0, CONFINEMENT),
+        ("!include out_dir/secret.yaml", 0, CONFINEMENT),
+        ("!include out_dir/missing.yaml", 0, CONFINEMENT),
+        ("!include a/../../outside/secret.yaml", 0, CONFINEMENT),
+        ("!include base/../../outside/secret.yaml", 0, CONFINEMENT),
+        ("!include_dir_list ../outside", 0, CONFINEMENT),
+        ("!include_dir_list ../missing", 0, CONFINEMENT),
+        ("!include_dir_list out_dir", 0, CONFINEMENT),
+        ("!include_dir_list walk", OPT_INCLUDE_DIR_RECURSIVE, CONFINEMENT),
+        ("!include dangling.yaml", 0, NOT_FOUND),
+        ("!include loop1.yaml", 0, NOT_FOUND),
+        ("!include \"shared\\0.yaml\"", 0, NOT_FOUND),
+        ("!secret db", OPT_SECRETS, QuendrileSecretNotFoundError),  # the linked secrets.yaml is ignored
+    ],
+)
+def test_attacks_are_refused(tree, directive, option, refusal):
+    with pytest.raises(refusal) as caught:
+        loads(directive, option=OPT_INCLUDES | option, include_dir=tree.path("conf"))
+    assert type(caught.value) is refusal
+    assert "hunter2" not in str(caught.value)
+
+
+@pytest.mark.parametrize("include_dir", ["missing/..", "missing", "gone"])
+def test_an_include_directory_that_cannot_be_canonicalised_refuses_everything(tree, monkeypatch, include_dir):
+    if include_dir == "gone":
+        os.mkdir(tree.path("gone"))
+        monkeypatch.chdir(tree.path("gone"))
+        os.rmdir(tree.path("gone"))
+        include_dir = "."
+    else:
+        monkeypatch.chdir(tree.path("conf"))
+    for target in ("/etc/passwd", tree.path("conf/base/shared.yaml")):
+        with pytest.raises(CONFINEMENT):
+            loads(f"!include {target}", option=OPT_INCLUDES, include_dir=include_dir)
+
+
+def test_what_stays_inside_is_read(tree):
+    options = dict(option=OPT_INCLUDES, include_dir=tree.path("conf"))
+    assert loads("!include good_link.yaml", **options) == {"shared": 1}
+    assert loads(f"!include {tree.path('conf/base/shared.yaml')}", **options) == {"shared": 1}
+    assert loads("!include_dir_list walk", **options) == ["a"]  # the outside link is not descended
+    # An include directory reached through a link: a missing file is missing, not outside.
+    with pytest.raises(NOT_FOUND, match="No such file or directory"):
+        loads("!include new.yaml", option=OPT_INCLUDES, include_dir=tree.path("linkconf"))
+
+
+def test_a_fifo_never_blocks_the_load(tree):
+    os.mkfifo(tree.path("conf/pipe.yaml"))
+    with pytest.raises(NOT_FOUND, match="not a regular file"):
+        loads("!include pipe.yaml", option=OPT_INCLUDES, include_dir=tree.path("conf"))
+    with pytest.raises(NOT_FOUND, match="Is a directory"):
+        loads("!include base", option=OPT_INCLUDES, include_dir=tree.path("conf"))

@@ -1,0 +1,196 @@
+import os
+
+import pytest
+
+from directive_tree import Tree
+from quendrile import (
+    OPT_ANNOTATED,
+    OPT_ENV_VAR,
+    OPT_INCLUDE_DIR_RECURSIVE,
+    OPT_INCLUDES,
+    OPT_REJECT_COMPLEX_KEYS,
+    OPT_SECRETS,
+    QuendrileAnnotatedStr,
+    loads,
+    loads_all,
+)
+from quendrile.exceptions import (
+    QuendrileCircularIncludeError,
+    QuendrileComplexKeyError,
+    QuendrileEnvVarError,
+    QuendrileIncludeConfinementError,
+    QuendrileIncludeDepthError,
+    QuendrileIncludeError,
+    QuendrileIncludeNotFoundError,
+    QuendrileParseError,
+    QuendrileSecretNotFoundError,
+)
+
+
+@pytest.fixture
+def tree(tmp_path):
+    return Tree(tmp_path / "conf")
+
+
+def test_nested_and_directory_includes_load_as_plain_objects(tree):
+    tree.file("main.yaml", "server: !include server.yaml\nextra: !include_dir_named extra\n")
+    tree.file("server.yaml", "port: 8080\nhosts: !include_dir_list hosts\n")
+    tree.file("hosts/b.yaml", "b.example\n")
+    tree.file("hosts/a.yml", "a.example\n")
+    tree.file("hosts/.hidden.yaml", "hidden\n")
+    tree.file("hosts/notes.txt", "text\n")
+    tree.file("hosts/more/c.yaml", "c.example\n")
+    tree.file("extra/10.yaml", "ten\n")
+    tree.file("extra/true.yaml", "yes\n")
+    text = open(tree.path("main.yaml")).read()
+    options = dict(include_dir=tree.path(), root_path=tree.path("main.yaml"))
+    assert loads(text, option=OPT_INCLUDES, **options) == {
+        "server": {"port": 8080, "hosts": ["a.example", "b.example"]},
+        "extra": {10: "ten", True: "yes"},  # stems read as plain scalars
+    }
+    recursive = loads(text, option=OPT_INCLUDES | OPT_INCLUDE_DIR_RECURSIVE, **options)
+    assert recursive["server"]["hosts"] == ["a.example", "b.example", "c.example"]
+
+
+def test_merge_forms(tree):
+    tree.file("lists/1.yaml", "[1, 2]\n")
+    tree.file("lists/2.yaml", "3\n")
+    tree.file("lists/3.yaml", "[4]\n")
+    tree.file("maps/1.yaml", "{x: 1}\n")
+    tree.file("maps/2.yaml", "5\n")
+    tree.file("maps/3.yaml", "{y: 2}\n")
+    text = "l: !include_dir_merge_list lists\nm: !include_dir_merge_named maps\n"
+    assert loads(text, option=OPT_INCLUDES, include_dir=tree.path()) == {"l": [1, 2, 3, 4], "m": {"x": 1, "y": 2}}
+
+
+def test_the_default_include_directory_is_the_working_directory(tree, monkeypatch):
+    tree.file("a.yaml", "here\n")
+    monkeypatch.chdir(tree.path())
+    assert loads("!include a.yaml", option=OPT_INCLUDES) == "here"
+    assert loads("!include a.yaml", option=OPT_INCLUDES, include_dir="") == "here"
+    with pytest.raises(QuendrileIncludeConfinementError):
+        loads("!include /etc/passwd", option=OPT_INCLUDES, include_dir="")
+
+
+def test_loads_all_still_refuses_the_directive_options():
+    for option in (OPT_INCLUDES, OPT_SECRETS, OPT_ENV_VAR):
+        with pytest.raises(ValueError, match="loads_all\\(\\) does not support OPT_INCLUDES"):
+            loads_all("a: 1", option=option)
+
+
+def test_directives_without_their_switch_stay_tagged_scalars(tree):
+    tree.file("a.yaml", "1\n")
+    assert loads("k: !include a.yaml", option=OPT_SECRETS, include_dir=tree.path(),
+                 tag_handler=lambda tag, value: (tag, value)) == {"k": ("!include", "a.yaml")}
+
+
+CHAIN_TEXT = "k: !include one.yaml\n"
+
+
+def chain_tree(tree):
+    tree.file("one.yaml", "\nx: !include two.yaml\n")
+    tree.file("two.yaml", "y: !include three.yaml\n")
+    return [(tree.path("one.yaml"), 1), (tree.path("two.yaml"), 2)]
+
+
+@pytest.mark.parametrize(
+    "last, text, cls, message_start, position",
+    [
+        ("z: !include missing.yaml\n", CHAIN_TEXT, QuendrileIncludeNotFoundError,
+         "cannot read included file 'missing.yaml': No such file or directory (os error 2) in ", None),
+        ("z: !include three.yaml\n", CHAIN_TEXT, QuendrileCircularIncludeError,
+         "circular include detected: 'three.yaml' in ", None),
+        ("z: !include ../out.yaml\n", CHAIN_TEXT, QuendrileIncludeConfinementError,
+         "'../out.yaml' resolves outside the configured include directory in ", None),
+        ("z: !include\n", CHAIN_TEXT, QuendrileIncludeError, "!include needs an argument in ", None),
+        ("z: !secret nope\n", CHAIN_TEXT, QuendrileSecretNotFoundError,
+         "secret 'nope' is not defined in any secrets.yaml in ", (1, 12)),
+        ("z: !env_var QUENDRILE_UNSET_VARIABLE\n", CHAIN_TEXT, QuendrileEnvVarError,
+         "environment variable QUENDRILE_UNSET_VARIABLE is not defined in ", (1, 13)),
+        ("z: [1,\n", CHAIN_TEXT, QuendrileParseError, "", "any"),
+    ],
+)
+def test_every_exception_class_carries_file_position_and_include_stack(
+        tree, monkeypatch, last, text, cls, message_start, position):
+    monkeypatch.delenv("QUENDRILE_UNSET_VARIABLE", raising=False)
+    frames = chain_tree(tree)
+    tree.file("three.yaml", last)
+    with pytest.raises(cls) as caught:
+        loads(text, option=OPT_INCLUDES | OPT_SECRETS | OPT_ENV_VAR, include_dir=tree.path())
+    error = caught.value
+    assert type(error) is cls
+    three = tree.path("three.yaml")
+    # A read failure names the file it could not read; the others the file
+    # of the directive (for a cycle, the file entered again: three.yaml too).
+    assert error.file == (tree.path("missing.yaml") if cls is QuendrileIncludeNotFoundError else three)
+    all_frames = frames + [(three, 1)]
+    if cls is QuendrileParseError:
+        assert str(error).endswith(f" at line {error.line}, column {error.column}")
+        assert "\n" not in str(error)
+        assert error.include_stack == frames  # the chain of the directive that read three.yaml
+    elif cls in (QuendrileSecretNotFoundError, QuendrileEnvVarError):
+        assert str(error).startswith(message_start + three)
+        assert error.include_stack is None  # never set for these two
+    else:
+        assert str(error).startswith(message_start)
+        lines = str(error).split("\n")
+        assert lines[1:] == [f"  included from {path}, line {line}" for path, line in all_frames]
+        assert error.include_stack == all_frames
+    if position is None:
+        assert error.line is None and error.column is None
+    elif position != "any":
+        assert (error.line, error.column) == position
+
+
+def test_included_files_are_checked_like_the_text_itself(tree):
+    tree.file("keys.yaml", "ok: 1\n[1, 2]: complex\n")
+    with pytest.raises(QuendrileComplexKeyError) as caught:
+        loads("k: !include keys.yaml", option=OPT_INCLUDES | OPT_REJECT_COMPLEX_KEYS, include_dir=tree.path())
+    assert caught.value.file == tree.path("keys.yaml")
+    assert (caught.value.line, caught.value.column) == (2, 1)
+
+
+def test_the_chain_is_fifty_files_deep(tree):
+    for i in range(1, 52):
+        tree.file(f"f{i}.yaml", f"!include f{i + 1}.yaml\n")
+    tree.file("f50.yaml", "end\n")
+    assert loads("!include f1.yaml", option=OPT_INCLUDES, include_dir=tree.path()) == "end"
+    tree.file("f50.yaml", "!include f51.yaml\n")
+    with pytest.raises(QuendrileIncludeDepthError) as caught:
+        loads("!include f1.yaml", option=OPT_INCLUDES, include_dir=tree.path())
+    assert str(caught.value).startswith("include chain exceeds the maximum depth of 50 in " + tree.path("f50.yaml"))
+    assert len(caught.value.include_stack) == 50
+
+
+def test_the_ten_thousand_and_first_read_fails(tree):
+    for i in range(10000):
+        tree.file(f"many/{i:05}.yaml", "1\n")
+    tree.file("one.yaml", "2\n")
+    options = dict(option=OPT_INCLUDES, include_dir=tree.path())
+    assert len(loads("!include_dir_list many", **options)) == 10000
+    with pytest.raises(QuendrileIncludeDepthError,
+                       match=r"include expansion exceeded the maximum of 10000 files \(a fan-out of nested includes\)"):
+        loads("[!include_dir_list many, !include one.yaml]", **options)
+
+
+def test_paths_with_invalid_utf8_are_shown_with_replacement_characters(tmp_path):
+    root = os.fsencode(str(tmp_path)) + b"/d\xff"
+    os.makedirs(root)
+    with pytest.raises(QuendrileIncludeNotFoundError) as caught:
+        loads("!include missing.yaml", option=OPT_INCLUDES, include_dir=os.fsdecode(root))
+    assert caught.value.file == str(tmp_path) + "/d\ufffd/missing.yaml"
+    assert "d\ufffd" in str(caught.value)
+
+
+def test_annotated_results_carry_their_file_and_directive(tree):
+    tree.file("a.yaml", "name: value\n")
+    result = loads("k: !include a.yaml\n", option=OPT_INCLUDES | OPT_ANNOTATED, include_dir=tree.path())
+    included = result["k"]
+    assert included.__file__ == tree.path("a.yaml")
+    assert included.__source_tag__ == "!include"
+    assert included.__source_target__ == "a.yaml"
+    assert included.is_include and not included.is_secret
+    key = next(iter(included))
+    assert isinstance(key, QuendrileAnnotatedStr) and key.__file__ == tree.path("a.yaml")
+    outer_key = next(iter(result))
+    assert outer_key.__file__ == os.path.join(tree.path(), "<root>")

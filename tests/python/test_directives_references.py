@@ -1,0 +1,185 @@
+"""Secrets, environment variables and what happens to unresolved ones."""
+
+import logging
+
+import pytest
+
+from directive_tree import Tree
+from quendrile import (
+    OPT_ANNOTATED,
+    OPT_ENV_VAR,
+    OPT_ENV_VAR_NOT_FOUND_WARN,
+    OPT_INCLUDES,
+    OPT_SECRET_NOT_FOUND_WARN,
+    OPT_SECRETS,
+    OPT_YAML_1_1_WARN,
+    OPT_YAML_1_1,
+    loads,
+)
+from quendrile.exceptions import QuendrileEnvVarError, QuendrileIncludeError, QuendrileSecretNotFoundError
+
+
+@pytest.fixture
+def tree(tmp_path):
+    return Tree(tmp_path / "conf")
+
+
+@pytest.mark.parametrize(
+    "argument, environment, expected",
+    [
+        ("PORT 8080", {}, "8080"),
+        ("PORT 8080", {"PORT": "9000"}, "9000"),
+        ("GREETING hello   big\tworld", {}, "hello big world"),
+        ("EMPTY", {"EMPTY": ""}, ""),
+        ("EMPTY default", {"EMPTY": ""}, ""),
+        ("'A  B'", {}, "B"),
+        ("''", {}, ""),
+        ("TRUE_VALUE", {"TRUE_VALUE": "true"}, "true"),
+        # A name with NUL is never cut short to the name before it.
+        ('"PORT\\0X fallback"', {"PORT": "cut"}, "fallback"),
+    ],
+)
+def test_env_var_gives_the_variable_or_its_default_as_a_string(monkeypatch, argument, environment, expected):
+    for name in ("PORT", "GREETING", "EMPTY", "A", "TRUE_VALUE"):
+        monkeypatch.delenv(name, raising=False)
+    for name, value in environment.items():
+        monkeypatch.setenv(name, value)
+    assert loads(f"v: !env_var {argument}", option=OPT_ENV_VAR) == {"v": expected}
+
+
+def test_env_var_annotated_source(monkeypatch):
+    monkeypatch.delenv("PORT", raising=False)
+    value = loads("v: !env_var PORT 8080", option=OPT_ENV_VAR | OPT_ANNOTATED)["v"]
+    assert value == "8080" and value.is_env_var
+    assert value.__source_target__ == "PORT 8080"
+
+
+def test_missing_variable_raises_with_its_position(monkeypatch):
+    monkeypatch.delenv("MISSING", raising=False)
+    with pytest.raises(QuendrileEnvVarError) as caught:
+        loads("a: 1\nb: !env_var MISSING\n", option=OPT_ENV_VAR)
+    assert str(caught.value).startswith("environment variable MISSING is not defined in ")
+    assert (caught.value.line, caught.value.column) == (2, 13)
+
+
+def test_secrets_come_from_the_nearest_file(tree):
+    tree.file("secrets.yaml", "db: top\nlogger: debug\n")
+    tree.file("site/secrets.yaml", "db: site\n")
+    tree.file("site/main.yaml", "[!secret db]\n")
+    assert loads("!include site/main.yaml", option=OPT_INCLUDES | OPT_SECRETS, include_dir=tree.path()) == ["site"]
+    value = loads("x: !secret db", option=OPT_SECRETS | OPT_ANNOTATED, include_dir=tree.path())["x"]
+    assert value == "top" and value.is_secret and value.__source_target__ == "db"
+    with pytest.raises(QuendrileSecretNotFoundError) as caught:
+        loads("x: !secret other", option=OPT_SECRETS, include_dir=tree.path())
+    assert caught.value.include_stack is None
+
+
+def test_secrets_file_faults(tree):
+    tree.file("secrets.yaml", "- a\n")
+    with pytest.raises(QuendrileIncludeError, match="secrets.yaml does not contain a dictionary") as caught:
+        loads("!secret a", option=OPT_SECRETS, include_dir=tree.path())
+    assert caught.value.file == tree.path("secrets.yaml")
+    assert caught.value.include_stack == []
+
+
+def test_an_alias_cannot_read_a_secret(tree):
+    tree.file("secrets.yaml", "pw: &shared hunter2\n")
+    result = loads("x: &shared public\ny: !secret pw\nz: *shared\n", option=OPT_SECRETS, include_dir=tree.path())
+    assert result == {"x": "public", "y": "hunter2", "z": "public"}
+
+
+def test_yaml11_warnings_do_not_log_secrets(tree, caplog):
+    tree.file("secrets.yaml", "pw: yes\n")
+    with caplog.at_level(logging.WARNING, logger="quendrile"):
+        loads("a: !secret pw\nb: on\n", option=OPT_SECRETS | OPT_YAML_1_1 | OPT_YAML_1_1_WARN,
+              include_dir=tree.path())
+    assert len(caplog.records) == 1
+    assert "'on'" in caplog.records[0].getMessage() or "on" in caplog.records[0].getMessage()
+    assert "yes" not in caplog.records[0].getMessage()
+
+
+class Recorder(logging.Handler):
+    def __init__(self, events):
+        super().__init__()
+        self.events = events
+
+    def emit(self, record):
+        self.events.append(("log", record.getMessage()))
+
+
+@pytest.fixture
+def events():
+    events = []
+    logger = logging.getLogger("quendrile")
+    handler = Recorder(events)
+    logger.addHandler(handler)
+    old_level = logger.level
+    logger.setLevel(logging.WARNING)
+    yield events
+    logger.removeHandler(handler)
+    logger.setLevel(old_level)
+
+
+MISSING_TEXT = "a: !secret s1\nb: !env_var V1\nc: !secret s2\n"
+
+
+def test_callbacks_and_warnings_come_in_order(tree, events, monkeypatch):
+    monkeypatch.delenv("V1", raising=False)
+    root = tree.path("<root>")
+    result = loads(
+        MISSING_TEXT,
+        option=OPT_SECRETS | OPT_ENV_VAR | OPT_SECRET_NOT_FOUND_WARN | OPT_ENV_VAR_NOT_FOUND_WARN,
+        include_dir=tree.path(),
+        on_missing_secret=lambda *args: events.append(("secret", *args)),
+        on_missing_env_var=lambda *args: events.append(("env", *args)),
+    )
+    assert result == {"a": None, "b": None, "c": None}
+    assert events == [
+        ("secret", "s1", root, 1),
+        ("log", f"secret 's1' is not defined in any secrets.yaml at {root}:1"),
+        ("secret", "s2", root, 3),
+        ("log", f"secret 's2' is not defined in any secrets.yaml at {root}:3"),
+        ("env", "V1", root, 2),
+        ("log", f"environment variable 'V1' is not defined at {root}:2"),
+    ]
+
+
+@pytest.mark.parametrize(
+    "option, callbacks, expected_kinds",
+    [
+        (OPT_SECRET_NOT_FOUND_WARN | OPT_ENV_VAR_NOT_FOUND_WARN, False, ["log", "log", "log"]),
+        (0, True, ["secret", "secret", "env"]),
+    ],
+)
+def test_warn_bits_and_callbacks_each_turn_errors_into_nulls(tree, events, monkeypatch, option, callbacks,
+                                                             expected_kinds):
+    monkeypatch.delenv("V1", raising=False)
+    extra = {}
+    if callbacks:
+        extra = dict(on_missing_secret=lambda *a: events.append(("secret",)),
+                     on_missing_env_var=lambda *a: events.append(("env",)))
+    assert loads(MISSING_TEXT, option=OPT_SECRETS | OPT_ENV_VAR | option, include_dir=tree.path(),
+                 **extra) == {"a": None, "b": None, "c": None}
+    assert [event[0] for event in events] == expected_kinds
+
+
+def test_a_raising_callback_ends_the_load_at_once(tree, events, monkeypatch):
+    monkeypatch.delenv("V1", raising=False)
+
+    def refuse(*args):
+        raise KeyError("refused")
+
+    with pytest.raises(KeyError, match="refused"):
+        loads(MISSING_TEXT, option=OPT_SECRETS | OPT_ENV_VAR | OPT_SECRET_NOT_FOUND_WARN | OPT_ENV_VAR_NOT_FOUND_WARN,
+              include_dir=tree.path(), on_missing_secret=refuse,
+              on_missing_env_var=lambda *a: events.append(("env",)))
+    assert events == []
+
+
+def test_a_failed_expansion_delivers_nothing(tree, events, monkeypatch):
+    monkeypatch.delenv("V1", raising=False)
+    tree.file("secrets.yaml", "logger: info\n")
+    with pytest.raises(QuendrileEnvVarError):
+        loads("a: !secret s1\nb: !env_var V1\n", option=OPT_SECRETS | OPT_ENV_VAR | OPT_SECRET_NOT_FOUND_WARN,
+              include_dir=tree.path(), on_missing_secret=lambda *a: events.append(("secret",)))
+    assert events == []

@@ -1,0 +1,137 @@
+"""save, dump_includes and dump_includes_map on a tree of real files. The
+edits come from the 1.1-to-1.2 upgrade, which marks every scalar it
+rewrites, until item assignment exists."""
+
+import os
+import stat
+
+import pytest
+
+import quendrile
+from quendrile import OPT_INCLUDES, OPT_ROUND_TRIP, OPT_SECRETS, OPT_UPGRADE_1_1
+
+from directive_tree import Tree
+
+ROOT = "name: app  # the root\ndb: !include db.yaml\nplain: !include plain.yaml\n"
+DB = "host: localhost  # db host\nenabled: yes\n"
+PLAIN = "x: 1\n"
+
+
+@pytest.fixture
+def tree(tmp_path):
+    tree = Tree(tmp_path / "conf")
+    tree.file("db.yaml", DB)
+    tree.file("plain.yaml", PLAIN)
+    tree.file("root.yaml", ROOT)
+    os.chmod(tree.path("db.yaml"), 0o600)
+    return tree
+
+
+def load(tree, text=ROOT, option=OPT_UPGRADE_1_1):
+    return quendrile.loads(text, option=OPT_ROUND_TRIP | OPT_INCLUDES | option, include_dir=tree.path(),
+                           root_path=tree.path("root.yaml"))
+
+
+def read(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+def listing(tree):
+    return sorted(os.listdir(tree.path()))
+
+
+def test_unchanged_document_writes_nothing_or_a_copy(tree, tmp_path):
+    document = load(tree, option=0)
+    assert document.save() == []
+    target = str(tmp_path / "copy.yaml")
+    assert document.save(target) == [target]
+    assert read(target) == ROOT
+    assert load(tree, "a: 1\n", option=0).save() == []
+
+
+def test_edit_inside_an_include_rewrites_only_that_file_keeping_its_mode(tree):
+    document = load(tree)
+    assert document.save() == [tree.path("db.yaml")]
+    assert read(tree.path("db.yaml")) == "host: localhost  # db host\nenabled: true\n"
+    assert stat.S_IMODE(os.stat(tree.path("db.yaml")).st_mode) == 0o600
+    assert read(tree.path("root.yaml")) == ROOT and read(tree.path("plain.yaml")) == PLAIN
+    assert listing(tree) == ["db.yaml", "plain.yaml", "root.yaml"]
+    # save changes nothing in the document: a second save writes again
+    assert document.save() == [tree.path("db.yaml")]
+
+
+def test_root_edit_needs_a_path_before_any_include_is_written(tree, tmp_path):
+    text = ROOT + "debug: off\n"
+    document = load(tree, text)
+    with pytest.raises(ValueError, match=r"save\(\) needs a path: this document was not loaded from a file"):
+        document.save()
+    assert read(tree.path("db.yaml")) == DB
+    document.set_origin(tree.path("root.yaml"))
+    assert document.save() == [tree.path("db.yaml"), tree.path("root.yaml")]
+    assert read(tree.path("root.yaml")) == "%YAML 1.2\n---\n" + ROOT + "debug: false\n"
+    target = tmp_path / "elsewhere.yaml"
+    assert document.save(target) == [tree.path("db.yaml"), str(target)]
+    assert document.origin == tree.path("root.yaml")
+
+
+@pytest.mark.parametrize("target, reason", [
+    ("", "Is a directory (os error 21)"),
+    ("missing/root.yaml", "No such file or directory (os error 2)"),
+])
+def test_failed_root_write_leaves_no_temporary_file(tree, target, reason):
+    document = load(tree, option=0)
+    with pytest.raises(OSError, match=r"cannot write .*: " + reason.replace("(", r"\(").replace(")", r"\)")):
+        document.save(tree.path(target) if target else tree.path())
+    assert listing(tree) == ["db.yaml", "plain.yaml", "root.yaml"]
+    assert os.listdir(os.path.dirname(tree.path())) == ["conf"]
+
+
+def test_edit_of_an_include_that_held_several_documents_is_refused_before_writing(tree):
+    tree.file("multi.yaml", "on: off\n---\nsecond: 2\n")
+    document = load(tree, ROOT + "multi: !include multi.yaml\n")
+    with pytest.raises(ValueError, match="holds several documents and only the first was included"):
+        document.save()
+    with pytest.raises(ValueError, match="holds several documents"):
+        quendrile.dump_includes_map(document)
+    assert read(tree.path("db.yaml")) == DB
+    assert read(tree.path("multi.yaml")) == "on: off\n---\nsecond: 2\n"
+
+
+def test_values_of_secrets_are_upgraded_without_becoming_edits(tree):
+    tree.file("secrets.yaml", "flag: yes\n")
+    document = load(tree, "flag: !secret flag\n", option=OPT_UPGRADE_1_1 | OPT_SECRETS)
+    assert document.to_dict() == {"flag": True}
+    assert document.save() == []
+    assert "hunter" not in document.to_yaml().decode()
+
+
+def test_dump_includes_map_and_dump_includes(tree):
+    document = load(tree)
+    assert quendrile.dump_includes_map(document) == {
+        tree.path("db.yaml"): b"host: localhost  # db host\nenabled: true\n",
+        tree.path("plain.yaml"): PLAIN.encode(),
+    }
+    assert quendrile.dump_includes(document, include_dir=tree.path()) is None
+    assert read(tree.path("db.yaml")) == "host: localhost  # db host\nenabled: true\n"
+    assert stat.S_IMODE(os.stat(tree.path("db.yaml")).st_mode) == 0o600
+    assert listing(tree) == ["db.yaml", "plain.yaml", "root.yaml"]
+
+
+def test_same_file_included_twice(tree):
+    unchanged = load(tree, "a: !include plain.yaml\nb: !include plain.yaml\n", option=0)
+    assert quendrile.dump_includes_map(unchanged) == {tree.path("plain.yaml"): PLAIN.encode()}
+    # both copies upgraded alike: one text
+    both = load(tree, "a: !include db.yaml\nb: !include db.yaml\n")
+    assert both.save() == [tree.path("db.yaml")]
+
+
+def test_write_back_functions_refuse_what_is_not_theirs(tree):
+    with pytest.raises(ValueError, match="document was not loaded with OPT_INCLUDES; nothing to write back"):
+        quendrile.dump_includes_map(quendrile.loads("a: 1\n", option=OPT_ROUND_TRIP))
+    with pytest.raises(ValueError, match="nothing to write back"):
+        quendrile.dump_includes(quendrile.loads("a: 1\n", option=OPT_ROUND_TRIP))
+    with pytest.raises(TypeError, match="QuendrileDocument"):
+        quendrile.dump_includes_map({"a": 1})
+    with pytest.raises(TypeError):
+        load(tree).save(3)
