@@ -1,15 +1,19 @@
 """Load speed and memory of quendrile next to json, orjson, PyYAML's C loader and ruamel.yaml.
 
 Generates its own data (a configuration-like document of about 3 MB, a stream
-of 700 deployment-like documents, a 300-byte document), checks that every
-loader returns the same objects, then times each loader in the same run and
-prints the times with their ratio to json.loads of the same data as JSON.
+of 700 deployment-like documents, a document of many distinct keys, a 300-byte
+document), checks that every loader returns the same objects, then times each
+loader in the same run and prints the times with their ratio to json.loads of
+the same data as JSON.
 
     PYTHONPATH=python python3 bench/bench_load.py [--quick]
 
 Peak memory is measured in fresh child processes: the growth of the peak
 resident set during one load, less the size of the objects it returned
-(traced with tracemalloc), per byte of input.
+(traced with tracemalloc), per byte of input. The resident size a process
+keeps after a 10 MB load is compared with what it keeps after json.loads of
+the same data, and four threads loading large documents at once are timed
+against one thread doing the four loads in turn.
 """
 
 import argparse
@@ -20,6 +24,7 @@ import random
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 import quendrile
@@ -93,6 +98,18 @@ def config_document(rng, target_bytes):
     return doc
 
 
+def distinct_keys_document(rng, target_bytes):
+    """Records keyed by id, each with fields named after it: nearly every key occurs once."""
+    doc = {}
+    size = 0
+    while size < target_bytes:
+        record_id = f"{rng.choice(WORDS)}-{len(doc)}"
+        record = {f"{record_id}.{field}": scalar(rng) for field in rng.sample(WORDS, 4)}
+        doc[record_id] = record
+        size += len(json.dumps(record)) + len(record_id) + 6
+    return doc
+
+
 def deployment(rng, index):
     name = f"{rng.choice(WORDS)}-{index}"
     return {
@@ -139,6 +156,7 @@ def make_cases(quick):
     rng = random.Random(20261212)
     big = config_document(rng, 600_000 if quick else 2_300_000)
     stream = [deployment(rng, i) for i in range(100 if quick else 700)]
+    keyed = distinct_keys_document(rng, 600_000 if quick else 2_300_000)
     return [
         ("config document", "one", big,
          yaml_text(big), json.dumps(big), 1),
@@ -146,6 +164,8 @@ def make_cases(quick):
          yaml.dump_all(stream, Dumper=yaml.CSafeDumper, sort_keys=False,
                        default_flow_style=False, width=100000),
          json.dumps(stream), 1),
+        ("many distinct keys", "one", keyed,
+         yaml_text(keyed), json.dumps(keyed), 1),
         ("300-byte document x1000", "one", SMALL,
          yaml_text(SMALL), json.dumps(SMALL), 1000),
     ]
@@ -263,6 +283,68 @@ def run_memory(cases):
                   f" above the objects {extra / size:5.2f} bytes per input byte")
 
 
+# Resident size of a fresh process after one load of the file, with the
+# result still referenced.
+RESIDENT_CHILD = """
+import gc, json, sys, quendrile
+path, loader = sys.argv[1:]
+with open(path, encoding="utf-8") as handle:
+    source = handle.read()
+result = (json.loads if loader == "json" else quendrile.loads)(source)
+gc.collect()
+with open("/proc/self/status") as handle:
+    print(next(int(line.split()[1]) * 1024 for line in handle if line.startswith("VmRSS:")))
+"""
+
+
+def run_resident(quick):
+    rng = random.Random(7)
+    document = config_document(rng, 2_000_000 if quick else 7_300_000)
+    sources = {"quendrile": yaml_text(document), "json": json.dumps(document)}
+    sizes = {}
+    with tempfile.TemporaryDirectory() as folder:
+        for loader, source in sources.items():
+            path = os.path.join(folder, loader)
+            with open(path, "w", encoding="utf-8") as handle:
+                handle.write(source)
+            child = subprocess.run([sys.executable, "-c", RESIDENT_CHILD, path, loader],
+                                   capture_output=True, text=True)
+            if child.returncode != 0:
+                sys.exit(f"resident size measurement failed:\n{child.stderr}")
+            sizes[loader] = int(child.stdout.strip())
+    print(f"\nresident size after one load ({len(sources['quendrile']) / 1e6:.1f} MB YAML,"
+          f" {len(sources['json']) / 1e6:.1f} MB JSON), fresh process each:")
+    print(f"  after quendrile.loads {sizes['quendrile'] / 1e6:7.1f} MB, after json.loads"
+          f" {sizes['json'] / 1e6:7.1f} MB, ratio {sizes['quendrile'] / sizes['json']:.2f}")
+
+
+def run_threads(cases, rounds):
+    """Four loads of the large document on four threads against the same four in turn."""
+    _title, _shape, _document, source, _json, _repeat = cases[0]
+
+    def in_turn():
+        for _ in range(4):
+            quendrile.loads(source)
+
+    def at_once():
+        threads = [threading.Thread(target=quendrile.loads, args=(source,)) for _ in range(4)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+
+    best = {}
+    for _ in range(rounds):
+        for name, function in (("in turn", in_turn), ("at once", at_once)):
+            gc.collect()
+            start = time.perf_counter()
+            function()
+            best[name] = min(best.get(name, float("inf")), time.perf_counter() - start)
+    print(f"\nfour loads of the config document: one thread in turn {best['in turn'] * 1000:.1f} ms,"
+          f" four threads at once {best['at once'] * 1000:.1f} ms,"
+          f" {best['in turn'] / best['at once']:.2f} times faster")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--quick", action="store_true", help="smaller data, shorter timing")
@@ -274,6 +356,8 @@ def main():
     cases = make_cases(args.quick)
     run_timings(cases, budget=0.5 if args.quick else 2.0)
     run_memory(cases)
+    run_resident(args.quick)
+    run_threads(cases, rounds=3 if args.quick else 10)
 
 
 if __name__ == "__main__":

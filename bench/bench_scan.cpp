@@ -1,5 +1,8 @@
 // Scanning throughput on generated configuration-like text, side by side
-// with libyaml's scanner on the same text, and the memory of the token list.
+// with libyaml's scanner on the same text, and the memory of the token list:
+// scanning into a whole token list (scan_tokens), and scanning a window at a
+// time as the plain load road does (TokenStream), which like libyaml's
+// scanner hands tokens out as it goes.
 //
 // Build and run: bench/bench_scan.sh
 
@@ -13,6 +16,7 @@
 
 #include "scanner/padded_text.hpp"
 #include "scanner/scanner.hpp"
+#include "scanner/token_stream.hpp"
 
 namespace {
 
@@ -80,6 +84,24 @@ double best_seconds(int runs, F&& f) {
   return best;
 }
 
+// Reads every token through the window, as the decoder does.
+std::size_t stream_scan(const PaddedText& padded) {
+  quendrile::TokenStream stream(padded.view());
+  std::size_t count = 0;
+  std::uint32_t next = 0;
+  while (!stream.ended() || next < stream.base() + stream.window().size()) {
+    std::uint32_t end = stream.base() + static_cast<std::uint32_t>(stream.window().size());
+    count += end - next;
+    next = end;
+    if (stream.ended()) break;
+    if (!stream.advance(next)) {
+      std::fprintf(stderr, "scan failed: %s\n", stream.error()->message.c_str());
+      std::exit(1);
+    }
+  }
+  return count;
+}
+
 std::size_t libyaml_scan(const std::string& text) {
   yaml_parser_t parser;
   yaml_parser_initialize(&parser);
@@ -118,17 +140,24 @@ void run(std::size_t size) {
     ours_tokens = list->tokens.size();
     token_bytes = list->tokens.capacity() * sizeof(quendrile::Token) + list->owned_text.capacity();
   });
+  std::size_t streamed_tokens = 0;
+  double streamed = best_seconds(runs(200, 7), [&] { streamed_tokens = stream_scan(padded); });
+  if (streamed_tokens != ours_tokens) {
+    std::fprintf(stderr, "the window gave %zu tokens, the whole list %zu\n", streamed_tokens, ours_tokens);
+    std::exit(1);
+  }
   std::size_t theirs_tokens = 0;
   double theirs = best_seconds(runs(40, 3), [&] { theirs_tokens = libyaml_scan(text); });
 
-  std::printf("%-10.2f %-12zu %-12.0f %-12.0f %-8.2f %-12zu %-12.2f\n", mb, ours_tokens, mb / ours, mb / theirs,
-              theirs / ours, theirs_tokens, static_cast<double>(token_bytes) / static_cast<double>(text.size()));
+  std::printf("%-8.2f %-10zu %-10.0f %-8.2f %-12.2f %-10.0f %-8.2f %-10.0f %-10zu\n", mb, ours_tokens, mb / ours,
+              theirs / ours, static_cast<double>(token_bytes) / static_cast<double>(text.size()), mb / streamed,
+              theirs / streamed, mb / theirs, theirs_tokens);
 }
 
 }  // namespace
 
 int main() {
-  std::printf("%-10s %-12s %-12s %-12s %-8s %-12s %-12s\n", "MB", "tokens", "ours MB/s", "libyaml MB/s",
-              "ratio", "libyaml tok", "bytes/byte");
-  for (std::size_t size : {1'000'000, 4'000'000, 16'000'000}) run(size);
+  std::printf("%-8s %-10s %-10s %-8s %-12s %-10s %-8s %-10s %-10s\n", "MB", "tokens", "list MB/s", "ratio",
+              "list B/byte", "window", "ratio", "libyaml", "libyaml tok");
+  for (std::size_t size : {1'000'000, 4'000'000, 16'000'000, 100'000'000}) run(size);
 }

@@ -15,6 +15,11 @@ namespace quendrile {
 // hostile keys cannot be chosen to collide.
 std::uint64_t process_hash_seed();
 
+// A fast 64-bit hash of a text, keyed by `seed`, for tables on hot paths
+// (abseil's string hash is several times slower on short keys). Pass
+// process_hash_seed() where hostile input could choose the texts.
+std::uint64_t hash_text(std::string_view text, std::uint64_t seed);
+
 namespace detail {
 template <class T>
 struct SeededValue {

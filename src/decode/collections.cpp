@@ -28,9 +28,11 @@ Status decode_node_or_null(Decoder& d, bool indentless_ok, Value& out) {
 
 // An implicit block key may not be a block collection; properties in front
 // of it do not change that.
-Status check_not_block_collection_key(const Decoder& d) {
-  for (std::size_t i = d.pos; i < d.tokens.size(); ++i) {
-    const Token& token = d.tokens[i];
+Status check_not_block_collection_key(Decoder& d) {
+  for (std::uint32_t i = d.pos;; ++i) {
+    const Token* next = d.peek(i);
+    if (next == nullptr) break;
+    const Token& token = *next;
     if (token.kind == TokenKind::Anchor || token.kind == TokenKind::Tag) continue;
     bool block_start = (token.kind == TokenKind::MappingStart || token.kind == TokenKind::SequenceStart) &&
                        !token.flow();
@@ -45,7 +47,7 @@ Status check_not_block_collection_key(const Decoder& d) {
 // One entry written without "?": «a: b», «{a, b: c}».
 Status decode_implicit_entry(Decoder& d, bool flow, ValuePair& pair) {
   std::uint32_t first = d.pos;
-  const Token& first_token = d.tokens[first];
+  const Span first_span = d.current().span;  // a copy: decoding the key may pull more tokens
   if (!flow) {
     if (auto ok = check_not_block_collection_key(d); !ok) return ok;
   }
@@ -56,11 +58,11 @@ Status decode_implicit_entry(Decoder& d, bool flow, ValuePair& pair) {
   }
   if (d.pos == first) {
     // Nothing here can start an entry; going on would read it forever.
-    return std::unexpected(parse_error("unexpected token in mapping", first_token.span));
+    return std::unexpected(parse_error("unexpected token in mapping", first_span));
   }
   // Every block entry has its ":"; a line of properties alone, an alias or
   // a flow collection is no entry.
-  if (!flow) return std::unexpected(parse_error("expected ':' after mapping key", first_token.span));
+  if (!flow) return std::unexpected(parse_error("expected ':' after mapping key", first_span));
   return {};
 }
 
@@ -82,16 +84,18 @@ ValuePair& make_single_pair(Value& item) {
 // An item of a flow sequence: a node, or a single-pair mapping «[a: b]»,
 // «[? a : b]», «[: b]». These mappings get no duplicate-key check.
 NodeResult decode_flow_item(Decoder& d, Value& item) {
-  const Token& token = d.current();
-  if (token.kind == TokenKind::Key || token.kind == TokenKind::Value) {
+  // Copies, not a reference: decoding the item may pull more tokens.
+  const TokenKind kind = d.current().kind;
+  const Span span = d.current().span;
+  if (kind == TokenKind::Key || kind == TokenKind::Value) {
     ValuePair& pair = make_single_pair(item);
     ++d.pos;
-    if (token.kind == TokenKind::Key) {
+    if (kind == TokenKind::Key) {
       if (auto ok = decode_node_or_null(d, false, pair.key); !ok) return std::unexpected(std::move(ok.error()));
       if (d.current_is(TokenKind::Value)) ++d.pos;
     }
     if (auto ok = decode_node_or_null(d, false, pair.value); !ok) return std::unexpected(std::move(ok.error()));
-    if (auto ok = check_complex_key(d.switches.reject_complex_keys, pair.key, token.span); !ok) {
+    if (auto ok = check_complex_key(d.switches.reject_complex_keys, pair.key, span); !ok) {
       return std::unexpected(std::move(ok.error()));
     }
     return true;
@@ -103,7 +107,7 @@ NodeResult decode_flow_item(Decoder& d, Value& item) {
   ValuePair& pair = make_single_pair(item);
   pair.key = std::move(key);
   if (auto ok = decode_node_or_null(d, false, pair.value); !ok) return std::unexpected(std::move(ok.error()));
-  if (auto ok = check_complex_key(d.switches.reject_complex_keys, pair.key, token.span); !ok) {
+  if (auto ok = check_complex_key(d.switches.reject_complex_keys, pair.key, span); !ok) {
     return std::unexpected(std::move(ok.error()));
   }
   return true;
@@ -132,25 +136,27 @@ std::expected<Mapping, LoadError> decode_mapping(Decoder& d, bool flow) {
   Mapping& pairs = d.scratch(d.pair_scratch);
   StringSet seen_keys;
   while (!d.at_end()) {
-    const Token& token = d.current();
-    if (ends_document(token.kind)) break;
-    if (token.kind == TokenKind::MappingEnd || token.kind == TokenKind::BlockEnd) {
+    // Copies, not a reference: decoding the entry may pull more tokens.
+    const TokenKind kind = d.current().kind;
+    const Span span = d.current().span;
+    if (ends_document(kind)) break;
+    if (kind == TokenKind::MappingEnd || kind == TokenKind::BlockEnd) {
       ++d.pos;
       break;
     }
-    if (token.kind == TokenKind::FlowEntry) {
+    if (kind == TokenKind::FlowEntry) {
       ++d.pos;
       continue;
     }
     ValuePair& pair = pairs.emplace_back();
-    Status decoded = token.kind == TokenKind::Key ? decode_explicit_entry(d, pair) : decode_implicit_entry(d, flow, pair);
+    Status decoded = kind == TokenKind::Key ? decode_explicit_entry(d, pair) : decode_implicit_entry(d, flow, pair);
     if (!decoded) return std::unexpected(std::move(decoded.error()));
     // Both checks run once key and value are complete, so that a failure
     // inside the value is reported first.
-    if (auto ok = check_complex_key(d.switches.reject_complex_keys, pair.key, token.span); !ok) {
+    if (auto ok = check_complex_key(d.switches.reject_complex_keys, pair.key, span); !ok) {
       return std::unexpected(std::move(ok.error()));
     }
-    if (auto ok = check_duplicate_key(d, seen_keys, pair.key, token.span); !ok) {
+    if (auto ok = check_duplicate_key(d, seen_keys, pair.key, span); !ok) {
       return std::unexpected(std::move(ok.error()));
     }
   }

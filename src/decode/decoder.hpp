@@ -10,6 +10,7 @@
 #include "resolver/value.hpp"
 #include "scanner/padded_text.hpp"
 #include "scanner/token.hpp"
+#include "scanner/token_stream.hpp"
 
 namespace quendrile {
 
@@ -53,6 +54,11 @@ inline constexpr std::uint32_t kMaxNestingDepth = 1000;
 [[nodiscard]] std::expected<DecodeOutput, LoadError> decode_stream(const PaddedText& text,
                                                                    ResolverMode mode,
                                                                    const DecodeSwitches& switches);
+
+// The same over a token stream (decode_stream makes one of the text); the
+// stream's scan error, if any, comes before any decoding error.
+[[nodiscard]] std::expected<DecodeOutput, LoadError> decode_token_stream(TokenStream& tokens, ResolverMode mode,
+                                                                         const DecodeSwitches& switches);
 
 // The same over a token list already scanned; the list is only read.
 [[nodiscard]] std::expected<DecodeOutput, LoadError> decode_tokens(const TokenList& list,

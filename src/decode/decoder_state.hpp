@@ -9,17 +9,22 @@
 #include <vector>
 
 #include "decode/anchors.hpp"
+#include "decode/scratch.hpp"
 #include "decode/decoder.hpp"
 #include "decode/tags.hpp"
+#include "scanner/token_stream.hpp"
 
 namespace quendrile {
 
 // The state of one decoding call, shared by the stream, node and collection
-// decoders. The cursor `pos` walks the token list, which always ends with
-// StreamEnd.
+// decoders. The cursor `pos` numbers the tokens from the start of the text;
+// they come from a whole token list, or from a TokenStream a window at a
+// time, and always end with StreamEnd. A pull from the stream forgets the
+// tokens before the cursor and may move the rest, so code that reads a token
+// again after decoding further keeps a copy, not a reference.
 struct Decoder {
-  const TokenList& list;
-  const std::vector<Token>& tokens;
+  static constexpr std::size_t kFirstScratchSize = 16;
+
   ResolverMode mode;
   DecodeSwitches switches;
 
@@ -31,32 +36,59 @@ struct Decoder {
   AnchorTable anchors;   // per document
   TagHandles tag_handles;  // per document
   std::vector<std::string> warnings;
-  // Per nesting depth, the items or pairs of the collection being read there:
-  // a collection gets one buffer of exactly its size when it is complete,
-  // instead of growing its own and moving its values each time. A slot's
-  // address stays valid while deeper levels fill their own buffers, and a
-  // deque keeps each level's buffer in place when deeper levels are added.
-  std::deque<Sequence> item_scratch;
-  std::deque<Mapping> pair_scratch;
+  // Scratch buffers for collections (decode/scratch.hpp).
+  ScratchLoan scratch_loan;
+  std::deque<Sequence>& item_scratch = scratch_loan.get().items;
+  std::deque<Mapping>& pair_scratch = scratch_loan.get().pairs;
 
   Decoder(const TokenList& token_list, ResolverMode resolver_mode, const DecodeSwitches& sw)
-      : list(token_list), tokens(token_list.tokens), mode(resolver_mode), switches(sw) {}
+      : mode(resolver_mode), switches(sw), list_(&token_list) {
+    window_ = token_list.tokens.data();
+    limit_ = static_cast<std::uint32_t>(token_list.tokens.size());
+  }
+  Decoder(TokenStream& token_stream, ResolverMode resolver_mode, const DecodeSwitches& sw)
+      : mode(resolver_mode), switches(sw), stream_(&token_stream) {}
 
-  bool at_end() const { return pos >= tokens.size(); }
+  bool at_end() { return pos >= limit_ && !pull(); }
   // The token at the cursor; callers test at_end() first.
-  const Token& current() const { return tokens[pos]; }
-  bool current_is(TokenKind kind) const { return !at_end() && tokens[pos].kind == kind; }
-  std::string_view text(const Token& token) const { return list.text(token); }
+  const Token& current() const { return window_[pos - base_]; }
+  bool current_is(TokenKind kind) { return !at_end() && current().kind == kind; }
+  // The token numbered `index` (at or after the cursor), or null past the end.
+  const Token* peek(std::uint32_t index) {
+    while (index >= limit_) {
+      if (!pull()) return nullptr;
+    }
+    return &window_[index - base_];
+  }
+  std::string_view text(const Token& token) const { return list_ ? list_->text(token) : stream_->text(token); }
   template <class Collection>
   Collection& scratch(std::deque<Collection>& per_depth) {
     if (per_depth.size() <= depth) per_depth.resize(depth + 1);
     Collection& slots = per_depth[depth];
     slots.clear();
+    if (slots.capacity() == 0) slots.reserve(kFirstScratchSize);  // skips the smallest regrowths
     return slots;
   }
   bool checks_duplicates() const {
     return switches.duplicate_keys_error || switches.duplicate_keys_warn;
   }
+
+ private:
+  // Brings more tokens from the stream; false when there are none.
+  bool pull() {
+    if (stream_ == nullptr || stream_->ended() || !stream_->advance(pos)) return false;
+    std::span<const Token> window = stream_->window();
+    window_ = window.data();
+    base_ = stream_->base();
+    limit_ = base_ + static_cast<std::uint32_t>(window.size());
+    return pos < limit_;
+  }
+
+  const TokenList* list_ = nullptr;
+  TokenStream* stream_ = nullptr;
+  const Token* window_ = nullptr;
+  std::uint32_t base_ = 0;
+  std::uint32_t limit_ = 0;
 };
 
 // " at line {}, column {}" with the 1-based position of `span`.

@@ -3,7 +3,7 @@
 #include "decode/decoder_state.hpp"
 #include "decode/directive_block.hpp"
 #include "decode/merge.hpp"
-#include "scanner/scanner.hpp"
+#include "scanner/token_stream.hpp"
 
 namespace quendrile {
 
@@ -79,11 +79,7 @@ std::expected<void, LoadError> decode_documents(Decoder& d, std::vector<Value>& 
   return {};
 }
 
-}  // namespace
-
-std::expected<DecodeOutput, LoadError> decode_tokens(const TokenList& list, ResolverMode mode,
-                                                     const DecodeSwitches& switches) {
-  Decoder d(list, mode, switches);
+std::expected<DecodeOutput, LoadError> decode_with(Decoder& d) {
   DecodeOutput out;
   if (auto ok = decode_documents(d, out.documents); !ok) return std::unexpected(std::move(ok.error()));
   if (d.merge_seen) {
@@ -93,11 +89,32 @@ std::expected<DecodeOutput, LoadError> decode_tokens(const TokenList& list, Reso
   return out;
 }
 
+}  // namespace
+
+std::expected<DecodeOutput, LoadError> decode_tokens(const TokenList& list, ResolverMode mode,
+                                                     const DecodeSwitches& switches) {
+  Decoder d(list, mode, switches);
+  return decode_with(d);
+}
+
+// Scanning runs a window ahead of decoding, but its errors still come first,
+// as if the whole text had been scanned before: a decoding failure is
+// reported only once the rest of the text scans cleanly.
+std::expected<DecodeOutput, LoadError> decode_token_stream(TokenStream& tokens, ResolverMode mode,
+                                                           const DecodeSwitches& switches) {
+  Decoder d(tokens, mode, switches);
+  auto decoded = decode_with(d);
+  if (!decoded) tokens.drain();
+  if (const std::optional<ScanError>& failed = tokens.error()) {
+    return std::unexpected(parse_error(failed->message, failed->span));
+  }
+  return decoded;
+}
+
 std::expected<DecodeOutput, LoadError> decode_stream(const PaddedText& text, ResolverMode mode,
                                                      const DecodeSwitches& switches) {
-  auto list = scan_tokens(text.view());
-  if (!list) return std::unexpected(parse_error(std::move(list.error().message), list.error().span));
-  return decode_tokens(*list, mode, switches);
+  TokenStream tokens(text.view());
+  return decode_token_stream(tokens, mode, switches);
 }
 
 }  // namespace quendrile

@@ -130,10 +130,12 @@ bool needs_quotes(std::string_view text, ResolverMode mode) {
   const auto first = static_cast<unsigned char>(text.front());
   if (kLeadingIndicators[first]) return true;
   if (text.back() == ' ' || text.back() == '\t') return true;
-  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i + 1] == '#' && text[i] == ' ') return true;
-    if (text[i + 1] == ':' && (i + 2 == text.size() || text[i + 2] == ' ')) return true;
-  }
+  // " #" would start a comment, ": " or a final ":" end a key. Searched
+  // for by their rarer second byte.
+  for (std::size_t at = text.find('#', 1); at != std::string_view::npos; at = text.find('#', at + 1))
+    if (text[at - 1] == ' ') return true;
+  for (std::size_t at = text.find(':', 1); at != std::string_view::npos; at = text.find(':', at + 1))
+    if (at + 1 == text.size() || text[at + 1] == ' ') return true;
   if (!is_printable_single_line(text)) return true;
   const bool yaml11 = mode != ResolverMode::Yaml12;
   // A YAML 1.1 reader breaks lines at NEL, LS and PS, even inside a plain scalar.

@@ -1,5 +1,7 @@
 #include "encode/scalar_writers.hpp"
 
+#include <cstring>
+
 #include "core/float_text.hpp"
 #include "encode/utf8_step.hpp"
 
@@ -68,8 +70,24 @@ void write_folded(std::string& out, std::string_view text, std::uint32_t continu
   emit_chunk(text.size());
 }
 
+namespace {
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// True when all eight bytes are printable ASCII (0x20 to 0x7E).
+bool is_printable_ascii_word(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  const std::uint64_t below_space = (word - 0x20 * kEveryByte) & ~word;
+  const std::uint64_t is_delete = ((word ^ 0x7F * kEveryByte) - kEveryByte) & ~(word ^ 0x7F * kEveryByte);
+  return ((below_space | is_delete | word) & kHighBits) == 0;
+}
+}  // namespace
+
 bool is_printable_single_line(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
+  std::size_t i = 0;
+  while (i + 8 <= text.size() && is_printable_ascii_word(text.data() + i)) i += 8;
+  while (i < text.size()) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x80) {
       if (b < 0x20 || b == 0x7F) return false;

@@ -212,8 +212,9 @@ void DumpWriter::write_quoted_string(std::string_view text) {
   const auto column = static_cast<std::uint32_t>(std::max<std::size_t>(current_column(out_), 1));
   const char quote = single ? '\'' : '"';
   out_.push_back(quote);
-  const std::string body = single ? single_quoted_body(text) : escape_double_quoted(text, separators);
-  write_folded(out_, body, column, settings_.width);
+  // A single-quoted text has no quote to double, so it is its own body.
+  const std::string escaped = single ? std::string() : escape_double_quoted(text, separators);
+  write_folded(out_, single ? text : std::string_view(escaped), column, settings_.width);
   out_.push_back(quote);
 }
 

@@ -73,10 +73,19 @@ PyResult<Ref> settle_schema(PyObject* schema, PyObject* resolver, std::string_vi
 
 // The whole stream decoded with the lock released; a failure becomes its
 // exception, and the warnings go to the logger in the order they arose. The
-// callers move the input text into `text`: it was made with room for the
-// padding, so it is not copied a second time.
-PyResult<DecodeOutput> decode_plain(const PaddedText& text, const ReadingSwitches& switches) {
-  auto decoded = without_gil([&] { return decode_stream(text, switches.mode, switches.decode); });
+// callers move the input text into `text` (it was made with room for the
+// padding, so it is not copied a second time); unless `keep_text` (schema
+// validation reads it again), it is released on the lock-free side as soon
+// as it is decoded. With `first_only`, the documents after the first
+// (decoded and checked, never converted) are released there too.
+PyResult<DecodeOutput> decode_plain(PaddedText& text, const ReadingSwitches& switches, bool first_only,
+                                    bool keep_text) {
+  auto decoded = without_gil([&] {
+    auto result = decode_stream(text, switches.mode, switches.decode);
+    if (!keep_text) text = PaddedText();
+    if (result && first_only && result->documents.size() > 1) result->documents.resize(1);
+    return result;
+  });
   if (!decoded) return std::unexpected(load_error_to_python(decoded.error(), std::nullopt));
   log_warnings(decoded->warnings);
   return std::move(*decoded);
@@ -111,8 +120,8 @@ PyResult<Ref> loads_impl(std::span<PyObject* const> slots) {
                            options->root_path, schema->get());
   }
 
-  const PaddedText padded(std::move(*text));
-  PyResult<DecodeOutput> decoded = decode_plain(padded, switches);
+  PaddedText padded(std::move(*text));
+  PyResult<DecodeOutput> decoded = decode_plain(padded, switches, true, static_cast<bool>(*schema));
   if (!decoded) return std::unexpected(std::move(decoded.error()));
   if (decoded->documents.empty()) return Ref::borrow(Py_None);
   if (*schema) {
@@ -147,8 +156,8 @@ PyResult<Ref> loads_all_impl(std::span<PyObject* const> slots) {
     return loads_all_annotated(std::move(*text), switches, option, tag_hooks(*tags, tag_handler, option));
   }
 
-  const PaddedText padded(std::move(*text));
-  PyResult<DecodeOutput> decoded = decode_plain(padded, switches);
+  PaddedText padded(std::move(*text));
+  PyResult<DecodeOutput> decoded = decode_plain(padded, switches, false, false);
   if (!decoded) return std::unexpected(std::move(decoded.error()));
   // One key cache for the whole stream: equal keys share one str throughout.
   return documents_to_python(decoded->documents, tag_hooks(*tags, tag_handler, option));

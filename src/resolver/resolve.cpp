@@ -4,7 +4,7 @@
 
 namespace quendrile {
 
-Resolution resolve_scalar(ResolverMode mode, std::string_view text, ScalarStyle style, ScalarTag tag) {
+Resolution resolve_scalar(ResolverMode mode, std::string_view text, ScalarStyle style, const ScalarTag& tag) {
   if (mode == ResolverMode::Yaml12) return resolve_yaml12(text, style, tag);
   return resolve_yaml11(mode != ResolverMode::Yaml11, text, style, tag);
 }

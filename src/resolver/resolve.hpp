@@ -44,9 +44,9 @@ struct Resolution {
 // nullopt when the scalar has no tag.
 using ScalarTag = std::optional<std::string_view>;
 
-Resolution resolve_yaml12(std::string_view text, ScalarStyle style, ScalarTag tag);
-Resolution resolve_yaml11(bool strict, std::string_view text, ScalarStyle style, ScalarTag tag);
-Resolution resolve_scalar(ResolverMode mode, std::string_view text, ScalarStyle style, ScalarTag tag);
+Resolution resolve_yaml12(std::string_view text, ScalarStyle style, const ScalarTag& tag);
+Resolution resolve_yaml11(bool strict, std::string_view text, ScalarStyle style, const ScalarTag& tag);
+Resolution resolve_scalar(ResolverMode mode, std::string_view text, ScalarStyle style, const ScalarTag& tag);
 
 // The owned form of a resolution. `text` holds the BigInt's decimal text (or
 // the literal as written) and the Str's text; a merge key becomes Str "<<",

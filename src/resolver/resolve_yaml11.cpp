@@ -162,7 +162,7 @@ std::optional<double> parse_sexagesimal_float(std::string_view text) noexcept {
   return negative ? -value : value;
 }
 
-Resolution resolve_yaml11(bool strict, std::string_view text, ScalarStyle style, ScalarTag tag) {
+Resolution resolve_yaml11(bool strict, std::string_view text, ScalarStyle style, const ScalarTag& tag) {
   if (tag) return resolve_tagged(strict, text, *tag);
   if (style != ScalarStyle::Plain) return str_resolution();
   if (text.empty() || text == "~") return null_resolution();

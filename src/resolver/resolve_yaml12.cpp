@@ -86,7 +86,7 @@ bool is_yaml12_int_syntax(std::string_view text) noexcept {
   return all_of(text, is_digit) && (text.size() == 1 || text[0] != '0');
 }
 
-Resolution resolve_yaml12(std::string_view text, ScalarStyle style, ScalarTag tag) {
+Resolution resolve_yaml12(std::string_view text, ScalarStyle style, const ScalarTag& tag) {
   if (tag) return resolve_tagged(text, *tag);
   if (style != ScalarStyle::Plain) return str_resolution();
   if (const auto keyword = resolve_keyword(text)) return *keyword;

@@ -11,8 +11,10 @@ bool has_children(const Value& value) noexcept {
       return !value.as_sequence()->empty();
     case ValueKind::Mapping:
       return !value.as_mapping()->empty();
-    case ValueKind::Tagged:
-      return value.as_tagged()->value != nullptr;
+    case ValueKind::Tagged: {
+      const Tagged* tagged = value.as_tagged();
+      return tagged != nullptr && tagged->value != nullptr;
+    }
     default:
       return false;
   }
@@ -53,7 +55,7 @@ void Value::release_children() noexcept {
 
 Value Value::tagged(std::string tag, Value inner) {
   return Value(Data(std::in_place_index<9>,
-                    Tagged{std::move(tag), std::make_unique<Value>(std::move(inner))}));
+                    std::make_unique<Tagged>(Tagged{std::move(tag), std::make_unique<Value>(std::move(inner))})));
 }
 
 std::uint32_t count_value_nodes(const Value& value) {

@@ -30,7 +30,9 @@ using Sequence = std::vector<Value>;
 using Mapping = std::vector<ValuePair>;
 
 // A custom tag (fully expanded) or the merge marker's tag, around one value.
-// `value` is never null in a tree built through Value::tagged.
+// `value` is never null in a tree built through Value::tagged. A Value holds
+// its Tagged in a heap box: tags are rare, and keeping the tag text out of
+// the Value makes every value of the tree 40 bytes instead of 48.
 struct Tagged {
   std::string tag;
   std::unique_ptr<Value> value;
@@ -57,7 +59,7 @@ enum class ValueKind : std::uint8_t {
 // Copying is explicit (clone_value) so that no deep copy happens by accident.
 struct Value {
   using Data = std::variant<NullValue, bool, std::int64_t, BigIntText, double, std::string,
-                            Timestamp, Sequence, Mapping, Tagged>;
+                            Timestamp, Sequence, Mapping, std::unique_ptr<Tagged>>;
   Data data;
 
   Value() noexcept = default;  // Null
@@ -102,8 +104,15 @@ struct Value {
   const Sequence* as_sequence() const noexcept { return std::get_if<7>(&data); }
   Mapping* as_mapping() noexcept { return std::get_if<8>(&data); }
   const Mapping* as_mapping() const noexcept { return std::get_if<8>(&data); }
-  Tagged* as_tagged() noexcept { return std::get_if<9>(&data); }
-  const Tagged* as_tagged() const noexcept { return std::get_if<9>(&data); }
+  // Null also for a Tagged value whose box was moved away.
+  Tagged* as_tagged() noexcept {
+    auto* box = std::get_if<9>(&data);
+    return box ? box->get() : nullptr;
+  }
+  const Tagged* as_tagged() const noexcept {
+    const auto* box = std::get_if<9>(&data);
+    return box ? box->get() : nullptr;
+  }
 
  private:
   // Moves the whole subtree below this value onto a work list and releases
@@ -115,6 +124,8 @@ struct ValuePair {
   Value key;
   Value value;
 };
+// Trees hold millions of values: large or rare payloads stay boxed.
+static_assert(sizeof(Value) <= 40);
 
 inline Value::~Value() {
   if (kind() >= ValueKind::Sequence) release_children();

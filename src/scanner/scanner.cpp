@@ -89,7 +89,9 @@ Scanner::Scanner(std::string_view text, const ScanOptions& options) : keep_comme
     out_.bom = true;
   }
   out_.input = text;
-  out_.tokens.reserve(initial_token_capacity(text.size()));
+  windowed_ = options.window_tokens != 0;
+  std::size_t capacity = initial_token_capacity(text.size());
+  out_.tokens.reserve(windowed_ ? std::min(capacity, options.window_tokens) : capacity);
   growth_check_ = std::min(out_.tokens.capacity(), kEarlyGrowthCheck);
   indents_.reserve(16);
   indent_is_sequence_.reserve(16);
@@ -115,6 +117,11 @@ Step Scanner::fail_reserved_indicator(unsigned char c) {
 void Scanner::grow_token_list() {
   std::vector<Token>& tokens = out_.tokens;
   std::uint64_t size = tokens.size();
+  if (windowed_) {
+    if (size == tokens.capacity()) tokens.reserve(2 * size);
+    growth_check_ = tokens.capacity();
+    return;
+  }
   std::uint64_t scanned = std::max<std::uint32_t>(reader_.pos, 1);
   std::uint64_t predicted = size * reader_.len / scanned;
   predicted += predicted / 8 + 64;
@@ -123,6 +130,17 @@ void Scanner::grow_token_list() {
     advise_huge_pages(tokens.data() + tokens.size(), (tokens.capacity() - tokens.size()) * sizeof(Token));
   }
   growth_check_ = tokens.capacity();
+}
+
+void Scanner::drop_tokens(std::size_t count) {
+  std::vector<Token>& tokens = out_.tokens;
+  tokens.erase(tokens.begin(), tokens.begin() + static_cast<std::ptrdiff_t>(count));
+  if (simple_key_.state != SimpleKeyState::None) simple_key_.token_index -= static_cast<std::uint32_t>(count);
+  // The owned texts start afresh once no kept token refers to them.
+  for (const Token& token : tokens) {
+    if (token.text_owned) return;
+  }
+  out_.owned_text.clear();
 }
 
 void Scanner::insert(std::uint32_t index, TokenKind kind, Span span, bool flag) {

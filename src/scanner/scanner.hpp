@@ -15,6 +15,10 @@ inline constexpr std::size_t kScanPadding = 8;
 struct ScanOptions {
   bool keep_comments = false;  // collect ScannedComment records
   std::uint32_t file_id = 0;   // copied into every Span
+  // Nonzero when the list is read and emptied a window at a time
+  // (TokenStream): room for at most this many tokens, grown by doubling,
+  // instead of a guess for the whole text.
+  std::size_t window_tokens = 0;
 };
 
 // Scans a whole UTF-8 text into a token list. Preconditions: `text` is valid

@@ -59,6 +59,17 @@ class Scanner {
   TokenList take_list() { return std::move(out_); }
   ScanError take_error() { return std::move(error_); }
 
+  // Reading the list while it is scanned (TokenStream). The tokens before
+  // this count are final: only a pending simple key can still get tokens
+  // inserted, at its own index.
+  std::size_t settled_tokens() const {
+    return simple_key_.state == SimpleKeyState::None ? out_.tokens.size() : simple_key_.token_index;
+  }
+  const TokenList& list() const { return out_; }
+  // Forgets the first `count` tokens (settled ones) and the owned texts no
+  // later token refers to, so the list stays a window of the text.
+  void drop_tokens(std::size_t count);
+
  private:
   // Stream, white space, directives, document markers, dispatch.
   Step fetch_stream_start();
@@ -185,6 +196,7 @@ class Scanner {
   bool ended_ = false;
   bool simple_key_allowed_ = true;
   bool keep_comments_ = false;
+  bool windowed_ = false;  // ScanOptions::window_tokens
 };
 
 }  // namespace quendrile::scan

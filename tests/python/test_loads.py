@@ -210,6 +210,20 @@ class TestKeys:
         keys = [next(iter(first[0])), next(iter(first[1])), next(iter(second))]
         assert keys[0] is keys[1] is keys[2] is sys.intern("name")
 
+    def test_keys_are_interned_across_calls_and_table_growth(self):
+        # Thousands of keys grow the key table; short ASCII keys are also
+        # remembered between calls, long and non-ASCII ones are not, and
+        # texts that differ only after byte 64 or by an escape stay apart.
+        keys = [f"key_{i}" for i in range(3000)] + [
+            "é", "ключ", "a" * 64, "a" * 64 + "b", "a" * 64 + "c", "", "nul\0byte", "nul",
+        ]
+        text = "\n".join(f'"{k.replace(chr(0), chr(92) + "0")}": {i}' for i, k in enumerate(keys))
+        for _ in range(2):
+            loaded = quendrile.loads(text)
+            assert list(loaded) == keys
+            assert all(key is sys.intern(key) for key in loaded)
+            assert list(loaded.values()) == list(range(len(keys)))
+
     def test_values_are_not_interned(self):
         left, right = quendrile.loads("[some text, some text]")
         assert left == right and left is not right

@@ -12,8 +12,6 @@ namespace quendrile::ffi {
 
 namespace {
 
-// Documents with up to 56 distinct keys never rehash the cache (64 slots).
-constexpr std::size_t kInitialKeyCapacity = 56;
 // The value walk looks at the stack only every this many levels.
 constexpr std::uint32_t kStackCheckInterval = 8;
 
@@ -28,29 +26,30 @@ class Converter {
   ~Converter() { release_items(0); }
 
   // value_to_python: depth 0, with the stack checked first.
-  PyResult<Ref> root(const Value& value) {
+  PyResult<Ref> root(Value& value) {
     return with_stack_guard([&] { return convert(value, 0); });
   }
 
   // A list of the documents of a stream, each converted as a root.
-  PyResult<Ref> documents(const std::vector<Value>& roots) {
+  PyResult<Ref> documents(std::vector<Value>& roots) {
     std::size_t base = items_.size();
-    for (const Value& document : roots) {
+    for (Value& document : roots) {
       if (PyResult<void> pushed = push(root(document)); !pushed) return unwind(base, pushed);
     }
     return collect(base, PyList_New, PyList_SET_ITEM);
   }
 
  private:
-  PyResult<Ref> sequence(const Sequence& values, std::uint32_t depth) {
+  PyResult<Ref> sequence(Sequence& values, std::uint32_t depth) {
     std::size_t base = items_.size();
-    for (const Value& item : values) {
+    for (Value& item : values) {
       if (PyResult<void> pushed = push(child(item, depth + 1)); !pushed) return unwind(base, pushed);
     }
+    Sequence().swap(values);
     return collect(base, PyList_New, PyList_SET_ITEM);
   }
 
-  PyResult<Ref> convert(const Value& value, std::uint32_t depth) {
+  PyResult<Ref> convert(Value& value, std::uint32_t depth) {
     switch (value.kind()) {
       case ValueKind::Null:
         return Ref::borrow(Py_None);
@@ -71,7 +70,7 @@ class Converter {
       case ValueKind::Mapping:
         return mapping(*value.as_mapping(), depth);
       case ValueKind::Tagged: {
-        const Tagged& tagged = *value.as_tagged();
+        Tagged& tagged = *value.as_tagged();
         PyResult<Ref> inner = child(*tagged.value, depth + 1);
         if (!inner) return inner;
         return apply_tag_hooks(tagged.tag, std::move(*inner), hooks_);
@@ -80,15 +79,15 @@ class Converter {
     return Ref::borrow(Py_None);  // unreachable: every kind is handled above
   }
 
-  PyResult<Ref> child(const Value& value, std::uint32_t depth) {
+  PyResult<Ref> child(Value& value, std::uint32_t depth) {
     if (depth % kStackCheckInterval != 0) return convert(value, depth);
     return with_stack_guard([&] { return convert(value, depth); });
   }
 
-  PyResult<Ref> mapping(const Mapping& pairs, std::uint32_t depth) {
+  PyResult<Ref> mapping(Mapping& pairs, std::uint32_t depth) {
     PyResult<Ref> dict = checked(_PyDict_NewPresized(static_cast<Py_ssize_t>(pairs.size())));
     if (!dict) return dict;
-    for (const ValuePair& pair : pairs) {
+    for (ValuePair& pair : pairs) {
       PyResult<Ref> key = mapping_key(pair.key, depth);
       if (!key) return key;
       PyResult<Ref> value = child(pair.value, depth + 1);
@@ -100,10 +99,11 @@ class Converter {
         return std::unexpected(lazy_decode_error("mapping key is not hashable in Python"));
       }
     }
+    Mapping().swap(pairs);
     return dict;
   }
 
-  PyResult<Ref> mapping_key(const Value& key, std::uint32_t depth) {
+  PyResult<Ref> mapping_key(Value& key, std::uint32_t depth) {
     switch (key.kind()) {
       case ValueKind::String:
         return keys_.get(*key.as_string());
@@ -118,15 +118,15 @@ class Converter {
   // A hashable form of a sequence or mapping key: a tuple of the items, or a
   // tuple of (key, value) 2-tuples. Anything else is converted as a value,
   // from depth 0 (tags go through their hooks).
-  PyResult<Ref> complex_key(const Value& key) {
+  PyResult<Ref> complex_key(Value& key) {
     return with_stack_guard([&]() -> PyResult<Ref> {
       std::size_t base = items_.size();
-      if (const Sequence* items = key.as_sequence()) {
-        for (const Value& item : *items) {
+      if (Sequence* items = key.as_sequence()) {
+        for (Value& item : *items) {
           if (PyResult<void> pushed = push(complex_key(item)); !pushed) return unwind(base, pushed);
         }
-      } else if (const Mapping* pairs = key.as_mapping()) {
-        for (const ValuePair& pair : *pairs) {
+      } else if (Mapping* pairs = key.as_mapping()) {
+        for (ValuePair& pair : *pairs) {
           if (PyResult<void> pushed = push(pair_tuple(pair)); !pushed) return unwind(base, pushed);
         }
       } else {
@@ -136,7 +136,7 @@ class Converter {
     });
   }
 
-  PyResult<Ref> pair_tuple(const ValuePair& pair) {
+  PyResult<Ref> pair_tuple(ValuePair& pair) {
     std::size_t base = items_.size();
     if (PyResult<void> pushed = push(complex_key(pair.key)); !pushed) return unwind(base, pushed);
     if (PyResult<void> pushed = push(complex_key(pair.value)); !pushed) return unwind(base, pushed);
@@ -184,31 +184,17 @@ class Converter {
 
 }  // namespace
 
-KeyInternCache::KeyInternCache() { strings_.reserve(kInitialKeyCapacity); }
-
-PyResult<Ref> KeyInternCache::get(std::string_view text) {
-  if (auto found = strings_.find(text); found != strings_.end()) return found->second.clone();
-  PyResult<Ref> made = make_str(text);
-  if (!made) return made;
-  PyObject* key = made->release();
-  PyUnicode_InternInPlace(&key);
-  Ref interned = Ref::steal(key);
-  Ref result = interned.clone();
-  strings_.emplace(text, std::move(interned));
-  return result;
-}
-
-PyResult<Ref> value_to_python(const Value& value, const TagHooks& hooks, KeyInternCache& keys) {
+PyResult<Ref> value_to_python(Value& value, const TagHooks& hooks, KeyInternCache& keys) {
   return Converter(hooks, keys).root(value);
 }
 
-PyResult<Ref> document_to_python(const Value& document, const TagHooks& hooks) {
+PyResult<Ref> document_to_python(Value& document, const TagHooks& hooks) {
   CollectorPause pause(hooks);
   KeyInternCache keys;
   return value_to_python(document, hooks, keys);
 }
 
-PyResult<Ref> documents_to_python(const std::vector<Value>& documents, const TagHooks& hooks) {
+PyResult<Ref> documents_to_python(std::vector<Value>& documents, const TagHooks& hooks) {
   CollectorPause pause(hooks);
   KeyInternCache keys;
   return Converter(hooks, keys).documents(documents);
