@@ -7,7 +7,7 @@ import math
 
 import pytest
 import yaml
-from hypothesis import HealthCheck, example, given, settings
+from hypothesis import HealthCheck, assume, example, given, settings
 from hypothesis import strategies as st
 
 import quendrile as q
@@ -124,6 +124,9 @@ def ruamel_core_schema_constructor(ruamel_yaml):
 def test_ruamel_reads_back_yaml12_output(obj, layout):
     ruamel_yaml = pytest.importorskip("ruamel.yaml")
     option, width = layout
+    # ruamel.yaml reads the "..." after a root block scalar of line breaks
+    # alone ("|+" and empty lines) as part of the text; libyaml does not.
+    assume(not (option & q.OPT_EXPLICIT_END and isinstance(obj, str) and obj and not obj.strip("\n")))
     text = q.dumps(obj, option=option, width=width)
     reader = ruamel_yaml.YAML(typ="safe", pure=True)
     reader.Constructor = ruamel_core_schema_constructor(ruamel_yaml)

@@ -98,12 +98,12 @@ TEST_P(LoadedTrees, EmitExactlyAndReloadTheSame) {
 
 const LoadedCase kLoadedCases[] = {
     // Rule block-scalar-safety.
-    {"folded_with_inner_breaks_becomes_literal", "a: >\n  x\n  y\n\n  z\n", mark_modified, "a: |\n  x y\n  z\n"},
-    {"folded_single_line_stays_folded", "a: >\n  x\n", mark_modified, "a: >\n  x\n"},
-    {"leading_space_gets_indentation_indicator", "a: |2\n   lead\n  next\n", mark_modified,
+    {"folded_with_inner_breaks_becomes_literal", "a: >\n  x\n  y\n\n  z\n", &mark_modified, "a: |\n  x y\n  z\n"},
+    {"folded_single_line_stays_folded", "a: >\n  x\n", &mark_modified, "a: >\n  x\n"},
+    {"leading_space_gets_indentation_indicator", "a: |2\n   lead\n  next\n", &mark_modified,
      "a: |2\n   lead\n  next\n"},
-    {"indicator_in_sequence_item", "- |1\n  x\n", mark_modified, "- |2\n   x\n"},
-    {"indicator_at_root", "--- |1\n  x\n", mark_modified, "---\n|2\n   x\n"},
+    {"indicator_in_sequence_item", "- |1\n  x\n", &mark_modified, "- |2\n   x\n"},
+    {"indicator_at_root", "--- |1\n  x\n", &mark_modified, "---\n|2\n   x\n"},
     {"empty_body_gets_indentation_indicator", "x\n",
      [](YamlNode& root) {
        root = scalar("", ScalarStyle::Literal);
@@ -123,9 +123,9 @@ const LoadedCase kLoadedCases[] = {
      },
      "a: \"x\\r\\ny\\n\"\n"},
     // Rule quoted-lines.
-    {"multi_line_single_quoted_becomes_double", "a: 'x\n\n  y'\n", mark_modified, "a: \"x\\ny\"\n"},
-    {"multi_line_plain_becomes_double", "a: x\n\n  y\n", mark_modified, "a: \"x\\ny\"\n"},
-    {"single_quoted_tab_stays_single", "a: 'x\ty'\n", mark_modified, "a: 'x\ty'\n"},
+    {"multi_line_single_quoted_becomes_double", "a: 'x\n\n  y'\n", &mark_modified, "a: \"x\\ny\"\n"},
+    {"multi_line_plain_becomes_double", "a: x\n\n  y\n", &mark_modified, "a: \"x\\ny\"\n"},
+    {"single_quoted_tab_stays_single", "a: 'x\ty'\n", &mark_modified, "a: 'x\ty'\n"},
     {"single_quoted_control_becomes_double", "a: 'x'\n",
      [](YamlNode& root) {
        value_of(root, 0).as_scalar()->text = "x\x7f";
@@ -133,7 +133,7 @@ const LoadedCase kLoadedCases[] = {
      },
      "a: \"x\\x7f\"\n"},
     // Rule raw-block-reuse.
-    {"raw_kept_at_its_place", "a: |  # kept\n    x\n\n    y\nb: 1\n", mark_modified, "a: |\n  x\n\n  y\nb: 1\n"},
+    {"raw_kept_at_its_place", "a: |  # kept\n    x\n\n    y\nb: 1\n", &mark_modified, "a: |\n  x\n\n  y\nb: 1\n"},
     {"raw_kept_when_unmodified", "a: |  # kept\n    x\nb: 1\n", nullptr, "a: |  # kept\n    x\nb: 1\n"},
     {"raw_moved_deeper_is_regenerated", "k: |\n  x\n",
      [](YamlNode& root) {
@@ -161,7 +161,7 @@ const LoadedCase kLoadedCases[] = {
     {"raw_without_final_break_ends_without_one", "a: |-\n  x", nullptr, "a: |-\n  x"},
     {"raw_with_final_break_keeps_it", "a: |-\n  x\n", nullptr, "a: |-\n  x\n"},
     // Rule compact-first.
-    {"compact_mapping_kept", "- a: 1\n  b: 2\n", mark_modified, "- a: 1\n  b: 2\n"},
+    {"compact_mapping_kept", "- a: 1\n  b: 2\n", &mark_modified, "- a: 1\n  b: 2\n"},
     {"compact_mapping_with_head_on_first_key", "- a: 1\n  b: 2\n",
      [](YamlNode& root) {
        root.as_sequence()->items[0].as_mapping()->pairs[0].key.comments.edit_texts().head.push_back({"head"});
@@ -170,7 +170,7 @@ const LoadedCase kLoadedCases[] = {
     {"compact_mapping_with_blank_before_first_key", "- a: 1\n",
      [](YamlNode& root) { root.as_sequence()->items[0].as_mapping()->pairs[0].key.comments.blank_before = 1; },
      "-\n\n  a: 1\n"},
-    {"compact_sequence_kept", "- - a\n  - b\n", mark_modified, "- - a\n  - b\n"},
+    {"compact_sequence_kept", "- - a\n  - b\n", &mark_modified, "- - a\n  - b\n"},
     {"compact_sequence_with_head_on_first_item", "- - a\n  - b\n",
      [](YamlNode& root) {
        root.as_sequence()->items[0].as_sequence()->items[0].comments.edit_texts().head.push_back({"head"});
@@ -178,32 +178,32 @@ const LoadedCase kLoadedCases[] = {
      "-\n  # head\n  - a\n  - b\n"},
     // Comment placement.
     {"comments_of_block_mapping", "# top\n# about a\na: 1 # one\n\nb:\n  - x  # x\n  # end of b\n# end\n",
-     mark_modified, "# top\n# about a\na: 1 # one\n\nb:\n  - x  # x\n  # end of b\n# end\n"},
-    {"comment_on_key_line_value_below", "key: # c\n  # below\n  value\n", mark_modified,
+     &mark_modified, "# top\n# about a\na: 1 # one\n\nb:\n  - x  # x\n  # end of b\n# end\n"},
+    {"comment_on_key_line_value_below", "key: # c\n  # below\n  value\n", &mark_modified,
      "key: # c\n  # below\n  value\n"},
-    {"item_value_below_its_dash_comment", "- # c\n  # below\n  value\n- x\n", mark_modified,
+    {"item_value_below_its_dash_comment", "- # c\n  # below\n  value\n- x\n", &mark_modified,
      "- # c\n  # below\n  value\n- x\n"},
-    {"mapping_item_with_dash_comment", "- # c\n  a: 1\n  b: 2\n", mark_modified, "- # c\n  a: 1\n  b: 2\n"},
-    {"sequence_value_below_key_comment", "k: # c\n  # below\n  - a\n", mark_modified,
+    {"mapping_item_with_dash_comment", "- # c\n  a: 1\n  b: 2\n", &mark_modified, "- # c\n  a: 1\n  b: 2\n"},
+    {"sequence_value_below_key_comment", "k: # c\n  # below\n  - a\n", &mark_modified,
      "k: # c\n  # below\n  - a\n"},
-    {"comment_between_key_and_value", "k:\n  # above\n  v\n", mark_modified, "k:\n  # above\n  v\n"},
-    {"flow_mapping_with_comments", "m: {a: 1, # one\n  b: 2}\n", mark_modified,
+    {"comment_between_key_and_value", "k:\n  # above\n  v\n", &mark_modified, "k:\n  # above\n  v\n"},
+    {"flow_mapping_with_comments", "m: {a: 1, # one\n  b: 2}\n", &mark_modified,
      "m: {\n    a: 1,  # one\n    b: 2\n  }\n"},
     {"root_collection_inline_comment", "&x\na: 1\n",
      [](YamlNode& root) { root.comments.edit_texts().inline_comment = "top"; }, "&x # top\na: 1\n"},
     // Keys.
-    {"explicit_key_kept", "? |\n  k\n: v\n", mark_modified, "? |\n  k\n: v\n"},
-    {"alias_key_spaced", "a: &x 1\n*x : 2\n", mark_modified, "a: &x 1\n*x : 2\n"},
-    {"alias_key_in_flow", "[&x a, {*x : 1}]\n", mark_modified, "[&x a, {*x : 1}]\n"},
+    {"explicit_key_kept", "? |\n  k\n: v\n", &mark_modified, "? |\n  k\n: v\n"},
+    {"alias_key_spaced", "a: &x 1\n*x : 2\n", &mark_modified, "a: &x 1\n*x : 2\n"},
+    {"alias_key_in_flow", "[&x a, {*x : 1}]\n", &mark_modified, "[&x a, {*x : 1}]\n"},
     // Rules tagged-empty and property-after-empty.
-    {"tagged_empty_values", "a: !!str\nb: [!!str , x]\n", mark_modified, "a: !!str\nb: [!!str , x]\n"},
-    {"key_with_anchor_after_empty_value", "? b\n&anchor c: 3\n", mark_modified, "? b\n:\n? &anchor c\n: 3\n"},
+    {"tagged_empty_values", "a: !!str\nb: [!!str , x]\n", &mark_modified, "a: !!str\nb: [!!str , x]\n"},
+    {"key_with_anchor_after_empty_value", "? b\n&anchor c: 3\n", &mark_modified, "? b\n:\n? &anchor c\n: 3\n"},
     // Nulls of loaded trees stay as they were under every null style.
-    {"loaded_empty_value_stays_empty", "a:\nb: ~\n", mark_modified, "a:\nb: ~\n"},
+    {"loaded_empty_value_stays_empty", "a:\nb: ~\n", &mark_modified, "a:\nb: ~\n"},
     // Sequences under keys keep their source column.
-    {"sequence_at_key_column_stays", "a:\n- x\nb:\n  - y\n", mark_modified, "a:\n- x\nb:\n  - y\n"},
+    {"sequence_at_key_column_stays", "a:\n- x\nb:\n  - y\n", &mark_modified, "a:\n- x\nb:\n  - y\n"},
     // Directives and markers.
-    {"directives_and_marker", "%YAML 1.2\n%TAG !e! tag:example.com,2000:\n--- !e!x\na: 1\n", mark_modified,
+    {"directives_and_marker", "%YAML 1.2\n%TAG !e! tag:example.com,2000:\n--- !e!x\na: 1\n", &mark_modified,
      "%YAML 1.2\n%TAG !e! tag:example.com,2000:\n---\n!e!x\na: 1\n"},
 };
 
