@@ -56,6 +56,9 @@ Step Scanner::fetch_value() {
     simple_key_.state = SimpleKeyState::None;
     if (key.state != SimpleKeyState::None && key.line == at.line) {
       if (key.state == SimpleKeyState::PossibleAfterTab) return fail_tab(at);
+      if (keyless_property_.pending && keyless_property_.token_index == key.token_index) {
+        keyless_property_.pending = false;
+      }
       Span inserted{at.file_id, at.line, key.column, at.offset};
       std::uint32_t index = key.token_index;
       if (std::int64_t{key.column} > indent_) {

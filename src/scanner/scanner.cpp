@@ -159,6 +159,9 @@ Step Scanner::fetch_next_token() {
   std::uint32_t first_line = reader_.line;
   if (auto step = skip_white_space(); !step) return step;
   bool at_end = reader_.at_end();
+  if (keyless_property_.pending && (at_end || simple_key_.state == SimpleKeyState::None)) [[unlikely]] {
+    return fail_keyless_property();
+  }
 
   if (in_flow() && !at_end && reader_.line != first_line &&
       std::int64_t{reader_.column} <= flow_start_indent_) {
