@@ -64,10 +64,13 @@ Status decode_implicit_entry(Decoder& d, bool flow, ValuePair& pair) {
   return {};
 }
 
-// One entry written with "?" (the cursor on the Key token).
-Status decode_explicit_entry(Decoder& d, ValuePair& pair) {
+// One entry the scanner marked with a Key token (the cursor on it). Like a
+// value, a key after "?" may be a sequence whose "-" entries stand at the
+// indentation of the "?".
+Status decode_keyed_entry(Decoder& d, ValuePair& pair) {
+  const bool explicit_key = d.current().is_explicit();
   ++d.pos;
-  if (auto ok = decode_node_or_null(d, false, pair.key); !ok) return ok;
+  if (auto ok = decode_node_or_null(d, explicit_key, pair.key); !ok) return ok;
   if (d.current_is(TokenKind::Value)) ++d.pos;
   return decode_node_or_null(d, true, pair.value);
 }
@@ -143,7 +146,7 @@ std::expected<Mapping, LoadError> decode_mapping(Decoder& d, bool flow) {
       continue;
     }
     ValuePair& pair = pairs.emplace_back();
-    Status decoded = token.kind == TokenKind::Key ? decode_explicit_entry(d, pair) : decode_implicit_entry(d, flow, pair);
+    Status decoded = token.kind == TokenKind::Key ? decode_keyed_entry(d, pair) : decode_implicit_entry(d, flow, pair);
     if (!decoded) return std::unexpected(std::move(decoded.error()));
     // Both checks run once key and value are complete, so that a failure
     // inside the value is reported first.
@@ -191,7 +194,10 @@ std::expected<Sequence, LoadError> decode_indentless_sequence(Decoder& d) {
     ++d.pos;
     if (d.at_end()) break;
     TokenKind next = d.current().kind;
-    if (closes_collection(next) || next == TokenKind::Key || next == TokenKind::SequenceEntry) {
+    // A "-" with nothing after it is a null item; the ":" after it ends an
+    // explicit key («?\n-\n: v»).
+    if (closes_collection(next) || next == TokenKind::Key || next == TokenKind::SequenceEntry ||
+        next == TokenKind::Value) {
       items.emplace_back();
       continue;
     }
