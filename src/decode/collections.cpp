@@ -66,11 +66,10 @@ Status decode_implicit_entry(Decoder& d, bool flow, ValuePair& pair) {
 
 // One entry the scanner marked with a Key token (the cursor on it). Like a
 // value, a key after "?" may be a sequence whose "-" entries stand at the
-// indentation of the "?".
+// indentation of the "?" (a "-" follows a Key token only after "?").
 Status decode_keyed_entry(Decoder& d, ValuePair& pair) {
-  const bool explicit_key = d.current().is_explicit();
   ++d.pos;
-  if (auto ok = decode_node_or_null(d, explicit_key, pair.key); !ok) return ok;
+  if (auto ok = decode_node_or_null(d, true, pair.key); !ok) return ok;
   if (d.current_is(TokenKind::Value)) ++d.pos;
   return decode_node_or_null(d, true, pair.value);
 }
@@ -193,17 +192,10 @@ std::expected<Sequence, LoadError> decode_indentless_sequence(Decoder& d) {
   while (d.current_is(TokenKind::SequenceEntry)) {
     ++d.pos;
     if (d.at_end()) break;
-    TokenKind next = d.current().kind;
-    // A "-" with nothing after it is a null item; the ":" after it ends an
-    // explicit key («?\n-\n: v»).
-    if (closes_collection(next) || next == TokenKind::Key || next == TokenKind::SequenceEntry ||
-        next == TokenKind::Value) {
-      items.emplace_back();
-      continue;
-    }
+    // A "-" with no node after it (the next "-", a key, the ":" that ends an
+    // explicit key, the end of the collection) is a null item.
     NodeResult stored = decode_node(d, false, items.emplace_back());
     if (!stored) return std::unexpected(std::move(stored.error()));
-    if (!*stored) items.pop_back();
   }
   if (d.current_is(TokenKind::MappingEnd)) ++d.pos;
   return take_exact(items);

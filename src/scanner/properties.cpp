@@ -12,7 +12,7 @@ bool ends_name(unsigned char b) { return is_blank_break_or_end(b) || is_flow_ind
 }  // namespace
 
 // Called before the property saves its simple key: the refusal waits until
-// that key is taken by a ":" (fetch_value) or dropped (fetch_next_token).
+// that key is taken by a ":" (fetch_value) or dropped (drop_simple_key).
 void Scanner::note_property_indent(Span at) {
   if (!in_flow() && after_block_value_ && std::int64_t{at.column} <= indent_ && !keyless_property_.pending) {
     keyless_property_ = {at, static_cast<std::uint32_t>(out_.tokens.size()), true};

@@ -159,9 +159,6 @@ Step Scanner::fetch_next_token() {
   std::uint32_t first_line = reader_.line;
   if (auto step = skip_white_space(); !step) return step;
   bool at_end = reader_.at_end();
-  if (keyless_property_.pending && (at_end || simple_key_.state == SimpleKeyState::None)) [[unlikely]] {
-    return fail_keyless_property();
-  }
 
   if (in_flow() && !at_end && reader_.line != first_line &&
       std::int64_t{reader_.column} <= flow_start_indent_) {
@@ -203,7 +200,7 @@ Step Scanner::skip_white_space() {
         tab_in_whitespace_ = false;
         document_start_on_line_ = false;
         if (simple_key_.state != SimpleKeyState::None && simple_key_.line != reader_.line) {
-          simple_key_.state = SimpleKeyState::None;
+          if (auto step = drop_simple_key(); !step) return step;
         }
         if (!in_flow()) simple_key_allowed_ = true;
         break;
@@ -258,7 +255,7 @@ void Scanner::close_finished_sequence() {
 Step Scanner::fetch_stream_end() {
   if (ended_) return {};
   if (in_flow()) return fail("unclosed flow collection at end of input", reader_.span());
-  simple_key_.state = SimpleKeyState::None;
+  if (auto step = drop_simple_key(); !step) return step;
   unroll_indent(-1);
   ended_ = true;
   push(TokenKind::StreamEnd, reader_.span());

@@ -35,7 +35,9 @@ struct SimpleKey {
 
 // A property at its mapping's indentation right after a value cannot belong
 // to that value; it is sound only as the start of the next implicit key
-// («a:\n&x b: 1»), which only a ":" later on its line shows.
+// («a:\n&x b: 1»), which only a ":" later on its line shows. Only that ":"
+// clears it; it is refused when its key is dropped at a line break or by a
+// block scalar, and at the latest at the end of the stream.
 struct KeylessProperty {
   Span at;
   std::uint32_t token_index = 0;  // where its simple key was saved
@@ -91,6 +93,7 @@ class Scanner {
   [[gnu::noinline]] void close_block_levels(std::int64_t column);
   void pop_indent();
   void save_simple_key(Span at);
+  Step drop_simple_key();
   Step fetch_value();
   Step fetch_key();
   Step fetch_block_entry(bool after_entry);
