@@ -66,10 +66,12 @@ Status decode_implicit_entry(Decoder& d, bool flow, ValuePair& pair) {
   return {};
 }
 
-// One entry written with "?" (the cursor on the Key token).
-Status decode_explicit_entry(Decoder& d, ValuePair& pair) {
+// One entry the scanner marked with a Key token (the cursor on it). Like a
+// value, a key after "?" may be a sequence whose "-" entries stand at the
+// indentation of the "?" (a "-" follows a Key token only after "?").
+Status decode_keyed_entry(Decoder& d, ValuePair& pair) {
   ++d.pos;
-  if (auto ok = decode_node_or_null(d, false, pair.key); !ok) return ok;
+  if (auto ok = decode_node_or_null(d, true, pair.key); !ok) return ok;
   if (d.current_is(TokenKind::Value)) ++d.pos;
   return decode_node_or_null(d, true, pair.value);
 }
@@ -149,7 +151,7 @@ std::expected<Mapping, LoadError> decode_mapping(Decoder& d, bool flow) {
       continue;
     }
     ValuePair& pair = pairs.emplace_back();
-    Status decoded = kind == TokenKind::Key ? decode_explicit_entry(d, pair) : decode_implicit_entry(d, flow, pair);
+    Status decoded = kind == TokenKind::Key ? decode_keyed_entry(d, pair) : decode_implicit_entry(d, flow, pair);
     if (!decoded) return std::unexpected(std::move(decoded.error()));
     // Both checks run once key and value are complete, so that a failure
     // inside the value is reported first.
@@ -196,14 +198,10 @@ std::expected<Sequence, LoadError> decode_indentless_sequence(Decoder& d) {
   while (d.current_is(TokenKind::SequenceEntry)) {
     ++d.pos;
     if (d.at_end()) break;
-    TokenKind next = d.current().kind;
-    if (closes_collection(next) || next == TokenKind::Key || next == TokenKind::SequenceEntry) {
-      items.emplace_back();
-      continue;
-    }
+    // A "-" with no node after it (the next "-", a key, the ":" that ends an
+    // explicit key, the end of the collection) is a null item.
     NodeResult stored = decode_node(d, false, items.emplace_back());
     if (!stored) return std::unexpected(std::move(stored.error()));
-    if (!*stored) items.pop_back();
   }
   if (d.current_is(TokenKind::MappingEnd)) ++d.pos;
   return take_exact(items);

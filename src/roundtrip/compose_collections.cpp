@@ -199,7 +199,9 @@ ComposeStatus compose_dash_entry(Composer& c, const NodeContext& context, std::v
   YamlNode& item = items.emplace_back();
   if (!c.at_end()) {
     const TokenKind next = c.current().kind;
-    if (closes_collection(next) || next == TokenKind::Key || next == TokenKind::SequenceEntry) {
+    // The ":" after a "-" ends an explicit key's sequence («?\n-\n: v»).
+    if (closes_collection(next) || next == TokenKind::Key || next == TokenKind::SequenceEntry ||
+        next == TokenKind::Value) {
       item = empty_node_at(dash);
       c.attacher.leaf(item, context.introducer, context.allow_inline);
       return {};

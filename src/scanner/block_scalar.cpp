@@ -161,7 +161,7 @@ Step Scanner::fetch_block_scalar(bool literal) {
       break;
   }
 
-  simple_key_.state = SimpleKeyState::None;
+  if (auto step = drop_simple_key(); !step) return step;
   simple_key_allowed_ = true;
   push_text(TokenKind::Scalar, indicator,
             {true, text_offset, static_cast<std::uint32_t>(owned_text.size() - text_offset)}, reader_.pos,

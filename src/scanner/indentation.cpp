@@ -40,6 +40,13 @@ void Scanner::close_block_levels(std::int64_t column) {
   }
 }
 
+// A property waiting to be the start of a key fails when its key is dropped.
+Step Scanner::drop_simple_key() {
+  simple_key_.state = SimpleKeyState::None;
+  if (keyless_property_.pending) [[unlikely]] return fail_keyless_property();
+  return {};
+}
+
 void Scanner::save_simple_key(Span at) {
   if (in_flow() || !simple_key_allowed_ || simple_key_.state != SimpleKeyState::None) return;
   simple_key_.state = tab_in_whitespace_ ? SimpleKeyState::PossibleAfterTab : SimpleKeyState::Possible;
@@ -56,6 +63,10 @@ Step Scanner::fetch_value() {
     simple_key_.state = SimpleKeyState::None;
     if (key.state != SimpleKeyState::None && key.line == at.line) {
       if (key.state == SimpleKeyState::PossibleAfterTab) return fail_tab(at);
+      if (keyless_property_.pending) {
+        if (keyless_property_.token_index != key.token_index) return fail_keyless_property();
+        keyless_property_.pending = false;
+      }
       Span inserted{at.file_id, at.line, key.column, at.offset};
       std::uint32_t index = key.token_index;
       if (std::int64_t{key.column} > indent_) {

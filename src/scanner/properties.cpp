@@ -11,11 +11,16 @@ bool ends_name(unsigned char b) { return is_blank_break_or_end(b) || is_flow_ind
 
 }  // namespace
 
-Step Scanner::check_property_indent(Span at) {
-  if (!in_flow() && after_block_value_ && std::int64_t{at.column} <= indent_) {
-    return fail("a node property must be indented past its mapping key", at);
+// Called before the property saves its simple key: the refusal waits until
+// that key is taken by a ":" (fetch_value) or dropped (drop_simple_key).
+void Scanner::note_property_indent(Span at) {
+  if (!in_flow() && after_block_value_ && std::int64_t{at.column} <= indent_ && !keyless_property_.pending) {
+    keyless_property_ = {at, static_cast<std::uint32_t>(out_.tokens.size()), true};
   }
-  return {};
+}
+
+Step Scanner::fail_keyless_property() {
+  return fail("a node property must be indented past its mapping key", keyless_property_.at);
 }
 
 // Where the anchor or alias name at the cursor ends.
@@ -43,7 +48,7 @@ Step Scanner::fetch_alias() {
 
 Step Scanner::fetch_anchor() {
   Span at = reader_.span();
-  if (auto step = check_property_indent(at); !step) return step;
+  note_property_indent(at);
   save_simple_key(at);
   reader_.skip_ascii();
   std::uint32_t begin = reader_.pos;
@@ -57,7 +62,7 @@ Step Scanner::fetch_anchor() {
 
 Step Scanner::fetch_tag() {
   Span at = reader_.span();
-  if (auto step = check_property_indent(at); !step) return step;
+  note_property_indent(at);
   save_simple_key(at);
   if (!in_flow()) property_line_ = at.line;
   reader_.skip_ascii();

@@ -218,7 +218,7 @@ Step Scanner::skip_white_space() {
         tab_in_whitespace_ = false;
         document_start_on_line_ = false;
         if (simple_key_.state != SimpleKeyState::None && simple_key_.line != reader_.line) {
-          simple_key_.state = SimpleKeyState::None;
+          if (auto step = drop_simple_key(); !step) return step;
         }
         if (!in_flow()) simple_key_allowed_ = true;
         break;
@@ -273,7 +273,7 @@ void Scanner::close_finished_sequence() {
 Step Scanner::fetch_stream_end() {
   if (ended_) return {};
   if (in_flow()) return fail("unclosed flow collection at end of input", reader_.span());
-  simple_key_.state = SimpleKeyState::None;
+  if (auto step = drop_simple_key(); !step) return step;
   unroll_indent(-1);
   ended_ = true;
   push(TokenKind::StreamEnd, reader_.span());

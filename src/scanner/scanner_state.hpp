@@ -33,6 +33,17 @@ struct SimpleKey {
   SimpleKeyState state = SimpleKeyState::None;
 };
 
+// A property at its mapping's indentation right after a value cannot belong
+// to that value; it is sound only as the start of the next implicit key
+// («a:\n&x b: 1»), which only a ":" later on its line shows. Only that ":"
+// clears it; it is refused when its key is dropped at a line break or by a
+// block scalar, and at the latest at the end of the stream.
+struct KeylessProperty {
+  Span at;
+  std::uint32_t token_index = 0;  // where its simple key was saved
+  bool pending = false;
+};
+
 // One open flow collection. The explicit-key and value flags of the
 // enclosing entry are kept here so that closing the collection gives them
 // back: "[? [a]\n: b]" must still know its entry began with "?", and
@@ -93,6 +104,7 @@ class Scanner {
   [[gnu::noinline]] void close_block_levels(std::int64_t column);
   void pop_indent();
   void save_simple_key(Span at);
+  Step drop_simple_key();
   Step fetch_value();
   Step fetch_key();
   Step fetch_block_entry(bool after_entry);
@@ -106,7 +118,8 @@ class Scanner {
   bool in_flow_sequence() const { return !flow_levels_.empty() && !flow_levels_.back().mapping; }
 
   // Anchors, aliases, tags.
-  Step check_property_indent(Span at);
+  void note_property_indent(Span at);
+  Step fail_keyless_property();
   Step fetch_alias();
   Step fetch_anchor();
   Step fetch_tag();
@@ -170,6 +183,7 @@ class Scanner {
   std::vector<bool> indent_is_sequence_;
   std::vector<FlowLevel> flow_levels_;
   SimpleKey simple_key_;
+  KeylessProperty keyless_property_;
   std::int64_t indent_ = -1;
   std::uint32_t flow_level_ = 0;
   std::uint32_t flow_entry_line_ = 0;

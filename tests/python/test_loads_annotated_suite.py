@@ -20,11 +20,6 @@ from test_conformance import SUITE, suite_cases
 
 ROADS = [OPT_ANNOTATED, OPT_ANNOTATED | OPT_ANNOTATE_NUMBERS]
 
-# Case id -> why the plain road's value is wrong there; the annotated road
-# follows the suite's events instead.
-PLAIN_ROAD_FAULTS = {
-    "6PBE": "the plain road loses a block sequence key written at the indentation of its '?' (gives None)",
-}
 ANNOTATED_SCALARS = (QuendrileAnnotatedStr, QuendrileAnnotatedInt, QuendrileAnnotatedFloat)
 
 
@@ -138,7 +133,7 @@ def check_case(directory):
                 numbers = bool(option & OPT_ANNOTATE_NUMBERS)
                 same = len(documents) == len(expected) and all(
                     agrees(document, value, numbers) for document, value in zip(documents, expected))
-                if not same and directory.name not in PLAIN_ROAD_FAULTS:
+                if not same:
                     problems.append(f"{label}: {annotated!r:.80} differs from {plain!r:.80}")
                 for document in documents:
                     problems += [f"{label}: {p}" for p in position_problems(document, source, everywhere)]

@@ -25,6 +25,14 @@ VALID = {
     "byte order mark before a bare document": ("a\n...\n\ufeffb", ["a", "b"]),
     "byte order mark before a comment": ("a\n...\n\ufeff# c\n--- b", ["a", "b"]),
     "byte order mark before a directive": ("a\n...\n\ufeff%YAML 1.2\n--- b", ["a", "b"]),
+    "anchored key after an empty value": ("a:\n&x c: 3\nd: *x", [{"a": None, "c": 3, "d": "c"}]),
+    "tagged key after an empty value, in a sequence": ("- a:\n  !!str 1: b", [[{"a": None, "1": "b"}]]),
+    "properties on a key after a nested empty value": (
+        "a:\n  b:\n&x !!str c: 3", [{"a": {"b": None}, "c": 3}]),
+    "explicit key and value as sequences at the '?' indentation": (
+        "?\n- a\n- b\n:\n- c\n- d", [{("a", "b"): ["c", "d"]}]),
+    "explicit key as a sequence, without a value": ("?\n- a\n- b", [{("a", "b"): None}]),
+    "empty last item of an explicit key's sequence": ("?\n- a\n-\n: v", [{("a", None): "v"}]),
 }
 
 
@@ -32,6 +40,7 @@ VALID = {
 def test_valid_text_reads_as_written(text, documents):
     assert quendrile.loads_all(text) == documents
     assert quendrile.loads(text) == documents[0]
+    assert quendrile.loads_all(text, option=quendrile.OPT_ANNOTATED) == documents
 
 
 # text -> (message, line, column) of the refusal.
@@ -52,6 +61,10 @@ INVALID = {
     "second colon in a flow sequence pair": ("[? a : b : c]", "missing ',' between flow collection entries", 1, 10),
     "a line of properties in a block mapping": ("a: 1\n&x\nb: 2", "expected ':' after mapping key", 2, 1),
     "a tag alone in a block mapping": ("a: 1\n!t\nb: 2", "expected ':' after mapping key", 2, 1),
+    "properties after an empty value, alone on their line": (
+        "a:\n&x\nb: 2", "a node property must be indented past its mapping key", 2, 1),
+    "properties after an empty value on a node that is no key": (
+        "a:\n!t x\nb: 2", "a node property must be indented past its mapping key", 2, 1),
     "a flow collection without its colon": ("a: 1\n[b]", "expected ':' after mapping key", 2, 1),
     "a flow value followed by another collection": ("a: [x]\n  [y]", "expected ':' after mapping key", 2, 3),
     "continuation line indented by a tab": ("a: x\n\tb", "a tab cannot be used for indentation", 2, 1),

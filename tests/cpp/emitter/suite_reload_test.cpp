@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -92,12 +91,6 @@ std::string check_document(YamlNode& root, const Value& expected, Variant varian
   return problems;
 }
 
-// Cases where the plain decoder's reading of the source differs from the
-// suite's (and the composer's), so the reload cannot match it.
-const std::map<std::string, std::string> kDecoderDiffers = {
-    {"6PBE", "the plain decoder reads \"?\" followed by an indentless sequence as an empty key"},
-};
-
 TEST(SuiteReload, EveryAcceptedDocumentReloadsToItsValue) {
   const auto dirs = yaml_suite_cases();
   if (dirs.empty()) GTEST_SKIP() << "YAML test suite not found at " << yaml_suite_root();
@@ -105,7 +98,7 @@ TEST(SuiteReload, EveryAcceptedDocumentReloadsToItsValue) {
   for (const fs::path& dir : dirs) {
     const std::string source = read_file(dir / "in.yaml");
     auto expected = decode_stream(PaddedText(source), ResolverMode::Yaml12, {});
-    if (!expected || kDecoderDiffers.contains(dir.filename().string())) continue;
+    if (!expected) continue;
     for (const Variant variant : {Variant::AsLoaded, Variant::Modified, Variant::Wrapped}) {
       auto composed = compose_all_with_comments(PaddedText(source));
       ASSERT_TRUE(composed) << dir << ": " << composed.error().message;

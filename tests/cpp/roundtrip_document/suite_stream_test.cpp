@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -31,11 +30,6 @@ std::optional<std::string> stream_values(std::string_view text) {
   return values;
 }
 
-// Cases where the plain decoder's reading of the source differs from the
-// composer's, so a reload of the composed tree cannot match it (the
-// emitter's own suite test lists them).
-const std::set<std::string> kDecoderDiffers = {"6PBE"};
-
 TEST(DocumentText, SuiteStreamsVerbatimAndReemitted) {
   const auto dirs = yaml_suite_cases();
   if (dirs.empty()) GTEST_SKIP() << "YAML test suite not found at " << yaml_suite_root();
@@ -53,7 +47,6 @@ TEST(DocumentText, SuiteStreamsVerbatimAndReemitted) {
     record.documents = std::move(*roots);
     record.source_text = text;
     if (document_to_yaml(record) != text) failures += name + ": not verbatim\n";
-    if (kDecoderDiffers.contains(name.substr(0, 4))) continue;
     // loads drops empty explicit documents; the plain decoder keeps them, as
     // the reading of loads_all does.
     auto stream = compose_all_with_comments(PaddedText(text));

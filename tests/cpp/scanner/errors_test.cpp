@@ -106,6 +106,13 @@ TEST(ScanErrors, AnchorsAliasesTags) {
       {"[&]", "expected anchor name", 0, 1, 1},
       {"key:\n&a x", "a node property must be indented past its mapping key", 1, 0, 5},
       {"key:\n!t x", "a node property must be indented past its mapping key", 1, 0, 5},
+      // Only a ":" on the property's line makes it the start of a key.
+      {"key:\n&a x\nb: 1", "a node property must be indented past its mapping key", 1, 0, 5},
+      {"key:\n&a\nb: 1", "a node property must be indented past its mapping key", 1, 0, 5},
+      {"key:\n!t |\n x", "a node property must be indented past its mapping key", 1, 0, 5},
+      {"key:\n&a x\n y\nb: 1", "a node property must be indented past its mapping key", 1, 0, 5},
+      {"key:\n&a [x,\n y]: 1", "a node property must be indented past its mapping key", 1, 0, 5},
+      {"a:\n  b:\n  !t [x]\n  c: 1", "a node property must be indented past its mapping key", 2, 2, 10},
       {"!<x y> a", "unterminated verbatim tag: expected '>'", 0, 0, 0},
       {"- !<x", "unterminated verbatim tag: expected '>'", 0, 2, 2},
       {"!<> a", "a verbatim tag must not be empty", 0, 0, 0},

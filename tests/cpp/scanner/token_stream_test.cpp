@@ -98,6 +98,13 @@ TEST(TokenStream, MendedKeyRules) {
       {"a:\n  b: c\n \td: e", "error: a tab cannot be used for indentation @2:2:12"},
       {"a:\n  b: \"c\"\n \td: e", "error: a tab cannot be used for indentation @2:2:14"},
       {"a:\n  b: c\n  d: e", "MAP K P(a) : MAP K P(b) : P(c) K P(d) : P(e) END END"},
+      // Properties at the mapping's indentation after an empty value start
+      // the next key.
+      {"a:\n&x c: 3", "MAP K P(a) : K &x P(c) : P(3) END"},
+      {"a:\n!!str &x \"c\": 3", "MAP K P(a) : K !!str &x D(c) : P(3) END"},
+      {"- a:\n  &x [c]: 3", "SEQ - MAP K P(a) : K &x [ P(c) ] : P(3) END END"},
+      {"a:\n  b:\n&x c: 3", "MAP K P(a) : MAP K P(b) : END K &x P(c) : P(3) END"},
+      {"? a\n:\n!t c: 3", "MAP ?K P(a) : K !t P(c) : P(3) END"},
   });
 }
 
