@@ -2,7 +2,7 @@
 # Builds the fuzz targets of tests/fuzz with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) and runs them over the YAML test suite's inputs.
 #   run_fuzzers.sh                  every target over the seed corpus (what CI runs)
-#   run_fuzzers.sh TARGET SECONDS   fuzz one target (scan, decode, json_writer)
+#   run_fuzzers.sh TARGET SECONDS   fuzz one target (scan, decode, json_writer, compose)
 #                                   for that long, new inputs in a work dir
 set -e
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -22,7 +22,7 @@ find "$suite" -name in.yaml | while read -r f; do
   cp "$f" "$work/seeds/$(echo "$f" | sed "s|$suite/||; s|/|_|g")"
 done
 if [ -z "$1" ]; then
-  for target in scan decode json_writer; do
+  for target in scan decode json_writer compose; do
     "$build/${target}_fuzzer" -runs=0 "$work/seeds"
   done
 else
