@@ -151,8 +151,10 @@ OBJECT_CASES = [
 
 
 # The plain road validates the Value tree loads returns and composes the text
-# only for a failure; the annotated road validates its syntax tree.
-ROADS = pytest.mark.parametrize("road", [None, quendrile.OPT_ANNOTATED], ids=["plain", "annotated"])
+# only for a failure; the other roads validate the syntax trees they built.
+ROADS = pytest.mark.parametrize(
+    "road", [None, quendrile.OPT_ANNOTATED, quendrile.OPT_ROUND_TRIP, quendrile.OPT_INCLUDES],
+    ids=["plain", "annotated", "round-trip", "includes"])
 
 
 @ROADS
@@ -232,6 +234,7 @@ BIG = 2 ** 64
 def test_equal_numbers(text, option, schema, expected, road):
     option = (option or 0) | (road or 0)
     assert first_violation(text, schema, option) == expected
-    if expected is None and "uniqueItems" not in schema:
+    # a round-trip load gives a document, not the number
+    if expected is None and "uniqueItems" not in schema and road != quendrile.OPT_ROUND_TRIP:
         constant = schema["const"] if "const" in schema else schema["enum"][0]
         assert quendrile.loads(text, option=option) == constant
