@@ -162,6 +162,10 @@ PyResult<Ref> Annotator::source_tuple(const YamlNode& node, ScalarStyle style) c
     if (!fields[i]) return std::unexpected(std::move(fields[i].error()));
     PyTuple_SET_ITEM(tuple->get(), static_cast<Py_ssize_t>(i), fields[i]->release());
   }
+  // Ints, strs and None cannot take part in a cycle, so the collector need
+  // not walk the record (it would untrack it at its first pass anyway, after
+  // walking every one of them once).
+  PyObject_GC_UnTrack(tuple->get());
   return tuple;
 }
 
