@@ -29,7 +29,9 @@ PyResult<Ref> optional_str(const std::string* text) {
   return make_str(*text);
 }
 
-PyResult<Ref> number(std::uint64_t value) { return checked(PyLong_FromUnsignedLongLong(value)); }
+// Positions are below 2**33, so they fit a long long, whose conversion has
+// the interpreter's fast path for one-digit values (the unsigned one has not).
+PyResult<Ref> number(std::uint64_t value) { return checked(PyLong_FromLongLong(static_cast<long long>(value))); }
 
 // The class behind `attribute` (looked up at its first need: a load that
 // makes no annotated scalar works without the package), which must derive
