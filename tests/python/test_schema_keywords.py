@@ -183,6 +183,12 @@ def test_driver(schema, text, expected):
     assert first_violation(text, schema) == expected
 
 
+@ROADS
+@pytest.mark.parametrize("text", ["", "# only a comment\n"])
+def test_an_empty_stream_is_not_validated(text, road):
+    assert first_violation(text, False, road) is None
+
+
 def test_schema_none_means_no_validation():
     assert quendrile.loads("a: 1", schema=None) == {"a": 1}
 
