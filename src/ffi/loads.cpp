@@ -34,12 +34,6 @@ std::unexpected<PendingException> raise_now(PyObject* type, const char* message)
   return python_error();
 }
 
-// Roads whose issues have not landed refuse clearly rather than return
-// something that only looks right.
-std::unexpected<PendingException> not_supported_yet(const char* what) {
-  return raise_now(PyExc_NotImplementedError, what);
-}
-
 bool is_auto(PyObject* schema) {
   if (!PyUnicode_Check(schema)) return false;
   Py_ssize_t size = 0;
@@ -108,12 +102,11 @@ PyResult<Ref> loads_impl(std::span<PyObject* const> slots) {
   if (!tags) return tags;
 
   if (option & OPT_ROUND_TRIP) {
-    if (*schema) return not_supported_yet("schema validation is not supported yet");
-    return loads_round_trip(std::move(*text), switches, *options);
+    return loads_round_trip(std::move(*text), switches, *options, schema->get());
   }
   if (includes_enabled(option)) {
-    if (*schema) return not_supported_yet("schema validation is not supported yet");
-    return loads_with_directives(std::move(*text), switches, tag_hooks(*tags, options->tag_handler, option), *options);
+    return loads_with_directives(std::move(*text), switches, tag_hooks(*tags, options->tag_handler, option), *options,
+                                 schema->get());
   }
   if (option & OPT_ANNOTATED) {
     return loads_annotated(std::move(*text), switches, option, tag_hooks(*tags, options->tag_handler, option),

@@ -27,15 +27,16 @@ PyResult<void> decoding_pre_pass(const PaddedText& text, const ReadingSwitches& 
 
 namespace {
 
-// The text scanned once, with the comments the composer keeps, and the
-// plain decoder run over those tokens with its results dropped, so that
-// syntax errors, complex keys and alias bombs fail exactly as on the plain
-// road. Pure text work: the interpreter lock is released meanwhile.
+// The text scanned once, and the plain decoder run over those tokens with
+// its results dropped, so that syntax errors, complex keys and alias bombs
+// fail exactly as on the plain road. Comments are not collected: annotated
+// objects carry none. Pure text work: the interpreter lock is released
+// meanwhile.
 PyResult<TokenList> scan_and_pre_pass(const PaddedText& text, const ReadingSwitches& switches) {
   DecodeSwitches checks;
   checks.reject_complex_keys = switches.decode.reject_complex_keys;
   auto scanned = without_gil([&]() -> std::expected<TokenList, LoadError> {
-    auto list = scan_tokens(text.view(), ScanOptions{.keep_comments = true});
+    auto list = scan_tokens(text.view(), ScanOptions{});
     if (!list) return std::unexpected(LoadError{std::move(list.error().message), list.error().span});
     if (auto decoded = decode_tokens(*list, switches.mode, checks); !decoded) {
       return std::unexpected(std::move(decoded.error()));

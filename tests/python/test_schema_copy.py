@@ -21,7 +21,8 @@ def props(**properties):
     return {"properties": properties}
 
 
-@pytest.mark.parametrize("road", [None, quendrile.OPT_ANNOTATED], ids=["plain", "annotated"])
+@pytest.mark.parametrize("road", [None, quendrile.OPT_ANNOTATED, quendrile.OPT_ROUND_TRIP, quendrile.OPT_INCLUDES],
+                         ids=["plain", "annotated", "round-trip", "includes"])
 @pytest.mark.parametrize("text, schema, expected", [
     # merge keys: explicit keys win, earlier sources win
     ("base: &b {x: 1, y: 2}\nderived: {<<: *b, y: 3}\n",

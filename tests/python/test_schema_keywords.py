@@ -151,8 +151,10 @@ OBJECT_CASES = [
 
 
 # The plain road validates the Value tree loads returns and composes the text
-# only for a failure; the annotated road validates its syntax tree.
-ROADS = pytest.mark.parametrize("road", [None, quendrile.OPT_ANNOTATED], ids=["plain", "annotated"])
+# only for a failure; the other roads validate the syntax trees they built.
+ROADS = pytest.mark.parametrize(
+    "road", [None, quendrile.OPT_ANNOTATED, quendrile.OPT_ROUND_TRIP, quendrile.OPT_INCLUDES],
+    ids=["plain", "annotated", "round-trip", "includes"])
 
 
 @ROADS
@@ -179,6 +181,12 @@ def test_keyword(text, schema, expected, road):
 ])
 def test_driver(schema, text, expected):
     assert first_violation(text, schema) == expected
+
+
+@ROADS
+@pytest.mark.parametrize("text", ["", "# only a comment\n"])
+def test_an_empty_stream_is_not_validated(text, road):
+    assert first_violation(text, False, road) is None
 
 
 def test_schema_none_means_no_validation():
@@ -232,6 +240,7 @@ BIG = 2 ** 64
 def test_equal_numbers(text, option, schema, expected, road):
     option = (option or 0) | (road or 0)
     assert first_violation(text, schema, option) == expected
-    if expected is None and "uniqueItems" not in schema:
+    # a round-trip load gives a document, not the number
+    if expected is None and "uniqueItems" not in schema and road != quendrile.OPT_ROUND_TRIP:
         constant = schema["const"] if "const" in schema else schema["enum"][0]
         assert quendrile.loads(text, option=option) == constant

@@ -29,7 +29,23 @@ PyResult<Ref> optional_str(const std::string* text) {
   return make_str(*text);
 }
 
-PyResult<Ref> number(std::uint64_t value) { return checked(PyLong_FromUnsignedLongLong(value)); }
+// Positions are below 2**33, so they fit a long long, whose conversion has
+// the interpreter's fast path for one-digit values (the unsigned one has not).
+PyResult<Ref> number(std::uint64_t value) { return checked(PyLong_FromLongLong(static_cast<long long>(value))); }
+
+// The class behind `attribute` (looked up at its first need: a load that
+// makes no annotated scalar works without the package), which must derive
+// from `base`.
+PyResult<PyObject*> scalar_class(LazyAttribute& attribute, PyTypeObject* base) {
+  PyObject* cls = attribute.get();
+  if (cls == nullptr) return python_error();
+  if (!PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(cls), base)) {
+    PyErr_Format(PyExc_TypeError, "%s.%s is not a %s subclass", attribute.module_name(), attribute.attribute_name(),
+                 base->tp_name);
+    return python_error();
+  }
+  return cls;
+}
 
 }  // namespace
 
@@ -53,7 +69,10 @@ PyResult<Annotator> Annotator::create(std::vector<std::string> file_names, bool 
     if (!object) return std::unexpected(std::move(object.error()));
     style_names.push_back(std::move(*object));
   }
-  return Annotator(std::move(file_names), std::move(file_objects), std::move(style_names), numbers);
+  PyResult<Ref> source_name = checked(PyUnicode_InternFromString("_source"));
+  if (!source_name) return std::unexpected(std::move(source_name.error()));
+  return Annotator(std::move(file_names), std::move(file_objects), std::move(style_names), std::move(*source_name),
+                   numbers);
 }
 
 AnnotationMetadata Annotator::record(const YamlNode& node) const {
@@ -72,63 +91,84 @@ AnnotationMetadata Annotator::record(const YamlNode& node) const {
 
 PyResult<std::optional<Ref>> Annotator::scalar(const YamlNode& node, const ScalarNode& scalar,
                                                const Resolution& resolution) const {
-  PyObject* cls = nullptr;
+  LazyAttribute* cls = &annotated_str_class;
+  PyTypeObject* base = &PyUnicode_Type;
   PyResult<Ref> value = Ref();
   switch (resolution.kind) {
     case ResolutionKind::Str:
-      cls = annotated_str_class.get();
       value = make_str(scalar.text);
       break;
     case ResolutionKind::Merge:
-      cls = annotated_str_class.get();
       value = make_str("<<");
       break;
     case ResolutionKind::BigInt:
       // A radix literal too long to convert reads as its text.
       if (big_int_text(scalar.text)) return std::optional<Ref>();
-      cls = annotated_str_class.get();
       value = make_str(scalar.text);
       break;
     case ResolutionKind::Int:
       if (!numbers_) return std::optional<Ref>();
-      cls = annotated_int_class.get();
+      cls = &annotated_int_class;
+      base = &PyLong_Type;
       value = checked(PyLong_FromLongLong(resolution.int_value));
       break;
     case ResolutionKind::Float:
       if (!numbers_) return std::optional<Ref>();
-      cls = annotated_float_class.get();
+      cls = &annotated_float_class;
+      base = &PyFloat_Type;
       value = checked(PyFloat_FromDouble(resolution.float_value));
       break;
     default:
       return std::optional<Ref>();
   }
-  if (cls == nullptr) return python_error();
+  PyResult<PyObject*> class_object = scalar_class(*cls, base);
+  if (!class_object) return std::unexpected(std::move(class_object.error()));
   if (!value) return std::unexpected(std::move(value.error()));
-  PyResult<Ref> made = call(cls, std::move(*value), node, scalar.style);
+  PyResult<Ref> made = make(*class_object, base, std::move(*value), node, scalar.style);
   if (!made) return std::unexpected(std::move(made.error()));
   return std::optional<Ref>(std::move(*made));
 }
 
-PyResult<Ref> Annotator::call(PyObject* cls, Ref value, const YamlNode& node, ScalarStyle style) const {
+// What the class's own __new__ does, without the interpreter running it: the
+// base type builds the instance from the value, and the record goes into
+// `_source`. Calling the Python-level __new__ (an argument tuple, a frame,
+// the record packed again) was most of the conversion's time.
+PyResult<Ref> Annotator::make(PyObject* cls, PyTypeObject* base, Ref value, const YamlNode& node,
+                              ScalarStyle style) const {
+  PyResult<Ref> source = source_tuple(node, style);
+  if (!source) return source;
+  PyResult<Ref> arguments = checked(PyTuple_Pack(1, value.get()));
+  if (!arguments) return arguments;
+  PyResult<Ref> made = checked(base->tp_new(reinterpret_cast<PyTypeObject*>(cls), arguments->get(), nullptr));
+  if (!made) return made;
+  if (PyObject_GenericSetAttr(made->get(), source_name_.get(), source->get()) < 0) return python_error();
+  return made;
+}
+
+PyResult<Ref> Annotator::source_tuple(const YamlNode& node, ScalarStyle style) const {
   const Span& span = node.span;
   Ref file = Ref::borrow(span.file_id < file_objects_.size() ? file_objects_[span.file_id].get() : Py_None);
-  PyResult<Ref> tag = optional_str(source_tag(node));
-  PyResult<Ref> target = optional_str(node.source ? &node.source->target : nullptr);
-  PyResult<Ref> fields[] = {line_number(span.line),    number(std::uint64_t{span.column} + 1),
-                            line_number(node.end_line), number(std::uint64_t{node.end_column} + 1),
-                            number(span.offset),        number(node.end_offset)};
-  for (PyResult<Ref>* part : {&tag, &target}) {
-    if (!*part) return std::unexpected(std::move(part->error()));
+  PyResult<Ref> fields[] = {line_number(span.line),
+                            number(std::uint64_t{span.column} + 1),
+                            std::move(file),
+                            line_number(node.end_line),
+                            number(std::uint64_t{node.end_column} + 1),
+                            style_names_[static_cast<std::size_t>(style)].clone(),
+                            optional_str(source_tag(node)),
+                            optional_str(node.source ? &node.source->target : nullptr),
+                            number(span.offset),
+                            number(node.end_offset)};
+  PyResult<Ref> tuple = checked(PyTuple_New(std::size(fields)));
+  if (!tuple) return tuple;
+  for (std::size_t i = 0; i < std::size(fields); ++i) {
+    if (!fields[i]) return std::unexpected(std::move(fields[i].error()));
+    PyTuple_SET_ITEM(tuple->get(), static_cast<Py_ssize_t>(i), fields[i]->release());
   }
-  for (PyResult<Ref>& field : fields) {
-    if (!field) return std::unexpected(std::move(field.error()));
-  }
-  PyObject* arguments[] = {value.get(),     fields[0]->get(), fields[1]->get(),
-                           file.get(),      fields[2]->get(), fields[3]->get(),
-                           style_names_[static_cast<std::size_t>(style)].get(),
-                           tag->get(),      target->get(),    fields[4]->get(),
-                           fields[5]->get()};
-  return checked(PyObject_Vectorcall(cls, arguments, 11, nullptr));
+  // Ints, strs and None cannot take part in a cycle, so the collector need
+  // not walk the record (it would untrack it at its first pass anyway, after
+  // walking every one of them once).
+  PyObject_GC_UnTrack(tuple->get());
+  return tuple;
 }
 
 PyResult<Ref> Annotator::line_number(std::uint32_t line) const {

@@ -37,14 +37,19 @@ class Annotator {
 
  private:
   Annotator(std::vector<std::string> file_names, std::vector<Ref> file_objects, std::vector<Ref> style_names,
-            bool numbers)
+            Ref source_name, bool numbers)
       : file_names_(std::move(file_names)),
         file_objects_(std::move(file_objects)),
         style_names_(std::move(style_names)),
+        source_name_(std::move(source_name)),
         numbers_(numbers) {}
 
-  // Calls an annotated scalar class with the value and the node's record.
-  PyResult<Ref> call(PyObject* cls, Ref value, const YamlNode& node, ScalarStyle style) const;
+  // An annotated scalar of the class `cls` (a subclass of `base`) made from
+  // the value and the node's record.
+  PyResult<Ref> make(PyObject* cls, PyTypeObject* base, Ref value, const YamlNode& node, ScalarStyle style) const;
+
+  // The node's record in the order the classes keep it.
+  PyResult<Ref> source_tuple(const YamlNode& node, ScalarStyle style) const;
 
   // The 1-based int of a 0-based line. Most scalars share their line with
   // others (a key and its value) and end on it: one int serves them all.
@@ -53,6 +58,7 @@ class Annotator {
   std::vector<std::string> file_names_;
   std::vector<Ref> file_objects_;  // the names as str
   std::vector<Ref> style_names_;   // "plain", "single", ... by ScalarStyle
+  Ref source_name_;                // "_source", the attribute holding the record
   mutable std::vector<Ref> line_numbers_;  // by 0-based line, made on first use
   bool numbers_;
 };

@@ -13,6 +13,7 @@
 #include "ffi/directives/expand_for_loads.hpp"
 #include "ffi/errors/located.hpp"
 #include "ffi/loads_tree.hpp"
+#include "ffi/schema_validation.hpp"
 
 namespace quendrile::ffi {
 namespace {
@@ -41,7 +42,7 @@ AnchorIndex index_aliases(const FileTable& files, std::span<const YamlNode> root
 }  // namespace
 
 PyResult<Ref> loads_with_directives(std::string text, const ReadingSwitches& switches, const TagHooks& hooks,
-                                    const LoadOptions& options) {
+                                    const LoadOptions& options, PyObject* schema) {
   const OptionFlags option = options.flags();
   const bool annotated = (option & OPT_ANNOTATED) != 0;
   const bool pre_pass = annotated || switches.decode.reject_complex_keys;
@@ -62,6 +63,9 @@ PyResult<Ref> loads_with_directives(std::string text, const ReadingSwitches& swi
   const AnchorIndex anchors = index_aliases(expanded->files, roots);
   if (PyResult<void> passed = run_tree_checks(roots, anchors, switches); !passed) {
     return std::unexpected(std::move(passed.error()));
+  }
+  if (PyResult<void> valid = validate_with_schema(roots, schema, switches.mode); !valid) {
+    return std::unexpected(std::move(valid.error()));
   }
   if (!annotated) return node_tree_to_python(roots.front(), switches.mode, hooks, anchors);
   std::vector<std::string> file_names;

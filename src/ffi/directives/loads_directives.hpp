@@ -3,7 +3,8 @@
 // The syntax-tree road of an include-enabled loads call (OPT_INCLUDES,
 // OPT_SECRETS or OPT_ENV_VAR): directives expanded, every file that took
 // part checked like the text itself, the first document converted to plain
-// or annotated objects that name their files.
+// or annotated objects that name their files. The first document is checked
+// against `schema` (may be null) after the load checks.
 
 #include <string>
 
@@ -15,6 +16,6 @@
 namespace quendrile::ffi {
 
 PyResult<Ref> loads_with_directives(std::string text, const ReadingSwitches& switches, const TagHooks& hooks,
-                                    const LoadOptions& options);
+                                    const LoadOptions& options, PyObject* schema);
 
 }  // namespace quendrile::ffi

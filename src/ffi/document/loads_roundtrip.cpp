@@ -12,6 +12,7 @@
 #include "ffi/errors/duplicate_key.hpp"
 #include "ffi/errors/located.hpp"
 #include "ffi/null_style.hpp"
+#include "ffi/schema_validation.hpp"
 #include "ffi/warnings.hpp"
 #include "ffi/yaml_directive.hpp"
 #include "roundtrip/composer.hpp"
@@ -59,7 +60,8 @@ DocumentRecord record_with_settings(OptionFlags option, encode::NullStyle nulls,
 
 }  // namespace
 
-PyResult<Ref> loads_round_trip(std::string text, const ReadingSwitches& switches, const LoadOptions& options) {
+PyResult<Ref> loads_round_trip(std::string text, const ReadingSwitches& switches, const LoadOptions& options,
+                               PyObject* schema) {
   const OptionFlags option = options.flags();
   PyResult<encode::NullStyle> nulls = null_style_option(option);
   if (!nulls) return std::unexpected(std::move(nulls.error()));
@@ -84,6 +86,9 @@ PyResult<Ref> loads_round_trip(std::string text, const ReadingSwitches& switches
                           switches.decode.duplicate_keys_error, switches.decode.duplicate_keys_warn};
   if (PyResult<void> passed = run_load_checks(record.documents, checks, any_alias); !passed) {
     return std::unexpected(std::move(passed.error()));
+  }
+  if (PyResult<void> valid = validate_with_schema(record.documents, schema, switches.mode); !valid) {
+    return std::unexpected(std::move(valid.error()));
   }
   record.source_text = std::move(text);
   return make_document(std::move(record));

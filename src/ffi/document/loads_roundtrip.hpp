@@ -12,8 +12,10 @@
 namespace quendrile::ffi {
 
 // One document object for the whole stream (directives expanded when the
-// options ask for it).
-PyResult<Ref> loads_round_trip(std::string text, const ReadingSwitches& switches, const LoadOptions& options);
+// options ask for it), its first document checked against `schema` (may be
+// null) after the load checks.
+PyResult<Ref> loads_round_trip(std::string text, const ReadingSwitches& switches, const LoadOptions& options,
+                               PyObject* schema);
 
 // One document object per document, each with its own part of the text and
 // the mode of its own %YAML directive.
