@@ -95,6 +95,12 @@ PyResult<Ref> make_view_or_value(PyObject* document, HandlePath path, const Yaml
   if (node.as_alias()) {
     target = anchors.get().definition_of(node);
     if (target == nullptr) return Ref::borrow(Py_None);
+    // A view through an alias addresses the anchored collection, as node
+    // indexing does: its reads and edits act on what the alias means.
+    const DocumentRecord& record = reinterpret_cast<DocumentObject*>(document)->record;
+    if (std::optional<NodePath> steps = path_to_node(record.documents[path.document], *target)) {
+      path.steps = std::move(*steps);
+    }
   }
   if (target->as_mapping() || target->as_sequence()) {
     PyResult<PyTypeObject*> type = quendrile_document_view_class();
