@@ -9,26 +9,32 @@ namespace {
 // Mappings shorter than this are scanned; longer ones get a key index.
 constexpr std::size_t kIndexedMappingSize = 16;
 
-const YamlNode* indexed_step(DocumentObject& document, const YamlNode& node, const PathStep& step) {
+}  // namespace
+
+const YamlNode* resolve_step_for_read(DocumentObject& document, const YamlNode& node, const PathStep& step) {
   const MappingNode* mapping = node.as_mapping();
-  if (mapping == nullptr || step.kind == PathStep::Kind::Index || mapping->pairs.size() < kIndexedMappingSize) {
-    return resolve_step(node, step);
-  }
-  auto [slot, fresh] = document.caches.key_indexes.try_emplace(mapping);
-  StringMap<std::uint32_t>& index = slot->second;
-  if (fresh) {
-    index.reserve(mapping->pairs.size());
-    for (std::uint32_t i = 0; i < mapping->pairs.size(); ++i) {
-      if (const ScalarNode* key = mapping->pairs[i].key.as_scalar()) index.insert_or_assign(key->text, i);
-    }
-  }
-  auto found = index.find(step.text);
-  if (found == index.end()) return nullptr;
-  const NodePair& pair = mapping->pairs[found->second];
+  if (mapping == nullptr || step.kind == PathStep::Kind::Index) return resolve_step(node, step);
+  const std::optional<std::size_t> entry = last_entry_with_text(document, *mapping, step.text);
+  if (!entry) return nullptr;
+  const NodePair& pair = mapping->pairs[*entry];
   return step.kind == PathStep::Kind::Key ? &pair.value : &pair.key;
 }
 
-}  // namespace
+std::optional<std::size_t> last_entry_with_text(DocumentObject& document, const MappingNode& mapping,
+                                                std::string_view text) {
+  if (mapping.pairs.size() < kIndexedMappingSize) return matching_entry(mapping, text);
+  auto [slot, fresh] = document.caches.key_indexes.try_emplace(&mapping);
+  StringMap<std::uint32_t>& index = slot->second;
+  if (fresh) {
+    index.reserve(mapping.pairs.size());
+    for (std::uint32_t i = 0; i < mapping.pairs.size(); ++i) {
+      if (const ScalarNode* key = mapping.pairs[i].key.as_scalar()) index.insert_or_assign(key->text, i);
+    }
+  }
+  auto found = index.find(text);
+  if (found == index.end()) return std::nullopt;
+  return found->second;
+}
 
 PyResult<Ref> make_handle(PyTypeObject* type, PyObject* document, HandlePath path) {
   PyResult<Ref> object = checked(type->tp_alloc(type, 0));
@@ -55,7 +61,7 @@ const YamlNode* find_for_read(DocumentObject& document, const HandlePath& path) 
   if (path.document >= roots.size()) return nullptr;
   const YamlNode* node = &roots[path.document];
   for (const PathStep& step : path.steps) {
-    node = indexed_step(document, *node, step);
+    node = resolve_step_for_read(document, *node, step);
     if (node == nullptr) return nullptr;
   }
   return node;

@@ -55,6 +55,14 @@ PyResult<HandleEdit> edit_handle(PyObject* self, bool handle_alone);
 // document's key indexes (reads only: edits walk the trees directly).
 const YamlNode* find_for_read(DocumentObject& document, const HandlePath& path);
 
+// resolve_step through the key index of large mappings (reads only).
+const YamlNode* resolve_step_for_read(DocumentObject& document, const YamlNode& node, const PathStep& step);
+
+// The position of the last entry whose key is a scalar with this text;
+// large mappings answer from the document's key index. Reads only.
+std::optional<std::size_t> last_entry_with_text(DocumentObject& document, const MappingNode& mapping,
+                                                std::string_view text);
+
 // KeyError with the message.
 std::unexpected<PendingException> key_error(const char* message);
 std::unexpected<PendingException> stale(bool view);

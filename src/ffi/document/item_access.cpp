@@ -32,7 +32,14 @@ bool key_matches(const YamlNode& key_node, PyObject* key, std::optional<std::str
                  const DocumentRecord& record) {
   const ScalarNode* scalar = key_node.as_scalar();
   if (scalar == nullptr) return false;
-  if (key_text && scalar->text != *key_text) return false;
+  if (key_text) {
+    if (scalar->text != *key_text) return false;
+    // An untagged key that resolves as a string loads as its text.
+    if (!key_node.tag && !record.timestamps) {
+      const ResolutionKind kind = resolve_scalar(record.mode, scalar->text, scalar->style, std::nullopt).kind;
+      if (kind == ResolutionKind::Str || kind == ResolutionKind::Merge) return true;
+    }
+  }
   static const AnchorIndex kNoAnchors;
   AliasObjectCache cache;
   PyResult<Ref> loaded = node_value_to_python(key_node, record.mode, record.timestamps, kNoAnchors, cache);
@@ -57,6 +64,29 @@ std::vector<std::size_t> matching_entries(const MappingNode& mapping, PyObject* 
     if (!all) break;
   }
   return found;
+}
+
+// The value node of the entry a read finds: the last entry whose key
+// matches, then (as handle paths resolve by text) the last entry with that
+// key's text. A str key can only match entries of its own text, so the
+// document's key index gives the usual answer without a scan. The text is
+// that of the matching key.
+struct ReadMatch {
+  const YamlNode* value;
+  std::string_view text;
+};
+std::optional<ReadMatch> last_match_for_read(DocumentObject& owner, const MappingNode& mapping, PyObject* key) {
+  if (const std::optional<std::string_view> key_text = exact_str_text(key)) {
+    const std::optional<std::size_t> candidate = last_entry_with_text(owner, mapping, *key_text);
+    if (!candidate) return std::nullopt;
+    if (key_matches(mapping.pairs[*candidate].key, key, key_text, owner.record)) {
+      return ReadMatch{&mapping.pairs[*candidate].value, *key_text};
+    }
+  }
+  const std::vector<std::size_t> found = matching_entries(mapping, key, owner.record, false);
+  if (found.empty()) return std::nullopt;
+  const std::string_view text = mapping.pairs[found.front()].key.as_scalar()->text;
+  return ReadMatch{&mapping.pairs[*last_entry_with_text(owner, mapping, text)].value, text};
 }
 
 std::unexpected<PendingException> missing_item_error(const YamlNode& node, PyObject* key) {
@@ -116,18 +146,21 @@ PyResult<Ref> lookup_item(PyObject* document, const HandlePath& path, const Yaml
                           LazyAnchors& anchors) {
   DocumentObject& owner = *reinterpret_cast<DocumentObject*>(document);
   PathStep step;
+  const YamlNode* child = nullptr;
   if (const MappingNode* mapping = node.as_mapping()) {
-    const std::vector<std::size_t> found = matching_entries(*mapping, key, owner.record, false);
-    if (found.empty()) return missing_item_error(node, key);
-    step = PathStep::key(mapping->pairs[found.front()].key.as_scalar()->text);
+    const std::optional<ReadMatch> found = last_match_for_read(owner, *mapping, key);
+    if (!found) return missing_item_error(node, key);
+    child = found->value;
+    if (child->as_scalar() || child->is_null()) return make_view_or_value(document, HandlePath{}, *child, anchors);
+    step = PathStep::key(std::string(found->text));
   } else {
     PyResult<PathStep> made = path_step_from_key(key);
     if (!made) return std::unexpected(std::move(made.error()));
     step = std::move(*made);
+    child = resolve_step(node, step);
+    if (child == nullptr) return missing_item_error(node, key);
   }
-  // The step resolves by text: with repeated key texts, the last entry.
-  const YamlNode* child = resolve_step(node, step);
-  if (child == nullptr) return missing_item_error(node, key);
+  if (child->as_scalar() || child->is_null()) return make_view_or_value(document, HandlePath{}, *child, anchors);
   HandlePath child_path = path;
   child_path.steps.push_back(std::move(step));
   return make_view_or_value(document, std::move(child_path), *child, anchors);
