@@ -143,18 +143,6 @@ const YamlNode* first_anchored(const YamlNode& root, std::string_view name) {
   return found;
 }
 
-std::vector<std::pair<std::string, NodePath>> collect_anchor_paths(const YamlNode& root) {
-  std::vector<NodePath> paths = collect_paths(root, [](const YamlNode& node) { return node.anchor.has_value(); });
-  // collect_paths drops unreachable nodes: pair each path with its node again.
-  std::vector<std::pair<std::string, NodePath>> anchors;
-  for (NodePath& path : paths) {
-    const YamlNode* reached = &root;
-    for (const PathStep& step : path) reached = resolve_step(*reached, step);
-    anchors.emplace_back(*reached->anchor, std::move(path));
-  }
-  return anchors;
-}
-
 bool has_aliases(std::span<const YamlNode> roots) {
   for (const YamlNode& root : roots) {
     const bool none = walk_preorder(root, [](const YamlNode& node) {

@@ -55,10 +55,6 @@ std::vector<const YamlNode*> ancestors_of(const YamlNode& root, const YamlNode& 
 // The first node of the tree, in document order, that bears the anchor.
 const YamlNode* first_anchored(const YamlNode& root, std::string_view name);
 
-// Every anchored node with its path, in document order (for the document's
-// anchors table); nodes no path reaches are left out.
-std::vector<std::pair<std::string, NodePath>> collect_anchor_paths(const YamlNode& root);
-
 // Whether any node of the trees is an alias.
 bool has_aliases(std::span<const YamlNode> roots);
 

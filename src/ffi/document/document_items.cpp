@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "directives/anchor_paths.hpp"
 #include "ffi/binding/args.hpp"
 #include "ffi/binding/entry.hpp"
 #include "ffi/document/document_items.hpp"
@@ -104,7 +105,8 @@ PyObject* document_anchors(PyObject* self, void*) {
       PyResult<SharedBorrow> borrow = owner_of(self).borrow.try_share();
       if (!borrow) return std::unexpected(std::move(borrow.error()));
       const std::vector<YamlNode>& roots = owner_of(self).record.documents;
-      if (!roots.empty()) anchors = collect_anchor_paths(roots.front());
+      NodePath path;
+      if (!roots.empty()) collect_anchor_paths(roots.front(), path, anchors);
     }
     PyResult<Ref> table = checked(PyDict_New());
     if (!table) return table;
