@@ -161,7 +161,9 @@ PyResult<Ref> lookup_item(PyObject* document, const HandlePath& path, const Yaml
     if (child == nullptr) return missing_item_error(node, key);
   }
   if (child->as_scalar() || child->is_null()) return make_view_or_value(document, HandlePath{}, *child, anchors);
-  HandlePath child_path = path;
+  HandlePath child_path{path.document, {}};
+  child_path.steps.reserve(path.steps.size() + 1);
+  child_path.steps.insert(child_path.steps.end(), path.steps.begin(), path.steps.end());
   child_path.steps.push_back(std::move(step));
   return make_view_or_value(document, std::move(child_path), *child, anchors);
 }
