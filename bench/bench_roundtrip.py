@@ -6,7 +6,11 @@ On a commented configuration file of about 500 KB, in one run:
     OPT_UPGRADE_1_1, which marks it modified, so that the whole text is
     re-emitted as an edit forces it to be),
   - ruamel.yaml's round-trip load and dump of the same file,
-and loads(OPT_ROUND_TRIP) against the plain loads.
+and loads(OPT_ROUND_TRIP) against the plain loads; then, on documents loaded
+once, item access and assignment against ruamel.yaml's round-trip objects:
+  - 10,000 reads of a leaf, doc["services"][name]["replicas"], each read
+    resolving its path again,
+  - 1,000 assignments of such leaves followed by one to_yaml() (dump).
 
     PYTHONPATH=python python3 bench/bench_roundtrip.py [--quick]
 """
@@ -14,6 +18,7 @@ and loads(OPT_ROUND_TRIP) against the plain loads.
 import argparse
 import io
 import random
+import time
 
 import ruamel.yaml
 
@@ -94,6 +99,57 @@ def main():
     for name, seconds in times.items():
         print(f"  {name:40s} {seconds * 1000:9.2f} ms   ruamel / this: {ruamel_time / seconds:7.1f}x")
     print(f"  loads(RT) / plain loads: {times['loads(RT)'] / times['plain loads']:.2f}x")
+    item_access(text, 3 if args.quick else 7)
+
+
+def best_of(function, rounds):
+    best = float("inf")
+    for _ in range(rounds):
+        start = time.perf_counter()
+        function()
+        best = min(best, time.perf_counter() - start)
+    return best
+
+
+def item_access(text, rounds):
+    """Reads and assignments through item access, on documents loaded once."""
+    yaml = ruamel.yaml.YAML()
+    ruamel_doc = yaml.load(text)
+    doc = quendrile.loads(text, option=RT)
+    names = [f"service_{i}" for i in range(0, len(ruamel_doc["services"]), 7)]
+    reads = [names[i % len(names)] for i in range(10_000)]
+    writes = [names[i % len(names)] for i in range(1_000)]
+    assert all(doc["services"][n]["replicas"] == ruamel_doc["services"][n]["replicas"] for n in names)
+
+    def read_quendrile():
+        for name in reads:
+            doc["services"][name]["replicas"]
+
+    def read_ruamel():
+        for name in reads:
+            ruamel_doc["services"][name]["replicas"]
+
+    def write_quendrile():
+        for i, name in enumerate(writes):
+            doc["services"][name]["replicas"] = i
+        return doc.to_yaml()
+
+    def write_ruamel():
+        for i, name in enumerate(writes):
+            ruamel_doc["services"][name]["replicas"] = i
+        out = io.StringIO()
+        yaml.dump(ruamel_doc, out)
+        return out.getvalue()
+
+    assert quendrile.loads(write_quendrile()) == quendrile.loads(write_ruamel())
+    print("item access on documents loaded once:")
+    for label, ours, theirs in (
+        ("10,000 reads of doc[section][name][key]", read_quendrile, read_ruamel),
+        ("1,000 assignments + one to_yaml / dump", write_quendrile, write_ruamel),
+    ):
+        t_ours, t_theirs = best_of(ours, rounds), best_of(theirs, rounds)
+        print(f"  {label:40s} quendrile {t_ours * 1000:8.2f} ms   ruamel.yaml {t_theirs * 1000:8.2f} ms"
+              f"   ruamel / this: {t_theirs / t_ours:6.1f}x")
 
 
 if __name__ == "__main__":

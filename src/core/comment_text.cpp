@@ -57,6 +57,11 @@ std::optional<CommentTextError> find_control(std::string_view text) {
 
 }  // namespace
 
+std::optional<char32_t> first_refused_character(std::string_view text) {
+  if (auto error = find_control(text)) return error->code_point;
+  return std::nullopt;
+}
+
 std::string CommentTextError::message() const {
   switch (kind) {
     case Kind::InlineLineBreak:

@@ -44,6 +44,10 @@ validate_inline_comment(std::optional<std::string> text);
 [[nodiscard]] std::expected<std::vector<std::string>, CommentTextError>
 split_comment_lines(std::optional<std::string_view> text);
 
+// The first character the scanner rejects anywhere in a text (also in an
+// anchor name), if any.
+[[nodiscard]] std::optional<char32_t> first_refused_character(std::string_view text);
+
 // A comment block normalised to one text with LF between its lines.
 [[nodiscard]] std::expected<std::optional<std::string>, CommentTextError>
 join_comment_lines(std::optional<std::string_view> text);

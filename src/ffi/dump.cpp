@@ -8,9 +8,9 @@
 #include "encode/yaml_writer.hpp"
 #include "ffi/binding/entry.hpp"
 #include "ffi/binding/gil.hpp"
-#include "ffi/binding/panic.hpp"
 #include "ffi/convert/encode.hpp"
 #include "ffi/document/document_object.hpp"
+#include "ffi/document/view_object.hpp"
 #include "ffi/errors/located.hpp"
 #include "ffi/load_options.hpp"
 #include "ffi/null_style.hpp"
@@ -21,25 +21,15 @@
 namespace quendrile::ffi {
 namespace {
 
-// An edit of the document in progress further up the stack: dumps and
-// to_json have no way to report it as an ordinary error of their input.
-PyResult<SharedBorrow> share_or_panic(DocumentObject& document) {
-  PyResult<SharedBorrow> borrow = document.borrow.try_share();
-  if (borrow) return borrow;
-  PyErr_Clear();
-  raise_panic("Already mutably borrowed");
-  return python_error();
-}
-
 PyResult<Ref> document_yaml_bytes(DocumentObject& document) {
-  PyResult<SharedBorrow> borrow = share_or_panic(document);
+  PyResult<SharedBorrow> borrow = document.borrow.try_share();
   if (!borrow) return std::unexpected(std::move(borrow.error()));
   const std::string text = document_to_yaml(document.record);
   return checked(PyBytes_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
 }
 
 PyResult<bool> holds_no_document(DocumentObject& document) {
-  PyResult<SharedBorrow> borrow = share_or_panic(document);
+  PyResult<SharedBorrow> borrow = document.borrow.try_share();
   if (!borrow) return std::unexpected(std::move(borrow.error()));
   return document.record.documents.empty();
 }
@@ -123,17 +113,25 @@ PyResult<Ref> dumps_body(std::span<PyObject* const> slots) {
   Ref represent = read_object_argument(slots[DumpsSlot::represent]);
   // A document is its own text: no option applies to it.
   if (DocumentObject* document = as_document(slots[DumpsSlot::obj])) return document_yaml_bytes(*document);
+  PyObject* obj = slots[DumpsSlot::obj];
+  Ref plain;  // a view's plain values
+  if (is_document_view(obj)) {
+    PyResult<Ref> values = checked(PyObject_CallMethod(obj, "to_dict", nullptr));
+    if (!values) return values;
+    plain = std::move(*values);
+    obj = plain.get();
+  }
   PyResult<encode::NullStyle> nulls = null_style_option(option);
   if (!nulls) return std::unexpected(std::move(nulls.error()));
   const EncodeContext context = encode_context(option, default_.get(), serializers->get());
   if (represent) {
     PyResult<std::string> text =
-        dump_with_represent(slots[DumpsSlot::obj], represent_road(option, *width, *nulls, represent.get(), context));
+        dump_with_represent(obj, represent_road(option, *width, *nulls, represent.get(), context));
     if (!text) return std::unexpected(std::move(text.error()));
     return bytes_of(*text);
   }
 
-  PyResult<Value> tree = python_to_value(slots[DumpsSlot::obj], context);
+  PyResult<Value> tree = python_to_value(obj, context);
   if (!tree) return std::unexpected(std::move(tree.error()));
 
   encode::DumpSettings settings;
@@ -165,6 +163,11 @@ PyResult<Ref> to_json_body(std::span<PyObject* const> slots) {
     PyResult<bool> empty = holds_no_document(*document);
     if (!empty) return std::unexpected(std::move(empty.error()));
     if (*empty) return bytes_of("null");
+    PyResult<Ref> values = checked(PyObject_CallMethod(obj, "to_dict", nullptr));
+    if (!values) return values;
+    plain = std::move(*values);
+    obj = plain.get();
+  } else if (is_document_view(obj)) {
     PyResult<Ref> values = checked(PyObject_CallMethod(obj, "to_dict", nullptr));
     if (!values) return values;
     plain = std::move(*values);

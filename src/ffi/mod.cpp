@@ -8,7 +8,9 @@
 #include "ffi/binding/pending_exception.hpp"
 #include "ffi/document/document_object.hpp"
 #include "ffi/document/document_writeback.hpp"
+#include "ffi/document/node_object.hpp"
 #include "ffi/document/tree_snapshot.hpp"
+#include "ffi/document/view_object.hpp"
 #include "ffi/dump.hpp"
 #include "ffi/option_flags.hpp"
 #include "ffi/loads.hpp"
@@ -40,11 +42,11 @@ const std::vector<PyMethodDef*>& module_functions() {
 
 using ClassGetter = PyResult<PyTypeObject*> (*)();
 const std::vector<ClassGetter>& module_classes() {
-  // QuendrileDocumentView and QuendrileNode follow the tree node when they
-  // exist.
   static const std::vector<ClassGetter> classes = {
       quendrile_document_class,
       quendrile_tree_node_class,
+      quendrile_document_view_class,
+      quendrile_node_class,
       quendrile_tag_class,
       quendrile_annotated_dict_class,
       quendrile_annotated_list_class,

@@ -2,6 +2,7 @@
 #include "encode/scalar_writers.hpp"
 #include "encode/utf8_step.hpp"
 #include "ffi/represent.hpp"
+#include "ffi/document/python_to_node.hpp"
 #include "ffi/types/scalar.hpp"
 
 // QuendrileScalar descriptors: the style the writers choose ("auto"), the
@@ -113,9 +114,7 @@ ScalarStyle tagged_auto_style(const RepresentState& state, std::string_view text
 
 ScalarStyle auto_scalar_style(std::string_view text, bool prefer_double_quotes, ResolverMode mode) {
   if (encode::fits_literal_block(text)) return ScalarStyle::Literal;
-  if (!encode::needs_quotes(text, mode)) return ScalarStyle::Plain;
-  if (prefer_double_quotes || text.find('\'') != std::string_view::npos) return ScalarStyle::DoubleQuoted;
-  return quoted_for_tag(text);
+  return assigned_string_style(text, prefer_double_quotes, mode);
 }
 
 PyResult<void> scalar_descriptor_to_node(const RepresentState& state, PyObject* descriptor, std::uint32_t depth,

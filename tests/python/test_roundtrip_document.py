@@ -196,11 +196,10 @@ def test_borrow_conflicts_are_runtime_errors(tmp_path):
             self.dump(document)
             return "x.yaml"
 
-    # dumps and to_json report the conflict as an internal error
+    # dumps and to_json report the conflict like every other reader
     for dump in (quendrile.dumps, quendrile.to_json):
-        with pytest.raises(BaseException, match="^Already mutably borrowed") as error:
+        with pytest.raises(RuntimeError, match="^Already mutably borrowed"):
             document.set_origin(DumpsWhileOriginIsSet(dump))
-        assert not isinstance(error.value, Exception)
     assert document.origin is None
     assert list(tmp_path.iterdir()) == []
     # both borrows were given back

@@ -1,6 +1,6 @@
 """save, dump_includes and dump_includes_map on a tree of real files. The
 edits come from the 1.1-to-1.2 upgrade, which marks every scalar it
-rewrites, until item assignment exists."""
+rewrites, and from item assignment."""
 
 import os
 import stat
@@ -135,3 +135,27 @@ def test_write_back_functions_refuse_what_is_not_theirs(tree):
         quendrile.dump_includes_map({"a": 1})
     with pytest.raises(TypeError):
         load(tree).save(3)
+
+
+def test_assignment_inside_an_include_is_saved_to_that_file(tree):
+    document = load(tree, option=0)
+    assert document.node["db"]["host"].file == tree.path("db.yaml")
+    document["db"]["host"] = "db.example.com"
+    assert document.save() == [tree.path("db.yaml")]
+    assert read(tree.path("db.yaml")) == "host: db.example.com  # db host\nenabled: yes\n"
+    assert read(tree.path("root.yaml")) == ROOT
+
+
+def test_aliases_never_cross_files(tree):
+    text = "base: &b {k: 1}\ndb: !include db.yaml\nplain: !include plain.yaml\n"
+    document = load(tree, text, option=0)
+    # an alias inside an included file cannot name an anchor of the root file
+    with pytest.raises(ValueError, match="an alias cannot refer to anchor '&b' in another file"):
+        document.node["db"]["host"].make_alias("b")
+    # the include boundary itself becomes an alias written in the root file;
+    # the included file keeps its text
+    document.node["plain"].make_alias("b")
+    assert document.save(tree.path("root.yaml")) == [tree.path("root.yaml")]
+    assert read(tree.path("plain.yaml")) == PLAIN
+    assert quendrile.loads(read(tree.path("root.yaml")), option=OPT_INCLUDES, include_dir=tree.path()) == {
+        "base": {"k": 1}, "db": {"host": "localhost", "enabled": "yes"}, "plain": {"k": 1}}

@@ -1,4 +1,4 @@
-// The members of QuendrileDocument other than item access: each borrows the
+// The members of QuendrileDocument other than item access and handles: each borrows the
 // document (shared for reads, exclusive for set_origin), delegates to the
 // core, and converts the result.
 
@@ -9,7 +9,9 @@
 #include "ffi/binding/entry.hpp"
 #include "ffi/convert/alias_cache.hpp"
 #include "ffi/convert/node_convert.hpp"
+#include "ffi/document/document_items.hpp"
 #include "ffi/document/document_object.hpp"
+#include "ffi/document/item_access.hpp"
 #include "ffi/document/document_writeback.hpp"
 #include "ffi/document/leaf_walk.hpp"
 #include "ffi/document/tree_snapshot.hpp"
@@ -27,42 +29,21 @@ PyResult<Ref> type_error(const char* message) {
   return python_error();
 }
 
-// Each distinct key of a mapping's pairs once, in order of first
-// appearance, as its plain value; keys compare as Python would fold them.
-PyResult<Ref> collect_keys(const MappingNode& mapping, const DocumentRecord& record, const AnchorIndex& anchors) {
-  PyResult<Ref> keys = checked(PyList_New(0));
-  if (!keys) return keys;
-  PyResult<Ref> seen = checked(PyDict_New());
-  if (!seen) return seen;
-  AliasObjectCache cache;
-  for (const NodePair& pair : mapping.pairs) {
-    PyResult<Ref> form = node_key_to_python(pair.key, record.mode, record.timestamps, anchors, cache);
-    if (!form) return form;
-    const int known = PyDict_Contains(seen->get(), form->get());
-    if (known < 0) return python_error();
-    if (known == 1) continue;
-    if (PyDict_SetItem(seen->get(), form->get(), Py_None) < 0) return python_error();
-    PyResult<Ref> value = node_value_to_python(pair.key, record.mode, record.timestamps, anchors, cache);
-    if (!value) return value;
-    if (PyList_Append(keys->get(), value->get()) < 0) return python_error();
-  }
-  return keys;
-}
-
-PyResult<Ref> first_root_keys(const DocumentRecord& record) {
-  const AnchorIndex anchors = index_documents(std::span(record.documents).first(1));
-  const MappingNode* mapping = record.documents.front().as_mapping();
+PyResult<Ref> first_root_keys(DocumentObject& owner) {
+  LazyAnchors anchors(owner);
+  const MappingNode* mapping = owner.record.documents.front().as_mapping();
   if (mapping == nullptr) return type_error("node is not a mapping");
-  return collect_keys(*mapping, record, anchors);
+  return collect_keys(*mapping, owner.record, anchors);
 }
 
 PyObject* document_keys(PyObject* self, PyObject*) {
   return run_entry([&]() -> PyResult<Ref> {
     PyResult<SharedBorrow> borrow = borrow_of(self).try_share();
     if (!borrow) return std::unexpected(std::move(borrow.error()));
-    const DocumentRecord& record = record_of(self);
-    if (record.documents.size() != 1) return type_error("keys() is only available on a single mapping document");
-    return first_root_keys(record);
+    if (record_of(self).documents.size() != 1) {
+      return type_error("keys() is only available on a single mapping document");
+    }
+    return first_root_keys(*reinterpret_cast<DocumentObject*>(self));
   });
 }
 
@@ -99,11 +80,7 @@ PyObject* document_range(PyObject* self, PyObject*) {
     if (!borrow) return std::unexpected(std::move(borrow.error()));
     const DocumentRecord& record = record_of(self);
     if (record.documents.empty()) return Ref::borrow(Py_None);
-    const YamlNode& root = record.documents.front();
-    return checked(Py_BuildValue("(kkkk)", static_cast<unsigned long>(root.span.line) + 1,
-                                 static_cast<unsigned long>(root.span.column) + 1,
-                                 static_cast<unsigned long>(root.end_line) + 1,
-                                 static_cast<unsigned long>(root.end_column) + 1));
+    return node_range_tuple(record.documents.front());
   });
 }
 
@@ -182,9 +159,9 @@ PyCFunction fastcall(PyObject* (*method)(PyObject*, PyObject* const*, Py_ssize_t
 
 }  // namespace
 
-// Item access (get, __getitem__, assignment) and handles (node, anchors,
-// locate) come with the node classes.
 PyMethodDef document_methods[] = {
+    {"get", fastcall(document_get), METH_FASTCALL | METH_KEYWORDS,
+     "get($self, key, default)\n--\n\nThe item under `key`, or `default` when there is none."},
     {"keys", document_keys, METH_NOARGS, "keys($self)\n--\n\nThe distinct keys of a single mapping document."},
     {"to_yaml", document_to_yaml_method, METH_NOARGS,
      "to_yaml($self)\n--\n\nThe document as YAML bytes: the loaded text while unchanged."},
@@ -210,12 +187,16 @@ PyMethodDef document_methods[] = {
      "The result is a list; each path is a tuple of mapping keys and sequence\n"
      "indices, so a leaf can be edited by descending through all but the last\n"
      "element and assigning through the last."},
+    {"locate", fastcall(document_locate), METH_FASTCALL | METH_KEYWORDS,
+     "locate($self, path)\n--\n\nThe node handle at a path of keys and indices, or None."},
     {nullptr, nullptr, 0, nullptr},
 };
 
 PyGetSetDef document_getset[] = {
     {"origin", get_origin, nullptr, "The path this document was loaded from, if any.", nullptr},
     {"explicit_start", get_explicit_start, nullptr, "The first document began with \"---\".", nullptr},
+    {"node", document_node, nullptr, "The node handle (QuendrileNode) of the first document's root.", nullptr},
+    {"anchors", document_anchors, nullptr, "The anchored nodes of the first document by name.", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -236,7 +217,7 @@ Py_ssize_t document_length(PyObject* self) {
     if (record.documents.size() != 1) {
       length = static_cast<Py_ssize_t>(record.documents.size());
     } else if (const YamlNode& root = record.documents.front(); root.as_mapping()) {
-      PyResult<Ref> keys = first_root_keys(record);
+      PyResult<Ref> keys = first_root_keys(*reinterpret_cast<DocumentObject*>(self));
       if (!keys) return keys;
       length = PyList_GET_SIZE(keys->get());
     } else if (const SequenceNode* sequence = root.as_sequence()) {
@@ -256,25 +237,8 @@ int document_contains(PyObject* self, PyObject* key) {
   PyObject* status = run_entry([&]() -> PyResult<Ref> {
     PyResult<SharedBorrow> borrow = borrow_of(self).try_share();
     if (!borrow) return std::unexpected(std::move(borrow.error()));
-    found = 0;
     const DocumentRecord& record = record_of(self);
-    if (record.documents.size() != 1 || !PyUnicode_Check(key)) return Ref::borrow(Py_None);
-    const MappingNode* mapping = record.documents.front().as_mapping();
-    if (mapping == nullptr) return Ref::borrow(Py_None);
-    Py_ssize_t size = 0;
-    const char* text = PyUnicode_AsUTF8AndSize(key, &size);
-    if (text == nullptr) {
-      PyErr_Clear();  // a str without a UTF-8 form equals no key text
-      return Ref::borrow(Py_None);
-    }
-    const std::string_view wanted(text, static_cast<std::size_t>(size));
-    for (const NodePair& pair : mapping->pairs) {
-      const ScalarNode* scalar = pair.key.as_scalar();
-      if (scalar != nullptr && scalar->text == wanted) {
-        found = 1;
-        break;
-      }
-    }
+    found = record.documents.size() == 1 && mapping_contains_str(record.documents.front(), key) ? 1 : 0;
     return Ref::borrow(Py_None);
   });
   if (status == nullptr) return -1;

@@ -6,6 +6,8 @@
 
 #include "ffi/binding/args.hpp"
 #include "ffi/binding/type_builder.hpp"
+#include "ffi/document/document_items.hpp"
+#include "roundtrip/node_paths.hpp"
 
 namespace quendrile::ffi {
 namespace {
@@ -15,6 +17,7 @@ void document_dealloc(PyObject* self) {
   auto* document = reinterpret_cast<DocumentObject*>(self);
   document->record.~DocumentRecord();  // trees are released without recursion
   document->borrow.~BorrowFlag();
+  document->caches.~DocumentCaches();
   type->tp_free(self);
   Py_DECREF(type);
 }
@@ -25,13 +28,15 @@ constexpr const char kDocumentDoc[] =
     "its text back byte for byte while unchanged (`to_yaml`), and writes itself and\n"
     "its included files back (`save`).";
 
-std::array<PyType_Slot, 8> document_slots = {{
+std::array<PyType_Slot, 10> document_slots = {{
     {Py_tp_dealloc, reinterpret_cast<void*>(document_dealloc)},
     {Py_tp_repr, reinterpret_cast<void*>(document_repr)},
     {Py_tp_methods, document_methods},
     {Py_tp_getset, document_getset},
     {Py_sq_length, reinterpret_cast<void*>(document_length)},
     {Py_sq_contains, reinterpret_cast<void*>(document_contains)},
+    {Py_mp_subscript, reinterpret_cast<void*>(document_subscript)},
+    {Py_mp_ass_subscript, reinterpret_cast<void*>(document_assign)},
     {Py_tp_doc, const_cast<char*>(kDocumentDoc)},
     {0, nullptr},
 }};
@@ -57,7 +62,19 @@ PyResult<Ref> make_document(DocumentRecord record) {
   auto* document = reinterpret_cast<DocumentObject*>(object->get());
   new (&document->record) DocumentRecord(std::move(record));
   new (&document->borrow) BorrowFlag();
+  new (&document->caches) DocumentCaches();
   return object;
+}
+
+PyResult<ExclusiveBorrow> begin_edit(DocumentObject& document) {
+  PyResult<ExclusiveBorrow> borrow = document.borrow.try_exclusive();
+  if (borrow) document.caches.key_indexes.clear();
+  return borrow;
+}
+
+bool document_holds_aliases(DocumentObject& document) {
+  if (!document.caches.holds_aliases) document.caches.holds_aliases = has_aliases(document.record.documents);
+  return *document.caches.holds_aliases;
 }
 
 DocumentObject* as_document(PyObject* object) {

@@ -7,14 +7,26 @@
 
 #include "ffi/binding/borrow_flag.hpp"
 #include "ffi/binding/pending_exception.hpp"
+#include "core/hash.hpp"
 #include "roundtrip/document.hpp"
 
 namespace quendrile::ffi {
+
+// Facts about the trees that reads would otherwise walk the whole stream
+// for. They hold only between edits: begin_edit drops the key indexes, and
+// only make_alias can add an alias.
+struct DocumentCaches {
+  // Entry position by key text (the last entry with that text) of large
+  // mappings, built on first lookup.
+  HashMap<const MappingNode*, StringMap<std::uint32_t>> key_indexes;
+  std::optional<bool> holds_aliases;
+};
 
 struct DocumentObject {
   PyObject_HEAD
   DocumentRecord record;
   BorrowFlag borrow;
+  DocumentCaches caches;
 };
 
 // The class, created on first use and kept for the life of the process.
@@ -25,6 +37,12 @@ PyResult<Ref> make_document(DocumentRecord record);
 
 // The object as a document (the class or a subclass), or nullptr.
 DocumentObject* as_document(PyObject* object);
+
+// The exclusive borrow of every edit of the trees.
+PyResult<ExclusiveBorrow> begin_edit(DocumentObject& document);
+
+// Whether some node of the stream is an alias (asked once, then kept).
+bool document_holds_aliases(DocumentObject& document);
 
 // The method and property tables (document_members.cpp).
 extern PyMethodDef document_methods[];

@@ -29,34 +29,6 @@ constexpr std::array<Parameter, 5> kKeywords = {
 constexpr ArgumentSpec kMappingArguments{"QuendrileMapping.__new__", kPairs, 0, kKeywords};
 constexpr ArgumentSpec kSequenceArguments{"QuendrileSequence.__new__", kItems, 0, kKeywords};
 
-// numpy's boolean scalar counts as a bool; numpy itself is never imported.
-PyResult<bool> is_numpy_bool(PyObject* object) {
-  PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(object));
-  PyResult<Ref> module = checked(PyObject_GetAttrString(type, "__module__"));
-  if (!module) return std::unexpected(std::move(module.error()));
-  if (!PyUnicode_Check(module->get()) || PyUnicode_CompareWithASCIIString(module->get(), "numpy") != 0) {
-    return false;
-  }
-  PyResult<Ref> name = checked(PyObject_GetAttrString(type, "__name__"));
-  if (!name) return std::unexpected(std::move(name.error()));
-  return PyUnicode_Check(name->get()) && (PyUnicode_CompareWithASCIIString(name->get(), "bool_") == 0 ||
-                                          PyUnicode_CompareWithASCIIString(name->get(), "bool") == 0);
-}
-
-// True, False or a numpy bool; an int is refused like any other object.
-PyResult<bool> read_bool(PyObject* object) {
-  if (PyBool_Check(object)) return object == Py_True;
-  PyResult<bool> numpy = is_numpy_bool(object);
-  if (!numpy) return std::unexpected(std::move(numpy.error()));
-  if (!*numpy) {
-    PyErr_Format(PyExc_TypeError, "'%s' object is not an instance of 'bool'", Py_TYPE(object)->tp_name);
-    return python_error();
-  }
-  const int truth = PyObject_IsTrue(object);
-  if (truth < 0) return python_error();
-  return truth == 1;
-}
-
 PyResult<std::optional<bool>> read_flow_argument(PyObject* slot) {
   if (slot == nullptr || slot == Py_None) return std::nullopt;
   PyResult<bool> flow = noting_argument(read_bool(slot), "flow");
@@ -205,6 +177,35 @@ const CollectionDescriptor* descriptor_if(TypeCell& cell, PyObject* object) {
 }
 
 }  // namespace
+
+// numpy's boolean scalar counts as a bool; numpy itself is never imported.
+PyResult<bool> is_numpy_bool(PyObject* object) {
+  PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(object));
+  PyResult<Ref> module = checked(PyObject_GetAttrString(type, "__module__"));
+  if (!module) return std::unexpected(std::move(module.error()));
+  if (!PyUnicode_Check(module->get()) || PyUnicode_CompareWithASCIIString(module->get(), "numpy") != 0) {
+    return false;
+  }
+  PyResult<Ref> name = checked(PyObject_GetAttrString(type, "__name__"));
+  if (!name) return std::unexpected(std::move(name.error()));
+  return PyUnicode_Check(name->get()) && (PyUnicode_CompareWithASCIIString(name->get(), "bool_") == 0 ||
+                                          PyUnicode_CompareWithASCIIString(name->get(), "bool") == 0);
+}
+
+// True, False or a numpy bool; an int is refused like any other object.
+PyResult<bool> read_bool(PyObject* object) {
+  if (PyBool_Check(object)) return object == Py_True;
+  PyResult<bool> numpy = is_numpy_bool(object);
+  if (!numpy) return std::unexpected(std::move(numpy.error()));
+  if (!*numpy) {
+    PyErr_Format(PyExc_TypeError, "'%s' object is not an instance of 'bool'", Py_TYPE(object)->tp_name);
+    return python_error();
+  }
+  const int truth = PyObject_IsTrue(object);
+  if (truth < 0) return python_error();
+  return truth == 1;
+}
+
 
 PyResult<PyTypeObject*> quendrile_mapping_class() { return mapping_type.get(); }
 PyResult<PyTypeObject*> quendrile_sequence_class() { return sequence_type.get(); }

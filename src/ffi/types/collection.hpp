@@ -29,4 +29,9 @@ PyResult<PyTypeObject*> quendrile_sequence_class();
 const CollectionDescriptor* mapping_descriptor(PyObject* object);
 const CollectionDescriptor* sequence_descriptor(PyObject* object);
 
+// True, False or a numpy boolean scalar (numpy is never imported); any other
+// object, an int too, is a TypeError. is_numpy_bool only asks.
+PyResult<bool> read_bool(PyObject* object);
+PyResult<bool> is_numpy_bool(PyObject* object);
+
 }  // namespace quendrile::ffi

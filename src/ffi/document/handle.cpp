@@ -1,0 +1,156 @@
+#include "ffi/document/handle.hpp"
+
+#include <limits>
+#include <new>
+
+namespace quendrile::ffi {
+namespace {
+
+// Mappings shorter than this are scanned; longer ones get a key index.
+constexpr std::size_t kIndexedMappingSize = 16;
+
+}  // namespace
+
+const YamlNode* resolve_step_for_read(DocumentObject& document, const YamlNode& node, const PathStep& step) {
+  const MappingNode* mapping = node.as_mapping();
+  if (mapping == nullptr || step.kind == PathStep::Kind::Index) return resolve_step(node, step);
+  const std::optional<std::size_t> entry = last_entry_with_text(document, *mapping, step.text);
+  if (!entry) return nullptr;
+  const NodePair& pair = mapping->pairs[*entry];
+  return step.kind == PathStep::Kind::Key ? &pair.value : &pair.key;
+}
+
+std::optional<std::size_t> last_entry_with_text(DocumentObject& document, const MappingNode& mapping,
+                                                std::string_view text) {
+  if (mapping.pairs.size() < kIndexedMappingSize) return matching_entry(mapping, text);
+  auto [slot, fresh] = document.caches.key_indexes.try_emplace(&mapping);
+  StringMap<std::uint32_t>& index = slot->second;
+  if (fresh) {
+    index.reserve(mapping.pairs.size());
+    for (std::uint32_t i = 0; i < mapping.pairs.size(); ++i) {
+      if (const ScalarNode* key = mapping.pairs[i].key.as_scalar()) index.insert_or_assign(key->text, i);
+    }
+  }
+  auto found = index.find(text);
+  if (found == index.end()) return std::nullopt;
+  return found->second;
+}
+
+PyResult<Ref> make_handle(PyTypeObject* type, PyObject* document, HandlePath path) {
+  PyResult<Ref> object = checked(type->tp_alloc(type, 0));
+  if (!object) return object;
+  HandleObject& handle = handle_of(object->get());
+  new (&handle.path) HandlePath(std::move(path));
+  new (&handle.borrow) BorrowFlag();
+  handle.document = Py_NewRef(document);
+  return object;
+}
+
+void handle_dealloc(PyObject* self) {
+  PyTypeObject* type = Py_TYPE(self);
+  HandleObject& handle = handle_of(self);
+  handle.path.~HandlePath();
+  handle.borrow.~BorrowFlag();
+  Py_CLEAR(handle.document);
+  type->tp_free(self);
+  Py_DECREF(type);
+}
+
+const YamlNode* find_for_read(DocumentObject& document, const HandlePath& path) {
+  const std::vector<YamlNode>& roots = document.record.documents;
+  if (path.document >= roots.size()) return nullptr;
+  const YamlNode* node = &roots[path.document];
+  for (const PathStep& step : path.steps) {
+    node = resolve_step_for_read(document, *node, step);
+    if (node == nullptr) return nullptr;
+  }
+  return node;
+}
+
+PyResult<HandleRead> read_handle(PyObject* self) {
+  HandleObject& handle = handle_of(self);
+  PyResult<SharedBorrow> handle_borrow = handle.borrow.try_share();
+  if (!handle_borrow) return std::unexpected(std::move(handle_borrow.error()));
+  DocumentObject& owner = document_of(handle);
+  PyResult<SharedBorrow> document_borrow = owner.borrow.try_share();
+  if (!document_borrow) return std::unexpected(std::move(document_borrow.error()));
+  const YamlNode* node = find_for_read(owner, handle.path);
+  return HandleRead{std::move(*handle_borrow), std::move(*document_borrow), owner, node};
+}
+
+PyResult<HandleEdit> edit_handle(PyObject* self, bool handle_alone) {
+  HandleObject& handle = handle_of(self);
+  std::optional<SharedBorrow> shared;
+  std::optional<ExclusiveBorrow> exclusive;
+  if (handle_alone) {
+    PyResult<ExclusiveBorrow> borrow = handle.borrow.try_exclusive();
+    if (!borrow) return std::unexpected(std::move(borrow.error()));
+    exclusive.emplace(std::move(*borrow));
+  } else {
+    PyResult<SharedBorrow> borrow = handle.borrow.try_share();
+    if (!borrow) return std::unexpected(std::move(borrow.error()));
+    shared.emplace(std::move(*borrow));
+  }
+  DocumentObject& owner = document_of(handle);
+  PyResult<ExclusiveBorrow> document_borrow = begin_edit(owner);
+  if (!document_borrow) return std::unexpected(std::move(document_borrow.error()));
+  YamlNode* node = resolve_path(std::span<YamlNode>(owner.record.documents), handle.path);
+  return HandleEdit{std::move(shared), std::move(exclusive), std::move(*document_borrow), owner, node};
+}
+
+std::unexpected<PendingException> key_error(const char* message) {
+  PyErr_SetString(PyExc_KeyError, message);
+  return python_error();
+}
+
+std::unexpected<PendingException> stale(bool view) { return key_error(view ? "stale view" : "stale node"); }
+
+PyResult<std::uint32_t> index_from_key(PyObject* key) {
+  PyResult<Ref> number = checked(PyNumber_Index(key));
+  if (!number) return std::unexpected(std::move(number.error()));
+  const unsigned long long value = PyLong_AsUnsignedLongLong(number->get());
+  if (value == static_cast<unsigned long long>(-1) && PyErr_Occurred()) return python_error();
+  if (value > std::numeric_limits<std::uint32_t>::max()) {
+    PyErr_SetString(PyExc_OverflowError, "number too large to fit in target type");
+    return python_error();
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+PyResult<PathStep> path_step_from_key(PyObject* key) {
+  if (PyResult<std::uint32_t> index = index_from_key(key)) return PathStep::at(*index);
+  PyErr_Clear();
+  if (PyUnicode_Check(key)) {
+    Py_ssize_t size = 0;
+    const char* text = PyUnicode_AsUTF8AndSize(key, &size);
+    if (text == nullptr) return python_error();
+    return PathStep::key(std::string(text, static_cast<std::size_t>(size)));
+  }
+  PyErr_SetString(PyExc_TypeError, "mapping keys must be str or int");
+  return python_error();
+}
+
+PyResult<Ref> node_range_tuple(const YamlNode& node) {
+  return checked(Py_BuildValue("(kkkk)", static_cast<unsigned long>(node.span.line) + 1,
+                               static_cast<unsigned long>(node.span.column) + 1,
+                               static_cast<unsigned long>(node.end_line) + 1,
+                               static_cast<unsigned long>(node.end_column) + 1));
+}
+
+const char* node_kind_name(const YamlNode& node) {
+  switch (node.type()) {
+    case NodeType::Scalar: return "scalar";
+    case NodeType::Sequence: return "sequence";
+    case NodeType::Mapping: return "mapping";
+    case NodeType::Alias: return "alias";
+    case NodeType::Null: return "null";
+  }
+  return "null";
+}
+
+const AnchorIndex& LazyAnchors::for_node(const YamlNode& node) {
+  if (node.as_scalar() || node.is_null()) return none_;
+  return get();
+}
+
+}  // namespace quendrile::ffi

@@ -1,0 +1,104 @@
+#pragma once
+
+// The record shared by QuendrileDocumentView and QuendrileNode: the document
+// and a path from one of its roots. A handle never points into a tree; each
+// access borrows the handle and the document, walks the path again, and
+// finds its node or finds that it is stale.
+
+#include <optional>
+
+#include "directives/anchor_index.hpp"
+#include "ffi/binding/borrow_flag.hpp"
+#include "ffi/document/document_object.hpp"
+#include "roundtrip/node_paths.hpp"
+
+namespace quendrile::ffi {
+
+struct HandleObject {
+  PyObject_HEAD
+  HandlePath path;
+  PyObject* document;  // strong: the document outlives its handles
+  BorrowFlag borrow;
+};
+
+// A new handle of `type` (one of the two handle classes).
+PyResult<Ref> make_handle(PyTypeObject* type, PyObject* document, HandlePath path);
+void handle_dealloc(PyObject* self);
+
+inline HandleObject& handle_of(PyObject* self) { return *reinterpret_cast<HandleObject*>(self); }
+inline DocumentObject& document_of(const HandleObject& handle) {
+  return *reinterpret_cast<DocumentObject*>(handle.document);
+}
+
+// A read: the handle and its document borrowed shared; `node` is nullptr
+// when the path no longer resolves.
+struct HandleRead {
+  SharedBorrow handle;
+  SharedBorrow document;
+  DocumentObject& owner;
+  const YamlNode* node;
+};
+PyResult<HandleRead> read_handle(PyObject* self);
+
+// An edit: the handle borrowed (shared, or alone for item edits), the
+// document alone; `node` as for reads.
+struct HandleEdit {
+  std::optional<SharedBorrow> shared_handle;
+  std::optional<ExclusiveBorrow> exclusive_handle;
+  ExclusiveBorrow document;
+  DocumentObject& owner;
+  YamlNode* node;
+};
+PyResult<HandleEdit> edit_handle(PyObject* self, bool handle_alone);
+
+// The node a path reaches, looking up keys of large mappings through the
+// document's key indexes (reads only: edits walk the trees directly).
+const YamlNode* find_for_read(DocumentObject& document, const HandlePath& path);
+
+// resolve_step through the key index of large mappings (reads only).
+const YamlNode* resolve_step_for_read(DocumentObject& document, const YamlNode& node, const PathStep& step);
+
+// The position of the last entry whose key is a scalar with this text;
+// large mappings answer from the document's key index. Reads only.
+std::optional<std::size_t> last_entry_with_text(DocumentObject& document, const MappingNode& mapping,
+                                                std::string_view text);
+
+// KeyError with the message.
+std::unexpected<PendingException> key_error(const char* message);
+std::unexpected<PendingException> stale(bool view);
+
+// Index from a key: ints, bools and objects with __index__ from 0 to
+// 2**32 - 1; the conversion's TypeError or OverflowError otherwise.
+PyResult<std::uint32_t> index_from_key(PyObject* key);
+
+// Index step for an index, Key step for a str, else TypeError "mapping keys
+// must be str or int".
+PyResult<PathStep> path_step_from_key(PyObject* key);
+
+// (line, column, end line, end column), 1-based.
+PyResult<Ref> node_range_tuple(const YamlNode& node);
+
+// "scalar", "sequence", "mapping", "alias" or "null".
+const char* node_kind_name(const YamlNode& node);
+
+// An anchor index built only when some conversion meets an alias.
+class LazyAnchors {
+ public:
+  explicit LazyAnchors(DocumentObject& document)
+      : roots_(document.record.documents), holds_aliases_(document_holds_aliases(document)) {}
+  const AnchorIndex& get() {
+    if (!holds_aliases_) return none_;
+    if (!index_) index_ = index_documents(roots_);
+    return *index_;
+  }
+  // The index a conversion of `node` needs: empty for a lone scalar.
+  const AnchorIndex& for_node(const YamlNode& node);
+
+ private:
+  std::span<const YamlNode> roots_;
+  bool holds_aliases_;
+  std::optional<AnchorIndex> index_;
+  AnchorIndex none_;
+};
+
+}  // namespace quendrile::ffi

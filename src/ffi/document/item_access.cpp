@@ -1,0 +1,295 @@
+#include "ffi/document/item_access.hpp"
+
+#include <string_view>
+#include <vector>
+
+#include "directives/alias_guard.hpp"
+#include "ffi/convert/alias_cache.hpp"
+#include "ffi/convert/node_convert.hpp"
+#include "ffi/document/python_to_node.hpp"
+#include "ffi/document/view_object.hpp"
+
+namespace quendrile::ffi {
+namespace {
+
+// The UTF-8 text of an exact str, for comparing key texts before any
+// conversion: a scalar key whose text differs cannot load as an equal str.
+std::optional<std::string_view> exact_str_text(PyObject* key) {
+  if (!PyUnicode_CheckExact(key)) return std::nullopt;
+  Py_ssize_t size = 0;
+  const char* text = PyUnicode_AsUTF8AndSize(key, &size);
+  if (text == nullptr) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  return std::string_view(text, static_cast<std::size_t>(size));
+}
+
+// Whether the entry's key loads as a value equal to `key`; failures of the
+// comparison count as no match. Aliases, collections and empty keys never
+// match.
+bool key_matches(const YamlNode& key_node, PyObject* key, std::optional<std::string_view> key_text,
+                 const DocumentRecord& record) {
+  const ScalarNode* scalar = key_node.as_scalar();
+  if (scalar == nullptr) return false;
+  if (key_text) {
+    if (scalar->text != *key_text) return false;
+    // An untagged key that resolves as a string loads as its text.
+    if (!key_node.tag && !record.timestamps) {
+      const ResolutionKind kind = resolve_scalar(record.mode, scalar->text, scalar->style, std::nullopt).kind;
+      if (kind == ResolutionKind::Str || kind == ResolutionKind::Merge) return true;
+    }
+  }
+  static const AnchorIndex kNoAnchors;
+  AliasObjectCache cache;
+  PyResult<Ref> loaded = node_value_to_python(key_node, record.mode, record.timestamps, kNoAnchors, cache);
+  if (!loaded) {
+    std::move(loaded.error()).restore();
+    PyErr_Clear();
+    return false;
+  }
+  const int equal = PyObject_RichCompareBool(loaded->get(), key, Py_EQ);
+  if (equal < 0) PyErr_Clear();
+  return equal == 1;
+}
+
+// Positions of the entries whose key matches, from the last to the first.
+std::vector<std::size_t> matching_entries(const MappingNode& mapping, PyObject* key, const DocumentRecord& record,
+                                          bool all) {
+  std::vector<std::size_t> found;
+  const std::optional<std::string_view> key_text = exact_str_text(key);
+  for (std::size_t i = mapping.pairs.size(); i-- > 0;) {
+    if (!key_matches(mapping.pairs[i].key, key, key_text, record)) continue;
+    found.push_back(i);
+    if (!all) break;
+  }
+  return found;
+}
+
+// The value node of the entry a read finds: the last entry whose key
+// matches, then (as handle paths resolve by text) the last entry with that
+// key's text. A str key can only match entries of its own text, so the
+// document's key index gives the usual answer without a scan. The text is
+// that of the matching key.
+struct ReadMatch {
+  const YamlNode* value;
+  std::string_view text;
+};
+std::optional<ReadMatch> last_match_for_read(DocumentObject& owner, const MappingNode& mapping, PyObject* key) {
+  if (const std::optional<std::string_view> key_text = exact_str_text(key)) {
+    const std::optional<std::size_t> candidate = last_entry_with_text(owner, mapping, *key_text);
+    if (!candidate) return std::nullopt;
+    if (key_matches(mapping.pairs[*candidate].key, key, key_text, owner.record)) {
+      return ReadMatch{&mapping.pairs[*candidate].value, *key_text};
+    }
+  }
+  const std::vector<std::size_t> found = matching_entries(mapping, key, owner.record, false);
+  if (found.empty()) return std::nullopt;
+  const std::string_view text = mapping.pairs[found.front()].key.as_scalar()->text;
+  return ReadMatch{&mapping.pairs[*last_entry_with_text(owner, mapping, text)].value, text};
+}
+
+std::unexpected<PendingException> missing_item_error(const YamlNode& node, PyObject* key) {
+  if (node.as_sequence()) {
+    PyErr_SetString(PyExc_IndexError, "index out of range");
+    return python_error();
+  }
+  PyResult<Ref> text = checked(PyObject_Str(key));
+  if (!text) return std::unexpected(std::move(text.error()));
+  PyErr_SetObject(PyExc_KeyError, text->get());
+  return python_error();
+}
+
+std::unexpected<PendingException> not_a_container() {
+  PyErr_SetString(PyExc_TypeError, "node is not a mapping or sequence");
+  return python_error();
+}
+
+std::unexpected<PendingException> index_out_of_range() {
+  PyErr_SetString(PyExc_IndexError, "index out of range");
+  return python_error();
+}
+
+PyResult<void> guarded(AliasGuard& guard, bool deletion) {
+  if (std::optional<std::string> name = guard.check_and_undo()) {
+    return anchor_still_referenced_error(*name, deletion);
+  }
+  return {};
+}
+
+}  // namespace
+
+PyResult<Ref> make_view_or_value(PyObject* document, HandlePath path, const YamlNode& node,
+                                 LazyAnchors& anchors) {
+  const YamlNode* target = &node;
+  if (node.as_alias()) {
+    target = anchors.get().definition_of(node);
+    if (target == nullptr) return Ref::borrow(Py_None);
+    // A view through an alias addresses the anchored collection, as node
+    // indexing does: its reads and edits act on what the alias means.
+    const DocumentRecord& record = reinterpret_cast<DocumentObject*>(document)->record;
+    if (std::optional<NodePath> steps = path_to_node(record.documents[path.document], *target)) {
+      path.steps = std::move(*steps);
+    }
+  }
+  if (target->as_mapping() || target->as_sequence()) {
+    PyResult<PyTypeObject*> type = quendrile_document_view_class();
+    if (!type) return std::unexpected(std::move(type.error()));
+    return make_handle(*type, document, std::move(path));
+  }
+  const DocumentRecord& record = reinterpret_cast<DocumentObject*>(document)->record;
+  AliasObjectCache cache;
+  return node_value_to_python(*target, record.mode, record.timestamps, anchors.for_node(*target), cache);
+}
+
+PyResult<Ref> lookup_item(PyObject* document, const HandlePath& path, const YamlNode& node, PyObject* key,
+                          LazyAnchors& anchors) {
+  DocumentObject& owner = *reinterpret_cast<DocumentObject*>(document);
+  PathStep step;
+  const YamlNode* child = nullptr;
+  if (const MappingNode* mapping = node.as_mapping()) {
+    const std::optional<ReadMatch> found = last_match_for_read(owner, *mapping, key);
+    if (!found) return missing_item_error(node, key);
+    child = found->value;
+    if (child->as_scalar() || child->is_null()) return make_view_or_value(document, HandlePath{}, *child, anchors);
+    step = PathStep::key(std::string(found->text));
+  } else {
+    PyResult<PathStep> made = path_step_from_key(key);
+    if (!made) return std::unexpected(std::move(made.error()));
+    step = std::move(*made);
+    child = resolve_step(node, step);
+    if (child == nullptr) return missing_item_error(node, key);
+  }
+  if (child->as_scalar() || child->is_null()) return make_view_or_value(document, HandlePath{}, *child, anchors);
+  HandlePath child_path{path.document, {}};
+  child_path.steps.reserve(path.steps.size() + 1);
+  child_path.steps.insert(child_path.steps.end(), path.steps.begin(), path.steps.end());
+  child_path.steps.push_back(std::move(step));
+  return make_view_or_value(document, std::move(child_path), *child, anchors);
+}
+
+PyResult<Ref> collect_keys(const MappingNode& mapping, const DocumentRecord& record, LazyAnchors& anchors) {
+  PyResult<Ref> keys = checked(PyList_New(0));
+  if (!keys) return keys;
+  PyResult<Ref> seen = checked(PyDict_New());
+  if (!seen) return seen;
+  AliasObjectCache cache;
+  for (const NodePair& pair : mapping.pairs) {
+    const AnchorIndex& index = anchors.for_node(pair.key);
+    PyResult<Ref> form = node_key_to_python(pair.key, record.mode, record.timestamps, index, cache);
+    if (!form) return form;
+    const int known = PyDict_Contains(seen->get(), form->get());
+    if (known < 0) return python_error();
+    if (known == 1) continue;
+    if (PyDict_SetItem(seen->get(), form->get(), Py_None) < 0) return python_error();
+    PyResult<Ref> value = node_value_to_python(pair.key, record.mode, record.timestamps, index, cache);
+    if (!value) return value;
+    if (PyList_Append(keys->get(), value->get()) < 0) return python_error();
+  }
+  return keys;
+}
+
+bool mapping_contains_str(const YamlNode& node, PyObject* key) {
+  const MappingNode* mapping = node.as_mapping();
+  if (mapping == nullptr || !PyUnicode_Check(key)) return false;
+  Py_ssize_t size = 0;
+  const char* text = PyUnicode_AsUTF8AndSize(key, &size);
+  if (text == nullptr) {
+    PyErr_Clear();  // a str without a UTF-8 form equals no key text
+    return false;
+  }
+  const std::string_view wanted(text, static_cast<std::size_t>(size));
+  for (const NodePair& pair : mapping->pairs) {
+    const ScalarNode* scalar = pair.key.as_scalar();
+    if (scalar != nullptr && scalar->text == wanted) return true;
+  }
+  return false;
+}
+
+void merge_replacement(YamlNode& old, YamlNode replacement) {
+  // The comments around the old node stay; a block scalar's source text
+  // belongs to the old content.
+  if (old.comments.has_texts()) {
+    replacement.comments.texts = std::move(old.comments.texts);
+    replacement.comments.texts->raw.reset();
+  }
+  replacement.comments.inline_spaces = old.comments.inline_spaces;
+  replacement.comments.value_pad = old.comments.value_pad;
+  replacement.comments.inline_before_value = old.comments.inline_before_value;
+  replacement.comments.modified = true;
+  replacement.anchor = std::move(old.anchor);
+  replacement.tag = std::move(old.tag);
+  old = std::move(replacement);
+}
+
+PyResult<void> set_item(DocumentObject& owner, YamlNode& container, std::uint32_t document, PyObject* key,
+                        PyObject* value) {
+  const DocumentRecord& record = owner.record;
+  if (SequenceNode* sequence = container.as_sequence()) {
+    PyResult<std::uint32_t> index = index_from_key(key);
+    if (!index) return std::unexpected(std::move(index.error()));
+    if (*index >= sequence->items.size()) return index_out_of_range();
+    PyResult<YamlNode> node = python_to_node(value, record.prefer_double_quotes, record.mode);
+    if (!node) return std::unexpected(std::move(node.error()));
+    AliasGuard guard(owner.record.documents, document_holds_aliases(owner));
+    guard.removing(sequence->items[*index], document);
+    merge_replacement(sequence->items[*index], std::move(*node));
+    return guarded(guard, false);
+  }
+  MappingNode* mapping = container.as_mapping();
+  if (mapping == nullptr) return not_a_container();
+  PyResult<YamlNode> node = python_to_node(value, record.prefer_double_quotes, record.mode);
+  if (!node) return std::unexpected(std::move(node.error()));
+  node->comments.modified = true;
+  const std::vector<std::size_t> found = matching_entries(*mapping, key, record, false);
+  if (found.empty()) {
+    PyResult<YamlNode> key_node = python_to_node(key, record.prefer_double_quotes, record.mode);
+    if (!key_node) return std::unexpected(std::move(key_node.error()));
+    key_node->comments.modified = true;
+    mapping->pairs.push_back(NodePair{std::move(*key_node), std::move(*node)});
+    return {};
+  }
+  AliasGuard guard(owner.record.documents, document_holds_aliases(owner));
+  YamlNode& old = mapping->pairs[found.front()].value;
+  guard.removing(old, document);
+  merge_replacement(old, std::move(*node));
+  return guarded(guard, false);
+}
+
+PyResult<void> delete_item(DocumentObject& owner, YamlNode& container, std::uint32_t document, PyObject* key) {
+  if (SequenceNode* sequence = container.as_sequence()) {
+    PyResult<std::uint32_t> index = index_from_key(key);
+    if (!index) return std::unexpected(std::move(index.error()));
+    if (*index >= sequence->items.size()) return index_out_of_range();
+    AliasGuard guard(owner.record.documents, document_holds_aliases(owner));
+    guard.removing(sequence->items[*index], document);
+    sequence->items.erase(sequence->items.begin() + *index);
+    container.comments.modified = true;
+    return guarded(guard, true);
+  }
+  MappingNode* mapping = container.as_mapping();
+  if (mapping == nullptr) return not_a_container();
+  const std::vector<std::size_t> found = matching_entries(*mapping, key, owner.record, true);
+  if (found.empty()) {
+    PyErr_SetObject(PyExc_KeyError, key);
+    return python_error();
+  }
+  AliasGuard guard(owner.record.documents, document_holds_aliases(owner));
+  for (const std::size_t i : found) {  // from the last, so earlier positions hold
+    guard.removing(mapping->pairs[i].key, document);
+    guard.removing(mapping->pairs[i].value, document);
+    mapping->pairs.erase(mapping->pairs.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  container.comments.modified = true;
+  return guarded(guard, true);
+}
+
+std::unexpected<PendingException> anchor_still_referenced_error(const std::string& name, bool deletion) {
+  const std::string message = std::string(deletion ? "deleting this node" : "this edit") + " would remove anchor '&" +
+                              name + "', still referenced by an alias '*" + name +
+                              "' elsewhere; the result would not re-parse. Remove or rewrite the alias first.";
+  PyErr_SetString(PyExc_ValueError, message.c_str());
+  return python_error();
+}
+
+}  // namespace quendrile::ffi

@@ -1,0 +1,158 @@
+// The comment properties of QuendrileNode. Texts cross the boundary bare
+// (no "#", nothing trimmed); several lines travel as one str joined by line
+// feeds. Each property reads and writes the Comments of the node where the
+// composer keeps that text and the emitter writes it.
+
+#include "core/comment_text.hpp"
+#include "ffi/binding/entry.hpp"
+#include "ffi/document/node_object.hpp"
+#include "roundtrip/head_comments.hpp"
+
+namespace quendrile::ffi {
+namespace {
+
+struct HeadOwner {
+  const YamlNode* node;
+  HeadPart part;
+};
+
+// The node whose head lines are the handle's comment_before: the lines
+// above a mapping's first entry belong to the mapping, those above a later
+// entry to its key, those above an item (up to its dash) to the item.
+std::optional<HeadOwner> head_owner(std::span<const YamlNode> roots, const HandlePath& path) {
+  if (path.steps.empty()) {
+    const YamlNode* root = resolve_path(roots, path);
+    if (root == nullptr) return std::nullopt;
+    return HeadOwner{root, HeadPart::All};
+  }
+  const PathStep& last = path.steps.back();
+  HandlePath rest{path.document, NodePath(path.steps.begin(), path.steps.end() - 1)};
+  const YamlNode* container = resolve_path(roots, rest);
+  if (container == nullptr) return std::nullopt;
+  if (last.kind == PathStep::Kind::Index) {
+    const YamlNode* item = resolve_step(*container, last);
+    if (item == nullptr) return std::nullopt;
+    return HeadOwner{item, item->comments.inline_before_value ? HeadPart::AboveIntroducer : HeadPart::All};
+  }
+  const MappingNode* mapping = container->as_mapping();
+  if (mapping == nullptr) return std::nullopt;
+  const std::optional<std::size_t> entry = matching_entry(*mapping, last.text);
+  if (!entry) return std::nullopt;
+  if (last.kind == PathStep::Kind::KeyNode || *entry > 0) return HeadOwner{&mapping->pairs[*entry].key, HeadPart::All};
+  const bool item_mapping = rest.steps.size() >= 1 && rest.steps.back().kind == PathStep::Kind::Index;
+  const bool below = item_mapping && container->comments.inline_before_value;
+  return HeadOwner{container, below ? HeadPart::BelowIntroducer : HeadPart::All};
+}
+
+PyResult<Ref> text_or_none(std::optional<std::string> text) {
+  if (!text) return Ref::borrow(Py_None);
+  return make_str(*text);
+}
+
+std::unexpected<PendingException> comment_error(const CommentTextError& error) {
+  PyErr_SetString(PyExc_ValueError, error.message().c_str());
+  return python_error();
+}
+
+}  // namespace
+
+PyObject* node_get_comment(PyObject* self, void*) {
+  return run_entry([&]() -> PyResult<Ref> {
+    PyResult<HandleRead> access = read_node(self);
+    if (!access) return std::unexpected(std::move(access.error()));
+    return text_or_none(access->node->comments.inline_comment());
+  });
+}
+
+int node_set_comment(PyObject* self, PyObject* value, void*) {
+  if (refuse_delete(value)) return -1;
+  return run_status_entry([&]() -> PyResult<void> {
+    PyResult<std::optional<std::string>> text = optional_text_argument(value, "text");
+    if (!text) return std::unexpected(std::move(text.error()));
+    auto valid = validate_inline_comment(std::move(*text));
+    if (!valid) return comment_error(valid.error());
+    PyResult<HandleEdit> edit = edit_node(self);
+    if (!edit) return std::unexpected(std::move(edit.error()));
+    Comments& comments = edit->node->comments;
+    if (*valid || comments.has_texts()) comments.edit_texts().inline_comment = std::move(*valid);
+    comments.inline_spaces = 0;
+    comments.modified = true;
+    return {};
+  });
+}
+
+PyObject* node_get_comment_before(PyObject* self, void*) {
+  return run_entry([&]() -> PyResult<Ref> {
+    PyResult<HandleRead> access = read_handle(self);
+    if (!access) return std::unexpected(std::move(access.error()));
+    const std::optional<HeadOwner> owner = head_owner(access->owner.record.documents, handle_of(self).path);
+    if (!owner) return stale(false);
+    return text_or_none(join_head_comments(owner->node->comments.head(), owner->part));
+  });
+}
+
+int node_set_comment_before(PyObject* self, PyObject* value, void*) {
+  if (refuse_delete(value)) return -1;
+  return run_status_entry([&]() -> PyResult<void> {
+    PyResult<std::optional<std::string>> text = optional_text_argument(value, "text");
+    if (!text) return std::unexpected(std::move(text.error()));
+    PyResult<HandleEdit> edit = edit_handle(self, false);
+    if (!edit) return std::unexpected(std::move(edit.error()));
+    const std::optional<HeadOwner> owner = head_owner(edit->owner.record.documents, handle_of(self).path);
+    if (!owner) return stale(false);
+    auto lines = split_comment_lines(*text ? std::optional<std::string_view>(**text) : std::nullopt);
+    if (!lines) return comment_error(lines.error());
+    YamlNode& node = const_cast<YamlNode&>(*owner->node);  // found in trees held alone
+    std::vector<HeadComment> kept_above;
+    std::vector<HeadComment> kept_below;
+    for (const HeadComment& line : node.comments.head()) {
+      if (owner->part == HeadPart::AboveIntroducer && line.below_introducer) kept_below.push_back(line);
+      if (owner->part == HeadPart::BelowIntroducer && !line.below_introducer) kept_above.push_back(line);
+    }
+    std::vector<HeadComment> head = std::move(kept_above);
+    for (std::string& line : *lines) {
+      head.push_back(HeadComment{std::move(line), owner->part == HeadPart::BelowIntroducer});
+    }
+    for (HeadComment& line : kept_below) head.push_back(std::move(line));
+    if (!head.empty() || node.comments.has_texts()) node.comments.edit_texts().head = std::move(head);
+    node.comments.modified = true;
+    return {};
+  });
+}
+
+PyObject* node_get_comment_after(PyObject* self, void*) {
+  return run_entry([&]() -> PyResult<Ref> {
+    PyResult<HandleRead> access = read_node(self);
+    if (!access) return std::unexpected(std::move(access.error()));
+    return text_or_none(join_comment_lines(access->node->comments.foot()));
+  });
+}
+
+int node_set_comment_after(PyObject* self, PyObject* value, void*) {
+  if (refuse_delete(value)) return -1;
+  return run_status_entry([&]() -> PyResult<void> {
+    PyResult<std::optional<std::string>> text = optional_text_argument(value, "text");
+    if (!text) return std::unexpected(std::move(text.error()));
+    PyResult<HandleEdit> edit = edit_node(self);
+    if (!edit) return std::unexpected(std::move(edit.error()));
+    YamlNode& node = *edit->node;
+    if (*text && !handle_of(self).path.steps.empty()) {
+      const bool block = node.style == CollectionStyle::Block;
+      const MappingNode* mapping = node.as_mapping();
+      const SequenceNode* sequence = node.as_sequence();
+      const bool filled = (mapping && !mapping->pairs.empty()) || (sequence && !sequence->items.empty());
+      if (!block || !filled) {
+        PyErr_SetString(PyExc_ValueError,
+                        "comment_after is only supported on a block mapping, a block sequence, or the document root");
+        return python_error();
+      }
+    }
+    auto lines = split_comment_lines(*text ? std::optional<std::string_view>(**text) : std::nullopt);
+    if (!lines) return comment_error(lines.error());
+    if (!lines->empty() || node.comments.has_texts()) node.comments.edit_texts().foot = std::move(*lines);
+    node.comments.modified = true;
+    return {};
+  });
+}
+
+}  // namespace quendrile::ffi

@@ -1,0 +1,155 @@
+#include "ffi/document/python_to_node.hpp"
+
+#include <charconv>
+#include <vector>
+
+#include "core/stack_guard.hpp"
+#include "encode/plain_safety.hpp"
+#include "encode/scalar_writers.hpp"
+#include "ffi/types/collection.hpp"
+
+namespace quendrile::ffi {
+namespace {
+
+constexpr std::uint32_t kMaxAssignDepth = 1000;
+
+YamlNode plain(std::string text) { return YamlNode(ScalarNode{std::move(text), ScalarStyle::Plain}); }
+
+// An attempt that fails clears its exception, so the next case can be tried.
+bool cleared_failure() {
+  PyErr_Clear();
+  return false;
+}
+
+std::optional<YamlNode> as_bool(PyObject* value) {
+  if (!PyBool_Check(value)) {
+    PyResult<bool> numpy = is_numpy_bool(value);
+    if (!numpy || !*numpy) {
+      if (!numpy) PyErr_Clear();
+      return std::nullopt;
+    }
+  }
+  PyResult<bool> truth = read_bool(value);
+  if (!truth) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  return plain(*truth ? "true" : "false");
+}
+
+std::optional<YamlNode> as_int(PyObject* value) {
+  const long long number = PyLong_AsLongLong(value);
+  if (number == -1 && PyErr_Occurred()) return cleared_failure(), std::nullopt;
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  return plain(std::string(digits, end));
+}
+
+PyResult<std::optional<YamlNode>> as_big_int(PyObject* value) {
+  if (!PyLong_Check(value)) return std::optional<YamlNode>{};
+  PyResult<Ref> text = checked(PyObject_Str(value));
+  if (!text) return std::unexpected(std::move(text.error()));
+  Py_ssize_t size = 0;
+  const char* utf8 = PyUnicode_AsUTF8AndSize(text->get(), &size);
+  if (utf8 == nullptr) return python_error();
+  return std::optional<YamlNode>(plain(std::string(utf8, static_cast<std::size_t>(size))));
+}
+
+std::optional<YamlNode> as_float(PyObject* value) {
+  const double number = PyFloat_AsDouble(value);
+  if (number == -1.0 && PyErr_Occurred()) return cleared_failure(), std::nullopt;
+  return plain(encode::format_float(number));
+}
+
+std::optional<YamlNode> as_str(PyObject* value, bool prefer_double_quotes, ResolverMode mode) {
+  if (!PyUnicode_Check(value)) return std::nullopt;
+  Py_ssize_t size = 0;
+  const char* utf8 = PyUnicode_AsUTF8AndSize(value, &size);
+  if (utf8 == nullptr) return cleared_failure(), std::nullopt;  // lone surrogates
+  std::string text(utf8, static_cast<std::size_t>(size));
+  const ScalarStyle style = assigned_string_style(text, prefer_double_quotes, mode);
+  return YamlNode(ScalarNode{std::move(text), style});
+}
+
+PyResult<YamlNode> unconvertible(PyObject* value) {
+  PyResult<Ref> shown = checked(PyObject_Repr(value));
+  if (!shown) return std::unexpected(std::move(shown.error()));
+  PyErr_Format(PyExc_TypeError, "cannot convert %U to a YAML node", shown->get());
+  return python_error();
+}
+
+PyResult<YamlNode> convert(PyObject* value, bool prefer_double_quotes, ResolverMode mode, std::uint32_t depth);
+
+PyResult<YamlNode> list_to_node(PyObject* list, bool prefer_double_quotes, ResolverMode mode, std::uint32_t depth) {
+  // The items as they are now: conversions of items cannot make one be
+  // skipped or repeated.
+  std::vector<Ref> items;
+  items.reserve(static_cast<std::size_t>(PyList_GET_SIZE(list)));
+  for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list); ++i) items.push_back(Ref::borrow(PyList_GET_ITEM(list, i)));
+  SequenceNode sequence;
+  sequence.items.reserve(items.size());
+  for (const Ref& item : items) {
+    PyResult<YamlNode> node = convert(item.get(), prefer_double_quotes, mode, depth + 1);
+    if (!node) return node;
+    sequence.items.push_back(std::move(*node));
+  }
+  return YamlNode(std::move(sequence));
+}
+
+PyResult<YamlNode> dict_to_node(PyObject* dict, bool prefer_double_quotes, ResolverMode mode, std::uint32_t depth) {
+  std::vector<std::pair<Ref, Ref>> entries;
+  entries.reserve(static_cast<std::size_t>(PyDict_GET_SIZE(dict)));
+  Py_ssize_t position = 0;
+  PyObject* key = nullptr;
+  PyObject* item = nullptr;
+  while (PyDict_Next(dict, &position, &key, &item)) entries.emplace_back(Ref::borrow(key), Ref::borrow(item));
+  MappingNode mapping;
+  mapping.pairs.reserve(entries.size());
+  for (const auto& [key_object, value_object] : entries) {
+    PyResult<YamlNode> key_node = convert(key_object.get(), prefer_double_quotes, mode, depth + 1);
+    if (!key_node) return key_node;
+    PyResult<YamlNode> value_node = convert(value_object.get(), prefer_double_quotes, mode, depth + 1);
+    if (!value_node) return value_node;
+    mapping.pairs.push_back(NodePair{std::move(*key_node), std::move(*value_node)});
+  }
+  return YamlNode(std::move(mapping));
+}
+
+PyResult<YamlNode> convert(PyObject* value, bool prefer_double_quotes, ResolverMode mode, std::uint32_t depth) {
+  return with_stack_guard([&]() -> PyResult<YamlNode> {
+    if (depth >= kMaxAssignDepth) {
+      PyErr_SetString(PyExc_ValueError, "value is too deeply nested to assign (possible self-reference)");
+      return python_error();
+    }
+    if (value == Py_None) {
+      YamlNode empty;
+      empty.synthetic = true;
+      return empty;
+    }
+    if (std::optional<YamlNode> node = as_bool(value)) return std::move(*node);
+    if (std::optional<YamlNode> node = as_int(value)) return std::move(*node);
+    PyResult<std::optional<YamlNode>> big = as_big_int(value);
+    if (!big) return std::unexpected(std::move(big.error()));
+    if (*big) return std::move(**big);
+    if (std::optional<YamlNode> node = as_float(value)) return std::move(*node);
+    if (std::optional<YamlNode> node = as_str(value, prefer_double_quotes, mode)) return std::move(*node);
+    if (PyList_Check(value)) return list_to_node(value, prefer_double_quotes, mode, depth);
+    if (PyDict_Check(value)) return dict_to_node(value, prefer_double_quotes, mode, depth);
+    return unconvertible(value);
+  });
+}
+
+}  // namespace
+
+ScalarStyle assigned_string_style(std::string_view text, bool prefer_double_quotes, ResolverMode mode) {
+  if (!encode::needs_quotes(text, mode)) return ScalarStyle::Plain;
+  if (prefer_double_quotes || text.find('\'') != std::string_view::npos) return ScalarStyle::DoubleQuoted;
+  return encode::is_printable_single_line(text) ? ScalarStyle::SingleQuoted : ScalarStyle::DoubleQuoted;
+}
+
+PyResult<YamlNode> python_to_node(PyObject* value, bool prefer_double_quotes, ResolverMode mode,
+                                  std::uint32_t depth) {
+  return convert(value, prefer_double_quotes, mode, depth);
+}
+
+}  // namespace quendrile::ffi
