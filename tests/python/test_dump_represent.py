@@ -6,6 +6,7 @@ import dataclasses
 import datetime
 import enum
 import re
+import threading
 
 import pytest
 import yaml
@@ -173,11 +174,35 @@ def nested(depth):
     return root
 
 
+def on_large_stack(body):
+    """Runs `body` on a thread with a 64 MiB stack, so that the level limit is
+    what stops the walk, not the stack's red zone (sanitizer builds have far
+    larger frames)."""
+    outcome = {}
+
+    def run():
+        try:
+            outcome["value"] = body()
+        except BaseException as error:  # handed back to the test's thread
+            outcome["error"] = error
+
+    previous = threading.stack_size(64 << 20)
+    try:
+        thread = threading.Thread(target=run)
+        thread.start()
+        thread.join()
+    finally:
+        threading.stack_size(previous)
+    if "error" in outcome:
+        raise outcome["error"]
+    return outcome["value"]
+
+
 def test_nesting_limit():
-    assert dump(nested(1000)).count("-") == 999
+    assert on_large_stack(lambda: dump(nested(1000))).count("-") == 999
     with pytest.raises(QuendrileUnserializableError,
                        match=r"^object is too deeply nested to serialize \(possible self-reference\)$"):
-        dump(nested(1001))
+        on_large_stack(lambda: dump(nested(1001)))
 
 
 def test_recursion_error_in_the_callable_becomes_the_nesting_error():
