@@ -51,19 +51,8 @@ std::string check_case(const fs::path& dir) {
 TEST(ComposerConformance, SuiteCases) {
   auto dirs = yaml_suite_cases();
   if (dirs.empty()) GTEST_SKIP() << "test suite data not found at " << yaml_suite_root();
-  std::vector<std::string> failures;
-  for (const fs::path& dir : dirs) {
-    std::string name = yaml_suite_case_name(dir);
-    std::string problem = check_case(dir);
-    if (kReasonedExceptions.contains(name)) {
-      if (problem.empty()) failures.push_back(name + ": behaves like the suite but is listed as an exception");
-    } else if (!problem.empty()) {
-      failures.push_back(name + ": " + problem);
-    }
-  }
-  std::string report;
-  for (const std::string& failure : failures) report += failure + "\n";
-  EXPECT_TRUE(failures.empty()) << failures.size() << " of " << dirs.size() << " cases differ:\n" << report;
+  const std::string report = suite_case_problems(dirs, kReasonedExceptions, check_case);
+  EXPECT_TRUE(report.empty()) << "of " << dirs.size() << " cases:\n" << report;
 }
 
 }  // namespace

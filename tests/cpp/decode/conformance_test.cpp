@@ -43,19 +43,8 @@ std::string check_case(const fs::path& dir) {
 TEST(Conformance, SuiteCases) {
   auto dirs = yaml_suite_cases();
   if (dirs.empty()) GTEST_SKIP() << "test suite data not found at " << yaml_suite_root();
-  std::vector<std::string> failures;
-  for (const fs::path& dir : dirs) {
-    std::string name = yaml_suite_case_name(dir);
-    std::string problem = check_case(dir);
-    if (kKnownDifferences.contains(name)) {
-      if (problem.empty()) failures.push_back(name + ": passes but is listed as a known difference");
-    } else if (!problem.empty()) {
-      failures.push_back(name + ": " + problem);
-    }
-  }
-  std::string report;
-  for (const std::string& failure : failures) report += failure + "\n";
-  EXPECT_TRUE(failures.empty()) << failures.size() << " of " << dirs.size() << " cases differ:\n" << report;
+  const std::string report = suite_case_problems(dirs, kKnownDifferences, check_case);
+  EXPECT_TRUE(report.empty()) << "of " << dirs.size() << " cases:\n" << report;
 }
 
 }  // namespace

@@ -43,4 +43,23 @@ inline std::string yaml_suite_case_name(const std::filesystem::path& dir) {
   return std::filesystem::relative(dir, std::filesystem::canonical(yaml_suite_root())).string();
 }
 
+// Runs `check` on every case; it answers "" when the case behaves as the
+// suite says. `listed` names the reasoned exceptions (a set, or a map to the
+// reasons): an unlisted case must pass and a listed one must not, so the list
+// cannot go stale. Returns one line per problem.
+template <class Listed, class Check>
+std::string suite_case_problems(const std::vector<std::filesystem::path>& dirs, const Listed& listed, Check check) {
+  std::string report;
+  for (const auto& dir : dirs) {
+    const std::string name = yaml_suite_case_name(dir);
+    const std::string problem = check(dir);
+    if (listed.contains(name)) {
+      if (problem.empty()) report += name + ": behaves as the suite says but is listed as an exception\n";
+    } else if (!problem.empty()) {
+      report += name + ": " + problem + "\n";
+    }
+  }
+  return report;
+}
+
 }  // namespace quendrile
