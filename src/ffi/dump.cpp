@@ -3,6 +3,7 @@
 #include <limits>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "encode/json_writer.hpp"
 #include "encode/yaml_writer.hpp"
@@ -133,7 +134,11 @@ PyResult<Ref> dumps_body(std::span<PyObject* const> slots) {
     return bytes_of(*text);
   }
 
-  PyResult<Value> tree = python_to_value(slots[DumpsSlot::obj], context);
+  // Declared before the tree: the texts it borrows outlive it.
+  std::vector<Ref> lent_strings;
+  EncodeContext lending = context;
+  lending.lent_strings = &lent_strings;
+  PyResult<Value> tree = python_to_value(slots[DumpsSlot::obj], lending);
   if (!tree) return std::unexpected(std::move(tree.error()));
 
   encode::DumpSettings settings;
@@ -171,7 +176,10 @@ PyResult<Ref> to_json_body(std::span<PyObject* const> slots) {
     obj = plain.get();
   }
 
-  PyResult<Value> tree = python_to_value(obj, encode_context(option, default_.get(), nullptr));
+  std::vector<Ref> lent_strings;  // before the tree: its texts outlive it
+  EncodeContext context = encode_context(option, default_.get(), nullptr);
+  context.lent_strings = &lent_strings;
+  PyResult<Value> tree = python_to_value(obj, context);
   if (!tree) return std::unexpected(std::move(tree.error()));
 
   encode::JsonSettings settings;

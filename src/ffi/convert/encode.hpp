@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ffi/binding/pending_exception.hpp"
 #include "resolver/value.hpp"
@@ -15,6 +16,10 @@ namespace quendrile::ffi {
 struct EncodeContext {
   PyObject* default_ = nullptr;     // callable, or nullptr
   PyObject* serializers = nullptr;  // dict of exact type -> callable, or nullptr
+  // The strs whose UTF-8 text the tree points at instead of copying it,
+  // held here until the tree is written and released; null: the tree owns
+  // every text (it may outlive the call).
+  std::vector<Ref>* lent_strings = nullptr;
   std::uint32_t depth = 0;
   bool serialize_numpy = false;
   bool omit_microseconds = false;
