@@ -3,7 +3,6 @@
 #include <limits>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "encode/json_writer.hpp"
 #include "encode/yaml_writer.hpp"
@@ -134,10 +133,9 @@ PyResult<Ref> dumps_body(std::span<PyObject* const> slots) {
     return bytes_of(*text);
   }
 
-  // Declared before the tree: the texts it borrows outlive it.
-  std::vector<Ref> lent_strings;
+  WriteLoan loan;  // before the tree: the texts it borrows outlive it
   EncodeContext lending = context;
-  lending.lent_strings = &lent_strings;
+  lending.loan = &loan;
   PyResult<Value> tree = python_to_value(slots[DumpsSlot::obj], lending);
   if (!tree) return std::unexpected(std::move(tree.error()));
 
@@ -176,9 +174,9 @@ PyResult<Ref> to_json_body(std::span<PyObject* const> slots) {
     obj = plain.get();
   }
 
-  std::vector<Ref> lent_strings;  // before the tree: its texts outlive it
+  WriteLoan loan;  // before the tree: the texts it borrows outlive it
   EncodeContext context = encode_context(option, default_.get(), nullptr);
-  context.lent_strings = &lent_strings;
+  context.loan = &loan;
   PyResult<Value> tree = python_to_value(obj, context);
   if (!tree) return std::unexpected(std::move(tree.error()));
 
@@ -186,6 +184,7 @@ PyResult<Ref> to_json_body(std::span<PyObject* const> slots) {
   settings.indent = (option & OPT_INDENT_4) ? 4 : (option & OPT_INDENT_2) ? 2 : 0;
   settings.sort_keys = (option & OPT_SORT_KEYS) != 0;
   encode::OutputBuffer text;
+  text.reserve(loan.output_estimate());
   // The writer releases the tree on the way; neither touches a Python object.
   const auto written = without_gil(
       [&, root = std::move(*tree)]() mutable { return encode::write_json_value(text, std::move(root), settings); });
