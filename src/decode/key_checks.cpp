@@ -87,8 +87,9 @@ void append_key_text(std::string& out, const Value& key) {
       }
       return;
     }
-    case ValueKind::String: {
-      const std::string& text = *key.as_string();
+    case ValueKind::String:
+    case ValueKind::BorrowedString: {
+      const std::string_view text = *key.string_text();
       out += "s:";
       out += std::to_string(text.size());
       out += ':';

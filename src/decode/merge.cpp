@@ -129,8 +129,9 @@ void merge_key_text(std::string& out, const Value& value) {
         out += std::to_string(std::bit_cast<std::uint64_t>(*v.as_float()));
         out += ';';
         break;
-      case ValueKind::String: {
-        const std::string& text = *v.as_string();
+      case ValueKind::String:
+      case ValueKind::BorrowedString: {
+        const std::string_view text = *v.string_text();
         out += "5:";
         out += std::to_string(text.size());
         out += ':';

@@ -83,7 +83,8 @@ std::expected<std::string_view, std::string> key_text(const Value& key, std::str
   while (const auto* tagged = k->as_tagged()) k = tagged->value.get();
   scratch.clear();
   switch (k->kind()) {
-    case ValueKind::String: return std::string_view(*k->as_string());
+    case ValueKind::String:
+    case ValueKind::BorrowedString: return *k->string_text();
     case ValueKind::Null: return "null";
     case ValueKind::Bool: return *k->as_bool() ? "true" : "false";
     case ValueKind::Int:
@@ -127,6 +128,7 @@ class JsonWriter {
         out_.append(scratch_);
         return true;
       case ValueKind::String: write_json_string(out_, *value.as_string()); return true;
+      case ValueKind::BorrowedString: write_json_string(out_, *value.string_text()); return true;
       case ValueKind::Timestamp: write_json_string(out_, format_timestamp(*value.as_timestamp())); return true;
       case ValueKind::Tagged:
         // The tag is dropped; the inner value sits at the same depth.

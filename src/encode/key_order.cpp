@@ -20,6 +20,7 @@ int rank(const Value& v) {
     case ValueKind::BigInt:
     case ValueKind::Float: return 2;
     case ValueKind::String:
+    case ValueKind::BorrowedString:
     case ValueKind::Timestamp: return 3;
     default: return 4;
   }
@@ -132,7 +133,7 @@ std::partial_ordering compare_numbers(const Value& a, const Value& b) {
 // Strings compare bytewise; a timestamp by its written text, so that the
 // order stays transitive when both kinds meet.
 std::string_view text_of(const Value& v, std::string& scratch) {
-  if (const auto* s = v.as_string()) return *s;
+  if (const auto s = v.string_text()) return *s;
   scratch = format_timestamp(*v.as_timestamp());
   return scratch;
 }

@@ -51,6 +51,8 @@ class OutputBuffer {
     used_ += text.size();
   }
   void push(char c) { *room(1) = c, ++used_; }
+  // Room for `n` more bytes at once (untouched room costs no memory).
+  void reserve(std::size_t n) { room(n); }
 
   std::string_view view() const { return {bytes_.get(), used_}; }
 

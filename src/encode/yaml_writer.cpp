@@ -44,8 +44,8 @@ void append_int(std::string& out, std::int64_t value) {
 DumpWriter::DumpWriter(const DumpSettings& settings) : settings_(settings) { out_.reserve(1024); }
 
 bool DumpWriter::fits_literal(const Value& value) const {
-  const auto* text = value.as_string();
-  return text != nullptr && fits_literal_block(*text, separators_for(settings_.mode));
+  const auto text = value.string_text();
+  return text && fits_literal_block(*text, separators_for(settings_.mode));
 }
 
 bool DumpWriter::is_block_collection(const Value& value) const {
@@ -63,7 +63,7 @@ void DumpWriter::write_literal(std::string_view text, std::uint32_t indent) {
 void DumpWriter::write_document(Value& root) {
   if (settings_.explicit_start) out_ += "---\n";
   if (fits_literal(root)) {
-    write_literal(*root.as_string(), settings_.indent);
+    write_literal(*root.string_text(), settings_.indent);
   } else if (is_block_collection(root)) {
     if (auto* items = root.as_sequence())
       write_block_sequence(*items, 0);
@@ -121,7 +121,8 @@ void DumpWriter::write_flow_value(Value& value, bool in_flow) {
       append_float(out_, *value.as_float());
       return;
     case ValueKind::String:
-      write_string_scalar(*value.as_string(), in_flow);
+    case ValueKind::BorrowedString:
+      write_string_scalar(*value.string_text(), in_flow);
       return;
     case ValueKind::Timestamp:
       write_string_scalar(format_timestamp(*value.as_timestamp()), in_flow);
@@ -223,7 +224,7 @@ void DumpWriter::write_block_value(Value& value, std::uint32_t column) {
     out_.push_back('\n');
   } else if (fits_literal(value)) {
     out_.push_back(' ');
-    write_literal(*value.as_string(), column + settings_.indent);
+    write_literal(*value.string_text(), column + settings_.indent);
   } else if (is_block_collection(value)) {
     out_.push_back('\n');
     if (auto* items = value.as_sequence())
@@ -293,7 +294,7 @@ void DumpWriter::write_block_sequence_item(Value& item, std::uint32_t column) {
     out_.push_back('\n');
   } else if (fits_literal(item)) {
     out_.push_back(' ');
-    write_literal(*item.as_string(), inner);
+    write_literal(*item.string_text(), inner);
   } else if (is_block_collection(item)) {
     if (auto* items = item.as_sequence()) {
       out_.push_back('\n');

@@ -131,7 +131,10 @@ PyResult<Ref> dumps_body(std::span<PyObject* const> slots) {
     return bytes_of(*text);
   }
 
-  PyResult<Value> tree = python_to_value(obj, context);
+  WriteLoan loan;  // before the tree: the texts it borrows outlive it
+  EncodeContext lending = context;
+  lending.loan = &loan;
+  PyResult<Value> tree = python_to_value(obj, lending);
   if (!tree) return std::unexpected(std::move(tree.error()));
 
   encode::DumpSettings settings;
@@ -174,13 +177,17 @@ PyResult<Ref> to_json_body(std::span<PyObject* const> slots) {
     obj = plain.get();
   }
 
-  PyResult<Value> tree = python_to_value(obj, encode_context(option, default_.get(), nullptr));
+  WriteLoan loan;  // before the tree: the texts it borrows outlive it
+  EncodeContext context = encode_context(option, default_.get(), nullptr);
+  context.loan = &loan;
+  PyResult<Value> tree = python_to_value(obj, context);
   if (!tree) return std::unexpected(std::move(tree.error()));
 
   encode::JsonSettings settings;
   settings.indent = (option & OPT_INDENT_4) ? 4 : (option & OPT_INDENT_2) ? 2 : 0;
   settings.sort_keys = (option & OPT_SORT_KEYS) != 0;
   encode::OutputBuffer text;
+  text.reserve(loan.output_estimate());
   // The writer releases the tree on the way; neither touches a Python object.
   const auto written = without_gil(
       [&, root = std::move(*tree)]() mutable { return encode::write_json_value(text, std::move(root), settings); });

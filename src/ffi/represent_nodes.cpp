@@ -91,8 +91,9 @@ YamlNode value_to_node(Value value, const RepresentState& state, bool position) 
       return plain_scalar(encode::format_float(*value.as_float()));
     case ValueKind::Timestamp:
       return plain_scalar(format_timestamp(*value.as_timestamp()));
-    case ValueKind::String: {
-      std::string& text = *value.as_string();
+    case ValueKind::String:
+    case ValueKind::BorrowedString: {
+      std::string text = value.as_string() ? std::move(*value.as_string()) : std::string(*value.string_text());
       ScalarStyle style = auto_scalar_style(text, state.prefer_double_quotes, state.mode);
       if (style == ScalarStyle::Literal && position) style = ScalarStyle::DoubleQuoted;
       return synthetic_node(ScalarNode{std::move(text), style});

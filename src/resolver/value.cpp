@@ -110,8 +110,9 @@ Value clone_value(const Value& value) {
       }
     } else if (const auto* big = source->as_big_int()) {
       *target = Value::big_int(big->text);
-    } else if (const auto* text = source->as_string()) {
-      *target = Value::string(*text);
+    } else if (const auto text = source->string_text()) {
+      // A copy owns its text: it may outlive what a BorrowedString points at.
+      *target = Value::string(std::string(*text));
     } else if (const auto* b = source->as_bool()) {
       *target = Value::boolean(*b);
     } else if (const auto* i = source->as_int()) {
@@ -130,6 +131,10 @@ bool value_equals(const Value& a, const Value& b) {
   while (!work.empty()) {
     const auto [x, y] = work.back();
     work.pop_back();
+    if (x->is_string() && y->is_string()) {
+      if (*x->string_text() != *y->string_text()) return false;
+      continue;
+    }
     if (x->kind() != y->kind()) return false;
     switch (x->kind()) {
       case ValueKind::Null:
@@ -147,8 +152,8 @@ bool value_equals(const Value& a, const Value& b) {
         if (!(*x->as_float() == *y->as_float())) return false;
         break;
       case ValueKind::String:
-        if (*x->as_string() != *y->as_string()) return false;
-        break;
+      case ValueKind::BorrowedString:
+        break;  // compared above
       case ValueKind::Timestamp:
         if (!(*x->as_timestamp() == *y->as_timestamp())) return false;
         break;

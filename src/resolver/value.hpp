@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,6 +39,13 @@ struct Tagged {
   std::unique_ptr<Value> value;
 };
 
+// A text owned elsewhere. Only the writing road builds it, from Python str
+// objects that the call holds by reference until the tree is written; the
+// decoder never makes one. Every reader takes it as a String.
+struct BorrowedString {
+  std::string_view text;
+};
+
 // Alternatives in the order of ValueKind.
 enum class ValueKind : std::uint8_t {
   Null,
@@ -50,6 +58,7 @@ enum class ValueKind : std::uint8_t {
   Sequence,
   Mapping,
   Tagged,
+  BorrowedString,
 };
 
 // The plain value tree. Trees may be far deeper than any nesting limit
@@ -59,7 +68,7 @@ enum class ValueKind : std::uint8_t {
 // Copying is explicit (clone_value) so that no deep copy happens by accident.
 struct Value {
   using Data = std::variant<NullValue, bool, std::int64_t, BigIntText, double, std::string,
-                            Timestamp, Sequence, Mapping, std::unique_ptr<Tagged>>;
+                            Timestamp, Sequence, Mapping, std::unique_ptr<Tagged>, BorrowedString>;
   Data data;
 
   Value() noexcept = default;  // Null
@@ -79,6 +88,7 @@ struct Value {
   static Value big_int(std::string text) noexcept;
   static Value floating(double d) noexcept;
   static Value string(std::string text) noexcept;
+  static Value borrowed_string(std::string_view text) noexcept;
   static Value timestamp(const Timestamp& ts) noexcept;
   static Value sequence(Sequence items) noexcept;
   static Value mapping(Mapping pairs) noexcept;
@@ -86,6 +96,7 @@ struct Value {
 
   ValueKind kind() const noexcept { return static_cast<ValueKind>(data.index()); }
   bool is_null() const noexcept { return kind() == ValueKind::Null; }
+  bool is_string() const noexcept { return kind() == ValueKind::String || kind() == ValueKind::BorrowedString; }
 
   // Typed access: a pointer to the payload, or null for another kind.
   bool* as_bool() noexcept { return std::get_if<1>(&data); }
@@ -98,6 +109,12 @@ struct Value {
   const double* as_float() const noexcept { return std::get_if<4>(&data); }
   std::string* as_string() noexcept { return std::get_if<5>(&data); }
   const std::string* as_string() const noexcept { return std::get_if<5>(&data); }
+  // The text of a String or a BorrowedString; empty for another kind.
+  std::optional<std::string_view> string_text() const noexcept {
+    if (const auto* owned = std::get_if<5>(&data)) return std::string_view(*owned);
+    if (const auto* borrowed = std::get_if<10>(&data)) return borrowed->text;
+    return std::nullopt;
+  }
   Timestamp* as_timestamp() noexcept { return std::get_if<6>(&data); }
   const Timestamp* as_timestamp() const noexcept { return std::get_if<6>(&data); }
   Sequence* as_sequence() noexcept { return std::get_if<7>(&data); }
@@ -128,7 +145,7 @@ struct ValuePair {
 static_assert(sizeof(Value) <= 40);
 
 inline Value::~Value() {
-  if (kind() >= ValueKind::Sequence) release_children();
+  if (kind() >= ValueKind::Sequence && kind() <= ValueKind::Tagged) release_children();
 }
 
 inline Value::Value(Data d) noexcept : data(std::move(d)) {}
@@ -141,6 +158,9 @@ inline Value Value::big_int(std::string text) noexcept {
 inline Value Value::floating(double d) noexcept { return Value(Data(std::in_place_index<4>, d)); }
 inline Value Value::string(std::string text) noexcept {
   return Value(Data(std::in_place_index<5>, std::move(text)));
+}
+inline Value Value::borrowed_string(std::string_view text) noexcept {
+  return Value(Data(std::in_place_index<10>, BorrowedString{text}));
 }
 inline Value Value::timestamp(const Timestamp& ts) noexcept { return Value(Data(std::in_place_index<6>, ts)); }
 inline Value Value::sequence(Sequence items = {}) noexcept {

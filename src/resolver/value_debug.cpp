@@ -34,8 +34,9 @@ void append_scalar(std::string& out, const Value& value) {
       out += ')';
       break;
     case ValueKind::String:
+    case ValueKind::BorrowedString:
       out += "String(";
-      append_escaped_literal(out, *value.as_string());
+      append_escaped_literal(out, *value.string_text());
       out += ')';
       break;
     case ValueKind::Timestamp:

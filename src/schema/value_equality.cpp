@@ -74,8 +74,9 @@ bool append_text(std::string& out, const Value& value) {
     }
     case ValueKind::Float:
       return append_float(out, *value.as_float());
-    case ValueKind::String: {
-      const std::string& text = *value.as_string();
+    case ValueKind::String:
+    case ValueKind::BorrowedString: {
+      const std::string_view text = *value.string_text();
       out += 's';
       out += std::to_string(text.size());
       out += ':';

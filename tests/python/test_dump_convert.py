@@ -4,6 +4,7 @@ import dataclasses
 import datetime as dt
 import decimal
 import enum
+import json
 import pathlib
 import uuid
 
@@ -339,6 +340,27 @@ def test_snapshots_ignore_changes_during_conversion():
     mapping["b"] = Celsius(0)
     assert q.loads(q.dumps(items, default=grow_list)) == [1, 0, 3]
     assert q.loads(q.dumps(mapping, default=grow_dict)) == {"a": 1, "b": 0}
+
+
+@pytest.mark.parametrize("dump", [q.dumps, q.to_json])
+def test_long_texts_outlive_what_made_them(dump):
+    # Texts made by hooks and iterators, or dropped from a container while
+    # it is converted, are still written whole.
+    long = "a text longer than a short string " * 3
+    data = {"keep": long + "1", "later": Celsius(0)}
+
+    def drop_the_rest(obj):
+        data.clear()
+        return long + "default"
+
+    class Yielding(list):
+        def __iter__(self):
+            return (long + str(i) for i in range(3))
+
+    expected = {"keep": long + "1", "later": long + "default", "made": [long + "0", long + "1", long + "2"]}
+    data["made"] = Yielding()
+    text = dump(data, default=drop_the_rest)
+    assert (q.loads(text) if dump is q.dumps else json.loads(text)) == expected
 
 
 def test_dict_subclass_storage_is_read_directly():

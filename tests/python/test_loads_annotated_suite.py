@@ -35,8 +35,9 @@ def plain_type(value):
 def agrees(annotated, plain, numbers):
     """The annotated value is the plain one, container for container, with the
     annotated classes exactly where they belong."""
-    # Integers beyond 64 bits stay plain ints even with numbers annotated.
-    small = type(plain) is int and -2**63 <= plain < 2**63
+    # Integers beyond 64 bits stay plain ints even with numbers annotated; the
+    # readers take a magnitude of at most 2**63 - 1, so -2**63 is one of them.
+    small = type(plain) is int and -2**63 < plain < 2**63
     expected_class = {dict: QuendrileAnnotatedDict, list: QuendrileAnnotatedList, str: QuendrileAnnotatedStr,
                       int: QuendrileAnnotatedInt if numbers and small else int,
                       float: QuendrileAnnotatedFloat if numbers else float}.get(type(plain), type(plain))

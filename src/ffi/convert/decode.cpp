@@ -62,7 +62,8 @@ class Converter {
       case ValueKind::Float:
         return checked(PyFloat_FromDouble(*value.as_float()));
       case ValueKind::String:
-        return make_str(*value.as_string());
+      case ValueKind::BorrowedString:
+        return make_str(*value.string_text());
       case ValueKind::Timestamp:
         return timestamp_to_python(*value.as_timestamp());
       case ValueKind::Sequence:

@@ -91,19 +91,37 @@ PyResult<Value> bytes_to_value(PyObject* obj) {
   return Value::string(std::string(data, static_cast<std::size_t>(size)));
 }
 
+// Texts up to this size fit in a std::string without a heap block: copying
+// them is cheaper than holding their str.
+constexpr std::size_t kShortText = 15;
+
+// A str's text into `slot`: borrowed from the str (which `loan` then holds)
+// when there is a loan and the text would need a heap block, else copied.
+// The UTF-8 form is made here, under the lock, never while writing.
+bool convert_exact_str(PyObject* obj, Value& slot, WriteLoan* loan) {
+  Py_ssize_t size = 0;
+  const char* utf8 = PyUnicode_AsUTF8AndSize(obj, &size);
+  if (utf8 == nullptr) return false;
+  const std::string_view text(utf8, static_cast<std::size_t>(size));
+  if (loan != nullptr) loan->text_bytes += text.size();
+  if (loan != nullptr && text.size() > kShortText) {
+    loan->strings.push_back(Ref::borrow(obj));
+    slot.data.emplace<BorrowedString>(text);
+  } else {
+    slot.data.emplace<std::string>(text);
+  }
+  return true;
+}
+
 // An exact scalar (None, str, int within 64 bits, float, bool) converted in
 // place. Converting one runs no Python code and cannot fail; anything else
 // (a str with a lone surrogate and a big int included) returns false and is
 // left to the general path.
-bool convert_plain_scalar(PyObject* obj, Value& slot) {
+bool convert_scalar_in_place(PyObject* obj, Value& slot, WriteLoan* loan) {
   PyTypeObject* type = Py_TYPE(obj);
   if (obj == Py_None) return true;
   if (type == &PyUnicode_Type) {
-    Py_ssize_t size = 0;
-    if (const char* utf8 = PyUnicode_AsUTF8AndSize(obj, &size)) {
-      slot.data.emplace<std::string>(utf8, static_cast<std::size_t>(size));
-      return true;
-    }
+    if (convert_exact_str(obj, slot, loan)) return true;
     PyErr_Clear();  // str_to_value gives the error
   } else if (type == &PyLong_Type) {
     const long long small = PyLong_AsLongLong(obj);
@@ -122,6 +140,12 @@ bool convert_plain_scalar(PyObject* obj, Value& slot) {
   return false;
 }
 
+bool convert_plain_scalar(PyObject* obj, Value& slot, WriteLoan* loan) {
+  if (!convert_scalar_in_place(obj, slot, loan)) return false;
+  if (loan != nullptr) ++loan->scalars;
+  return true;
+}
+
 // The members of an exact list or dict, taken as they stand when the
 // conversion starts. Plain scalars are converted at once while the container
 // is read: no Python code runs meanwhile, so they are what a snapshot would
@@ -133,7 +157,7 @@ class MemberSnapshot {
   explicit MemberSnapshot(const EncodeContext& child) : child_(child), eager_(child.depth < kMaxEncodeDepth) {}
 
   void take(PyObject* member, Value& slot) {
-    if (!eager_ || !convert_plain_scalar(member, slot)) held_.emplace_back(Ref::borrow(member), &slot);
+    if (!eager_ || !convert_plain_scalar(member, slot, child_.loan)) held_.emplace_back(Ref::borrow(member), &slot);
   }
 
   PyResult<void> convert_held() {
@@ -243,7 +267,7 @@ PyResult<Value> convert(PyObject* obj, const EncodeContext& child) {
 // stack guard.
 PyResult<void> convert_into(PyObject* obj, const EncodeContext& ctx, Value& slot) {
   if (ctx.depth >= kMaxEncodeDepth) return encode_error(std::string(kTooDeep));
-  if (convert_plain_scalar(obj, slot)) return {};
+  if (convert_plain_scalar(obj, slot, ctx.loan)) return {};
   const EncodeContext child = ctx.child();
   PyResult<Value> converted = with_stack_guard([&] { return convert(obj, child); });
   if (!converted) return std::unexpected(std::move(converted.error()));

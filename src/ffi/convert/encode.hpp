@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ffi/binding/pending_exception.hpp"
 #include "resolver/value.hpp"
@@ -10,11 +11,28 @@
 // with the interpreter lock held; may call Python code (iterators, hooks).
 namespace quendrile::ffi {
 
+// What a tree built for writing borrows from the call: the strs whose UTF-8
+// text it points at instead of copying it, held until the tree is written
+// and released. Also what the plain scalars add up to, to size the output
+// once.
+struct WriteLoan {
+  std::vector<Ref> strings;
+  std::size_t text_bytes = 0;  // of every str converted in place
+  std::size_t scalars = 0;     // converted in place
+
+  // Room for the written text of the tree, beyond which the output rarely
+  // grows: the texts with their quotes, each other scalar at its longest
+  // common form, and a separator each.
+  std::size_t output_estimate() const { return text_bytes + 24 * scalars + 16; }
+};
+
 // The settings of one conversion. Borrowed references: the caller keeps
 // `default_` and `serializers` alive for the whole conversion.
 struct EncodeContext {
   PyObject* default_ = nullptr;     // callable, or nullptr
   PyObject* serializers = nullptr;  // dict of exact type -> callable, or nullptr
+  // Null: the tree owns every text (it may outlive the call).
+  WriteLoan* loan = nullptr;
   std::uint32_t depth = 0;
   bool serialize_numpy = false;
   bool omit_microseconds = false;

@@ -48,6 +48,10 @@ TEST(ValueEquals, ComparesKindAndContent) {
       {Seq(I(1)), Seq(I(1), I(1)), false},
       {T("!a", T("!b", I(1))), T("!a", T("!b", I(1))), true},
       {T("!a", I(1)), T("!b", I(1)), false},
+      // A borrowed text is a string like any other.
+      {Value::borrowed_string("a long text held elsewhere"), S("a long text held elsewhere"), true},
+      {Value::borrowed_string("a"), S("b"), false},
+      {Value::borrowed_string("1"), I(1), false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(value_equals(c.a, c.b), c.equal) << debug_value(c.a) << " vs " << debug_value(c.b);
@@ -68,6 +72,14 @@ TEST(ValueClone, CopiesDeeplyAndExactly) {
   EXPECT_EQ(*(*original.as_mapping())[0].value.as_sequence()->at(0).as_int(), 1);
 }
 
+TEST(ValueClone, OwnsBorrowedText) {
+  std::string text = "a text that the copy must not point at";
+  Value copy = clone_value(Seq(Value::borrowed_string(text)));
+  text.assign(text.size(), 'x');
+  ASSERT_NE((*copy.as_sequence())[0].as_string(), nullptr);
+  EXPECT_EQ(*(*copy.as_sequence())[0].as_string(), "a text that the copy must not point at");
+}
+
 TEST(ValueDebug, WritesTheDiagnosticForm) {
   struct Case {
     Value value;
@@ -84,6 +96,7 @@ TEST(ValueDebug, WritesTheDiagnosticForm) {
       {F(std::numeric_limits<double>::quiet_NaN()), "Float(NaN)"},
       {F(-std::numeric_limits<double>::infinity()), "Float(-inf)"},
       {S("say \"hi\"\n"), R"(String("say \"hi\"\n"))"},
+      {Value::borrowed_string("lent"), R"(String("lent"))"},
       {Value::timestamp(Date{2002, 12, 14}), "Timestamp(Date { year: 2002, month: 12, day: 14 })"},
       {Seq(I(1), N()), "Sequence([Int(1), Null])"},
       {Seq(), "Sequence([])"},
