@@ -43,6 +43,17 @@ PyResult<Ref> make_handle(PyTypeObject* type, PyObject* document, HandlePath pat
   new (&handle.path) HandlePath(std::move(path));
   new (&handle.borrow) BorrowFlag();
   handle.document = Py_NewRef(document);
+  handle.resolved = nullptr;
+  handle.resolved_at = 0;
+  return object;
+}
+
+PyResult<Ref> make_resolved_handle(PyTypeObject* type, PyObject* document, HandlePath path, const YamlNode& node) {
+  PyResult<Ref> object = make_handle(type, document, std::move(path));
+  if (!object) return object;
+  HandleObject& handle = handle_of(object->get());
+  handle.resolved = &node;
+  handle.resolved_at = document_of(handle).caches.edit_count + 1;
   return object;
 }
 
@@ -74,7 +85,12 @@ PyResult<HandleRead> read_handle(PyObject* self) {
   DocumentObject& owner = document_of(handle);
   PyResult<SharedBorrow> document_borrow = owner.borrow.try_share();
   if (!document_borrow) return std::unexpected(std::move(document_borrow.error()));
-  const YamlNode* node = find_for_read(owner, handle.path);
+  const std::uint64_t now = owner.caches.edit_count + 1;
+  if (handle.resolved_at != now) {
+    handle.resolved = find_for_read(owner, handle.path);
+    handle.resolved_at = now;
+  }
+  const YamlNode* node = handle.resolved;
   return HandleRead{std::move(*handle_borrow), std::move(*document_borrow), owner, node};
 }
 

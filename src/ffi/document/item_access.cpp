@@ -135,6 +135,9 @@ PyResult<Ref> make_view_or_value(PyObject* document, HandlePath path, const Yaml
   if (target->as_mapping() || target->as_sequence()) {
     PyResult<PyTypeObject*> type = quendrile_document_view_class();
     if (!type) return std::unexpected(std::move(type.error()));
+    // The path reaches `node` itself, and reaches the definition only
+    // when the alias's path was replaced above: only then is the node known.
+    if (target == &node) return make_resolved_handle(*type, document, std::move(path), node);
     return make_handle(*type, document, std::move(path));
   }
   const DocumentRecord& record = reinterpret_cast<DocumentObject*>(document)->record;
