@@ -27,8 +27,10 @@ struct HandleObject {
 
 // A new handle of `type` (one of the two handle classes).
 PyResult<Ref> make_handle(PyTypeObject* type, PyObject* document, HandlePath path);
-// The same, for a path the caller has just resolved to `node` in a read.
-PyResult<Ref> make_resolved_handle(PyTypeObject* type, PyObject* document, HandlePath path, const YamlNode& node);
+// A handle of `type` whose path is `parent` and `step`, which a read has
+// just resolved to `node`.
+PyResult<Ref> make_child_handle(PyTypeObject* type, PyObject* document, const HandlePath& parent, PathStep step,
+                                const YamlNode& node);
 void handle_dealloc(PyObject* self);
 
 inline HandleObject& handle_of(PyObject* self) { return *reinterpret_cast<HandleObject*>(self); }
