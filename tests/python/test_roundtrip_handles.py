@@ -229,6 +229,29 @@ def test_stale_views_and_nodes():
     assert repr(inner) == "QuendrileDocumentView(sequence)" and node.value == [1]
 
 
+def test_views_find_their_node_anew_after_any_edit():
+    # A view reuses the node it found until the next edit, whichever handle
+    # makes it: positions shift, vectors grow, large mappings are re-indexed.
+    doc = load("lead: {n: 0}\nitems: [{n: 0}, {n: 1}]\nbig: {}\n")
+    first, second = doc["items"][0], doc["items"][1]
+    assert (first["n"], second["n"]) == (0, 1)
+    del doc["lead"]  # the entry of "items" moves up a place
+    assert (first["n"], second["n"]) == (0, 1)
+    del doc["items"][0]
+    assert first["n"] == 1
+    big = doc["big"]
+    for i in range(40):
+        big[f"k{i}"] = {"v": i}
+    late = big["k30"]
+    assert late["v"] == 30
+    del big["k0"]
+    big["k30"] = {"v": "new"}
+    assert (late["v"], big["k31"]["v"], len(big)) == ("new", 31, 39)
+    del doc["items"]
+    with pytest.raises(KeyError, match="stale view"):
+        first["n"]
+
+
 def test_handles_keep_their_document_alive():
     view = load(CONFIG)["server"]
     node = load(CONFIG).node["items"][0]

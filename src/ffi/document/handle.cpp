@@ -1,5 +1,6 @@
 #include "ffi/document/handle.hpp"
 
+#include <array>
 #include <limits>
 #include <new>
 
@@ -8,6 +9,35 @@ namespace {
 
 // Mappings shorter than this are scanned; longer ones get a key index.
 constexpr std::size_t kIndexedMappingSize = 16;
+
+// Item access makes and drops a handle at every step: a few dropped ones
+// are kept, with the storage of their paths, for the next ones. Only the
+// two handle classes' own objects are kept (a subclass may differ in size).
+constexpr std::size_t kSpareHandles = 16;
+std::array<PyObject*, kSpareHandles> spare_handles;
+std::size_t spare_count = 0;
+
+bool recyclable(PyTypeObject* type) {
+  return type->tp_basicsize == sizeof(HandleObject) && !PyType_HasFeature(type, Py_TPFLAGS_HAVE_GC);
+}
+
+// A handle of `type` on `document`, its path empty and not yet resolved.
+PyResult<Ref> new_handle(PyTypeObject* type, PyObject* document) {
+  PyObject* object = nullptr;
+  if (spare_count > 0 && recyclable(type)) {
+    object = PyObject_Init(spare_handles[--spare_count], type);
+  } else {
+    object = type->tp_alloc(type, 0);
+    if (object == nullptr) return python_error();
+    new (&handle_of(object).path) HandlePath();
+    new (&handle_of(object).borrow) BorrowFlag();
+  }
+  HandleObject& handle = handle_of(object);
+  handle.document = Py_NewRef(document);
+  handle.resolved = nullptr;
+  handle.resolved_at = 0;
+  return Ref::steal(object);
+}
 
 }  // namespace
 
@@ -37,22 +67,37 @@ std::optional<std::size_t> last_entry_with_text(DocumentObject& document, const 
 }
 
 PyResult<Ref> make_handle(PyTypeObject* type, PyObject* document, HandlePath path) {
-  PyResult<Ref> object = checked(type->tp_alloc(type, 0));
+  PyResult<Ref> object = new_handle(type, document);
+  if (object) handle_of(object->get()).path = std::move(path);
+  return object;
+}
+
+PyResult<Ref> make_child_handle(PyTypeObject* type, PyObject* document, const HandlePath& parent, PathStep step,
+                                const YamlNode& node) {
+  PyResult<Ref> object = new_handle(type, document);
   if (!object) return object;
   HandleObject& handle = handle_of(object->get());
-  new (&handle.path) HandlePath(std::move(path));
-  new (&handle.borrow) BorrowFlag();
-  handle.document = Py_NewRef(document);
+  handle.path.document = parent.document;
+  handle.path.steps.reserve(parent.steps.size() + 1);
+  handle.path.steps.assign(parent.steps.begin(), parent.steps.end());
+  handle.path.steps.push_back(std::move(step));
+  handle.resolved = &node;
+  handle.resolved_at = document_of(handle).caches.edit_count + 1;
   return object;
 }
 
 void handle_dealloc(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
   HandleObject& handle = handle_of(self);
-  handle.path.~HandlePath();
-  handle.borrow.~BorrowFlag();
   Py_CLEAR(handle.document);
-  type->tp_free(self);
+  if (spare_count < kSpareHandles && recyclable(type)) {
+    handle.path.steps.clear();
+    spare_handles[spare_count++] = self;
+  } else {
+    handle.path.~HandlePath();
+    handle.borrow.~BorrowFlag();
+    type->tp_free(self);
+  }
   Py_DECREF(type);
 }
 
@@ -74,7 +119,12 @@ PyResult<HandleRead> read_handle(PyObject* self) {
   DocumentObject& owner = document_of(handle);
   PyResult<SharedBorrow> document_borrow = owner.borrow.try_share();
   if (!document_borrow) return std::unexpected(std::move(document_borrow.error()));
-  const YamlNode* node = find_for_read(owner, handle.path);
+  const std::uint64_t now = owner.caches.edit_count + 1;
+  if (handle.resolved_at != now) {
+    handle.resolved = find_for_read(owner, handle.path);
+    handle.resolved_at = now;
+  }
+  const YamlNode* node = handle.resolved;
   return HandleRead{std::move(*handle_borrow), std::move(*document_borrow), owner, node};
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 // The record shared by QuendrileDocumentView and QuendrileNode: the document
-// and a path from one of its roots. A handle never points into a tree; each
-// access borrows the handle and the document, walks the path again, and
-// finds its node or finds that it is stale.
+// and a path from one of its roots. Each access borrows the handle and the
+// document and resolves the path again, finding its node or finding that it
+// is stale. The node found last is kept with the document's edit count of
+// then: while no edit has begun since, the walk would find it again, so a
+// read takes it without walking; after any edit the path is walked anew.
 
 #include <optional>
 
@@ -19,10 +21,16 @@ struct HandleObject {
   HandlePath path;
   PyObject* document;  // strong: the document outlives its handles
   BorrowFlag borrow;
+  const YamlNode* resolved;  // what the path reached, nullptr when stale
+  std::uint64_t resolved_at;  // the document's edit count then, plus one (0: never resolved)
 };
 
 // A new handle of `type` (one of the two handle classes).
 PyResult<Ref> make_handle(PyTypeObject* type, PyObject* document, HandlePath path);
+// A handle of `type` whose path is `parent` and `step`, which a read has
+// just resolved to `node`.
+PyResult<Ref> make_child_handle(PyTypeObject* type, PyObject* document, const HandlePath& parent, PathStep step,
+                                const YamlNode& node);
 void handle_dealloc(PyObject* self);
 
 inline HandleObject& handle_of(PyObject* self) { return *reinterpret_cast<HandleObject*>(self); }

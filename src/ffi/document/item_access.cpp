@@ -161,6 +161,12 @@ PyResult<Ref> lookup_item(PyObject* document, const HandlePath& path, const Yaml
     if (child == nullptr) return missing_item_error(node, key);
   }
   if (child->as_scalar() || child->is_null()) return make_view_or_value(document, HandlePath{}, *child, anchors);
+  if (child->as_mapping() || child->as_sequence()) {
+    PyResult<PyTypeObject*> type = quendrile_document_view_class();
+    if (!type) return std::unexpected(std::move(type.error()));
+    return make_child_handle(*type, document, path, std::move(step), *child);
+  }
+  // An alias: a view of what it means, or its value.
   HandlePath child_path{path.document, {}};
   child_path.steps.reserve(path.steps.size() + 1);
   child_path.steps.insert(child_path.steps.end(), path.steps.begin(), path.steps.end());
