@@ -38,6 +38,20 @@ int run_status_entry(F&& body) noexcept {
   return -1;
 }
 
+// The same for slots that answer a number (lengths, membership), -1 on
+// failure; `body` returns PyResult<T>.
+template <class T, class F>
+T run_number_entry(F&& body) noexcept {
+  try {
+    PyResult<T> result = std::forward<F>(body)();
+    if (result) return *result;
+    std::move(result.error()).restore();
+  } catch (...) {
+    raise_current_cpp_exception();
+  }
+  return -1;
+}
+
 // The flags of every module function: fast call with keywords, no self.
 inline constexpr int kModuleFunctionFlags = METH_FASTCALL | METH_KEYWORDS | METH_STATIC;
 

@@ -209,41 +209,29 @@ PyObject* document_repr(PyObject* self) {
 }
 
 Py_ssize_t document_length(PyObject* self) {
-  Py_ssize_t length = -1;
-  PyObject* status = run_entry([&]() -> PyResult<Ref> {
+  return run_number_entry<Py_ssize_t>([&]() -> PyResult<Py_ssize_t> {
     PyResult<SharedBorrow> borrow = borrow_of(self).try_share();
     if (!borrow) return std::unexpected(std::move(borrow.error()));
     const DocumentRecord& record = record_of(self);
-    if (record.documents.size() != 1) {
-      length = static_cast<Py_ssize_t>(record.documents.size());
-    } else if (const YamlNode& root = record.documents.front(); root.as_mapping()) {
+    if (record.documents.size() != 1) return static_cast<Py_ssize_t>(record.documents.size());
+    const YamlNode& root = record.documents.front();
+    if (root.as_mapping()) {
       PyResult<Ref> keys = first_root_keys(*reinterpret_cast<DocumentObject*>(self));
-      if (!keys) return keys;
-      length = PyList_GET_SIZE(keys->get());
-    } else if (const SequenceNode* sequence = root.as_sequence()) {
-      length = static_cast<Py_ssize_t>(sequence->items.size());
-    } else {
-      length = 1;
+      if (!keys) return std::unexpected(std::move(keys.error()));
+      return PyList_GET_SIZE(keys->get());
     }
-    return Ref::borrow(Py_None);
+    if (const SequenceNode* sequence = root.as_sequence()) return static_cast<Py_ssize_t>(sequence->items.size());
+    return 1;
   });
-  if (status == nullptr) return -1;
-  Py_DECREF(status);
-  return length;
 }
 
 int document_contains(PyObject* self, PyObject* key) {
-  int found = -1;
-  PyObject* status = run_entry([&]() -> PyResult<Ref> {
+  return run_number_entry<int>([&]() -> PyResult<int> {
     PyResult<SharedBorrow> borrow = borrow_of(self).try_share();
     if (!borrow) return std::unexpected(std::move(borrow.error()));
     const DocumentRecord& record = record_of(self);
-    found = record.documents.size() == 1 && mapping_contains_str(record.documents.front(), key) ? 1 : 0;
-    return Ref::borrow(Py_None);
+    return record.documents.size() == 1 && mapping_contains_str(record.documents.front(), key) ? 1 : 0;
   });
-  if (status == nullptr) return -1;
-  Py_DECREF(status);
-  return found;
 }
 
 }  // namespace quendrile::ffi

@@ -171,19 +171,14 @@ PyObject* node_subscript(PyObject* self, PyObject* key) {
 }
 
 int node_contains(PyObject* self, PyObject* key) {
-  int found = -1;
-  PyObject* status = run_entry([&]() -> PyResult<Ref> {
+  return run_number_entry<int>([&]() -> PyResult<int> {
     PyResult<HandleRead> access = read_node(self);
     if (!access) return std::unexpected(std::move(access.error()));
     const HandlePath base = base_path(handle_of(self), *access->node, access->owner);
     const YamlNode* base_node = resolve_path(std::span<const YamlNode>(access->owner.record.documents), base);
     if (base_node == nullptr) return stale(kView);
-    found = mapping_contains_str(*base_node, key) ? 1 : 0;
-    return Ref::borrow(Py_None);
+    return mapping_contains_str(*base_node, key) ? 1 : 0;
   });
-  if (status == nullptr) return -1;
-  Py_DECREF(status);
-  return found;
 }
 
 PyObject* node_repr(PyObject* self) {

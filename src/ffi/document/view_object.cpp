@@ -115,38 +115,26 @@ PyObject* view_node(PyObject* self, void*) {
 }
 
 Py_ssize_t view_length(PyObject* self) {
-  Py_ssize_t length = -1;
-  PyObject* status = run_entry([&]() -> PyResult<Ref> {
+  return run_number_entry<Py_ssize_t>([&]() -> PyResult<Py_ssize_t> {
     PyResult<HandleRead> read = read_view(self);
     if (!read) return std::unexpected(std::move(read.error()));
     LazyAnchors anchors(read->owner);
     if (const MappingNode* mapping = read->node->as_mapping()) {
       PyResult<Ref> keys = collect_keys(*mapping, read->owner.record, anchors);
-      if (!keys) return keys;
-      length = PyList_GET_SIZE(keys->get());
-    } else if (const SequenceNode* sequence = read->node->as_sequence()) {
-      length = static_cast<Py_ssize_t>(sequence->items.size());
-    } else {
-      length = 1;
+      if (!keys) return std::unexpected(std::move(keys.error()));
+      return PyList_GET_SIZE(keys->get());
     }
-    return Ref::borrow(Py_None);
+    if (const SequenceNode* sequence = read->node->as_sequence()) return static_cast<Py_ssize_t>(sequence->items.size());
+    return 1;
   });
-  if (status == nullptr) return -1;
-  Py_DECREF(status);
-  return length;
 }
 
 int view_contains(PyObject* self, PyObject* key) {
-  int found = -1;
-  PyObject* status = run_entry([&]() -> PyResult<Ref> {
+  return run_number_entry<int>([&]() -> PyResult<int> {
     PyResult<HandleRead> read = read_view(self);
     if (!read) return std::unexpected(std::move(read.error()));
-    found = mapping_contains_str(*read->node, key) ? 1 : 0;
-    return Ref::borrow(Py_None);
+    return mapping_contains_str(*read->node, key) ? 1 : 0;
   });
-  if (status == nullptr) return -1;
-  Py_DECREF(status);
-  return found;
 }
 
 PyObject* view_repr(PyObject* self) {
