@@ -15,6 +15,7 @@
 #include "ffi/binding/entry.hpp"
 #include "ffi/document/item_access.hpp"
 #include "ffi/document/node_object.hpp"
+#include "roundtrip/nesting_depth.hpp"
 
 namespace quendrile::ffi {
 namespace {
@@ -85,10 +86,13 @@ PyResult<void> check_anchor_name(std::string_view name) {
   for (const char32_t c : points) {
     std::string one;
     append_utf8(one, c);
-    if (!forbidden_in_anchor(c) && !first_refused_character(one)) continue;
+    if (!forbidden_in_anchor(c) && !first_refused_character(one) && c != kByteOrderMark) continue;
     std::string shown = "\"";
     for (const char32_t d : points) shown += d == ' ' ? std::string(" ") : escaped(d, '"');
     shown += '"';
+    if (c == kByteOrderMark) {
+      return value_error(cat("invalid anchor name ", shown, ": cannot contain the byte order mark U+FEFF"));
+    }
     return value_error(cat("invalid anchor name ", shown,
                                     ": cannot contain whitespace, line breaks, or flow indicators (found '",
                                     escaped(c, '\''), "')"));
