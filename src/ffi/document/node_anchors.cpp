@@ -38,6 +38,9 @@ std::unexpected<PendingException> value_error(const std::string& message) {
   return python_error();
 }
 
+// Invisible, and outside YAML 1.2's anchor characters.
+constexpr char32_t kByteOrderMark = 0xFEFF;
+
 bool forbidden_in_anchor(char32_t c) {
   switch (c) {
     case 0: case '\t': case '\n': case '\r': case ' ': case ',': case '[': case ']': case '{': case '}':
@@ -61,7 +64,7 @@ std::string escaped(char32_t c, char quote) {
   if (c == static_cast<char32_t>(quote)) return std::string("\\") + quote;
   std::string text;
   append_utf8(text, c);
-  if (first_refused_character(text)) return cat("\\u{", hex(c), "}");
+  if (c == kByteOrderMark || first_refused_character(text)) return cat("\\u{", hex(c), "}");
   return text;
 }
 
@@ -288,6 +291,9 @@ PyObject* node_detach(PyObject* self, PyObject*) {
     }
     std::uint32_t budget = kExpansionNodeBudget;
     YamlNode copy = copy_unanchored(*definition, index, 0, budget);
+    const HandlePath& path = handle_of(self).path;
+    const std::uint32_t parent_depth = parent_depth_in_file(edit->owner.record.documents[path.document], path.steps);
+    if (PyResult<void> fits = check_nesting(parent_depth, {&copy}); !fits) return std::unexpected(std::move(fits.error()));
     copy.comments.modified = true;
     node = std::move(copy);
     return make_node_handle(handle_of(self).document, handle_of(self).path);
