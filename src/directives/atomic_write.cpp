@@ -6,6 +6,8 @@
 #include <cerrno>
 
 #include "directives/file_system.hpp"
+#include "directives/link_target.hpp"
+#include "directives/stale_temporaries.hpp"
 
 namespace quendrile {
 namespace {
@@ -79,11 +81,20 @@ std::string temporary_file_name(std::string_view file_name, std::int64_t process
 
 std::uint64_t next_temporary_file_number() { return temporary_file_counter.fetch_add(1); }
 
-std::expected<void, WriteError> atomic_write(const std::string& path, std::string_view data, FileWriter& writer) {
+std::expected<void, WriteError> atomic_write(const std::string& requested, std::string_view data,
+                                             FileWriter& writer) {
+  constexpr std::string_view kNotAName = "cannot write a path that ends in `..` or is empty";
+  if (!split_target(requested)) return failure(std::string(kNotAName));
+  if (requested.find('\0') != std::string::npos) return failure("file name contained an unexpected NUL byte");
+  // A symbolic link stays a link: the file it leads to is replaced, from
+  // a temporary file in that file's own directory.
+  const std::expected<std::string, int> followed = follow_final_links(requested);
+  if (!followed) return os_failure(followed.error());
+  const std::string& path = *followed;
   const std::optional<SplitPath> target = split_target(path);
-  if (!target) return failure("cannot write a path that ends in `..` or is empty");
-  if (path.find('\0') != std::string::npos) return failure("file name contained an unexpected NUL byte");
+  if (!target) return failure(std::string(kNotAName));
   const std::int64_t process_id = ::getpid();
+  remove_stale_temporary_files(target->directory, target->file_name, static_cast<pid_t>(process_id));
   const std::optional<FileOwner> old_file = writer.regular_file_owner(path);
   // Until the content and mode are in place nobody else may read the
   // temporary file: an old file's secrets must not leak through it.

@@ -29,6 +29,9 @@ std::string temporary_file_name(std::string_view file_name, std::int64_t process
 // The next value of the process-wide counter of temporary files (0 first).
 std::uint64_t next_temporary_file_number();
 
+// `path` may be a symbolic link: the file it leads to is replaced and the
+// link kept. Temporary files that earlier writes of the same file left
+// behind in processes that no longer run are removed first.
 std::expected<void, WriteError> atomic_write(const std::string& path, std::string_view data,
                                              FileWriter& writer = system_file_writer());
 

@@ -17,6 +17,9 @@ bool closes_collection(TokenKind kind) {
 }
 
 const NodeContext kKeyContext{{}, false, false};
+// A key after "?" has its line to itself up to the ":" line: a comment
+// there is the key's (rule explicit-key-inline).
+const NodeContext kExplicitKeyContext{{}, true, false};
 const NodeContext kValueContext{{}, true, false};
 
 // Composes into `out` (a fresh node); when nothing is there, places an empty
@@ -66,7 +69,7 @@ ComposeStatus check_not_block_collection_key(const Composer& c) {
 ComposeStatus compose_keyed_entry(Composer& c, const YamlNode& mapping, NodePair& pair) {
   const bool explicit_key = c.current().is_explicit();
   ++c.cursor;
-  auto key_end = compose_or_null(c, explicit_key, kKeyContext, pair.key);
+  auto key_end = compose_or_null(c, explicit_key, explicit_key ? kExplicitKeyContext : kKeyContext, pair.key);
   if (!key_end) return std::unexpected(std::move(key_end.error()));
   if (c.current_is(TokenKind::Value)) ++c.cursor;
   pair.key.explicit_key = explicit_key;

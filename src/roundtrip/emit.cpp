@@ -149,10 +149,21 @@ void NodeEmitter::emit_flow_collection(const YamlNode& node, std::uint32_t b) {
     if (!sequence) emit_head_comments(last, b2);
     out_.append(b2, ' ');
     with_stack_guard([&] {
-      if (sequence)
+      if (sequence) {
         emit_flow_child(sequence->items[i], b2);
-      else
+      } else if (emit_shapes::has_inline(first.comments)) {
+        // Rule key-inline: the key's comment ends the "?" line, the value
+        // follows on the next.
+        out_ += "? ";
+        emit_key(first, b2, {});
+        emit_inline_comment(first.comments);
+        out_.push_back('\n');
+        out_.append(b2, ' ');
+        out_ += ": ";
+        emit_flow_child(last, b2);
+      } else {
         emit_flow_pair(mapping->pairs[i], b2);
+      }
     });
     if (i + 1 < count) out_.push_back(',');
     emit_inline_comment(emit_shapes::has_inline(last.comments) || sequence ? last.comments : first.comments);

@@ -78,6 +78,8 @@ void NodeEmitter::emit_block_entry(const NodePair& pair, std::size_t k, bool aft
       (key.explicit_key && (key.type() == NodeType::Scalar || key.type() == NodeType::Alias)) ||
       is_block_scalar(key) || is_non_empty_block(key, NodeType::Sequence) ||
       is_non_empty_block(key, NodeType::Mapping) || emit_shapes::has_commented_children(key) ||
+      // Rule key-inline: a key's own comment needs the "?" line to end.
+      emit_shapes::has_inline(key.comments) ||
       (k > 0 && key.synthetic && (key.tag || key.anchor)) ||
       // Rule property-after-empty: a key's properties at the start of the
       // line after an empty value would be read as that value's.

@@ -143,7 +143,8 @@ std::expected<std::vector<FileWrite>, WritebackError> include_files(const Docume
 }  // namespace
 
 std::expected<std::vector<FileWrite>, WritebackError> plan_save(const DocumentRecord& record,
-                                                                const std::optional<std::string>& path) {
+                                                                const std::optional<std::string>& path,
+                                                                SameFile same_file) {
   if (auto refusal = edit_below_unwritable_directive(record)) return std::unexpected(std::move(*refusal));
   std::vector<IncludeWrite> writes;
   for (const YamlNode& root : record.documents) collect_changed_include_texts(root, writes);
@@ -165,7 +166,16 @@ std::expected<std::vector<FileWrite>, WritebackError> plan_save(const DocumentRe
       target = record.origin;
     }
   }
-  if (target) files->push_back({std::move(*target), document_to_yaml(record)});
+  if (!target) return files;
+  // Rule root-not-over-include: the root text names the file it would
+  // replace, so that file would include itself.
+  for (std::size_t id = 1; id < record.file_paths.size(); ++id) {
+    if (same_file(*target, record.file_paths[id])) {
+      return std::unexpected(refused("save() cannot write the root text over a file the document includes: " +
+                                     utf8_lossy(record.file_paths[id])));
+    }
+  }
+  files->push_back({std::move(*target), document_to_yaml(record)});
   return files;
 }
 

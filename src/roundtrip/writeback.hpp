@@ -52,13 +52,22 @@ struct WritebackError {
   std::string path;  // for Conflict: the file
 };
 
+// Whether two paths lead to one file; the caller's, since it asks the
+// file system.
+using SameFile = bool (*)(const std::string&, const std::string&);
+
+inline bool same_path_text(const std::string& a, const std::string& b) { return a == b; }
+
 // The files `save` writes, in order: each changed included file once, then
 // the root target (`path`, else `origin` when root content changed). Fails
 // without writing anything for: an edit below a directive whose value no
 // file holds, an edited include whose file held several documents, one file
-// edited into two different texts, root content changed with no target.
+// edited into two different texts, root content changed with no target, a
+// root target that is one of the files the load read besides the root
+// (rule root-not-over-include).
 std::expected<std::vector<FileWrite>, WritebackError> plan_save(const DocumentRecord& record,
-                                                                const std::optional<std::string>& path);
+                                                                const std::optional<std::string>& path,
+                                                                SameFile same_file = same_path_text);
 
 // The text of every included file for dump_includes and dump_includes_map,
 // one entry per path in the order first reached; fails as plan_save does,

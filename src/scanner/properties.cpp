@@ -1,6 +1,7 @@
 // Node properties and aliases: "&anchor", "*alias" and tags. Their texts are
 // always slices of the input; handles are resolved later, by the decoder.
 
+#include "core/code_points.hpp"
 #include "scanner/scanner_state.hpp"
 
 namespace quendrile::scan {
@@ -30,6 +31,19 @@ std::uint32_t Scanner::scan_name_end() const {
   return end;
 }
 
+// YAML 1.2 leaves the byte order mark out of the characters of anchor and
+// alias names (ns-anchor-char excludes it), though the name scan takes it:
+// refused where the mark stands. `at` is the position of the "&" or "*".
+Step Scanner::refuse_byte_order_mark(Span at, std::uint32_t begin, std::uint32_t end, std::string_view what) {
+  const std::string_view name(reinterpret_cast<const char*>(reader_.input) + begin, end - begin);
+  const std::size_t mark = name.find("\xEF\xBB\xBF");
+  if (mark == std::string_view::npos) return {};
+  Span span = at;
+  span.column += 1 + count_code_points(name.substr(0, mark));
+  span.offset = begin + static_cast<std::uint32_t>(mark);
+  return fail("disallowed character " + code_point_text(0xFEFF) + " (byte order mark) in " + std::string(what), span);
+}
+
 Step Scanner::fetch_alias() {
   Span at = reader_.span();
   save_simple_key(at);
@@ -37,6 +51,7 @@ Step Scanner::fetch_alias() {
   std::uint32_t begin = reader_.pos;
   reader_.skip_to(scan_name_end());
   if (reader_.pos == begin) return fail("expected alias name", at);
+  if (Step refused = refuse_byte_order_mark(at, begin, reader_.pos, "an alias name"); !refused) return refused;
   simple_key_allowed_ = false;
   if (in_flow()) {
     flow_entry_complete_ = true;
@@ -54,6 +69,7 @@ Step Scanner::fetch_anchor() {
   std::uint32_t begin = reader_.pos;
   reader_.skip_to(scan_name_end());
   if (reader_.pos == begin) return fail("expected anchor name", at);
+  if (Step refused = refuse_byte_order_mark(at, begin, reader_.pos, "an anchor name"); !refused) return refused;
   simple_key_allowed_ = false;
   if (!in_flow()) property_line_ = at.line;
   push_text(TokenKind::Anchor, at, input_slice(begin, reader_.pos), at.offset);

@@ -124,6 +124,7 @@ class Scanner {
   Step fetch_anchor();
   Step fetch_tag();
   std::uint32_t scan_name_end() const;
+  Step refuse_byte_order_mark(Span at, std::uint32_t begin, std::uint32_t end, std::string_view what);
 
   // Scalars.
   Step fetch_plain_scalar();

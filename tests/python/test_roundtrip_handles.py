@@ -152,9 +152,16 @@ def test_nesting_limit():
     nested = 1
     for _ in range(999):
         nested = [nested]
-    doc["k"] = nested
+    # as a whole document, 999 lists and their item are the 1000 levels a
+    # load reads
+    stream = load("a\n---\nb\n")
+    stream[0] = nested
+    reloaded = quendrile.loads(stream.to_yaml().split(b"---")[0])
+    for _ in range(999):
+        (reloaded,) = reloaded
+    assert reloaded == 1
     with pytest.raises(ValueError, match="too deeply nested"):
-        doc["k"] = [nested]
+        stream[0] = [nested]
 
 
 @pytest.mark.parametrize(

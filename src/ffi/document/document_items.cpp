@@ -47,7 +47,7 @@ PyResult<void> assign_document(PyObject* self, PyObject* key, PyObject* value) {
   std::vector<YamlNode>& roots = owner.record.documents;
   if (roots.size() == 1) {
     if (value == nullptr) return delete_item(owner, roots.front(), 0, key);
-    return set_item(owner, roots.front(), 0, key, value);
+    return set_item(owner, roots.front(), 0, 1, key, value);
   }
   PyResult<std::uint32_t> index = index_from_key(key);
   if (!index) return std::unexpected(std::move(index.error()));

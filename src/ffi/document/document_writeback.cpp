@@ -7,6 +7,7 @@
 
 #include "core/utf8_check.hpp"
 #include "directives/atomic_write.hpp"
+#include "directives/same_file.hpp"
 #include "ffi/binding/args.hpp"
 #include "ffi/binding/entry.hpp"
 #include "ffi/directives/include_errors.hpp"
@@ -60,7 +61,7 @@ PyResult<Ref> save_body(DocumentObject& document, PyObject* path_argument) {
     if (!converted) return std::unexpected(std::move(converted.error()));
     path = std::move(*converted);
   }
-  auto files = plan_save(document.record, path);
+  auto files = plan_save(document.record, path, name_same_file);
   if (!files) return writeback_error_to_python(files.error(), false);
   PyResult<Ref> written = checked(PyList_New(0));
   if (!written) return written;

@@ -1,5 +1,6 @@
 #include "ffi/document/item_access.hpp"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "ffi/convert/node_convert.hpp"
 #include "ffi/document/python_to_node.hpp"
 #include "ffi/document/view_object.hpp"
+#include "roundtrip/nesting_depth.hpp"
 
 namespace quendrile::ffi {
 namespace {
@@ -228,8 +230,17 @@ void merge_replacement(YamlNode& old, YamlNode replacement) {
   old = std::move(replacement);
 }
 
-PyResult<void> set_item(DocumentObject& owner, YamlNode& container, std::uint32_t document, PyObject* key,
-                        PyObject* value) {
+PyResult<void> check_nesting(std::uint32_t parent_depth, std::initializer_list<const YamlNode*> children) {
+  const std::optional<std::uint64_t> depth = depth_past_limit(parent_depth, std::span(children.begin(), children.size()));
+  if (!depth) return {};
+  const std::string message = "this edit would nest the document " + std::to_string(*depth) +
+                              " levels deep, past the " + std::to_string(max_file_depth()) + " levels a load reads";
+  PyErr_SetString(PyExc_ValueError, message.c_str());
+  return python_error();
+}
+
+PyResult<void> set_item(DocumentObject& owner, YamlNode& container, std::uint32_t document,
+                        std::uint32_t container_depth, PyObject* key, PyObject* value) {
   const DocumentRecord& record = owner.record;
   if (SequenceNode* sequence = container.as_sequence()) {
     PyResult<std::uint32_t> index = index_from_key(key);
@@ -237,6 +248,7 @@ PyResult<void> set_item(DocumentObject& owner, YamlNode& container, std::uint32_
     if (*index >= sequence->items.size()) return index_out_of_range();
     PyResult<YamlNode> node = python_to_node(value, record.prefer_double_quotes, record.mode);
     if (!node) return std::unexpected(std::move(node.error()));
+    if (PyResult<void> fits = check_nesting(container_depth, {&*node}); !fits) return fits;
     AliasGuard guard(owner.record.documents, document_holds_aliases(owner));
     guard.removing(sequence->items[*index], document);
     merge_replacement(sequence->items[*index], std::move(*node));
@@ -251,10 +263,12 @@ PyResult<void> set_item(DocumentObject& owner, YamlNode& container, std::uint32_
   if (found.empty()) {
     PyResult<YamlNode> key_node = python_to_node(key, record.prefer_double_quotes, record.mode);
     if (!key_node) return std::unexpected(std::move(key_node.error()));
+    if (PyResult<void> fits = check_nesting(container_depth, {&*key_node, &*node}); !fits) return fits;
     key_node->comments.modified = true;
     mapping->pairs.push_back(NodePair{std::move(*key_node), std::move(*node)});
     return {};
   }
+  if (PyResult<void> fits = check_nesting(container_depth, {&*node}); !fits) return fits;
   AliasGuard guard(owner.record.documents, document_holds_aliases(owner));
   YamlNode& old = mapping->pairs[found.front()].value;
   guard.removing(old, document);

@@ -6,6 +6,8 @@
 // value; edits convert the Python value first, so a failed conversion
 // changes nothing.
 
+#include <initializer_list>
+
 #include "ffi/document/handle.hpp"
 
 namespace quendrile::ffi {
@@ -27,15 +29,20 @@ PyResult<Ref> collect_keys(const MappingNode& mapping, const DocumentRecord& rec
 bool mapping_contains_str(const YamlNode& node, PyObject* key);
 
 // Assignment and deletion in the container of document `document`, under
-// the alias guard. The caller holds the document alone.
-PyResult<void> set_item(DocumentObject& owner, YamlNode& container, std::uint32_t document, PyObject* key,
-                        PyObject* value);
+// the alias guard. The caller holds the document alone. `container_depth` is
+// the container's depth in the file that holds it (depth_in_file).
+PyResult<void> set_item(DocumentObject& owner, YamlNode& container, std::uint32_t document,
+                        std::uint32_t container_depth, PyObject* key, PyObject* value);
 PyResult<void> delete_item(DocumentObject& owner, YamlNode& container, std::uint32_t document, PyObject* key);
 
 // `replacement` in the place of `old`: the old node's comments around it,
 // anchor and tag stay; the rest comes from the replacement. Marks it
 // modified.
 void merge_replacement(YamlNode& old, YamlNode replacement);
+
+// The ValueError of an edit that would nest the file it lands in deeper
+// than a load reads: `children` placed below a node at `parent_depth`.
+PyResult<void> check_nesting(std::uint32_t parent_depth, std::initializer_list<const YamlNode*> children);
 
 // The ValueError of an edit that would leave an alias without its anchor.
 std::unexpected<PendingException> anchor_still_referenced_error(const std::string& name, bool deletion);

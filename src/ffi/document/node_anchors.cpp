@@ -15,6 +15,7 @@
 #include "ffi/binding/entry.hpp"
 #include "ffi/document/item_access.hpp"
 #include "ffi/document/node_object.hpp"
+#include "roundtrip/nesting_depth.hpp"
 
 namespace quendrile::ffi {
 namespace {
@@ -36,6 +37,9 @@ std::unexpected<PendingException> value_error(const std::string& message) {
   PyErr_SetString(PyExc_ValueError, message.c_str());
   return python_error();
 }
+
+// Invisible, and outside YAML 1.2's anchor characters.
+constexpr char32_t kByteOrderMark = 0xFEFF;
 
 bool forbidden_in_anchor(char32_t c) {
   switch (c) {
@@ -60,7 +64,7 @@ std::string escaped(char32_t c, char quote) {
   if (c == static_cast<char32_t>(quote)) return std::string("\\") + quote;
   std::string text;
   append_utf8(text, c);
-  if (first_refused_character(text)) return cat("\\u{", hex(c), "}");
+  if (c == kByteOrderMark || first_refused_character(text)) return cat("\\u{", hex(c), "}");
   return text;
 }
 
@@ -85,10 +89,13 @@ PyResult<void> check_anchor_name(std::string_view name) {
   for (const char32_t c : points) {
     std::string one;
     append_utf8(one, c);
-    if (!forbidden_in_anchor(c) && !first_refused_character(one)) continue;
+    if (!forbidden_in_anchor(c) && !first_refused_character(one) && c != kByteOrderMark) continue;
     std::string shown = "\"";
     for (const char32_t d : points) shown += d == ' ' ? std::string(" ") : escaped(d, '"');
     shown += '"';
+    if (c == kByteOrderMark) {
+      return value_error(cat("invalid anchor name ", shown, ": cannot contain the byte order mark U+FEFF"));
+    }
     return value_error(cat("invalid anchor name ", shown,
                                     ": cannot contain whitespace, line breaks, or flow indicators (found '",
                                     escaped(c, '\''), "')"));
@@ -284,6 +291,9 @@ PyObject* node_detach(PyObject* self, PyObject*) {
     }
     std::uint32_t budget = kExpansionNodeBudget;
     YamlNode copy = copy_unanchored(*definition, index, 0, budget);
+    const HandlePath& path = handle_of(self).path;
+    const std::uint32_t parent_depth = parent_depth_in_file(edit->owner.record.documents[path.document], path.steps);
+    if (PyResult<void> fits = check_nesting(parent_depth, {&copy}); !fits) return std::unexpected(std::move(fits.error()));
     copy.comments.modified = true;
     node = std::move(copy);
     return make_node_handle(handle_of(self).document, handle_of(self).path);

@@ -9,6 +9,7 @@
 #include "ffi/convert/node_convert.hpp"
 #include "ffi/document/item_access.hpp"
 #include "ffi/document/python_to_node.hpp"
+#include "roundtrip/nesting_depth.hpp"
 
 namespace quendrile::ffi {
 namespace {
@@ -74,8 +75,10 @@ int set_value(PyObject* self, PyObject* value, void*) {
     const DocumentRecord& record = edit->owner.record;
     PyResult<YamlNode> node = python_to_node(value, record.prefer_double_quotes, record.mode);
     if (!node) return std::unexpected(std::move(node.error()));
+    const HandlePath& path = handle_of(self).path;
+    if (PyResult<void> fits = check_nesting(parent_depth_in_file(record.documents[path.document], path.steps), {&*node}); !fits) return fits;
     AliasGuard guard(edit->owner.record.documents, document_holds_aliases(edit->owner));
-    guard.removing(*edit->node, handle_of(self).path.document);
+    guard.removing(*edit->node, path.document);
     merge_replacement(*edit->node, std::move(*node));
     if (std::optional<std::string> name = guard.check_and_undo()) return anchor_still_referenced_error(*name, false);
     return {};

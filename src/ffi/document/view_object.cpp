@@ -10,6 +10,7 @@
 #include "ffi/document/leaf_walk.hpp"
 #include "ffi/document/node_object.hpp"
 #include "roundtrip/emit.hpp"
+#include "roundtrip/nesting_depth.hpp"
 
 namespace quendrile::ffi {
 namespace {
@@ -152,9 +153,10 @@ int view_assign(PyObject* self, PyObject* key, PyObject* value) {
     PyResult<HandleEdit> edit = edit_handle(self, true);
     if (!edit) return std::unexpected(std::move(edit.error()));
     if (edit->node == nullptr) return stale(kView);
-    const std::uint32_t document = handle_of(self).path.document;
-    if (value == nullptr) return delete_item(edit->owner, *edit->node, document, key);
-    return set_item(edit->owner, *edit->node, document, key, value);
+    const HandlePath& path = handle_of(self).path;
+    if (value == nullptr) return delete_item(edit->owner, *edit->node, path.document, key);
+    const std::uint32_t depth = depth_in_file(edit->owner.record.documents[path.document], path.steps);
+    return set_item(edit->owner, *edit->node, path.document, depth, key, value);
   });
 }
 

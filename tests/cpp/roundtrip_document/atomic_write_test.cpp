@@ -2,6 +2,7 @@
 // name and its removal on every failure, with failures injected where the
 // system cannot be made to fail (the tests may run as root).
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "directives/atomic_write.hpp"
+#include "directives/stale_temporaries.hpp"
 #include "temp_dir.hpp"
 
 namespace quendrile {
@@ -76,14 +78,41 @@ TEST(AtomicWrite, ReplacesContentAndKeepsPermissions) {
   EXPECT_EQ(dir.read("empty.yaml"), "");
 }
 
-TEST(AtomicWrite, SymbolicLinkItselfIsReplaced) {
+TEST(AtomicWrite, SymbolicLinksStayAndTheirFileIsReplaced) {
   TempDir dir;
-  dir.file("real.yaml", "real\n");
-  std::filesystem::create_symlink(dir.at("real.yaml"), dir.at("link.yaml"));
-  ASSERT_TRUE(atomic_write(dir.at("link.yaml"), "new\n"));
-  EXPECT_FALSE(std::filesystem::is_symlink(dir.at("link.yaml")));
-  EXPECT_EQ(dir.read("link.yaml"), "new\n");
-  EXPECT_EQ(dir.read("real.yaml"), "real\n");
+  dir.file("real/app.yaml", "real\n");
+  dir.file("other/keep", "");
+  // absolute, relative to the link's own directory, and a chain of both
+  std::filesystem::create_symlink(dir.at("real/app.yaml"), dir.at("absolute.yaml"));
+  std::filesystem::create_symlink("../real/app.yaml", dir.at("other/relative.yaml"));
+  std::filesystem::create_symlink("other/relative.yaml", dir.at("chain.yaml"));
+  std::filesystem::create_symlink("real/new.yaml", dir.at("dangling.yaml"));
+  for (const char* link : {"absolute.yaml", "other/relative.yaml", "chain.yaml"}) {
+    FailingWriter writer;
+    ASSERT_TRUE(atomic_write(dir.at(link), std::string(link) + "\n", writer)) << link;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.at(link))) << link;
+    EXPECT_EQ(dir.read("real/app.yaml"), std::string(link) + "\n");
+    ASSERT_EQ(writer.created.size(), 1u);
+    EXPECT_TRUE(writer.created[0].starts_with(dir.at("other/../real/app.yaml.quendrile-tmp.")) ||
+                writer.created[0].starts_with(dir.at("real/app.yaml.quendrile-tmp.")))
+        << writer.created[0];
+  }
+  ASSERT_TRUE(atomic_write(dir.at("dangling.yaml"), "created\n"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.at("dangling.yaml")));
+  EXPECT_EQ(dir.read("real/new.yaml"), "created\n");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"absolute.yaml", "chain.yaml", "dangling.yaml", "other",
+                                                     "other/keep", "other/relative.yaml", "real", "real/app.yaml",
+                                                     "real/new.yaml"}));
+
+  std::filesystem::create_symlink("loop.yaml", dir.at("loop.yaml"));
+  auto looped = atomic_write(dir.at("loop.yaml"), "x\n");
+  ASSERT_FALSE(looped);
+  EXPECT_EQ(write_error_text(looped.error()), "Too many levels of symbolic links (os error 40)");
+  std::filesystem::create_symlink("real", dir.at("to_directory"));
+  auto into_directory = atomic_write(dir.at("to_directory"), "x\n");
+  ASSERT_FALSE(into_directory);
+  EXPECT_EQ(write_error_text(into_directory.error()), "Is a directory (os error 21)");
+  EXPECT_EQ(dir.read("real/app.yaml"), "chain.yaml\n");
 }
 
 TEST(AtomicWrite, TemporaryNameSkipsLeftovers) {
@@ -99,6 +128,62 @@ TEST(AtomicWrite, TemporaryNameSkipsLeftovers) {
                                        std::to_string(next + 1)));
   EXPECT_EQ(dir.read(leftover), "left over\n");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.yaml", leftover}));
+}
+
+TEST(AtomicWrite, TemporaryFileOwnerIsReadOnlyFromOurOwnNames) {
+  struct Case {
+    std::string_view entry;
+    std::optional<pid_t> owner;
+  };
+  const std::vector<Case> cases = {
+      {"app.yaml.quendrile-tmp.42.7", 42},
+      {"app.yaml.quendrile-tmp.42.0", 42},
+      {"app.yaml.quendrile-tmp.042.7", std::nullopt},   // leading zero
+      {"app.yaml.quendrile-tmp.42.07", std::nullopt},
+      {"app.yaml.quendrile-tmp.0.7", std::nullopt},     // no process
+      {"app.yaml.quendrile-tmp.-4.7", std::nullopt},
+      {"app.yaml.quendrile-tmp.42", std::nullopt},
+      {"app.yaml.quendrile-tmp.42.7.bak", std::nullopt},
+      {"app.yaml.quendrile-tmp.42.", std::nullopt},
+      {"app.yaml.quendrile-tmp.99999999999999999999.7", std::nullopt},
+      {"app.yml.quendrile-tmp.42.7", std::nullopt},     // another file's
+      {"xapp.yaml.quendrile-tmp.42.7", std::nullopt},
+      {"app.yaml", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(temporary_file_owner(c.entry, "app.yaml"), c.owner) << c.entry;
+}
+
+// A process id that no process holds: a child that has exited and been
+// reaped.
+pid_t finished_process() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+TEST(AtomicWrite, LeftoversOfFinishedProcessesAreRemoved) {
+  TempDir dir;
+  const std::string dead = std::to_string(finished_process());
+  const std::string own = std::to_string(::getpid());
+  const std::string running = std::to_string(::getppid());
+  const std::string stale = "app.yaml.quendrile-tmp." + dead + ".3";
+  dir.file(stale, "left over\n");
+  const std::vector<std::string> kept = {
+      "app.yaml.quendrile-tmp." + own + ".999999",    // this process's own
+      "app.yaml.quendrile-tmp." + running + ".3",     // a running process's
+      "app.yaml.quendrile-tmp.0" + dead + ".3",       // not a name we write
+      "other.yaml.quendrile-tmp." + dead + ".3",      // another file's
+      "app.yaml.quendrile-tmp." + dead + ".4/inside",  // a directory
+  };
+  for (const std::string& name : kept) dir.file(name, "");
+  std::filesystem::create_symlink("app.yaml", dir.at("app.yaml.quendrile-tmp." + dead + ".5"));
+  ASSERT_TRUE(atomic_write(dir.at("app.yaml"), "new\n"));
+  EXPECT_FALSE(std::filesystem::exists(dir.at(stale)));
+  for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(dir.at(name))) << name;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.at("app.yaml.quendrile-tmp." + dead + ".5")));
+  EXPECT_EQ(dir.read("app.yaml"), "new\n");
 }
 
 TEST(AtomicWrite, BareFileNameGoesToCurrentDirectory) {

@@ -38,7 +38,7 @@ class TempDir {
   std::vector<std::string> entries() const {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root_))
-      names.push_back(std::filesystem::relative(entry.path(), root_).string());
+      names.push_back(entry.path().lexically_relative(root_).string());
     std::sort(names.begin(), names.end());
     return names;
   }

@@ -1,0 +1,272 @@
+"""What write-back must never do: write the root text over a file it read,
+produce text its own loader refuses, replace a symbolic link, drop a
+comment, leave temporary files behind for good, or take an anchor name
+YAML 1.2 forbids. Every refusal leaves the document and the files as they
+were."""
+
+import os
+import subprocess
+
+import pytest
+
+import quendrile
+from quendrile import OPT_ANNOTATED, OPT_ENV_VAR, OPT_INCLUDES, OPT_ROUND_TRIP, OPT_SECRETS
+
+from directive_tree import Tree
+
+ROOT = "name: app\ndb: !include db.yaml\npassword: !secret pw\n"
+DB = "host: localhost\nport: 5432\n"
+BASE = "base: &b\n  k: 1\n"
+
+
+@pytest.fixture
+def tree(tmp_path):
+    tree = Tree(tmp_path / "conf")
+    tree.file("root.yaml", ROOT)
+    tree.file("db.yaml", DB)
+    tree.file("secrets.yaml", "pw: hunter2\n")
+    tree.link("db-link.yaml", "db.yaml")
+    os.link(tree.path("db.yaml"), tree.path("db-hard.yaml"))
+    return tree
+
+
+def load_tree(tree, text=ROOT):
+    return quendrile.loads(text, option=OPT_ROUND_TRIP | OPT_INCLUDES | OPT_SECRETS, include_dir=tree.path(),
+                           root_path=tree.path("root.yaml"))
+
+
+def nested(levels):
+    value = 1
+    for _ in range(levels):
+        value = [value]
+    return value
+
+
+def files_below(root):
+    """Every entry below root: a link's target, a file's bytes."""
+    found = {}
+    for directory, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(directory, name)
+            if os.path.islink(path):
+                found[path] = ("link", os.readlink(path))
+            else:
+                with open(path, "rb") as f:
+                    found[path] = ("file", f.read())
+    return found
+
+
+def save_to(relative):
+    return lambda tree, doc: doc.save(tree.path(relative))
+
+
+def save_to_origin(relative):
+    def action(tree, doc):
+        doc.set_origin(tree.path(relative))
+        doc.save()
+    return action
+
+
+def assign_in_db(levels):
+    def action(tree, doc):
+        doc["db"]["port"] = nested(levels)
+    return action
+
+
+INCLUDED = "save() cannot write the root text over a file the document includes: {}"
+TOO_DEEP = "this edit would nest the document {} levels deep, past the 1000 levels a load reads"
+
+REFUSALS = [
+    # the root text over a file the load read: by its name, another
+    # spelling, a link to it, a hard link, through origin, the secrets file
+    ("include by name", save_to("db.yaml"), INCLUDED.format("{db}")),
+    ("include spelled otherwise", save_to("./sub/../db.yaml"), INCLUDED.format("{db}")),
+    ("link to an include", save_to("db-link.yaml"), INCLUDED.format("{db}")),
+    ("hard link of an include", save_to("db-hard.yaml"), INCLUDED.format("{db}")),
+    ("include as origin", save_to_origin("db.yaml"), INCLUDED.format("{db}")),
+    ("secrets file", save_to("secrets.yaml"), INCLUDED.format("{secrets}")),
+    # a value too deep for the file it lands in: the included file's root
+    # counts as depth 1 there, so port's value starts at depth 2
+    ("assignment in an include", assign_in_db(999), TOO_DEEP.format(1001)),
+    ("new key in the root", lambda tree, doc: doc.__setitem__("new", nested(999)), TOO_DEEP.format(1001)),
+    ("node value", lambda tree, doc: setattr(doc.node["name"], "value", nested(999)), TOO_DEEP.format(1001)),
+]
+
+
+@pytest.mark.parametrize("action, message", [case[1:] for case in REFUSALS], ids=[case[0] for case in REFUSALS])
+def test_refusals_change_nothing(tree, action, message):
+    os.makedirs(tree.path("sub"))
+    doc = load_tree(tree)
+    doc["name"] = "changed"
+    before = (doc.to_yaml(), doc.to_dict(), files_below(tree.path()))
+    expected = message.format(db=tree.path("db.yaml"), secrets=tree.path("secrets.yaml"))
+    with pytest.raises(ValueError) as caught:
+        action(tree, doc)
+    assert str(caught.value) == expected
+    assert (doc.to_yaml(), doc.to_dict(), files_below(tree.path())) == before
+
+
+def test_depth_is_counted_in_the_file_that_holds_the_value(tree):
+    doc = load_tree(tree)
+    # 998 lists and their item reach depth 1000 in db.yaml
+    doc["db"]["port"] = nested(998)
+    assert doc.save() == [tree.path("db.yaml")]
+    reread = quendrile.loads(open(tree.path("db.yaml"), encoding="utf-8").read())["port"]
+    for _ in range(998):
+        (reread,) = reread
+    assert reread == 1
+
+
+@pytest.mark.parametrize("edit, deepest", [
+    (lambda doc, value: doc.__setitem__("deep", value), 998),
+    (lambda doc, value: doc["base"].__setitem__("k", value), 997),
+    (lambda doc, value: setattr(doc.node["base"]["k"], "value", value), 997),
+])
+def test_deepest_accepted_edit_loads_again(edit, deepest):
+    doc = quendrile.loads(BASE, option=OPT_ROUND_TRIP)
+    edit(doc, nested(deepest))
+    text = doc.to_yaml()
+    quendrile.loads(text)
+    with pytest.raises(ValueError) as caught:
+        edit(doc, nested(deepest + 1))
+    assert str(caught.value) == TOO_DEEP.format(1001)
+    assert doc.to_yaml() == text
+
+
+def test_detach_of_a_deep_anchor_is_refused_where_it_would_nest_too_deep():
+    text = "a: &deep " + "[" * 998 + "1" + "]" * 998 + "\nb: *deep\nc: [*deep]\n"
+    doc = quendrile.loads(text, option=OPT_ROUND_TRIP)
+    # in place of b the copy reaches depth 1000; inside c's list, 1001
+    doc.node["b"].detach()
+    assert doc.node["b"].is_alias is False
+    before = doc.to_yaml()
+    with pytest.raises(ValueError) as caught:
+        doc.node["c"][0].detach()
+    assert str(caught.value) == TOO_DEEP.format(1001)
+    assert doc.node["c"][0].is_alias and doc.to_yaml() == before
+    quendrile.loads(before)
+
+
+# -- symbolic links and temporary files -------------------------------------
+
+
+def test_save_through_a_link_writes_the_file_it_leads_to(tmp_path):
+    tree = Tree(tmp_path)
+    real = tree.file("real/app.yaml", "a: 1\n")
+    os.chmod(real, 0o640)
+    tree.link("links/app.yaml", "../real/app.yaml")
+    tree.link("chain.yaml", "links/app.yaml")
+    doc = quendrile.loads("a: 1\n", option=OPT_ROUND_TRIP)
+    doc["a"] = 2
+    for link in ("links/app.yaml", "chain.yaml"):
+        assert doc.save(tree.path(link)) == [tree.path(link)]
+    assert files_below(tree.path()) == {
+        real: ("file", b"a: 2\n"),
+        tree.path("links/app.yaml"): ("link", "../real/app.yaml"),
+        tree.path("chain.yaml"): ("link", "links/app.yaml"),
+    }
+    assert os.stat(real).st_mode & 0o777 == 0o640
+
+
+def finished_process_id():
+    child = subprocess.Popen(["true"])
+    child.wait()
+    return child.pid
+
+
+def test_save_removes_temporary_files_of_finished_processes_only(tmp_path):
+    tree = Tree(tmp_path)
+    target = tree.file("app.yaml", "a: 1\n")
+    dead = finished_process_id()
+    with subprocess.Popen(["sleep", "60"]) as running:
+        try:
+            stale = [f"app.yaml.quendrile-tmp.{dead}.0", f"app.yaml.quendrile-tmp.{dead}.17"]
+            kept = [
+                f"app.yaml.quendrile-tmp.{running.pid}.0",  # its write may be in progress
+                f"app.yaml.quendrile-tmp.{os.getpid()}.999999",
+                f"app.yaml.quendrile-tmp.{dead}.1.bak",
+                f"app.yaml.quendrile-tmp.0{dead}.1",
+                f"other.yaml.quendrile-tmp.{dead}.1",
+            ]
+            for name in stale + kept:
+                tree.file(name, "left over\n")
+            doc = quendrile.loads("a: 2\n", option=OPT_ROUND_TRIP)
+            assert doc.save(target) == [target]
+            assert sorted(os.listdir(tree.path())) == sorted(["app.yaml"] + kept)
+        finally:
+            running.kill()
+
+
+# -- comments through every handle ------------------------------------------
+
+
+@pytest.mark.parametrize("text, set_comment, expected", [
+    # a key reached through document.anchors
+    ("&k a: 1\nb: 2\n", lambda doc: setattr(doc.anchors["k"], "comment", "key"), "? &k a # key\n: 1\nb: 2\n"),
+    ("x: 1\n&k a:\n  y: 2\n", lambda doc: setattr(doc.anchors["k"], "comment", "key"),
+     "x: 1\n? &k a # key\n:\n  y: 2\n"),
+    ("- &k a: 1 # value\n", lambda doc: setattr(doc.anchors["k"], "comment", "key"),
+     "- ? &k a # key\n  : 1 # value\n"),
+    ("f: {&k a: 1, b: 2}\n", lambda doc: setattr(doc.anchors["k"], "comment", "key"),
+     "f: {\n    ? &k a # key\n    : 1,\n    b: 2\n  }\n"),
+    ("f: {&k a: 1 # value\n  }\n", lambda doc: setattr(doc.anchors["k"], "comment", "key"),
+     "f: {\n    ? &k a # key\n    : 1 # value\n  }\n"),
+    ("x: 1\n&k a: 1\n", lambda doc: setattr(doc.anchors["k"], "comment_before", "above"),
+     "x: 1\n# above\n&k a: 1\n"),
+    # a value reached through anchors, and an alias through aliases
+    ("a: &v 1\nb: *v\n", lambda doc: setattr(doc.anchors["v"], "comment", "value"), "a: &v 1 # value\nb: *v\n"),
+    ("a: &v 1\nb: *v\n", lambda doc: setattr(doc.anchors["v"].aliases[0], "comment", "alias"),
+     "a: &v 1\nb: *v # alias\n"),
+])
+def test_comments_set_through_any_handle_are_written_and_read_back(text, set_comment, expected):
+    doc = quendrile.loads(text, option=OPT_ROUND_TRIP)
+    set_comment(doc)
+    assert doc.to_yaml().decode() == expected
+    again = quendrile.loads(expected, option=OPT_ROUND_TRIP)
+    assert again.to_dict() == doc.to_dict()
+    # the comment is where the handle reads it, so the same edit gives the
+    # same text
+    set_comment(again)
+    assert again.to_yaml().decode() == expected
+
+
+def test_explicit_key_keeps_its_own_comment():
+    doc = quendrile.loads("? &k a # on the key\n: 1 # on the value\n", option=OPT_ROUND_TRIP)
+    assert (doc.anchors["k"].comment, doc.node["a"].comment) == ("on the key", "on the value")
+
+
+# -- byte order marks in anchor names ---------------------------------------
+
+
+ROADS = [
+    ("plain", {"option": 0}),
+    ("annotated", {"option": OPT_ANNOTATED}),
+    ("round trip", {"option": OPT_ROUND_TRIP}),
+    ("includes", {"option": OPT_INCLUDES, "include_dir": "."}),
+    ("secrets and variables", {"option": OPT_SECRETS | OPT_ENV_VAR, "include_dir": "."}),
+]
+
+
+@pytest.mark.parametrize("arguments", [road[1] for road in ROADS], ids=[road[0] for road in ROADS])
+@pytest.mark.parametrize("text, message", [
+    ("a: &\ufeff 1\n", "disallowed character U+FEFF (byte order mark) in an anchor name at line 1, column 5"),
+    ("a: &x\ufeffy 1\n", "disallowed character U+FEFF (byte order mark) in an anchor name at line 1, column 6"),
+    ("- [&é\ufeff 1]\n", "disallowed character U+FEFF (byte order mark) in an anchor name at line 1, column 6"),
+    ("a: &x 1\nb: *x\ufeff\n", "disallowed character U+FEFF (byte order mark) in an alias name at line 2, column 6"),
+])
+def test_byte_order_mark_in_an_anchor_name_is_a_parse_error_on_every_road(arguments, text, message):
+    with pytest.raises(quendrile.QuendrileParseError) as caught:
+        quendrile.loads(text, **arguments)
+    assert str(caught.value) == message
+
+
+def test_byte_order_mark_at_the_start_of_the_text_is_still_no_anchor_character():
+    assert quendrile.loads("\ufeffa: &x 1\nb: *x\n") == {"a": 1, "b": 1}
+
+
+def test_anchor_name_with_a_byte_order_mark_is_refused():
+    doc = quendrile.loads("a: 1\n", option=OPT_ROUND_TRIP)
+    with pytest.raises(ValueError) as caught:
+        doc.node["a"].anchor = "x\ufeffy"
+    assert str(caught.value) == 'invalid anchor name "x\\u{feff}y": cannot contain the byte order mark U+FEFF'
+    assert doc.node["a"].anchor is None and doc.to_yaml() == b"a: 1\n"
