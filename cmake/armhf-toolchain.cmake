@@ -6,6 +6,8 @@
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR arm)
 set(CMAKE_LIBRARY_ARCHITECTURE arm-linux-gnueabihf)
+# Messages about missing libraries name the Debian packages of this architecture.
+set(QUENDRILE_DEBIAN_ARCH armhf)
 set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
 # g++ notes every std::vector iterator passed by value that GCC 7.1 passed
 # differently; everything here is built by one compiler.
