@@ -2,13 +2,11 @@
 
 #include <array>
 
-#include "directives/alias_guard.hpp"
 #include "directives/include_tag.hpp"
 #include "ffi/binding/entry.hpp"
 #include "ffi/binding/type_builder.hpp"
 #include "ffi/convert/node_convert.hpp"
 #include "ffi/document/item_access.hpp"
-#include "ffi/document/python_to_node.hpp"
 
 namespace quendrile::ffi {
 namespace {
@@ -71,14 +69,7 @@ int set_value(PyObject* self, PyObject* value, void*) {
   return run_status_entry([&]() -> PyResult<void> {
     PyResult<HandleEdit> edit = edit_node(self);
     if (!edit) return std::unexpected(std::move(edit.error()));
-    const DocumentRecord& record = edit->owner.record;
-    PyResult<YamlNode> node = python_to_node(value, record.prefer_double_quotes, record.mode);
-    if (!node) return std::unexpected(std::move(node.error()));
-    AliasGuard guard(edit->owner.record.documents, document_holds_aliases(edit->owner));
-    guard.removing(*edit->node, handle_of(self).path.document);
-    merge_replacement(*edit->node, std::move(*node));
-    if (std::optional<std::string> name = guard.check_and_undo()) return anchor_still_referenced_error(*name, false);
-    return {};
+    return assign_over(edit->owner, *edit->node, handle_of(self).path.document, value);
   });
 }
 
