@@ -212,3 +212,10 @@ def test_written_text_reads_back_as_the_document(source, edit, written):
     document = load(source)
     edit(document)
     assert assert_reads_back(document).decode() == written
+
+
+def test_a_detached_copy_of_a_secret_stays_the_directive(secret_tree):
+    document = load("h: &h\n  pw: !secret pw\nb: *h\n", SECRET_OPTIONS, include_dir=secret_tree.path())
+    document.node["b"].detach()
+    assert document.to_yaml() == b"h: &h\n  pw: !secret pw\nb:\n  pw: !secret pw\n"
+    assert document.to_dict() == {"h": {"pw": "hunter2"}, "b": {"pw": "hunter2"}}

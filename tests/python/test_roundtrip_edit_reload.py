@@ -42,7 +42,22 @@ def _suite_texts():
     return texts
 
 
-SUITE_TEXTS = _suite_texts()
+# Texts whose edits once wrote text that read back otherwise; they join the
+# suite's inputs.
+FIXED_TEXTS = [
+    b"  --- a\n",
+    b"  ... a # c\n",
+    b"   %YAML 1.2\n   --- text\n",
+    b"k:\n  ::\nl: [ ::vector ]\n",
+    b"%TAG !e! tag:example.com,2000:app/\n---\n!e!foo \"bar\"\n",
+    b"a: [!!str x, y]\nb: !!str\n",
+    b"a: |+\n  x\n  ",
+    b"a: |\n  x",
+    b"foo: 1\n\nbar: 2\n",
+    b"run: |\n  echo a\n  echo b\nq: \"x\"\ns: 'y'\nf: >-\n  folded\n",
+]
+
+SUITE_TEXTS = _suite_texts() + FIXED_TEXTS
 
 
 def _mutate(data, how):
@@ -136,11 +151,10 @@ def check_reloads(document):
     assert _comparable(plain if len(plain) != 1 else plain[0]) == expected, text
 
 
-@pytest.mark.skipif(not SUITE_TEXTS, reason="the YAML test suite is not available")
 @settings(max_examples=400, deadline=None, suppress_health_check=list(HealthCheck))
 @given(
     data=st.data(),
-    index=st.integers(0, max(len(SUITE_TEXTS) - 1, 0)),
+    index=st.integers(0, len(SUITE_TEXTS) - 1),
     mutation=st.sampled_from(["none", "indent", "nest", "crlf", "no-final-break", "comment"]),
     steps=st.integers(1, 4),
 )
