@@ -124,11 +124,15 @@ PyResult<void> guarded(AliasGuard& guard, bool deletion) {
 bool same_value(PyObject* a, PyObject* b) {
   if (Py_TYPE(a) != Py_TYPE(b)) return false;
   if (PyList_Check(a)) {
-    if (PyList_GET_SIZE(a) != PyList_GET_SIZE(b)) return false;
-    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(a); ++i) {
-      if (!same_value(PyList_GET_ITEM(a, i), PyList_GET_ITEM(b, i))) return false;
+    // Sizes are read again and items held at every step: a comparison may
+    // run Python code.
+    Py_ssize_t i = 0;
+    for (; i < PyList_GET_SIZE(a) && i < PyList_GET_SIZE(b); ++i) {
+      const Ref item_a = Ref::borrow(PyList_GET_ITEM(a, i));
+      const Ref item_b = Ref::borrow(PyList_GET_ITEM(b, i));
+      if (!same_value(item_a.get(), item_b.get())) return false;
     }
-    return true;
+    return i == PyList_GET_SIZE(a) && i == PyList_GET_SIZE(b);
   }
   if (PyDict_Check(a)) {
     if (PyDict_GET_SIZE(a) != PyDict_GET_SIZE(b)) return false;
