@@ -3,15 +3,14 @@ document writes reads back to the document's own value.
 
 The oracle is the document itself (`to_dict()` before writing), so any
 stream the loader accepts can be used, with complex keys, tags, anchors and
-flow collections. The inputs are mutated (indented, CRLF, no final line
-break, nested under a key, a trailing comment) before the edits, so that the writer meets
-columns and line endings the suite alone does not show.
+flow collections. The inputs are mutated (indented, nested under a key,
+CRLF, no final line break, a trailing comment) before the edits, so that
+the writer meets columns and line endings the suite alone does not show.
 """
 
 import math
 
 import hypothesis.strategies as st
-import pytest
 from hypothesis import HealthCheck, event, given, settings
 
 import quendrile
@@ -123,11 +122,11 @@ def _edit(document, paths, data):
                 return
             key = data.draw(st.integers(0, len(view) - 1))
         else:
-            key = data.draw(st.sampled_from(["new", *[k for p, _ in paths if len(p) == len(path) + 1 and p[:-1] == path
-                                                    for k in [p[-1]]]]))
+            children = [p[-1] for p, _ in paths if len(p) == len(path) + 1 and p[:-1] == path]
+            key = data.draw(st.sampled_from(["new", *children]))
         if what == "assign":
             view[key] = data.draw(edit_values)
-        elif key != "new" or kind == "sequence":
+        else:
             del view[key]
         return
     node = _node(document, path)
@@ -154,7 +153,11 @@ def check_reloads(document):
 @settings(max_examples=400, deadline=None, suppress_health_check=list(HealthCheck))
 @given(
     data=st.data(),
-    index=st.integers(0, len(SUITE_TEXTS) - 1),
+    # The fixed texts are drawn about as often as all the others together.
+    index=st.one_of(
+        st.integers(0, len(SUITE_TEXTS) - 1),
+        st.integers(len(SUITE_TEXTS) - len(FIXED_TEXTS), len(SUITE_TEXTS) - 1),
+    ),
     mutation=st.sampled_from(["none", "indent", "nest", "crlf", "no-final-break", "comment"]),
     steps=st.integers(1, 4),
 )
