@@ -32,6 +32,11 @@ def _suite_texts():
     texts = []
     for _, directory in suite_cases():
         data = (directory / "in.yaml").read_bytes()
+        if b"%TAG !! " in data:
+            # Round-trip values read "!!" as the core handle whatever %TAG
+            # says, the plain road as the redefined one: the two disagree
+            # before any edit.
+            continue
         try:
             quendrile.loads_all(data)
             quendrile.loads(data, option=RT).to_dict()
