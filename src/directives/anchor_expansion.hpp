@@ -45,9 +45,11 @@ YamlNode expand_anchor(const YamlNode& node, const AnchorIndex& index, std::uint
                        std::uint32_t& budget);
 
 // A plain copy for detaching an alias: every node keeps its span, tag,
-// comments and style, ends at its start and loses anchor, source and
-// directives; aliases are followed like expand_anchor does, and one whose
-// name has no definition becomes an empty node keeping its own properties.
+// comments and style, ends at its start and loses anchor, directives and
+// source (a `!secret` or `!env_var` source stays, so that the copy is
+// written as the directive); aliases are followed like expand_anchor does,
+// and one whose name has no definition becomes an empty node keeping its
+// own properties.
 YamlNode copy_unanchored(const YamlNode& node, const AnchorIndex& index, std::uint32_t depth,
                          std::uint32_t& budget);
 

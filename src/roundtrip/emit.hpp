@@ -57,6 +57,7 @@ class NodeEmitter {
   std::uint32_t step() const { return settings_.indent == 0 ? 2 : settings_.indent; }
   bool in_flow() const { return flow_depth_ != 0; }
   void line_feed_unless_at_line_start();
+  bool at_line_start() const;
 
   // Nodes on a line.
   void emit_node(const YamlNode& node, std::uint32_t b, BlockParent parent = {});
@@ -101,6 +102,9 @@ class NodeEmitter {
 
   const Comments* last_inline_ = nullptr;
   std::optional<std::size_t> trim_at_;
+  // Where the last block scalar with keep chomping ended: empty lines right
+  // after it would join its text (rule kept-lines).
+  std::optional<std::size_t> kept_block_end_;
   std::string out_;
   EmitterSettings settings_;
   std::uint32_t flow_depth_ = 0;

@@ -49,7 +49,9 @@ bool NodeEmitter::may_share_dash_line(const YamlNode& collection) const {
 // Blank lines, head comments (all, or only those above the dash when the
 // item's value follows on a later line), indentation.
 void NodeEmitter::emit_entry_lead(const YamlNode& node, std::uint32_t n, bool skip_below_introducer) {
-  out_.append(node.comments.blank_before, '\n');
+  // Rule kept-lines: a block scalar with keep chomping takes every empty
+  // line after it as its own.
+  if (kept_block_end_ != out_.size()) out_.append(node.comments.blank_before, '\n');
   if (emit_shapes::has_head(node.comments)) {
     for (const HeadComment& head : node.comments.head()) {
       if (skip_below_introducer && node.comments.inline_before_value && head.below_introducer) continue;

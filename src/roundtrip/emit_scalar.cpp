@@ -11,9 +11,23 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// A leading ":" right after "[" or "{" would be read as an empty key's
+// colon.
 bool is_flow_unsafe_plain(std::string_view text) {
   return text.find_first_of(",[]{}") != std::string_view::npos || text.find(": ") != std::string_view::npos ||
-         text.ends_with(':');
+         text.ends_with(':') || text.starts_with(':');
+}
+
+// Rule plain-structure: a plain text that is legal where the source had it
+// but would read as structure where it is written now: a document marker or
+// a directive at column 0 (the source indented it), or an indicator alone
+// or before a blank ("key: :" would open a mapping).
+bool reads_as_structure(std::string_view text, bool at_line_start) {
+  const auto blank_or_end = [&](std::size_t i) { return i == text.size() || text[i] == ' ' || text[i] == '\t'; };
+  if (!text.empty() && (text[0] == '-' || text[0] == '?' || text[0] == ':') && blank_or_end(1)) return true;
+  if (!at_line_start) return false;
+  if (text.starts_with('%')) return true;
+  return (text.starts_with("---") || text.starts_with("...")) && blank_or_end(3);
 }
 
 // The parts of a raw block scalar the reuse rule looks at.
@@ -46,6 +60,24 @@ RawShape raw_shape(std::string_view raw) {
     line = content;
   }
   return shape;
+}
+
+// The header of a raw block scalar asks for keep chomping: a "+" among the
+// (at most two) indicators after "|" or ">", not in a comment after them.
+bool raw_keeps_trailing_lines(std::string_view raw) {
+  for (std::size_t i = 1; i < raw.size() && i < 3; ++i) {
+    if (raw[i] == '+') return true;
+    if (raw[i] != '-' && (raw[i] < '1' || raw[i] > '9')) break;
+  }
+  return false;
+}
+
+// Rule raw-unterminated: a raw block scalar that ended the input without a
+// line break reads the same when more text follows, except a kept body with
+// content: its unterminated last line, or the spaces after its last line
+// break, become a line of its text once a line feed follows.
+bool unterminated_raw_reads_the_same(std::string_view raw, std::string_view text) {
+  return !raw_keeps_trailing_lines(raw) || text.find_first_not_of('\n') == std::string_view::npos;
 }
 
 // One line of printable characters, tabs allowed: what single quotes and
@@ -119,8 +151,11 @@ bool NodeEmitter::emit_raw_block_scalar(const YamlNode& node, BlockParent parent
     reusable = !shape.indentation_indicator && shape.content_indent && *shape.content_indent > parent.column;
   }
   if (!reusable) return false;
+  const bool terminated = raw->back() == '\n' || raw->back() == '\r';
+  if (!terminated && !unterminated_raw_reads_the_same(*raw, node.as_scalar()->text)) return false;
   out_ += *raw;
-  if (raw->back() != '\n' && raw->back() != '\r') trim_at_ = out_.size();
+  if (!terminated) trim_at_ = out_.size();
+  if (raw_keeps_trailing_lines(*raw)) kept_block_end_ = out_.size();
   return true;
 }
 
@@ -139,9 +174,16 @@ void NodeEmitter::emit_block_scalar(const YamlNode& node, std::uint32_t b, Block
   }
   const bool folded = node.as_scalar()->style == ScalarStyle::Folded && !has_inner_line_feed(text);
   encode::write_block_header(out_, text, folded ? '>' : '|');
+  const bool keep = out_.back() == '+';
   if (needs_indicator) out_.push_back(static_cast<char>('0' + indicator));
   emit_inline_comment(node.comments);
   encode::write_literal_body(out_, text, b);
+  if (keep) kept_block_end_ = out_.size();
+}
+
+// Column 0 of a line, a byte order mark before the first counting as none.
+bool NodeEmitter::at_line_start() const {
+  return out_.empty() || out_.back() == '\n' || out_ == kByteOrderMark;
 }
 
 void NodeEmitter::emit_plain_scalar(std::string_view text, bool synthetic) {
@@ -149,7 +191,7 @@ void NodeEmitter::emit_plain_scalar(std::string_view text, bool synthetic) {
   // a loaded or edited tree may hold is quoted. Synthetic plain scalars
   // passed the plain-style checks when they were built.
   if (text.starts_with(kByteOrderMark) || (!synthetic && !is_printable_line_with_tabs(text)) ||
-      (in_flow() && is_flow_unsafe_plain(text))) {
+      (in_flow() && is_flow_unsafe_plain(text)) || reads_as_structure(text, at_line_start())) {
     emit_emitter_quoted(text);
     return;
   }

@@ -106,7 +106,7 @@ def test_assignment_keeps_comments_anchor_and_key():
         ("true", '"true"'),
         ("", '""'),
         ("a: b", '"a: b"'),
-        ("two\nlines", '"two\\nlines"'),
+        ("two\nlines", "|-\n  two\n  lines"),
         (None, ""),
     ],
 )

@@ -60,6 +60,9 @@ PyResult<void> assign_document(PyObject* self, PyObject* key, PyObject* value) {
   }
   PyResult<YamlNode> root = python_to_node(value, owner.record.prefer_double_quotes, owner.record.mode);
   if (!root) return std::unexpected(std::move(root.error()));
+  PyResult<bool> changes = assignment_changes(owner, roots[*index], value);
+  if (!changes) return std::unexpected(std::move(changes.error()));
+  if (!*changes) return {};
   root->comments.modified = true;
   roots[*index] = std::move(*root);
   return {};

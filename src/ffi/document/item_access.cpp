@@ -10,6 +10,7 @@
 #include "ffi/document/python_to_node.hpp"
 #include "ffi/document/view_object.hpp"
 #include "roundtrip/nesting_depth.hpp"
+#include "roundtrip/tree_walk.hpp"
 
 namespace quendrile::ffi {
 namespace {
@@ -119,7 +120,102 @@ PyResult<void> guarded(AliasGuard& guard, bool deletion) {
   return {};
 }
 
+// Same type and equal value at every level, dict entries in the same order:
+// a value the document already holds. A failing comparison counts as a
+// difference.
+bool same_value(PyObject* a, PyObject* b) {
+  if (Py_TYPE(a) != Py_TYPE(b)) return false;
+  if (PyList_Check(a)) {
+    // Sizes are read again and items held at every step: a comparison may
+    // run Python code.
+    Py_ssize_t i = 0;
+    for (; i < PyList_GET_SIZE(a) && i < PyList_GET_SIZE(b); ++i) {
+      const Ref item_a = Ref::borrow(PyList_GET_ITEM(a, i));
+      const Ref item_b = Ref::borrow(PyList_GET_ITEM(b, i));
+      if (!same_value(item_a.get(), item_b.get())) return false;
+    }
+    return i == PyList_GET_SIZE(a) && i == PyList_GET_SIZE(b);
+  }
+  if (PyDict_Check(a)) {
+    if (PyDict_GET_SIZE(a) != PyDict_GET_SIZE(b)) return false;
+    Py_ssize_t at_a = 0, at_b = 0;
+    PyObject *key_a = nullptr, *value_a = nullptr, *key_b = nullptr, *value_b = nullptr;
+    while (PyDict_Next(a, &at_a, &key_a, &value_a)) {
+      if (!PyDict_Next(b, &at_b, &key_b, &value_b)) return false;
+      if (!same_value(key_a, key_b) || !same_value(value_a, value_b)) return false;
+    }
+    return true;
+  }
+  const int equal = PyObject_RichCompareBool(a, b, Py_EQ);
+  if (equal < 0) PyErr_Clear();
+  return equal == 1;
+}
+
+// A value of this Python type could equal what the node holds: saves
+// converting a whole collection that is being replaced by a scalar.
+bool may_hold_equal(const YamlNode& node, PyObject* value) {
+  if (node.as_alias()) return true;
+  if (PyList_Check(value)) return node.as_sequence() != nullptr;
+  if (PyDict_Check(value)) return node.as_mapping() != nullptr;
+  return node.as_scalar() != nullptr || node.is_null();
+}
+
+// The first node of the subtree that a directive filled with a secret or
+// an environment variable's value.
+const YamlNode* secret_directive_in(const YamlNode& node) {
+  const YamlNode* found = nullptr;
+  walk_preorder(node, [&](const YamlNode& n) {
+    if (n.source && (n.source->tag == "!secret" || n.source->tag == "!env_var")) {
+      found = &n;
+      return WalkStep::Stop;
+    }
+    return WalkStep::Descend;
+  });
+  return found;
+}
+
+std::unexpected<PendingException> secret_overwrite_error(const YamlNode& directive) {
+  const std::string message = "cannot assign over " + directive.source->tag + " " + directive.source->target +
+                              ": its value would be written in clear text; delete the key first to replace it";
+  PyErr_SetString(PyExc_ValueError, message.c_str());
+  return python_error();
+}
+
 }  // namespace
+
+PyResult<bool> assignment_changes(DocumentObject& owner, const YamlNode& node, PyObject* value) {
+  if (may_hold_equal(node, value)) {
+    LazyAnchors anchors(owner);
+    AliasObjectCache cache;
+    PyResult<Ref> current =
+        node_value_to_python(node, owner.record.mode, owner.record.timestamps, anchors.for_node(node), cache);
+    if (!current) return std::unexpected(std::move(current.error()));
+    if (same_value(current->get(), value)) return false;
+  }
+  // Rule secret-stays-directive: the replacing value would be written where
+  // the directive stood.
+  if (const YamlNode* directive = secret_directive_in(node)) return secret_overwrite_error(*directive);
+  return true;
+}
+
+PyResult<void> assign_over(DocumentObject& owner, YamlNode& old, std::uint32_t document, std::uint32_t parent_depth,
+                          PyObject* value) {
+  const DocumentRecord& record = owner.record;
+  PyResult<YamlNode> node = python_to_node(value, record.prefer_double_quotes, record.mode);
+  if (!node) return std::unexpected(std::move(node.error()));
+  PyResult<bool> changes = assignment_changes(owner, old, value);
+  if (!changes) return std::unexpected(std::move(changes.error()));
+  if (!*changes) return {};
+  if (PyResult<void> fits = check_nesting(parent_depth, {&*node}); !fits) return fits;
+  ScalarNode* text = node->as_scalar();
+  if (const ScalarNode* replaced = old.as_scalar(); replaced && text && PyUnicode_Check(value) && !old.source) {
+    text->style = replacing_string_style(text->text, replaced->style, record.prefer_double_quotes, record.mode);
+  }
+  AliasGuard guard(owner.record.documents, document_holds_aliases(owner));
+  guard.removing(old, document);
+  merge_replacement(old, std::move(*node));
+  return guarded(guard, false);
+}
 
 PyResult<Ref> make_view_or_value(PyObject* document, HandlePath path, const YamlNode& node,
                                  LazyAnchors& anchors) {
@@ -227,6 +323,14 @@ void merge_replacement(YamlNode& old, YamlNode replacement) {
   replacement.comments.modified = true;
   replacement.anchor = std::move(old.anchor);
   replacement.tag = std::move(old.tag);
+  // A None under a kept tag reads as the tag's empty text ("!!str" gives
+  // ""), as a loaded one does, so it is written like one: empty.
+  if (replacement.is_null() && replacement.tag) replacement.synthetic = false;
+  // A replaced root stays its document: the directives its tags may need
+  // and the explicit start.
+  replacement.directives = std::move(old.directives);
+  replacement.explicit_start = old.explicit_start;
+  replacement.leading_bom = old.leading_bom;
   old = std::move(replacement);
 }
 
@@ -246,34 +350,23 @@ PyResult<void> set_item(DocumentObject& owner, YamlNode& container, std::uint32_
     PyResult<std::uint32_t> index = index_from_key(key);
     if (!index) return std::unexpected(std::move(index.error()));
     if (*index >= sequence->items.size()) return index_out_of_range();
-    PyResult<YamlNode> node = python_to_node(value, record.prefer_double_quotes, record.mode);
-    if (!node) return std::unexpected(std::move(node.error()));
-    if (PyResult<void> fits = check_nesting(container_depth, {&*node}); !fits) return fits;
-    AliasGuard guard(owner.record.documents, document_holds_aliases(owner));
-    guard.removing(sequence->items[*index], document);
-    merge_replacement(sequence->items[*index], std::move(*node));
-    return guarded(guard, false);
+    return assign_over(owner, sequence->items[*index], document, container_depth, value);
   }
   MappingNode* mapping = container.as_mapping();
   if (mapping == nullptr) return not_a_container();
+  const std::vector<std::size_t> found = matching_entries(*mapping, key, record, false);
+  if (!found.empty()) {
+    return assign_over(owner, mapping->pairs[found.front()].value, document, container_depth, value);
+  }
   PyResult<YamlNode> node = python_to_node(value, record.prefer_double_quotes, record.mode);
   if (!node) return std::unexpected(std::move(node.error()));
   node->comments.modified = true;
-  const std::vector<std::size_t> found = matching_entries(*mapping, key, record, false);
-  if (found.empty()) {
-    PyResult<YamlNode> key_node = python_to_node(key, record.prefer_double_quotes, record.mode);
-    if (!key_node) return std::unexpected(std::move(key_node.error()));
-    if (PyResult<void> fits = check_nesting(container_depth, {&*key_node, &*node}); !fits) return fits;
-    key_node->comments.modified = true;
-    mapping->pairs.push_back(NodePair{std::move(*key_node), std::move(*node)});
-    return {};
-  }
-  if (PyResult<void> fits = check_nesting(container_depth, {&*node}); !fits) return fits;
-  AliasGuard guard(owner.record.documents, document_holds_aliases(owner));
-  YamlNode& old = mapping->pairs[found.front()].value;
-  guard.removing(old, document);
-  merge_replacement(old, std::move(*node));
-  return guarded(guard, false);
+  PyResult<YamlNode> key_node = python_to_node(key, record.prefer_double_quotes, record.mode, 0, Place::Key);
+  if (!key_node) return std::unexpected(std::move(key_node.error()));
+  if (PyResult<void> fits = check_nesting(container_depth, {&*key_node, &*node}); !fits) return fits;
+  key_node->comments.modified = true;
+  mapping->pairs.push_back(NodePair{std::move(*key_node), std::move(*node)});
+  return {};
 }
 
 PyResult<void> delete_item(DocumentObject& owner, YamlNode& container, std::uint32_t document, PyObject* key) {

@@ -35,6 +35,20 @@ PyResult<void> set_item(DocumentObject& owner, YamlNode& container, std::uint32_
                         std::uint32_t container_depth, PyObject* key, PyObject* value);
 PyResult<void> delete_item(DocumentObject& owner, YamlNode& container, std::uint32_t document, PyObject* key);
 
+// Whether assigning `value` over `node` changes the document: false when
+// the node already holds that value (same types, equal). A change that
+// would replace a directive holding a secret or an environment variable's
+// value, the node's own or one below it, is refused with ValueError.
+PyResult<bool> assignment_changes(DocumentObject& owner, const YamlNode& node, PyObject* value);
+
+// `value` assigned over `old` in document `document`, below a node at
+// `parent_depth`: converted first, then nothing more when it changes
+// nothing; refused when it would nest too deep; a str keeps the replaced
+// scalar's style where it can; merged and marked modified under the alias
+// guard.
+PyResult<void> assign_over(DocumentObject& owner, YamlNode& old, std::uint32_t document, std::uint32_t parent_depth,
+                          PyObject* value);
+
 // `replacement` in the place of `old`: the old node's comments around it,
 // anchor and tag stay; the rest comes from the replacement. Marks it
 // modified.

@@ -2,13 +2,11 @@
 
 #include <array>
 
-#include "directives/alias_guard.hpp"
 #include "directives/include_tag.hpp"
 #include "ffi/binding/entry.hpp"
 #include "ffi/binding/type_builder.hpp"
 #include "ffi/convert/node_convert.hpp"
 #include "ffi/document/item_access.hpp"
-#include "ffi/document/python_to_node.hpp"
 #include "roundtrip/nesting_depth.hpp"
 
 namespace quendrile::ffi {
@@ -72,16 +70,9 @@ int set_value(PyObject* self, PyObject* value, void*) {
   return run_status_entry([&]() -> PyResult<void> {
     PyResult<HandleEdit> edit = edit_node(self);
     if (!edit) return std::unexpected(std::move(edit.error()));
-    const DocumentRecord& record = edit->owner.record;
-    PyResult<YamlNode> node = python_to_node(value, record.prefer_double_quotes, record.mode);
-    if (!node) return std::unexpected(std::move(node.error()));
     const HandlePath& path = handle_of(self).path;
-    if (PyResult<void> fits = check_nesting(parent_depth_in_file(record.documents[path.document], path.steps), {&*node}); !fits) return fits;
-    AliasGuard guard(edit->owner.record.documents, document_holds_aliases(edit->owner));
-    guard.removing(*edit->node, path.document);
-    merge_replacement(*edit->node, std::move(*node));
-    if (std::optional<std::string> name = guard.check_and_undo()) return anchor_still_referenced_error(*name, false);
-    return {};
+    const std::uint32_t parent_depth = parent_depth_in_file(edit->owner.record.documents[path.document], path.steps);
+    return assign_over(edit->owner, *edit->node, path.document, parent_depth, value);
   });
 }
 

@@ -61,13 +61,16 @@ std::optional<YamlNode> as_float(PyObject* value) {
   return plain(encode::format_float(number));
 }
 
-std::optional<YamlNode> as_str(PyObject* value, bool prefer_double_quotes, ResolverMode mode) {
+std::optional<YamlNode> as_str(PyObject* value, bool prefer_double_quotes, ResolverMode mode, Place place) {
   if (!PyUnicode_Check(value)) return std::nullopt;
   Py_ssize_t size = 0;
   const char* utf8 = PyUnicode_AsUTF8AndSize(value, &size);
   if (utf8 == nullptr) return cleared_failure(), std::nullopt;  // lone surrogates
   std::string text(utf8, static_cast<std::size_t>(size));
-  const ScalarStyle style = assigned_string_style(text, prefer_double_quotes, mode);
+  // Lines of text read best as a literal block; a key stays on its line.
+  const ScalarStyle style = place == Place::Value && encode::fits_literal_block(text)
+                                ? ScalarStyle::Literal
+                                : assigned_string_style(text, prefer_double_quotes, mode);
   return YamlNode(ScalarNode{std::move(text), style});
 }
 
@@ -78,7 +81,8 @@ PyResult<YamlNode> unconvertible(PyObject* value) {
   return python_error();
 }
 
-PyResult<YamlNode> convert(PyObject* value, bool prefer_double_quotes, ResolverMode mode, std::uint32_t depth);
+PyResult<YamlNode> convert(PyObject* value, bool prefer_double_quotes, ResolverMode mode, std::uint32_t depth,
+                           Place place);
 
 PyResult<YamlNode> list_to_node(PyObject* list, bool prefer_double_quotes, ResolverMode mode, std::uint32_t depth) {
   // The items as they are now: conversions of items cannot make one be
@@ -89,7 +93,7 @@ PyResult<YamlNode> list_to_node(PyObject* list, bool prefer_double_quotes, Resol
   SequenceNode sequence;
   sequence.items.reserve(items.size());
   for (const Ref& item : items) {
-    PyResult<YamlNode> node = convert(item.get(), prefer_double_quotes, mode, depth + 1);
+    PyResult<YamlNode> node = convert(item.get(), prefer_double_quotes, mode, depth + 1, Place::Value);
     if (!node) return node;
     sequence.items.push_back(std::move(*node));
   }
@@ -106,16 +110,17 @@ PyResult<YamlNode> dict_to_node(PyObject* dict, bool prefer_double_quotes, Resol
   MappingNode mapping;
   mapping.pairs.reserve(entries.size());
   for (const auto& [key_object, value_object] : entries) {
-    PyResult<YamlNode> key_node = convert(key_object.get(), prefer_double_quotes, mode, depth + 1);
+    PyResult<YamlNode> key_node = convert(key_object.get(), prefer_double_quotes, mode, depth + 1, Place::Key);
     if (!key_node) return key_node;
-    PyResult<YamlNode> value_node = convert(value_object.get(), prefer_double_quotes, mode, depth + 1);
+    PyResult<YamlNode> value_node = convert(value_object.get(), prefer_double_quotes, mode, depth + 1, Place::Value);
     if (!value_node) return value_node;
     mapping.pairs.push_back(NodePair{std::move(*key_node), std::move(*value_node)});
   }
   return YamlNode(std::move(mapping));
 }
 
-PyResult<YamlNode> convert(PyObject* value, bool prefer_double_quotes, ResolverMode mode, std::uint32_t depth) {
+PyResult<YamlNode> convert(PyObject* value, bool prefer_double_quotes, ResolverMode mode, std::uint32_t depth,
+                           Place place) {
   return with_stack_guard([&]() -> PyResult<YamlNode> {
     if (depth >= kMaxAssignDepth) {
       PyErr_SetString(PyExc_ValueError, "value is too deeply nested to assign (possible self-reference)");
@@ -132,7 +137,7 @@ PyResult<YamlNode> convert(PyObject* value, bool prefer_double_quotes, ResolverM
     if (!big) return std::unexpected(std::move(big.error()));
     if (*big) return std::move(**big);
     if (std::optional<YamlNode> node = as_float(value)) return std::move(*node);
-    if (std::optional<YamlNode> node = as_str(value, prefer_double_quotes, mode)) return std::move(*node);
+    if (std::optional<YamlNode> node = as_str(value, prefer_double_quotes, mode, place)) return std::move(*node);
     if (PyList_Check(value)) return list_to_node(value, prefer_double_quotes, mode, depth);
     if (PyDict_Check(value)) return dict_to_node(value, prefer_double_quotes, mode, depth);
     return unconvertible(value);
@@ -148,8 +153,29 @@ ScalarStyle assigned_string_style(std::string_view text, bool prefer_double_quot
 }
 
 PyResult<YamlNode> python_to_node(PyObject* value, bool prefer_double_quotes, ResolverMode mode,
-                                  std::uint32_t depth) {
-  return convert(value, prefer_double_quotes, mode, depth);
+                                  std::uint32_t depth, Place place) {
+  return convert(value, prefer_double_quotes, mode, depth, place);
+}
+
+ScalarStyle replacing_string_style(std::string_view text, ScalarStyle replaced, bool prefer_double_quotes,
+                                   ResolverMode mode) {
+  switch (replaced) {
+    case ScalarStyle::DoubleQuoted:
+      return ScalarStyle::DoubleQuoted;
+    case ScalarStyle::SingleQuoted:
+      if (encode::is_printable_single_line(text)) return ScalarStyle::SingleQuoted;
+      break;
+    case ScalarStyle::Literal:
+    case ScalarStyle::Folded:
+      // The writer keeps the text's own trailing line feeds with the
+      // chomping indicator, and adds an indentation indicator where needed.
+      if (encode::literal_block_can_hold(text)) return replaced;
+      break;
+    case ScalarStyle::Plain:
+      if (encode::fits_literal_block(text)) return ScalarStyle::Literal;
+      break;
+  }
+  return assigned_string_style(text, prefer_double_quotes, mode);
 }
 
 }  // namespace quendrile::ffi

@@ -13,15 +13,25 @@
 
 namespace quendrile::ffi {
 
+// Where a converted value goes: a str with line breaks is a literal block
+// as a value, but stays quoted on a key's line.
+enum class Place : unsigned char { Value, Key };
+
 // None, bool, int, float, str, list and dict (subclasses too, objects with
 // __index__ or __float__); anything else is a TypeError. `depth` is 0 for
 // the assigned value; 1000 levels are refused (self-reference).
 PyResult<YamlNode> python_to_node(PyObject* value, bool prefer_double_quotes, ResolverMode mode,
-                                  std::uint32_t depth = 0);
+                                  std::uint32_t depth = 0, Place place = Place::Value);
 
 // Plain when the text reads back as itself, else quoted: double quotes when
 // preferred, when the text holds an apostrophe or cannot be written on one
 // printable line; single quotes otherwise.
 ScalarStyle assigned_string_style(std::string_view text, bool prefer_double_quotes, ResolverMode mode);
+
+// The style of a str assigned over a scalar written in `replaced`: that
+// style where the text can be written in it (quotes stay quotes, blocks stay
+// blocks); lines of text over a plain scalar become a literal block.
+ScalarStyle replacing_string_style(std::string_view text, ScalarStyle replaced, bool prefer_double_quotes,
+                                   ResolverMode mode);
 
 }  // namespace quendrile::ffi

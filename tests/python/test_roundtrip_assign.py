@@ -1,0 +1,221 @@
+"""What an assignment into a round-trip document writes: the replaced
+scalar's style where the new text fits it, nothing at all for a value the
+document already holds, never a secret's value, and text that always reads
+back as the document's value."""
+
+import pytest
+
+import quendrile
+from directive_tree import Tree
+
+RT = quendrile.OPT_ROUND_TRIP
+
+
+def load(text, option=0, **kwargs):
+    return quendrile.loads(text, option=RT | option, **kwargs)
+
+
+def assert_reads_back(document):
+    text = document.to_yaml()
+    assert quendrile.loads(text, option=RT).to_dict() == document.to_dict()
+    assert quendrile.loads(text) == document.to_dict()
+    return text
+
+
+@pytest.mark.parametrize(
+    "source, key, value, written",
+    [
+        # Block scalars stay blocks; the chomping indicator keeps the new text's line feeds.
+        ("run: |\n  echo a\n  echo b\n", "run", "make\nmake test\n", "run: |\n  make\n  make test\n"),
+        ("run: |\n  echo a\n", "run", "one line", "run: |-\n  one line\n"),
+        ("run: |-\n  a\n", "run", "x\ny\n\n", "run: |+\n  x\n  y\n\n"),
+        ("f: >\n  a b\n", "f", "c d\n", "f: >\n  c d\n"),
+        ("f: >\n  a b\n", "f", "c\nd\n", "f: |\n  c\n  d\n"),
+        ("run: |\n  a\n", "run", " lead\nb\n", "run: |2\n   lead\n  b\n"),
+        ("run: |\n  a\n", "run", "carriage\rreturn", 'run: "carriage\\rreturn"\n'),
+        # Quotes stay quotes where the text fits them.
+        ("s: 'a'\n", "s", "b", "s: 'b'\n"),
+        ("s: 'a'\n", "s", "it's", "s: 'it''s'\n"),
+        ("s: 'a'\n", "s", "x\ny", 's: "x\\ny"\n'),
+        ('d: "x"\n', "d", "y", 'd: "y"\n'),
+        ('d: "x"\n', "d", "a\nb", 'd: "a\\nb"\n'),
+        ('d: "x"\n', "d", 5, "d: 5\n"),
+        # Lines of text over a plain scalar, or as a new entry, are a literal block.
+        ("p: x\n", "p", "a\nb\n", "p: |\n  a\n  b\n"),
+        ("p: x\n", "p", " lead\nb", 'p: " lead\\nb"\n'),
+        ("p: x\n", "p", "true", 'p: "true"\n'),
+        ("p: x\n", "new", "a\nb", "p: x\nnew: |-\n  a\n  b\n"),
+        ("p: x\n", "new", {"k": ["a\nb\n"]}, "p: x\nnew:\n  k:\n  - |\n    a\n    b\n"),
+        ("p: x\n", "a\nb", 1, 'p: x\n"a\\nb": 1\n'),
+        ("- |\n  a\n- b\n", 1, "c\nd\n", "- |\n  a\n- |\n  c\n  d\n"),
+    ],
+)
+def test_assigned_str_keeps_the_replaced_style(source, key, value, written):
+    document = load(source)
+    document[key] = value
+    assert assert_reads_back(document).decode() == written
+
+
+def test_node_value_keeps_the_replaced_style():
+    document = load("jobs:\n  build:\n    run: |\n      old\n")
+    document.node["jobs"]["build"]["run"].value = "new\nsteps\n"
+    assert document.to_yaml() == b"jobs:\n  build:\n    run: |\n      new\n      steps\n"
+    assert document.node["jobs"]["build"]["run"].style == "literal"
+
+
+@pytest.mark.parametrize(
+    "source, key, value",
+    [
+        ("a: 1   # one\nb:    x\n", "a", 1),
+        ("a: 'x'\n", "a", "x"),
+        ("a: [1, 2]   # flow\n", "a", [1, 2]),
+        ("a: {b: 1, c: [x]}\n", "a", {"b": 1, "c": ["x"]}),
+        ("a: &x 1\nb: *x\n", "b", 1),
+        ("a: ~\n", "a", None),
+        ("a: !!str 5\n", "a", "5"),
+        ("- 1.5\n- two\n", 0, 1.5),
+    ],
+)
+def test_assigning_the_current_value_changes_nothing(source, key, value):
+    document = load(source)
+    document[key] = value
+    assert document.to_yaml() == source.encode()
+    document.locate([key]).value = value
+    assert document.to_yaml() == source.encode()
+
+
+@pytest.mark.parametrize(
+    "source, key, value, written",
+    [
+        ("a: 1\n", "a", True, "a: true\n"),
+        ("a: 1\n", "a", 1.0, "a: 1.0\n"),
+        ("a: '1'\n", "a", 1, "a: 1\n"),
+        ("a: [1]\n", "a", [True], "a:\n- true\n"),
+        ("a: {b: 1, c: 2}\n", "a", {"c": 2, "b": 1}, "a:\n  c: 2\n  b: 1\n"),
+    ],
+)
+def test_a_value_of_another_type_or_order_is_an_edit(source, key, value, written):
+    document = load(source)
+    document[key] = value
+    assert assert_reads_back(document).decode() == written
+
+
+@pytest.fixture
+def secret_tree(tmp_path, monkeypatch):
+    tree = Tree(tmp_path)
+    tree.file("secrets.yaml", "pw: hunter2\n")
+    monkeypatch.setenv("QUENDRILE_TEST_TOKEN", "s3cr3t")
+    return tree
+
+
+SECRET_SOURCE = "http:\n  api_password: !secret pw\n  token: !env_var QUENDRILE_TEST_TOKEN\n  port: 80\n"
+SECRET_OPTIONS = quendrile.OPT_SECRETS | quendrile.OPT_ENV_VAR
+
+
+def secret_document(tree):
+    return load(SECRET_SOURCE, SECRET_OPTIONS, include_dir=tree.path())
+
+
+@pytest.mark.parametrize(
+    "edit, directive",
+    [
+        (lambda d: d["http"].__setitem__("api_password", "other"), "!secret pw"),
+        (lambda d: d["http"].__setitem__("api_password", None), "!secret pw"),
+        (lambda d: setattr(d.node["http"]["api_password"], "value", "other"), "!secret pw"),
+        (lambda d: d["http"].__setitem__("token", "other"), "!env_var QUENDRILE_TEST_TOKEN"),
+        (lambda d: d.__setitem__("http", {"api_password": "hunter2", "port": 81}), "!secret pw"),
+        (lambda d: setattr(d.node, "value", []), "!secret pw"),
+    ],
+)
+def test_assignment_over_a_secret_is_refused(secret_tree, edit, directive):
+    document = secret_document(secret_tree)
+    with pytest.raises(ValueError) as caught:
+        edit(document)
+    assert str(caught.value) == (
+        f"cannot assign over {directive}: its value would be written in clear text; delete the key first to replace it"
+    )
+    assert document.to_yaml() == SECRET_SOURCE.encode()
+
+
+def test_assigning_a_secret_its_own_value_keeps_the_directive(secret_tree):
+    document = secret_document(secret_tree)
+    document["http"]["api_password"] = document["http"]["api_password"]
+    document["http"]["token"] = "s3cr3t"
+    document["http"] = document.to_dict()["http"]
+    assert document.to_yaml() == SECRET_SOURCE.encode()
+    document["http"]["port"] = 81
+    text = document.to_yaml()
+    assert b"!secret pw" in text and b"!env_var QUENDRILE_TEST_TOKEN" in text
+    assert b"hunter2" not in text and b"s3cr3t" not in text
+    target = secret_tree.path("configuration.yaml")
+    document.set_origin(target)
+    document.save()
+    with open(target, "rb") as saved:
+        assert saved.read() == text
+
+
+def test_a_deleted_secret_can_be_replaced_on_purpose(secret_tree):
+    document = secret_document(secret_tree)
+    del document["http"]["api_password"]
+    document["http"]["api_password"] = "plain"
+    assert b"api_password: plain" in document.to_yaml()
+    assert b"hunter2" not in document.to_yaml()
+
+
+def _comment_root(document):
+    document.node.comment = "x"
+
+
+def _replace_root(document):
+    document.node.value = {}
+
+
+def _none_into_flow(document):
+    document["a"][0] = None
+
+
+def _add_entry(document):
+    document["b"] = 1
+
+
+def _keep_before_blank(document):
+    document["foo"] = "a\n\n"
+
+
+@pytest.mark.parametrize(
+    "source, edit, written",
+    [
+        # Markers and directives a root scalar held indented would start a line.
+        ("  --- a\n", _comment_root, '"--- a" # x\n'),
+        ("  ... a\n", _comment_root, '"... a" # x\n'),
+        ("   %YAML 1.2\n   --- text\n", _comment_root, '"%YAML 1.2 --- text" # x\n'),
+        # An indicator alone after a colon or a dash would open a collection.
+        ("k:\n  ::\n", _add_entry, 'k:\n  ":":\nb: 1\n'),
+        # A colon right after a flow opener would be an empty key's.
+        ("a: [ ::vector ]\n", _add_entry, 'a: ["::vector"]\nb: 1\n'),
+        # A replaced root keeps the directives its tag needs, and its marker.
+        ("%TAG !e! tag:example.com,2000:app/\n---\n!e!foo \"bar\"\n", _replace_root,
+         "%TAG !e! tag:example.com,2000:app/\n---\n!e!foo {}\n"),
+        ("--- !!map\na: 1\n", _replace_root, "---\n!!map {}\n"),
+        # None under a kept tag reads as the tag's empty text, as to_dict says.
+        ("a: [!!str x, y]\n", _none_into_flow, "a: [!!str , y]\n"),
+        ("a: !!str x\n", lambda d: d.__setitem__("a", None), "a: !!str\n"),
+        # A kept block that ended the input without a line break, edited elsewhere.
+        ("a: |+\n  x\n  ", _add_entry, "a: |\n  x\nb: 1\n"),
+        ("a: |+\n  x", _add_entry, "a: |-\n  x\nb: 1\n"),
+        ("a: |-\n  x", _comment_root, "# x\na: |-\n  x"),
+        # Empty lines after a kept block would join its text.
+        ("foo: 1\n\nbar: 2\n", _keep_before_blank, "foo: |+\n  a\n\nbar: 2\n"),
+    ],
+)
+def test_written_text_reads_back_as_the_document(source, edit, written):
+    document = load(source)
+    edit(document)
+    assert assert_reads_back(document).decode() == written
+
+
+def test_a_detached_copy_of_a_secret_stays_the_directive(secret_tree):
+    document = load("h: &h\n  pw: !secret pw\nb: *h\n", SECRET_OPTIONS, include_dir=secret_tree.path())
+    document.node["b"].detach()
+    assert document.to_yaml() == b"h: &h\n  pw: !secret pw\nb:\n  pw: !secret pw\n"
+    assert document.to_dict() == {"h": {"pw": "hunter2"}, "b": {"pw": "hunter2"}}
