@@ -180,7 +180,9 @@ class TestAliases:
         loaded = quendrile.loads("? &k !t [1, 2]\n: [*k, *k]\n", option=A,
                                  tags={"!t": lambda v: calls.append(v) or tuple(v)})
         assert loaded == {(1, 2): [(1, 2), (1, 2)]}
-        assert len(calls) == 1 and type(calls[0]) is QuendrileAnnotatedList
+        # The anchored node is converted once, for the aliases; the key's own
+        # hook call takes its tuple form.
+        assert [type(call) for call in calls] == [QuendrileAnnotatedList, tuple]
         first, second = loaded[(1, 2)]
         assert first is second
 

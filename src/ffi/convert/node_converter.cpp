@@ -166,6 +166,16 @@ PyResult<Ref> NodeConverter::key_form_here(const YamlNode& node) {
     if (form) cache_.store_key_form(definition, *form);
     return form;
   }
+  PyResult<Ref> form = untagged_key_form(node);
+  // A custom tag goes through its hooks with the key form, as the plain road
+  // applies it to any tagged key.
+  if (!form || how_.hooks == nullptr || !node.tag) return form;
+  const std::optional<std::string> tag = tag_of(node);
+  if (!is_custom_tag(*tag)) return form;
+  return apply_tag_hooks(*tag, std::move(*form), *how_.hooks);
+}
+
+PyResult<Ref> NodeConverter::untagged_key_form(const YamlNode& node) {
   const SequenceNode* sequence = node.as_sequence();
   const MappingNode* mapping = node.as_mapping();
   if (sequence == nullptr && mapping == nullptr) {

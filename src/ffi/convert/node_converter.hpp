@@ -45,7 +45,8 @@ class NodeConverter {
 
   // A hashable form of a key: collections become tuples (a mapping the tuple
   // of its (key, value) pairs), aliases the form of their definition,
-  // scalars their plain value. No hooks, no merges.
+  // scalars their plain value; a custom tag goes through the hooks with that
+  // form. No merges.
   PyResult<Ref> key_form(const YamlNode& node);
 
  private:
@@ -58,6 +59,7 @@ class NodeConverter {
   PyResult<Ref> scalar(const YamlNode& node, const ScalarNode& scalar, bool annotate);
   PyResult<Ref> empty_node(const YamlNode& node) const;
   PyResult<Ref> key_form_here(const YamlNode& node);
+  PyResult<Ref> untagged_key_form(const YamlNode& node);
   std::optional<std::string> tag_of(const YamlNode& node) const;
   bool is_merge_key(const YamlNode& key) const;
   bool is_collection_or_collection_alias(const YamlNode& key) const;
