@@ -64,12 +64,13 @@ ComposeStatus check_not_block_collection_key(const Composer& c) {
 // a value, a key after "?" may be a sequence whose "-" entries stand at the
 // indentation of the "?".
 ComposeStatus compose_keyed_entry(Composer& c, const YamlNode& mapping, NodePair& pair) {
-  const bool explicit_key = c.current().is_explicit();
+  const Token& key_token = c.current();
   ++c.cursor;
-  auto key_end = compose_or_null(c, true, kKeyContext, pair.key);
+  // A "?" with no key after it holds an empty key, placed at the "?".
+  auto key_end = compose_or_null(c, true, kKeyContext, pair.key, &key_token.span);
   if (!key_end) return std::unexpected(std::move(key_end.error()));
   if (c.current_is(TokenKind::Value)) ++c.cursor;
-  pair.key.explicit_key = explicit_key;
+  pair.key.explicit_key = key_token.is_explicit();
   return compose_value(c, mapping, pair, *key_end, true);
 }
 
