@@ -177,7 +177,7 @@ std::expected<Mapping, LoadError> decode_mapping(Decoder& d, bool flow) {
       ++d.pos;
       continue;
     }
-    const Span key_span = d.checks_duplicates() ? key_position(d) : span;
+    const Span key_span = d.checks_duplicates() && !d.first_duplicate ? key_position(d) : span;
     ValuePair& pair = pairs.emplace_back();
     Status decoded = kind == TokenKind::Key ? decode_keyed_entry(d, pair) : decode_implicit_entry(d, flow, pair);
     if (!decoded) return std::unexpected(std::move(decoded.error()));
@@ -186,9 +186,7 @@ std::expected<Mapping, LoadError> decode_mapping(Decoder& d, bool flow) {
     if (auto ok = check_complex_key(d.switches.reject_complex_keys, pair.key, span); !ok) {
       return std::unexpected(std::move(ok.error()));
     }
-    if (auto ok = check_duplicate_key(d, seen_keys, pair.key, key_span); !ok) {
-      return std::unexpected(std::move(ok.error()));
-    }
+    check_duplicate_key(d, seen_keys, pair.key, key_span);
   }
   return take_exact(pairs);
 }

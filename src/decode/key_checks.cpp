@@ -156,15 +156,14 @@ std::expected<void, LoadError> check_complex_key(bool reject, const Value& key, 
   return std::unexpected(LoadError{message, span, LoadErrorKind::ComplexKey});
 }
 
-std::expected<void, LoadError> check_duplicate_key(Decoder& d, StringSet& seen, const Value& key,
-                                                   const Span& span) {
-  if (!d.checks_duplicates() || is_merge_marker(key)) return {};
-  if (seen.insert(duplicate_key_text(key)).second) return {};
+void check_duplicate_key(Decoder& d, StringSet& seen, const Value& key, const Span& span) {
+  if (!d.checks_duplicates() || d.first_duplicate || is_merge_marker(key)) return;
+  if (seen.insert(duplicate_key_text(key)).second) return;
   if (d.switches.duplicate_keys_error) {
-    return std::unexpected(LoadError{duplicate_key_message(shown_key(key)), span, LoadErrorKind::DuplicateKey});
+    d.first_duplicate = LoadError{duplicate_key_message(shown_key(key)), span, LoadErrorKind::DuplicateKey};
+  } else {
+    d.warnings.push_back(duplicate_key_warning(shown_key(key), span));
   }
-  d.warnings.push_back(duplicate_key_warning(shown_key(key), span));
-  return {};
 }
 
 }  // namespace quendrile

@@ -69,11 +69,13 @@ class DuplicateWalk {
       }
     } else if (const MappingNode* mapping = node.as_mapping()) {
       HashSet<std::uint32_t> seen;
+      // A pair is checked once its key and value are walked: the order in
+      // which the plain decoder meets repeated keys.
       for (const NodePair& pair : mapping->pairs) {
+        if (!visit(pair.key) || !visit(pair.value)) return false;
         if (!is_merge_key_node(pair.key) && !seen.insert(identities_.identity(pair.key)).second) {
           if (!found_(pair.key)) return false;
         }
-        if (!visit(pair.key) || !visit(pair.value)) return false;
       }
     }
     return true;

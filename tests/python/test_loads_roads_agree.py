@@ -16,10 +16,10 @@ from hypothesis import HealthCheck, given, settings, strategies as st
 
 import quendrile
 from quendrile import (OPT_ANNOTATED, OPT_DUPLICATE_KEYS_ERROR, OPT_DUPLICATE_KEYS_WARN, OPT_INCLUDES,
-                       OPT_PYYAML_COMPAT, OPT_ROUND_TRIP, OPT_YAML_1_1, QuendrileAnnotatedDict,
+                       OPT_PYYAML_COMPAT, OPT_REJECT_COMPLEX_KEYS, OPT_ROUND_TRIP, OPT_YAML_1_1, QuendrileAnnotatedDict,
                        QuendrileAnnotatedFloat, QuendrileAnnotatedInt, QuendrileAnnotatedList,
                        QuendrileAnnotatedStr)
-from quendrile.exceptions import QuendrileDuplicateKeyError, QuendrileParseError
+from quendrile.exceptions import QuendrileComplexKeyError, QuendrileDuplicateKeyError, QuendrileParseError
 
 from test_conformance import suite_cases
 
@@ -197,6 +197,21 @@ def test_every_road_accepts_what_the_plain_road_accepts(text, expected):
     check_every_road(text, expected)
 
 
+COMPLEX_KEYS = [
+    ("[a]: 1\n", Raises(QuendrileComplexKeyError, "complex mapping key (a sequence used as a key)", 1, 1)),
+    ("a:\n  ? {b: c}\n  : 1\n", Raises(QuendrileComplexKeyError, "complex mapping key (a mapping used as a key)", 2, 3)),
+    ("[[a]: 1]\n", Raises(QuendrileComplexKeyError, "complex mapping key (a sequence used as a key)", 1, 2)),
+    ("? !x [a]\n: 1\n", {("a",): 1}),
+]
+
+
+@pytest.mark.parametrize("text, expected", COMPLEX_KEYS)
+def test_complex_keys_refused_on_every_road(text, expected):
+    check_every_road(text, expected, OPT_REJECT_COMPLEX_KEYS)
+    check_every_road(text, [expected] if not isinstance(expected, Raises) else expected, OPT_REJECT_COMPLEX_KEYS,
+                     roads=STREAM_ROADS)
+
+
 # %TAG redefinitions of "!" and "!!" hold on every road.
 TAG_HANDLES = [
     ("%TAG !! tag:example.com,2000:app/\n---\n!!int 1\n", "1"),
@@ -266,6 +281,11 @@ DUPLICATE_KEYS = [
     ("? !x [b]\n: 1\n? [b]\n: 2\n", duplicate("[b]", 3, 3)),
     ("- {a: 1, &x a: 2}\n", duplicate("a", 1, 13)),
     ("!x a: 1\n!x b: 2\n", {"a": 1, "b": 2}),
+    # The first repeat in the order the keys complete, and only once the
+    # whole text has read: a syntax error anywhere comes first.
+    ("a: 1\na: {b: 1, b: 2}\n", duplicate("b", 2, 11)),
+    ("a: 1\na: 2\nb\n", parse_error("expected ':' after mapping key", 3, 1)),
+    ("a: 1\na: 2\n---\n[\n", parse_error("unclosed flow collection at end of input", 5, 1)),
     ("'1': a\n1: b\n", {"1": "a", 1: "b"}),
 ]
 
@@ -351,38 +371,40 @@ def accepted(road_outcome):
     return road_outcome if road_outcome[0] == "raises" else ("accepted",)
 
 
-def road_outcomes(text):
+def road_outcomes(text, option=0):
     """(road, its outcome, the plain road's) for every road, compared where
     the roads are meant to agree. The include and round-trip roads of loads
     drop empty explicit documents (so they may read another first document
     where the plain road reads None), and a round-trip document of several
     documents reads as their list: there only acceptance is compared."""
-    plain = outcome(ROADS["plain"], text, 0)
-    pairs = [("annotated", outcome(ROADS["annotated"], text, 0), plain)]
-    include = outcome(ROADS["include"], text, 0)
+    plain = outcome(ROADS["plain"], text, option)
+    pairs = [("annotated", outcome(ROADS["annotated"], text, option), plain)]
+    include = outcome(ROADS["include"], text, option)
     try:
-        documents = len(quendrile.loads(text, option=OPT_ROUND_TRIP))
+        documents = len(quendrile.loads(text, option=option | OPT_ROUND_TRIP))
     except Exception:  # noqa: BLE001 - the outcome below holds the error
         documents = 1
-    trip = outcome(ROADS["round trip"], text, 0)
+    trip = outcome(ROADS["round trip"], text, option)
     if plain == ("value", "None"):
         pairs += [("include", accepted(include), accepted(plain)), ("round trip", accepted(trip), accepted(plain))]
     else:
         pairs.append(("include", include, plain))
         pairs.append(("round trip", trip if documents == 1 else accepted(trip),
                       plain if documents == 1 else accepted(plain)))
-    stream = outcome(STREAM_ROADS["plain"], text, 0)
-    pairs += [(f"{name} stream", outcome(STREAM_ROADS[name], text, 0), stream) for name in ("annotated", "round trip")]
+    stream = outcome(STREAM_ROADS["plain"], text, option)
+    pairs += [(f"{name} stream", outcome(STREAM_ROADS[name], text, option), stream)
+              for name in ("annotated", "round trip")]
     return pairs
 
 
 @pytest.mark.skipif(not SUITE_TEXTS, reason="YAML test suite data not present")
 @settings(max_examples=EXAMPLES, deadline=None, suppress_health_check=[HealthCheck.too_slow])
-@given(source=st.sampled_from(SUITE_TEXTS or [""]), edits=EDITS)
-def test_syntax_tree_roads_agree_with_the_plain_road(source, edits):
+@given(source=st.sampled_from(SUITE_TEXTS or [""]), edits=EDITS,
+       option=st.sampled_from([0, OPT_DUPLICATE_KEYS_ERROR, OPT_REJECT_COMPLEX_KEYS, OPT_YAML_1_1]))
+def test_syntax_tree_roads_agree_with_the_plain_road(source, edits, option):
     text = mutated(source, edits)
-    for name, got, want in road_outcomes(text):
-        assert got == want, f"{name} road on {text!r}"
+    for name, got, want in road_outcomes(text, option):
+        assert got == want, f"{name} road on {text!r} with option {option}"
 
 
 def test_suite_inputs_agree_on_every_road():
