@@ -345,8 +345,9 @@ PIECES = list(" \n-:?,[]{}#&*!|>'\"%\t") + ["a", "0", "\r\n", "  ", "---", "..."
 
 
 def mutated(text, edits):
+    """The text after each edit: (kind, where in thousandths of the text, piece)."""
     for kind, where, piece in edits:
-        at = int(where * len(text))
+        at = where * len(text) // 1000
         if kind == "delete":
             text = text[:at] + text[at + len(piece):]
         elif kind == "insert":
@@ -362,7 +363,7 @@ def mutated(text, edits):
 
 
 EDITS = st.lists(st.tuples(st.sampled_from(["delete", "insert", "replace", "repeat"]),
-                           st.floats(min_value=0, max_value=1), st.sampled_from(PIECES)),
+                           st.integers(min_value=0, max_value=1000), st.sampled_from(PIECES)),
                  min_size=1, max_size=3)
 
 
