@@ -76,6 +76,33 @@ Status decode_keyed_entry(Decoder& d, ValuePair& pair) {
   return decode_node_or_null(d, true, pair.value);
 }
 
+// Where a duplicate key is reported: at its content, after its properties,
+// where the syntax tree places the key node; a key with neither properties
+// nor content stands at its "?" (or at its ":" when it has no "?" either).
+// Spans are copied: peeking may pull more tokens and move the window.
+Span key_position(Decoder& d) {
+  const Token* token = d.peek(d.pos);
+  const Span first = token->span;
+  const bool keyed = token->kind == TokenKind::Key;
+  std::uint32_t at = keyed ? d.pos + 1 : d.pos;
+  bool properties = false;
+  for (token = d.peek(at); token && (token->kind == TokenKind::Anchor || token->kind == TokenKind::Tag);
+       token = d.peek(++at)) {
+    properties = true;
+  }
+  if (token == nullptr) return first;
+  switch (token->kind) {
+    case TokenKind::Scalar:
+    case TokenKind::Alias:
+    case TokenKind::MappingStart:
+    case TokenKind::SequenceStart:
+    case TokenKind::SequenceEntry:
+      return token->span;
+    default:
+      return properties || !keyed ? token->span : first;
+  }
+}
+
 // Turns `item` into a mapping of one pair and gives that pair.
 ValuePair& make_single_pair(Value& item) {
   Mapping& pairs = item.data.emplace<Mapping>();
@@ -150,6 +177,7 @@ std::expected<Mapping, LoadError> decode_mapping(Decoder& d, bool flow) {
       ++d.pos;
       continue;
     }
+    const Span key_span = d.checks_duplicates() && !d.first_duplicate ? key_position(d) : span;
     ValuePair& pair = pairs.emplace_back();
     Status decoded = kind == TokenKind::Key ? decode_keyed_entry(d, pair) : decode_implicit_entry(d, flow, pair);
     if (!decoded) return std::unexpected(std::move(decoded.error()));
@@ -158,9 +186,7 @@ std::expected<Mapping, LoadError> decode_mapping(Decoder& d, bool flow) {
     if (auto ok = check_complex_key(d.switches.reject_complex_keys, pair.key, span); !ok) {
       return std::unexpected(std::move(ok.error()));
     }
-    if (auto ok = check_duplicate_key(d, seen_keys, pair.key, span); !ok) {
-      return std::unexpected(std::move(ok.error()));
-    }
+    check_duplicate_key(d, seen_keys, pair.key, key_span);
   }
   return take_exact(pairs);
 }

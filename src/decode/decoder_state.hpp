@@ -36,6 +36,10 @@ struct Decoder {
   AnchorTable anchors;   // per document
   TagHandles tag_handles;  // per document
   std::vector<std::string> warnings;
+  // The first repeated key in error mode. It fails the load only once the
+  // whole stream has decoded, so that a syntax error anywhere comes first,
+  // as on the syntax-tree roads, whose key checks run on complete trees.
+  std::optional<LoadError> first_duplicate;
   // Scratch buffers for collections (decode/scratch.hpp).
   ScratchLoan scratch_loan;
   std::deque<Sequence>& item_scratch = scratch_loan.get().items;

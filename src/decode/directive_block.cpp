@@ -78,6 +78,13 @@ std::expected<void, LoadError> read_directive_line(std::string_view text, const 
   return {};
 }
 
+TagHandles declared_tag_handles(std::span<const std::string> directives) {
+  TagHandles handles;
+  bool yaml_seen = false;
+  for (const std::string& line : directives) (void)read_directive_line(line, Span{}, yaml_seen, handles);
+  return handles;
+}
+
 std::expected<void, LoadError> read_directive_block(Decoder& d) {
   Span first = d.current().span;
   bool yaml_seen = false;

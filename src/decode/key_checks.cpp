@@ -8,6 +8,7 @@
 #include "decode/check_messages.hpp"
 #include "decode/exact_integer.hpp"
 #include "decode/merge.hpp"
+#include "decode/shown_key.hpp"
 #include "resolver/timestamp.hpp"
 
 namespace quendrile {
@@ -124,41 +125,18 @@ void append_key_text(std::string& out, const Value& key) {
       out += '}';
       return;
     }
-    case ValueKind::Tagged: {
-      const Tagged& tagged = *key.as_tagged();
-      out += "t:";
-      out += tagged.tag;
-      out += ':';
-      append_nested(out, *tagged.value);
+    case ValueKind::Tagged:
+      // Without hooks a custom tag does not change the key Python gets, and
+      // the syntax-tree roads compare keys the same way.
+      append_nested(out, *key.as_tagged()->value);
       return;
-    }
   }
 }
 
-// A key pasted together from aliases can run to millions of characters;
-// messages show its start and say that it was cut.
-constexpr std::size_t kShownKeyChars = 300;
-constexpr std::string_view kCutMarker = "... (key cut after 300 characters)";
-// Enough bytes for kShownKeyChars characters of up to four bytes, and one more.
-constexpr std::size_t kShownKeyBytes = kShownKeyChars * 4 + 1;
-
 std::string shown_key(const Value& key) {
-  std::string out;
-  if (const std::string* text = key.as_string()) {
-    out.assign(*text, 0, kShownKeyBytes);
-  } else {
-    append_debug_value(out, key, kShownKeyBytes);
-  }
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    if ((static_cast<unsigned char>(out[i]) & 0xC0) == 0x80) continue;  // inside a character
-    if (chars++ == kShownKeyChars) {
-      out.resize(i);
-      out += kCutMarker;
-      break;
-    }
-  }
-  return out;
+  ShownKey shown;
+  shown.append_value(key);
+  return std::move(shown).finish();
 }
 
 }  // namespace
@@ -178,15 +156,14 @@ std::expected<void, LoadError> check_complex_key(bool reject, const Value& key, 
   return std::unexpected(LoadError{message, span, LoadErrorKind::ComplexKey});
 }
 
-std::expected<void, LoadError> check_duplicate_key(Decoder& d, StringSet& seen, const Value& key,
-                                                   const Span& span) {
-  if (!d.checks_duplicates() || is_merge_marker(key)) return {};
-  if (seen.insert(duplicate_key_text(key)).second) return {};
+void check_duplicate_key(Decoder& d, StringSet& seen, const Value& key, const Span& span) {
+  if (!d.checks_duplicates() || d.first_duplicate || is_merge_marker(key)) return;
+  if (seen.insert(duplicate_key_text(key)).second) return;
   if (d.switches.duplicate_keys_error) {
-    return std::unexpected(LoadError{duplicate_key_message(shown_key(key)), span, LoadErrorKind::DuplicateKey});
+    d.first_duplicate = LoadError{duplicate_key_message(shown_key(key)), span, LoadErrorKind::DuplicateKey};
+  } else {
+    d.warnings.push_back(duplicate_key_warning(shown_key(key), span));
   }
-  d.warnings.push_back(duplicate_key_warning(shown_key(key), span));
-  return {};
 }
 
 }  // namespace quendrile

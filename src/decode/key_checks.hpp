@@ -18,8 +18,9 @@ std::string duplicate_key_text(const Value& key);
                                                                const Span& span);
 
 // Enters the key into its mapping's key set when a duplicate-key mode is on;
-// a repeat fails or adds a warning. Merge keys are never checked.
-[[nodiscard]] std::expected<void, LoadError> check_duplicate_key(Decoder& decoder, StringSet& seen,
-                                                                 const Value& key, const Span& span);
+// a repeat adds a warning, or in error mode becomes the decoder's
+// first_duplicate (later keys are then not checked). Merge keys are never
+// checked.
+void check_duplicate_key(Decoder& decoder, StringSet& seen, const Value& key, const Span& span);
 
 }  // namespace quendrile

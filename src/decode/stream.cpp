@@ -82,6 +82,7 @@ std::expected<void, LoadError> decode_documents(Decoder& d, std::vector<Value>& 
 std::expected<DecodeOutput, LoadError> decode_with(Decoder& d) {
   DecodeOutput out;
   if (auto ok = decode_documents(d, out.documents); !ok) return std::unexpected(std::move(ok.error()));
+  if (d.first_duplicate) return std::unexpected(std::move(*d.first_duplicate));
   if (d.merge_seen) {
     for (Value& root : out.documents) with_stack_guard([&] { apply_value_merge_keys(root); });
   }

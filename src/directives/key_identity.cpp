@@ -6,11 +6,8 @@
 #include "resolver/timestamp.hpp"
 
 namespace quendrile {
-namespace {
 
-// The value a scalar (or an empty node, read as the empty text) converts to,
-// as the plain decoder would hold it.
-Value scalar_value(ResolverMode mode, std::string_view text, ScalarStyle style, const std::optional<std::string>& tag) {
+Value key_scalar_value(ResolverMode mode, std::string_view text, ScalarStyle style, const std::optional<std::string>& tag) {
   ScalarTag scalar_tag = tag ? ScalarTag(*tag) : std::nullopt;
   // Strict YAML 1.1 reads untagged plain dates as dates on this road.
   if (mode == ResolverMode::Yaml11Strict && !tag && style == ScalarStyle::Plain) {
@@ -36,6 +33,8 @@ Value scalar_value(ResolverMode mode, std::string_view text, ScalarStyle style, 
   }
   return Value::string(std::string(text));
 }
+
+namespace {
 
 void append_number(std::string& out, std::uint32_t number) {
   out += '#';
@@ -81,9 +80,9 @@ std::string KeyIdentities::canonical_key_text(const YamlNode& key) {
 
 std::string KeyIdentities::scalar_text(const YamlNode& key) const {
   if (const ScalarNode* scalar = key.as_scalar()) {
-    return duplicate_key_text(scalar_value(mode_, scalar->text, scalar->style, key.tag));
+    return duplicate_key_text(key_scalar_value(mode_, scalar->text, scalar->style, key.tag));
   }
-  return duplicate_key_text(scalar_value(mode_, {}, ScalarStyle::Plain, key.tag));  // an empty node
+  return duplicate_key_text(key_scalar_value(mode_, {}, ScalarStyle::Plain, key.tag));  // an empty node
 }
 
 std::uint32_t KeyIdentities::intern(std::string text) {

@@ -1,14 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/hash.hpp"
 #include "directives/anchor_index.hpp"
 #include "resolver/resolve.hpp"
+#include "resolver/value.hpp"
 #include "roundtrip/ast.hpp"
 
 namespace quendrile {
+
+// The value a scalar (or an empty node, read as the empty text) converts to,
+// as the plain decoder would hold it.
+Value key_scalar_value(ResolverMode mode, std::string_view text, ScalarStyle style,
+                       const std::optional<std::string>& tag);
 
 // Numbers mapping keys so that two keys get the same number exactly when
 // Python finds them equal as dict keys once converted: 1, 1.0, 0x1 and true

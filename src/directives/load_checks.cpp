@@ -1,45 +1,52 @@
 #include "directives/load_checks.hpp"
 
-#include "core/escaped_text.hpp"
 #include "core/stack_guard.hpp"
 #include "decode/check_messages.hpp"
+#include "decode/shown_key.hpp"
 #include "directives/key_identity.hpp"
 #include "directives/merge_key_node.hpp"
 
 namespace quendrile {
 namespace {
 
-// How a key is named in the messages: a scalar by its text, any other node by
-// the printed form of its kind ("Null", Alias("a"), or the collection with
-// every child printed in full).
-std::string shown_key(const YamlNode& key) {
-  if (const ScalarNode* scalar = key.as_scalar()) return scalar->text;
-  std::string out;
-  if (const AliasNode* alias = key.as_alias()) {
-    out = "Alias(";
-    append_escaped_literal(out, alias->name);
-    out += ')';
-  } else if (const SequenceNode* sequence = key.as_sequence()) {
-    out = "Sequence([";
-    for (std::size_t i = 0; i < sequence->items.size(); ++i) {
-      if (i) out += ", ";
-      append_debug_yaml_node(out, sequence->items[i]);
+// Shows a key as the plain road shows the key it decodes: an alias as what
+// it means, a scalar as the value it reads as.
+void append_shown_key(ShownKey& shown, const YamlNode& key, ResolverMode mode, const AnchorIndex& anchors) {
+  with_stack_guard([&] {
+    if (shown.full()) return;
+    if (key.as_alias()) {
+      const YamlNode* definition = anchors.definition_of(key);
+      if (definition == nullptr) return shown.append("null");
+      return append_shown_key(shown, *definition, mode, anchors);
     }
-    out += "])";
-  } else if (const MappingNode* mapping = key.as_mapping()) {
-    out = "Mapping([";
-    for (std::size_t i = 0; i < mapping->pairs.size(); ++i) {
-      out += i ? ", (" : "(";
-      append_debug_yaml_node(out, mapping->pairs[i].key);
-      out += ", ";
-      append_debug_yaml_node(out, mapping->pairs[i].value);
-      out += ')';
+    if (const SequenceNode* sequence = key.as_sequence()) {
+      shown.append("[");
+      for (std::size_t i = 0; i < sequence->items.size() && !shown.full(); ++i) {
+        if (i) shown.append(", ");
+        append_shown_key(shown, sequence->items[i], mode, anchors);
+      }
+      return shown.append("]");
     }
-    out += "])";
-  } else {
-    out = "Null";
-  }
-  return out;
+    if (const MappingNode* mapping = key.as_mapping()) {
+      shown.append("{");
+      for (std::size_t i = 0; i < mapping->pairs.size() && !shown.full(); ++i) {
+        if (i) shown.append(", ");
+        append_shown_key(shown, mapping->pairs[i].key, mode, anchors);
+        shown.append(": ");
+        append_shown_key(shown, mapping->pairs[i].value, mode, anchors);
+      }
+      return shown.append("}");
+    }
+    const ScalarNode* scalar = key.as_scalar();
+    shown.append_value(scalar ? key_scalar_value(mode, scalar->text, scalar->style, key.tag)
+                              : key_scalar_value(mode, {}, ScalarStyle::Plain, key.tag));  // an empty node
+  });
+}
+
+std::string shown_key(const YamlNode& key, ResolverMode mode, const AnchorIndex& anchors) {
+  ShownKey shown;
+  append_shown_key(shown, key, mode, anchors);
+  return std::move(shown).finish();
 }
 
 // Walks the mappings of one tree in document order and hands every repeated
@@ -62,11 +69,13 @@ class DuplicateWalk {
       }
     } else if (const MappingNode* mapping = node.as_mapping()) {
       HashSet<std::uint32_t> seen;
+      // A pair is checked once its key and value are walked: the order in
+      // which the plain decoder meets repeated keys.
       for (const NodePair& pair : mapping->pairs) {
+        if (!visit(pair.key) || !visit(pair.value)) return false;
         if (!is_merge_key_node(pair.key) && !seen.insert(identities_.identity(pair.key)).second) {
           if (!found_(pair.key)) return false;
         }
-        if (!visit(pair.key) || !visit(pair.value)) return false;
       }
     }
     return true;
@@ -94,7 +103,7 @@ std::optional<DuplicateKeyFinding> first_duplicate_key_in_documents(std::span<co
   std::optional<DuplicateKeyFinding> finding;
   for (const YamlNode& root : roots) {
     walk_duplicates(root, identities, [&](const YamlNode& key) {
-      finding = DuplicateKeyFinding{duplicate_key_message(shown_key(key)), key.span};
+      finding = DuplicateKeyFinding{duplicate_key_message(shown_key(key, mode, anchors)), key.span};
       return false;
     });
     if (finding) break;
@@ -108,7 +117,7 @@ std::vector<std::string> duplicate_key_warnings(std::span<const YamlNode> roots,
   std::vector<std::string> warnings;
   for (const YamlNode& root : roots) {
     walk_duplicates(root, identities, [&](const YamlNode& key) {
-      warnings.push_back(duplicate_key_warning(shown_key(key), key.span));
+      warnings.push_back(duplicate_key_warning(shown_key(key, mode, anchors), key.span));
       return true;
     });
   }

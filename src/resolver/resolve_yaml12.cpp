@@ -25,6 +25,8 @@ Resolution resolve_tagged(std::string_view text, std::string_view tag) noexcept 
       if (const auto f = parse_float_text(text)) return float_resolution(*f);
       return str_resolution();
     case CoreTag::Merge:
+      // A key tagged as a merge key merges in every reading mode, as "<<" does.
+      return merge_resolution();
     case CoreTag::Other:
       break;
   }

@@ -67,18 +67,22 @@ ComposeStatus check_not_block_collection_key(const Composer& c) {
 // a value, a key after "?" may be a sequence whose "-" entries stand at the
 // indentation of the "?".
 ComposeStatus compose_keyed_entry(Composer& c, const YamlNode& mapping, NodePair& pair) {
-  const bool explicit_key = c.current().is_explicit();
+  const Token& key_token = c.current();
   ++c.cursor;
-  auto key_end = compose_or_null(c, explicit_key, explicit_key ? kExplicitKeyContext : kKeyContext, pair.key);
+  // A "?" with no key after it holds an empty key, placed at the "?".
+  auto key_end = compose_or_null(c, true, key_token.is_explicit() ? kExplicitKeyContext : kKeyContext, pair.key,
+                                 &key_token.span);
   if (!key_end) return std::unexpected(std::move(key_end.error()));
   if (c.current_is(TokenKind::Value)) ++c.cursor;
-  pair.key.explicit_key = explicit_key;
+  pair.key.explicit_key = key_token.is_explicit();
   return compose_value(c, mapping, pair, *key_end, true);
 }
 
-// An entry without a Key token, such as ": value".
+// An entry without a Key token, such as ": value". As on the plain road, a
+// block entry needs its ":", and a token that starts no entry is refused.
 ComposeStatus compose_unkeyed_entry(Composer& c, const YamlNode& mapping, bool flow, NodePair& pair) {
   const Token& first = c.current();
+  const std::uint32_t start = c.cursor;
   if (!flow) {
     if (auto ok = check_not_block_collection_key(c); !ok) return ok;
   }
@@ -93,9 +97,8 @@ ComposeStatus compose_unkeyed_entry(Composer& c, const YamlNode& mapping, bool f
     ++c.cursor;
     return compose_value(c, mapping, pair, key_end, true);
   }
-  if (!flow && first.kind == TokenKind::Scalar) {
-    return std::unexpected(ScanError{"expected ':' after mapping key", first.span});
-  }
+  if (c.cursor == start) return std::unexpected(ScanError{"unexpected token in mapping", first.span});
+  if (!flow) return std::unexpected(ScanError{"expected ':' after mapping key", first.span});
   c.attacher.leaf(pair.value, value_context(mapping, pair.key).introducer, true);
   return {};
 }
@@ -125,10 +128,10 @@ void finish_single_pair(Composer& c, YamlNode& mapping, const NodeContext& conte
   c.attacher.settle(mapping, end, context.allow_inline);
 }
 
-// One entry of a sequence that no "-" introduces: in a flow sequence, an
-// entry with a ":" is a one-pair mapping.
-NodeComposed compose_flow_entry(Composer& c, bool flow, const NodeContext& context, YamlNode& out) {
-  if (flow && c.current_is(TokenKind::Value)) {  // ": value", with an empty key at the ":"
+// One entry of a flow sequence that no "-" introduces: an entry with a ":"
+// is a one-pair mapping.
+NodeComposed compose_flow_entry(Composer& c, const NodeContext& context, YamlNode& out) {
+  if (c.current_is(TokenKind::Value)) {  // ": value", with an empty key at the ":"
     const Span colon = c.current().span;
     ++c.cursor;
     NodePair& pair = make_single_pair(out, colon);
@@ -139,7 +142,7 @@ NodeComposed compose_flow_entry(Composer& c, bool flow, const NodeContext& conte
     finish_single_pair(c, out, context);
     return true;
   }
-  if (flow && c.current_is(TokenKind::Key)) {
+  if (c.current_is(TokenKind::Key)) {
     const Token& key_token = c.current();
     ++c.cursor;
     NodePair& pair = make_single_pair(out, key_token.span);
@@ -157,10 +160,10 @@ NodeComposed compose_flow_entry(Composer& c, bool flow, const NodeContext& conte
   // The entry may turn out to be the key of a one-pair mapping ("[k]: v"),
   // so its last attachment steps wait until that is known.
   NodeContext entry_context = context;
-  entry_context.deferred = flow;
+  entry_context.deferred = true;
   LineColumn end;
   NodeComposed composed = compose_node(c, false, entry_context, out, &end);
-  if (!composed || !*composed || !flow) return composed;
+  if (!composed || !*composed) return composed;
   if (!c.current_is(TokenKind::Value)) {
     c.attacher.settle(out, end, context.allow_inline);
     return true;
@@ -195,20 +198,23 @@ bool starts_compact(const YamlNode& item, const Span& entry) {
 
 // The "-" entry at the cursor. Its dash is recorded (when the item starts
 // on a later line) as soon as the item opens, which is before any comment
-// below the dash is placed.
-ComposeStatus compose_dash_entry(Composer& c, const NodeContext& context, std::vector<YamlNode>& items) {
+// below the dash is placed. A "-" followed by another "-" or by the end of
+// the sequence holds an empty item; so does one of an indentless sequence
+// followed by anything that starts no node (the ":" that ends an explicit
+// key's sequence, «?\n-\n: v»), while in a block sequence that token is left
+// to the sequence, which refuses it.
+ComposeStatus compose_dash_entry(Composer& c, const NodeContext& context, bool indentless,
+                                 std::vector<YamlNode>& items) {
   const Span dash = c.current().span;
   ++c.cursor;
   YamlNode& item = items.emplace_back();
-  if (!c.at_end()) {
-    const TokenKind next = c.current().kind;
-    // The ":" after a "-" ends an explicit key's sequence («?\n-\n: v»).
-    if (closes_collection(next) || next == TokenKind::Key || next == TokenKind::SequenceEntry ||
-        next == TokenKind::Value) {
-      item = empty_node_at(dash);
-      c.attacher.leaf(item, context.introducer, context.allow_inline);
-      return {};
-    }
+  const auto empty_item = [&] {
+    item = empty_node_at(dash);
+    c.attacher.leaf(item, context.introducer, context.allow_inline);
+  };
+  if (!c.at_end() && (closes_collection(c.current().kind) || c.current_is(TokenKind::SequenceEntry))) {
+    empty_item();
+    return {};
   }
   // The item's first line is that of the token after its properties.
   std::uint32_t first = c.cursor;
@@ -220,7 +226,11 @@ ComposeStatus compose_dash_entry(Composer& c, const NodeContext& context, std::v
   NodeComposed composed = compose_node(c, false, context, item);
   if (!composed) return std::unexpected(std::move(composed.error()));
   if (!*composed) {
-    items.pop_back();
+    if (indentless) {
+      empty_item();
+    } else {
+      items.pop_back();
+    }
     return {};
   }
   item.comments.compact = starts_compact(item, dash);
@@ -243,12 +253,10 @@ ComposeStatus compose_mapping(Composer& c, bool flow, YamlNode& node) {
       ++c.cursor;
       continue;
     }
-    const std::uint32_t start = c.cursor;
     NodePair& pair = pairs.emplace_back();
     ComposeStatus entry = token.kind == TokenKind::Key ? compose_keyed_entry(c, node, pair)
                                                         : compose_unkeyed_entry(c, node, flow, pair);
     if (!entry) return entry;
-    if (c.cursor == start) break;
   }
   node.as_mapping()->pairs = take_exact(pairs);
   return {};
@@ -265,14 +273,16 @@ ComposeStatus compose_sequence(Composer& c, bool flow, YamlNode& node) {
       break;
     }
     if (token.kind == TokenKind::SequenceEntry) {
-      if (auto ok = compose_dash_entry(c, item_context, items); !ok) return ok;
+      if (auto ok = compose_dash_entry(c, item_context, false, items); !ok) return ok;
       continue;
     }
+    // In a block sequence every item has its "-".
+    if (!flow) return std::unexpected(ScanError{"expected '-' before a block sequence item", token.span});
     const bool after_comma = token.kind == TokenKind::FlowEntry;
     if (after_comma) ++c.cursor;
     const std::uint32_t start = c.cursor;
     YamlNode& item = items.emplace_back();
-    NodeComposed composed = compose_flow_entry(c, flow, item_context, item);
+    NodeComposed composed = compose_flow_entry(c, item_context, item);
     if (!composed) return std::unexpected(std::move(composed.error()));
     if (!*composed) {
       items.pop_back();
@@ -293,7 +303,7 @@ ComposeStatus compose_indentless_sequence(Composer& c, YamlNode& node) {
   std::vector<YamlNode>& items = c.scratch(c.item_scratch);
   const NodeContext item_context{Introducer::dash_line(node.span.column), true, false};
   while (c.current_is(TokenKind::SequenceEntry)) {
-    if (auto ok = compose_dash_entry(c, item_context, items); !ok) return ok;
+    if (auto ok = compose_dash_entry(c, item_context, true, items); !ok) return ok;
   }
   if (c.current_is(TokenKind::MappingEnd)) ++c.cursor;
   node.as_sequence()->items = take_exact(items);

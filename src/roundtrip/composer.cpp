@@ -107,7 +107,10 @@ ComposeStatus compose_implicit_document(Composer& c, PendingDirectives& pending,
     add_root(c, pending, start_offset, false, root);
     return finish_document(c);
   }
+  // A stray token: skipped, and it ends the document's anchors and handles
+  // as the plain road's reading does.
   roots.pop_back();
+  c.tag_handles.clear();
   if (c.cursor == start) ++c.cursor;
   return {};
 }

@@ -97,6 +97,7 @@ Step Scanner::fetch_block_scalar(bool literal) {
   }
 
   std::uint32_t trailing_breaks = 0;
+  bool last_line_broken = false;  // the last content line ends with a line break
   if (has_content) {
     std::uint32_t empty_lines = reader_.skip_indentation(indentation);
     bool first = true;
@@ -120,6 +121,7 @@ Step Scanner::fetch_block_scalar(bool literal) {
       owned_text.append(reinterpret_cast<const char*>(reader_.input) + begin, reader_.pos - begin);
       bool had_break = is_break(reader_.byte());
       if (had_break) reader_.consume_line_break();
+      last_line_broken = had_break;
       empty_lines = reader_.skip_indentation(indentation);
       trailing_breaks = empty_lines + (had_break ? 1 : 0);
       previous_more_indented = more_indented;
@@ -154,7 +156,9 @@ Step Scanner::fetch_block_scalar(bool literal) {
     case Chomping::Strip:
       break;
     case Chomping::Clip:
-      if (!text_empty) owned_text.push_back('\n');
+      // Clipping keeps the last line's break; a text that ends on the last
+      // content line has none to keep.
+      if (!text_empty && last_line_broken) owned_text.push_back('\n');
       break;
     case Chomping::Keep:
       owned_text.append(trailing_breaks, '\n');

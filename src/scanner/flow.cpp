@@ -31,6 +31,7 @@ Step Scanner::fetch_flow_collection_start(bool mapping) {
   ++flow_level_;
   flow_levels_.push_back({mapping, flow_explicit_key_, flow_entry_has_value_});
   simple_key_allowed_ = true;
+  adjacent_value_allowed_ = false;
   flow_explicit_key_ = false;
   flow_entry_has_value_ = false;
   flow_entry_has_content_ = false;

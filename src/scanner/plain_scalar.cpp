@@ -60,10 +60,12 @@ struct PlainText {
   std::uint32_t end_offset = 0;  // after the last content character
   bool tab_in_last_indent = false;  // the scalar stopped after a fold whose last line's blanks held a tab
   std::optional<Span> tab_indented_line;  // a continuation line indented by tabs only
+  std::optional<Span> shallow_flow_line;  // a line of a flow collection that breaks flow_line_indented
 };
 
 // Scans the scalar's lines from the cursor; leaves the cursor on the
 // character that ended it (after blanks and line breaks it consumed).
+// `indent` is the block context's indentation.
 template <bool Flow>
 PlainText scan_plain(Reader& r, std::string& owned, std::int64_t indent) {
   const auto& stops = Flow ? kFlowStops : kBlockStops;
@@ -153,6 +155,12 @@ PlainText scan_plain(Reader& r, std::string& owned, std::int64_t indent) {
     // "?" is no indicator inside the scalar: «a\n  ? b» is «a ? b».
     bool stops_here = c == '#' || (c == ':' && is_blank_break_or_end(in[r.pos + 1]));
     if constexpr (Flow) {
+      // The next line is checked here, as the scanner checks a line that
+      // starts after a token: this scalar consumed its line break.
+      if (c != '#' && !flow_line_indented(r.column, c, indent)) {
+        result.shallow_flow_line = r.span();
+        break;
+      }
       stops_here = stops_here || c == '[' || c == '{';
     } else {
       stops_here = stops_here || std::int64_t{r.column} <= indent || r.at_document_marker();
@@ -196,10 +204,11 @@ Step Scanner::fetch_plain_scalar() {
   const bool tab_before = tab_in_whitespace_;
   const Span start = reader_.span();
   const bool flow = in_flow();
-  PlainText scanned = flow ? scan_plain<true>(reader_, owned(), indent_)
+  PlainText scanned = flow ? scan_plain<true>(reader_, owned(), flow_start_indent_)
                            : scan_plain<false>(reader_, owned(), indent_);
 
   if (scanned.tab_indented_line) return fail_tab(*scanned.tab_indented_line);
+  if (scanned.shallow_flow_line) return fail_shallow_flow_line(*scanned.shallow_flow_line);
   const bool later_line = reader_.line > start.line;
   simple_key_allowed_ = !flow && later_line;
   if (!flow) {

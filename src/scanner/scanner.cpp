@@ -104,6 +104,10 @@ Step Scanner::fail(std::string message, Span at) {
 
 Step Scanner::fail_tab(Span at) { return fail("a tab cannot be used for indentation", at); }
 
+Step Scanner::fail_shallow_flow_line(Span at) {
+  return fail("flow content must be indented more than its block context", at);
+}
+
 Step Scanner::fail_reserved_indicator(unsigned char c) {
   return fail(std::string("'") + static_cast<char>(c) + "' is a reserved indicator and cannot start a plain scalar",
               reader_.span());
@@ -179,10 +183,12 @@ Step Scanner::fetch_next_token() {
   bool at_end = reader_.at_end();
 
   if (in_flow() && !at_end && reader_.line != first_line &&
-      std::int64_t{reader_.column} <= flow_start_indent_) {
-    return fail("flow content must be indented more than its block context", reader_.span());
+      !flow_line_indented(reader_.column, reader_.byte(), flow_start_indent_)) {
+    return fail_shallow_flow_line(reader_.span());
   }
   if (!in_flow() && !at_end) {
+    // A closed flow collection's adjacent ":" ends with the flow context.
+    adjacent_value_allowed_ = false;
     block_closed_ = false;
     unroll_indent(reader_.column);
     if (in_sequence_) close_finished_sequence();

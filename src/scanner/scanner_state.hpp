@@ -54,6 +54,13 @@ struct FlowLevel {
   bool outer_has_value = false;
 };
 
+// Every line of a flow collection inside a block collection is indented
+// more than the block context, whatever its first token; only a closing
+// bracket or brace may stand at the block context's own indentation.
+constexpr bool flow_line_indented(std::int64_t column, unsigned char first, std::int64_t block_indent) {
+  return column > block_indent || (column == block_indent && (first == ']' || first == '}'));
+}
+
 // Where a token's text lives: a slice of the input or of the owned texts.
 struct TextRef {
   bool owned = false;
@@ -168,6 +175,7 @@ class Scanner {
   // Records the first error; scanning stops with it.
   Step fail(std::string message, Span at);
   Step fail_tab(Span at);  // the tab-indentation error
+  Step fail_shallow_flow_line(Span at);  // a flow line that breaks flow_line_indented
   Step take_flow_value_indicator(Span at);
   Step fail_reserved_indicator(unsigned char c);
 

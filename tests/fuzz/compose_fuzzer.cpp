@@ -34,16 +34,43 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Whether a line that begins with `rest` leaves directives allowed after it:
+// only a document-end marker allows them, and only content forbids them
+// (blank and comment lines, and directives, change nothing).
+bool allows_directives_after(std::string_view rest, bool allowed) {
+  const std::size_t first = rest.find_first_not_of(" \t");
+  if (first == std::string_view::npos || rest[first] == '#' || rest[first] == '\n' || rest[first] == '\r') {
+    return allowed;
+  }
+  if (first == 0 && rest.starts_with("...") && (rest.size() == 3 || std::string_view(" \t\r\n").contains(rest[3]))) {
+    return true;
+  }
+  return allowed && first == 0 && rest[0] == '%';
+}
+
 // The line and character column of a byte offset, read from the text's
-// start: the reference the composer's counting must agree with.
+// start: the reference the composer's counting must agree with. As the
+// scanner does, a byte order mark takes no column where it opens a document:
+// at the start of a line while directives are allowed (the text's start, or
+// after a document-end marker until content).
 LineColumn position_of(std::string_view text, std::uint32_t offset) {
-  const std::size_t first = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   LineColumn at;
-  for (std::size_t i = first; i < offset; ++i) {
-    const char c = text[i];
-    if (c == '\n' || (c == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
+  bool directives_allowed = true;
+  bool line_start = true;
+  for (std::size_t i = 0; i < offset;) {
+    if (line_start) {
+      while (directives_allowed && i < offset && text.substr(i).starts_with(kByteOrderMark)) i += kByteOrderMark.size();
+      directives_allowed = allows_directives_after(text.substr(i), directives_allowed);
+      line_start = false;
+      continue;
+    }
+    const char c = text[i++];
+    if (c == '\n' || (c == '\r' && (i >= text.size() || text[i] != '\n'))) {
       ++at.line;
       at.column = 0;
+      line_start = true;
     } else if (c != '\r' && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
       ++at.column;
     }

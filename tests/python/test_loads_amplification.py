@@ -58,8 +58,8 @@ def test_duplicate_key_reports_cut_long_keys(text, shown, caplog):
     caplog.set_level(logging.WARNING, logger="quendrile")
     quendrile.loads(text, option=OPT_DUPLICATE_KEYS_WARN)
     [warning] = [r.getMessage() for r in caplog.records if r.name == "quendrile"]
-    if shown is None:  # the diagnostic form of a list of lists
-        assert message.startswith("duplicate mapping key: Sequence([Sequence([String(")
+    if shown is None:  # the flow form of a list of lists
+        assert message.startswith("duplicate mapping key: [[item, item, ")
         assert MARKER in message and len(message) < 1000
         assert MARKER in warning and len(warning) < 1000
     else:

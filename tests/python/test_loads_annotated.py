@@ -180,7 +180,9 @@ class TestAliases:
         loaded = quendrile.loads("? &k !t [1, 2]\n: [*k, *k]\n", option=A,
                                  tags={"!t": lambda v: calls.append(v) or tuple(v)})
         assert loaded == {(1, 2): [(1, 2), (1, 2)]}
-        assert len(calls) == 1 and type(calls[0]) is QuendrileAnnotatedList
+        # The anchored node is converted once, for the aliases; the key's own
+        # hook call takes its tuple form.
+        assert [type(call) for call in calls] == [QuendrileAnnotatedList, tuple]
         first, second = loaded[(1, 2)]
         assert first is second
 
@@ -231,10 +233,10 @@ class TestMergeGuards:
         assert loaded["m"] == {"a": 1}
 
     def test_merge_keys_that_convert_to_different_keys(self):
-        # Under YAML 1.2 "!!merge x" is a merge key whose key converts to "x":
-        # its rest finds no "x" entry while the "<<" slot is open.
+        # "!!merge x" is a merge key like "<<", whatever its text: a source
+        # that is no mapping joins the one open "<<" slot.
         text = "<<: 2\n!!merge x: 3\n<<: 4\n"
-        assert quendrile.loads(text, option=A) == quendrile.loads(text) == {"<<": [2, 4], "x": 3}
+        assert quendrile.loads(text, option=A) == quendrile.loads(text) == {"<<": [2, 3, 4]}
 
 
 class TestLoadChecks:

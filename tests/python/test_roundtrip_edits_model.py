@@ -121,6 +121,27 @@ def evaluate(root):
     return walk(root), dangling
 
 
+def same_value(a, b):
+    """Equal with the same types at every level and dict entries in the same
+    order: an assignment of such a value leaves the document as it is."""
+    if type(a) is not type(b):
+        return False
+    if isinstance(a, dict):
+        return len(a) == len(b) and all(
+            same_value(ka, kb) and same_value(va, vb) for (ka, va), (kb, vb) in zip(a.items(), b.items())
+        )
+    if isinstance(a, list):
+        return len(a) == len(b) and all(same_value(x, y) for x, y in zip(a, b))
+    return a == b
+
+
+def value_at(root, path):
+    value = evaluate(root)[0]
+    for step in path:
+        value = value[step]
+    return value
+
+
 def preorder(node, path=()):
     """(path, node) of every node reachable by a path, skipping repeated keys' earlier entries."""
     yield path, node
@@ -264,6 +285,9 @@ class DocumentEdits(RuleBasedStateMachine):
 
         def change(roots):
             target = self.model_node_in(roots, i, path)
+            current = value_at(roots[i], path)
+            if (isinstance(current, list) or key in current) and same_value(current[key], value):
+                return
             new = from_python(value)
             if target.kind == "seq":
                 new.anchor = target.value[key].anchor
@@ -289,6 +313,8 @@ class DocumentEdits(RuleBasedStateMachine):
         path, _ = data.draw(st.sampled_from(list(preorder(self.roots[i]))))
 
         def change(roots):
+            if same_value(value_at(roots[i], path), value):
+                return
             target = self.model_node_in(roots, i, path)
             anchor = target.anchor
             new = from_python(value)
@@ -417,7 +443,8 @@ class DocumentEdits(RuleBasedStateMachine):
             return
         i = self.doc_index(data)
         self.document[i] = value
-        self.roots[i] = from_python(value)
+        if not same_value(evaluate(self.roots[i])[0], value):
+            self.roots[i] = from_python(value)
 
     @rule(data=st.data())
     def delete_document(self, data):

@@ -1,5 +1,6 @@
 #include "ffi/convert/annotate.hpp"
 
+#include "decode/directive_block.hpp"
 #include "ffi/convert/annotation_source.hpp"
 #include "ffi/convert/collector_pause.hpp"
 #include "ffi/convert/node_converter.hpp"
@@ -12,7 +13,8 @@ PyResult<Ref> node_tree_to_annotated(const YamlNode& root, std::vector<std::stri
   if (!annotator) return std::unexpected(std::move(annotator.error()));
   CollectorPause pause(hooks);
   AliasObjectCache cache;
-  const NodeConversion how{mode, mode == ResolverMode::Yaml11Strict, &hooks, &*annotator};
+  const TagHandles handles = declared_tag_handles(root.directives);
+  const NodeConversion how{mode, mode == ResolverMode::Yaml11Strict, &hooks, &*annotator, &handles};
   return NodeConverter(how, anchors, cache).value(root);
 }
 

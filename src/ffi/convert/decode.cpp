@@ -110,6 +110,7 @@ class Converter {
         return keys_.get(*key.as_string());
       case ValueKind::Sequence:
       case ValueKind::Mapping:
+      case ValueKind::Tagged:
         return complex_key(key);
       default:
         return child(key, depth + 1);
@@ -117,11 +118,17 @@ class Converter {
   }
 
   // A hashable form of a sequence or mapping key: a tuple of the items, or a
-  // tuple of (key, value) 2-tuples. Anything else is converted as a value,
-  // from depth 0 (tags go through their hooks).
+  // tuple of (key, value) 2-tuples; a tagged collection's tag goes through
+  // its hooks with that tuple. Anything else is converted as a value, from
+  // depth 0 (tags go through their hooks).
   PyResult<Ref> complex_key(Value& key) {
     return with_stack_guard([&]() -> PyResult<Ref> {
       std::size_t base = items_.size();
+      if (Tagged* tagged = key.as_tagged(); tagged && (tagged->value->as_sequence() || tagged->value->as_mapping())) {
+        PyResult<Ref> form = complex_key(*tagged->value);
+        if (!form) return form;
+        return apply_tag_hooks(tagged->tag, std::move(*form), hooks_);
+      }
       if (Sequence* items = key.as_sequence()) {
         for (Value& item : *items) {
           if (PyResult<void> pushed = push(complex_key(item)); !pushed) return unwind(base, pushed);

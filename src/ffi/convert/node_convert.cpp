@@ -1,5 +1,6 @@
 #include "ffi/convert/node_convert.hpp"
 
+#include "decode/directive_block.hpp"
 #include "ffi/convert/collector_pause.hpp"
 #include "ffi/convert/node_converter.hpp"
 
@@ -9,13 +10,14 @@ PyResult<Ref> node_tree_to_python(const YamlNode& root, ResolverMode mode, const
                                   const AnchorIndex& anchors) {
   CollectorPause pause(hooks);
   AliasObjectCache cache;
-  const NodeConversion how{mode, mode == ResolverMode::Yaml11Strict, &hooks, nullptr};
+  const TagHandles handles = declared_tag_handles(root.directives);
+  const NodeConversion how{mode, mode == ResolverMode::Yaml11Strict, &hooks, nullptr, &handles};
   return NodeConverter(how, anchors, cache).value(root);
 }
 
 PyResult<Ref> node_value_to_python(const YamlNode& node, ResolverMode mode, bool timestamps,
-                                   const AnchorIndex& anchors, AliasObjectCache& cache) {
-  const NodeConversion how{mode, timestamps, nullptr, nullptr};
+                                   const AnchorIndex& anchors, AliasObjectCache& cache, const TagHandles* handles) {
+  const NodeConversion how{mode, timestamps, nullptr, nullptr, handles};
   return NodeConverter(how, anchors, cache).value(node);
 }
 

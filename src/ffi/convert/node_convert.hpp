@@ -2,6 +2,7 @@
 
 // Syntax trees to plain Python objects.
 
+#include "decode/tags.hpp"
 #include "directives/anchor_index.hpp"
 #include "ffi/binding/pending_exception.hpp"
 #include "ffi/convert/alias_cache.hpp"
@@ -22,9 +23,10 @@ PyResult<Ref> node_tree_to_python(const YamlNode& root, ResolverMode mode, const
 // Hook-free readings of single nodes of a document held as a tree; `cache`
 // is the caller's, so that aliases share their objects across calls. Keys
 // are always hashable; only a failure of the interpreter itself (memory) can
-// come back.
+// come back. `handles`: the %TAG handles of the node's document, when known.
 PyResult<Ref> node_value_to_python(const YamlNode& node, ResolverMode mode, bool timestamps,
-                                   const AnchorIndex& anchors, AliasObjectCache& cache);
+                                   const AnchorIndex& anchors, AliasObjectCache& cache,
+                                   const TagHandles* handles = nullptr);
 PyResult<Ref> node_key_to_python(const YamlNode& node, ResolverMode mode, bool timestamps,
                                  const AnchorIndex& anchors, AliasObjectCache& cache);
 

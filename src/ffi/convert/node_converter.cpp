@@ -1,6 +1,8 @@
 #include "ffi/convert/node_converter.hpp"
 
+#include <algorithm>
 #include <optional>
+#include <string>
 
 #include "core/stack_guard.hpp"
 #include "decode/tags.hpp"
@@ -36,15 +38,6 @@ PyResult<Ref> resolution_to_python(const Resolution& r, std::string_view text) {
   return make_str(text);
 }
 
-ScalarTag scalar_tag(const YamlNode& node) { return node.tag ? ScalarTag(*node.tag) : std::nullopt; }
-
-bool has_merge_key(const MappingNode& mapping) {
-  for (const NodePair& pair : mapping.pairs) {
-    if (is_merge_key_node(pair.key)) return true;
-  }
-  return false;
-}
-
 // A key that ends an open merge slot: "<<" in any form but a merge key's.
 bool is_explicit_merge_slot_key(const YamlNode& key) {
   const ScalarNode* scalar = key.as_scalar();
@@ -69,9 +62,11 @@ PyResult<Ref> NodeConverter::convert(const YamlNode& node) {
   }
   PyResult<Ref> object = content(node);
   if (!object) return object;
-  if (how_.hooks != nullptr && node.tag && is_custom_tag(*node.tag)) {
-    object = apply_tag_hooks(*node.tag, std::move(*object), *how_.hooks);
-    if (!object) return object;
+  if (how_.hooks != nullptr && node.tag) {
+    if (const std::optional<std::string> tag = tag_of(node); is_custom_tag(*tag)) {
+      object = apply_tag_hooks(*tag, std::move(*object), *how_.hooks);
+      if (!object) return object;
+    }
   }
   if (node.anchor) cache_.store(&node, *object);
   return object;
@@ -107,12 +102,12 @@ PyResult<Ref> NodeConverter::sequence(const YamlNode& node, const SequenceNode& 
 PyResult<Ref> NodeConverter::mapping(const YamlNode& node, const MappingNode& mapping) {
   PyResult<Ref> dict = how_.annotator != nullptr ? how_.annotator->new_dict(node) : checked(PyDict_New());
   if (!dict) return dict;
-  const bool merges = has_merge_key(mapping);
+  const bool merges = std::ranges::any_of(mapping.pairs, [&](const NodePair& pair) { return is_merge_key(pair.key); });
   bool slot_open = false;
   for (const NodePair& pair : mapping.pairs) {
     PyResult<Ref> object = value(pair.value);
     if (!object) return object;
-    if (merges && is_merge_key_node(pair.key)) {
+    if (merges && is_merge_key(pair.key)) {
       PyResult<std::optional<Ref>> rest = collect_merge_pairs(dict->get(), object->get());
       if (!rest) return std::unexpected(std::move(rest.error()));
       if (!*rest) continue;
@@ -143,7 +138,8 @@ PyResult<Ref> NodeConverter::scalar(const YamlNode& node, const ScalarNode& scal
       if (made || how_.hooks != nullptr) return made;
     }
   }
-  const Resolution r = resolve_scalar(how_.mode, scalar.text, scalar.style, scalar_tag(node));
+  const std::optional<std::string> tag = tag_of(node);
+  const Resolution r = resolve_scalar(how_.mode, scalar.text, scalar.style, tag);
   if (annotate) {
     PyResult<std::optional<Ref>> annotated = how_.annotator->scalar(node, scalar, r);
     if (!annotated) return std::unexpected(std::move(annotated.error()));
@@ -155,7 +151,8 @@ PyResult<Ref> NodeConverter::scalar(const YamlNode& node, const ScalarNode& scal
 PyResult<Ref> NodeConverter::empty_node(const YamlNode& node) const {
   if (!node.tag) return Ref::borrow(Py_None);
   // A tag reads the empty text ("!!str" gives "").
-  Resolution r = resolve_scalar(how_.mode, std::string_view(), ScalarStyle::Plain, scalar_tag(node));
+  const std::optional<std::string> tag = tag_of(node);
+  Resolution r = resolve_scalar(how_.mode, std::string_view(), ScalarStyle::Plain, tag);
   if (r.kind == ResolutionKind::BigInt) r.kind = ResolutionKind::Str;
   return resolution_to_python(r, std::string_view());
 }
@@ -169,6 +166,16 @@ PyResult<Ref> NodeConverter::key_form_here(const YamlNode& node) {
     if (form) cache_.store_key_form(definition, *form);
     return form;
   }
+  PyResult<Ref> form = untagged_key_form(node);
+  // A custom tag goes through its hooks with the key form, as the plain road
+  // applies it to any tagged key.
+  if (!form || how_.hooks == nullptr || !node.tag) return form;
+  const std::optional<std::string> tag = tag_of(node);
+  if (!is_custom_tag(*tag)) return form;
+  return apply_tag_hooks(*tag, std::move(*form), *how_.hooks);
+}
+
+PyResult<Ref> NodeConverter::untagged_key_form(const YamlNode& node) {
   const SequenceNode* sequence = node.as_sequence();
   const MappingNode* mapping = node.as_mapping();
   if (sequence == nullptr && mapping == nullptr) {
@@ -192,6 +199,14 @@ PyResult<Ref> NodeConverter::key_form_here(const YamlNode& node) {
   }
   return tuple;
 }
+
+std::optional<std::string> NodeConverter::tag_of(const YamlNode& node) const {
+  if (!node.tag || how_.handles == nullptr || how_.handles->empty()) return node.tag;
+  auto expanded = expand_tag(*node.tag, *how_.handles, node.span);
+  return expanded ? std::move(*expanded) : *node.tag;  // handles were checked when the text was read
+}
+
+bool NodeConverter::is_merge_key(const YamlNode& key) const { return is_merge_key_node(key, tag_of(key)); }
 
 bool NodeConverter::is_collection_or_collection_alias(const YamlNode& key) const {
   const YamlNode* target = key.as_alias() ? anchors_.definition_of(key) : &key;

@@ -8,6 +8,7 @@
 // work or the result grow beyond the tree itself. In a mapping the value is
 // converted before its key.
 
+#include "decode/tags.hpp"
 #include "directives/anchor_index.hpp"
 #include "ffi/binding/pending_exception.hpp"
 #include "ffi/convert/alias_cache.hpp"
@@ -27,6 +28,10 @@ struct NodeConversion {
   const TagHooks* hooks = nullptr;
   // nullptr: plain objects.
   const Annotator* annotator = nullptr;
+  // The document's %TAG handles, through which tags are read as the plain
+  // road reads them ("!!int" means another tag where "!!" is redefined);
+  // nullptr or empty: tags as written.
+  const TagHandles* handles = nullptr;
 };
 
 class NodeConverter {
@@ -40,7 +45,8 @@ class NodeConverter {
 
   // A hashable form of a key: collections become tuples (a mapping the tuple
   // of its (key, value) pairs), aliases the form of their definition,
-  // scalars their plain value. No hooks, no merges.
+  // scalars their plain value; a custom tag goes through the hooks with that
+  // form. No merges.
   PyResult<Ref> key_form(const YamlNode& node);
 
  private:
@@ -53,6 +59,9 @@ class NodeConverter {
   PyResult<Ref> scalar(const YamlNode& node, const ScalarNode& scalar, bool annotate);
   PyResult<Ref> empty_node(const YamlNode& node) const;
   PyResult<Ref> key_form_here(const YamlNode& node);
+  PyResult<Ref> untagged_key_form(const YamlNode& node);
+  std::optional<std::string> tag_of(const YamlNode& node) const;
+  bool is_merge_key(const YamlNode& key) const;
   bool is_collection_or_collection_alias(const YamlNode& key) const;
 
   const NodeConversion& how_;

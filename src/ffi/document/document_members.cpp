@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "decode/directive_block.hpp"
 #include "directives/anchor_index.hpp"
 #include "ffi/binding/args.hpp"
 #include "ffi/binding/entry.hpp"
@@ -92,13 +93,16 @@ PyObject* document_to_dict(PyObject* self, PyObject*) {
     const AnchorIndex anchors = index_documents(record.documents);
     if (record.documents.size() == 1) {
       AliasObjectCache cache;
-      return node_value_to_python(record.documents.front(), record.mode, record.timestamps, anchors, cache);
+      const TagHandles handles = declared_tag_handles(record.documents.front().directives);
+      return node_value_to_python(record.documents.front(), record.mode, record.timestamps, anchors, cache,
+                                  &handles);
     }
     PyResult<Ref> list = checked(PyList_New(0));
     if (!list) return list;
     for (const YamlNode& root : record.documents) {
       AliasObjectCache cache;
-      PyResult<Ref> value = node_value_to_python(root, record.mode, record.timestamps, anchors, cache);
+      const TagHandles handles = declared_tag_handles(root.directives);
+      PyResult<Ref> value = node_value_to_python(root, record.mode, record.timestamps, anchors, cache, &handles);
       if (!value) return value;
       if (PyList_Append(list->get(), value->get()) < 0) return python_error();
     }

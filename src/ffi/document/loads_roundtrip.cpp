@@ -11,6 +11,7 @@
 #include "ffi/document/document_object.hpp"
 #include "ffi/errors/duplicate_key.hpp"
 #include "ffi/errors/located.hpp"
+#include "ffi/loads_tree.hpp"
 #include "ffi/null_style.hpp"
 #include "ffi/schema_validation.hpp"
 #include "ffi/warnings.hpp"
@@ -48,6 +49,12 @@ PyResult<void> run_load_checks(std::span<YamlNode> roots, const LoadChecks& chec
   return {};
 }
 
+// Complex keys are refused as on the plain road, by its decoder.
+PyResult<void> complex_key_pre_pass(const std::string& text, const ReadingSwitches& switches) {
+  if (!switches.decode.reject_complex_keys) return {};
+  return decoding_pre_pass(PaddedText(text), switches);
+}
+
 DocumentRecord record_with_settings(OptionFlags option, encode::NullStyle nulls, ResolverMode mode) {
   DocumentRecord record;
   record.prefer_double_quotes = (option & OPT_SINGLE_QUOTES) == 0;
@@ -66,6 +73,9 @@ PyResult<Ref> loads_round_trip(std::string text, const ReadingSwitches& switches
   PyResult<encode::NullStyle> nulls = null_style_option(option);
   if (!nulls) return std::unexpected(std::move(nulls.error()));
   DocumentRecord record = record_with_settings(option, *nulls, switches.mode);
+  if (PyResult<void> passed = complex_key_pre_pass(text, switches); !passed) {
+    return std::unexpected(std::move(passed.error()));
+  }
   bool any_alias = false;
   if (includes_enabled(option)) {
     PyResult<ExpandedText> expanded = expand_for_loads(text, options);
@@ -95,6 +105,9 @@ PyResult<Ref> loads_round_trip(std::string text, const ReadingSwitches& switches
 }
 
 PyResult<Ref> loads_all_round_trip(std::string text, const ReadingSwitches& switches, OptionFlags option) {
+  if (PyResult<void> passed = complex_key_pre_pass(text, switches); !passed) {
+    return std::unexpected(std::move(passed.error()));
+  }
   auto stream = compose_all_with_comments(PaddedText(text));
   if (!stream) return std::unexpected(scan_error_to_python(stream.error()));
   const bool strict = (option & OPT_PYYAML_COMPAT) != 0;

@@ -31,7 +31,9 @@ std::string without_end_markers(std::string events) {
 // Cases whose composition deliberately differs from the suite, each with
 // the rule it follows. A listed case that behaves like the suite is
 // reported, so the list cannot go stale.
-const std::map<std::string, std::string> kReasonedExceptions = {};
+const std::map<std::string, std::string> kReasonedExceptions = {
+    {"L24T/01", "clip chomping keeps no line break where the input ends without one"},
+};
 
 // Empty when the case composes as the suite expects, else what differs.
 std::string check_case(const fs::path& dir) {

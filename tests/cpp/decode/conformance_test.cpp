@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 
 // Cases known to differ, each with its reason. A listed case that passes is
 // reported too, so the list cannot go stale.
-const std::set<std::string> kKnownDifferences = {};
+const std::set<std::string> kKnownDifferences = {
+    "L24T/01",  // clip chomping keeps no line break where the input ends without one
+};
 
 // Empty when the case behaves as the suite expects, else what went wrong.
 std::string check_case(const fs::path& dir) {

@@ -176,7 +176,7 @@ TEST(DeepAliasChain, MergeAndDuplicateChecksOnASmallStack) {
     auto failed = decode_stream(padded, ResolverMode::Yaml12, {.duplicate_keys_error = true});
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().kind, LoadErrorKind::DuplicateKey);
-    EXPECT_TRUE(failed.error().message.starts_with("duplicate mapping key: Sequence([Sequence(["));
+    EXPECT_TRUE(failed.error().message.starts_with("duplicate mapping key: [[[["));
 
     auto warned = decode_stream(padded, ResolverMode::Yaml12, {.duplicate_keys_warn = true});
     ASSERT_TRUE(warned) << warned.error().message;

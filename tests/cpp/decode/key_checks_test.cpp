@@ -29,30 +29,35 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, DuplicateKeyError,
     ::testing::Values(
         Case{"a: 1\na: 2", "error: duplicate mapping key: a @2:1 [duplicate]"},
-        Case{"1: x\n1.0: y", "error: duplicate mapping key: Float(1.0) @2:1 [duplicate]"},
-        Case{"true: x\n1: y", "error: duplicate mapping key: Int(1) @2:1 [duplicate]"},
-        Case{"-0.0: x\n0: y", "error: duplicate mapping key: Int(0) @2:1 [duplicate]"},
-        Case{".nan: x\n.NaN: y", "error: duplicate mapping key: Float(NaN) @2:1 [duplicate]"},
-        Case{"{~: x, null: y}", "error: duplicate mapping key: Null @1:8 [duplicate]"},
+        Case{"1: x\n1.0: y", "error: duplicate mapping key: 1.0 @2:1 [duplicate]"},
+        Case{"true: x\n1: y", "error: duplicate mapping key: 1 @2:1 [duplicate]"},
+        Case{"-0.0: x\n0: y", "error: duplicate mapping key: 0 @2:1 [duplicate]"},
+        Case{".nan: x\n.NaN: y", "error: duplicate mapping key: .nan @2:1 [duplicate]"},
+        Case{"{~: x, null: y}", "error: duplicate mapping key: null @1:8 [duplicate]"},
         Case{"? [1, {a: 2}]\n: x\n? [1.0, {a: 2}]\n: y",
-             R"(error: duplicate mapping key: Sequence([Float(1.0), Mapping([(String("a"), Int(2))])]) @3:1 [duplicate])"},
-        Case{"!t a: x\n!t a: y", R"(error: duplicate mapping key: Tagged("!t", String("a")) @2:1 [duplicate])"},
+             "error: duplicate mapping key: [1.0, {a: 2}] @3:3 [duplicate]"},
+        // Without hooks a custom tag does not change the key; the key is
+        // placed at its content, after its properties.
+        Case{"!t a: x\n!t a: y", "error: duplicate mapping key: a @2:4 [duplicate]"},
+        Case{"!t a: x\n!u a: y", "error: duplicate mapping key: a @2:4 [duplicate]"},
+        Case{"!t a: x\na: y", "error: duplicate mapping key: a @2:1 [duplicate]"},
+        Case{"!<tag:yaml.org,2002:str> a: x\na: y", "error: duplicate mapping key: a @2:1 [duplicate]"},
+        Case{"? !t [a]\n: x\n? [a]\n: y", "error: duplicate mapping key: [a] @3:3 [duplicate]"},
+        Case{"?\n: x\n?\n: y", "error: duplicate mapping key: null @3:1 [duplicate]"},
         // Big integers and integral floats that Python reads as one int.
         Case{"+18446744073709551616: x\n18446744073709551616: y",
-             R"(error: duplicate mapping key: BigInt("18446744073709551616") @2:1 [duplicate])"},
+             "error: duplicate mapping key: 18446744073709551616 @2:1 [duplicate]"},
         Case{"1e19: x\n10000000000000000000: y",
-             R"(error: duplicate mapping key: BigInt("10000000000000000000") @2:1 [duplicate])"},
+             "error: duplicate mapping key: 10000000000000000000 @2:1 [duplicate]"},
         Case{"-1e19: x\n-10000000000000000000: y",
-             R"(error: duplicate mapping key: BigInt("-10000000000000000000") @2:1 [duplicate])"},
+             "error: duplicate mapping key: -10000000000000000000 @2:1 [duplicate]"},
         Case{"9223372036854775808: x\n9.223372036854775808e18: y",
-             "error: duplicate mapping key: Float(9.223372036854776e18) @2:1 [duplicate]"},
+             "error: duplicate mapping key: 9.223372036854776e+18 @2:1 [duplicate]"},
         // Keys that Python keeps apart.
         Case{"'1': x\n1: y", R"(Mapping([(String("1"), String("x")), (Int(1), String("y"))]))"},
         Case{"1e19: x\n10000000000000000001: y",
              R"(Mapping([(Float(1e19), String("x")), (BigInt("10000000000000000001"), String("y"))]))"},
         Case{"1.5: x\n1.50001: y", R"(Mapping([(Float(1.5), String("x")), (Float(1.50001), String("y"))]))"},
-        Case{"!t a: x\n!u a: y",
-             R"(Mapping([(Tagged("!t", String("a")), String("x")), (Tagged("!u", String("a")), String("y"))]))"},
         // Each mapping has its own key set, and merge keys may repeat.
         Case{"a: {k: 1}\nb: {k: 2}", R"(Mapping([(String("a"), Mapping([(String("k"), Int(1))])), (String("b"), Mapping([(String("k"), Int(2))]))]))"},
         Case{"- &a {x: 1}\n- &b {y: 2}\n- <<: *a\n  <<: *b",
@@ -60,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DuplicateKeyModes, BigIntegerSeparatorsUnderYaml11) {
   EXPECT_EQ(decode_summary("18_446_744_073_709_551_616: x\n18446744073709551616: y", kDuplicateError, ResolverMode::Yaml11),
-            R"(error: duplicate mapping key: BigInt("18446744073709551616") @2:1 [duplicate])");
+            "error: duplicate mapping key: 18446744073709551616 @2:1 [duplicate]");
 }
 
 TEST(DuplicateKeyModes, TimestampsCompareAsPythonDatetimes) {
@@ -68,8 +73,7 @@ TEST(DuplicateKeyModes, TimestampsCompareAsPythonDatetimes) {
   // The same instant under two offsets is one key; a date, a datetime
   // without offset and one with offset never are.
   std::string same_instant = decode_summary("2001-12-14T21:59:43.1-05:00: x\n2001-12-15 02:59:43.10 +0: y", switches);
-  EXPECT_TRUE(same_instant.starts_with("error: duplicate mapping key: Timestamp(")) << same_instant;
-  EXPECT_TRUE(same_instant.ends_with("@2:1 [duplicate]")) << same_instant;
+  EXPECT_EQ(same_instant, "error: duplicate mapping key: 2001-12-15T02:59:43.100000+00:00 @2:1 [duplicate]");
   for (const char* text : {"2001-12-15 02:59:43: x\n2001-12-15T02:59:43Z: y", "2001-12-15: x\n2001-12-15 00:00:00: y",
                            "2001-12-15T02:59:43Z: x\n2001-12-15T02:59:43.000001Z: y"}) {
     EXPECT_TRUE(decode_summary(text, switches).starts_with("Mapping(")) << text;
@@ -79,7 +83,7 @@ TEST(DuplicateKeyModes, TimestampsCompareAsPythonDatetimes) {
 TEST(DuplicateKeyModes, WarnErrorAndNeither) {
   EXPECT_EQ(decode_warnings("a: 1\na: 2\nb: {1: x, 1.0: y}", kDuplicateWarn),
             "duplicate mapping key 'a' at line 2, column 1; keeping the last value | "
-            "duplicate mapping key 'Float(1.0)' at line 3, column 11; keeping the last value");
+            "duplicate mapping key '1.0' at line 3, column 11; keeping the last value");
   EXPECT_EQ(decode_summary("a: 1\na: 2", kDuplicateWarn), R"(Mapping([(String("a"), Int(1)), (String("a"), Int(2))]))");
   DecodeSwitches both{.duplicate_keys_error = true, .duplicate_keys_warn = true};
   EXPECT_EQ(decode_summary("a: 1\na: 2", both), "error: duplicate mapping key: a @2:1 [duplicate]");

@@ -38,16 +38,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"- &a {x: 1}\n- &b {<<: *a, y: 2}\n- {<<: *b, z: 3}", k12,
              R"(Sequence([Mapping([(String("x"), Int(1))]), Mapping([(String("x"), Int(1)), (String("y"), Int(2))]), )"
              R"(Mapping([(String("x"), Int(1)), (String("y"), Int(2)), (String("z"), Int(3))])]))"},
-        // A quoted "<<" is an ordinary key; "!!merge" marks a merge key under
-        // YAML 1.1 only, whatever its text.
+        // A quoted "<<" is an ordinary key; "!!merge" marks a merge key in
+        // every mode, whatever its text.
         Case{"- &a {x: 1}\n- {'<<': *a}", k11,
              R"(Sequence([Mapping([(String("x"), Int(1))]), Mapping([(String("<<"), Mapping([(String("x"), Int(1))]))])]))"},
         Case{"- &a {x: 1}\n- {!!merge m: *a}", k11,
              R"(Sequence([Mapping([(String("x"), Int(1))]), Mapping([(String("x"), Int(1))])]))"},
         Case{"%TAG !y! tag:yaml.org,2002:\n---\n- &a {x: 1}\n- {!y!merge <<: *a}", k11,
              R"(Sequence([Mapping([(String("x"), Int(1))]), Mapping([(String("x"), Int(1))])]))"},
-        Case{"- &a {x: 1}\n- {!!merge <<: *a}", k12,
-             R"(Sequence([Mapping([(String("x"), Int(1))]), Mapping([(String("<<"), Mapping([(String("x"), Int(1))]))])]))"},
+        Case{"- &a {x: 1}\n- {!!merge m: *a}", k12,
+             R"(Sequence([Mapping([(String("x"), Int(1))]), Mapping([(String("x"), Int(1))])]))"},
         // Empty and scalar sources; a merge in a later document.
         Case{"<<:\na: 1", k12, R"(Mapping([(String("a"), Int(1))]))"},
         Case{"<<: 5\nx: 1", k12, R"(Mapping([(String("<<"), Int(5)), (String("x"), Int(1))]))"},

@@ -87,7 +87,7 @@ TEST(DuplicateKeys, AliasKeysMeanTheirDefinition) {
                                                     alias("a"), scalar("2")))));
   EXPECT_EQ(warnings_of(redefined),
             std::vector<std::string>{
-                "duplicate mapping key 'Alias(\"a\")' at line 1, column 1; keeping the last value"});
+                "duplicate mapping key '2' at line 1, column 1; keeping the last value"});
 }
 
 TEST(DuplicateKeys, MergeKeysMayRepeatQuotedOnesMayNot) {
@@ -99,12 +99,12 @@ TEST(DuplicateKeys, MergeKeysMayRepeatQuotedOnesMayNot) {
 
 TEST(DuplicateKeys, ShownKeysOfEveryKind) {
   YamlNode empties = mapping(pairs(empty(), scalar("1"), empty(), scalar("2")));
-  EXPECT_EQ(first_duplicate(empties)->message, "duplicate mapping key: Null");
+  EXPECT_EQ(first_duplicate(empties)->message, "duplicate mapping key: null");
   YamlNode lists = mapping(pairs(sequence(items(scalar("a"))), scalar("1"), sequence(items(scalar("a"))), scalar("2")));
-  std::string message = first_duplicate(lists)->message;
-  EXPECT_TRUE(message.starts_with("duplicate mapping key: Sequence([YamlNode { kind: Scalar(\"a\", Plain), span: "))
-      << message;
-  EXPECT_TRUE(message.ends_with(" }])")) << message;
+  EXPECT_EQ(first_duplicate(lists)->message, "duplicate mapping key: [a]");
+  YamlNode maps = mapping(pairs(mapping(pairs(scalar("true"), empty())), scalar("1"),
+                                mapping(pairs(scalar("True"), scalar("~"))), scalar("2")));
+  EXPECT_EQ(first_duplicate(maps)->message, "duplicate mapping key: {true: null}");
 }
 
 TEST(DuplicateKeys, OrderOfFindings) {

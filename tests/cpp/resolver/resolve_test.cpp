@@ -168,8 +168,8 @@ constexpr TaggedCase kTaggedCases[] = {
     {"float", "1:30", "str", "float:90", "float:90"},
     {"float", "1e3", "float:1000", "float:1000", "float:1000"},
     {"float", "abc", "str", "str", "str"},
-    {"merge", "anything", "str", "merge", "merge"},
-    {"merge", "<<", "str", "merge", "merge"},
+    {"merge", "anything", "merge", "merge", "merge"},
+    {"merge", "<<", "merge", "merge", "merge"},
     {"str", "12", "str", "str", "str"},
     {"seq", "12", "str", "str", "str"},
     {"timestamp", "2001-12-14", "str", "str", "str"},
@@ -258,7 +258,6 @@ TEST(Yaml11Yaml12Difference, NamesTheTwoReadingsWhenTheyDiffer) {
       {ResolverMode::Yaml11, "017", {}, Pair{{"int", "str"}}},
       {ResolverMode::Yaml11, "1:30", {}, Pair{{"int", "str"}}},
       {ResolverMode::Yaml11, "1_000.5", {}, Pair{{"float", "str"}}},
-      {ResolverMode::Yaml11, "!!merge", "!!merge", Pair{{"merge", "str"}}},
       {ResolverMode::Yaml11, "1e3", {}, Pair{}},
       {ResolverMode::Yaml11, "0o17", {}, Pair{}},  // str first: no warning
       {ResolverMode::Yaml11, "123456789012345678901234567890", {}, Pair{}},

@@ -95,7 +95,9 @@ std::vector<std::string> scanned_items(const TokenList& list) {
 // Cases whose scan deliberately differs from their events, each with the
 // rule it follows. None does today; a listed case that scans like its events
 // is reported, so the list cannot go stale.
-const std::map<std::string, std::string> kDeliberateDifferences = {};
+const std::map<std::string, std::string> kDeliberateDifferences = {
+    {"L24T/01", "clip chomping keeps no line break where the input ends without one"},
+};
 
 // Empty when the case scans like its events, else what differs.
 std::string check_case(const fs::path& dir) {

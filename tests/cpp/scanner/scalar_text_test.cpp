@@ -63,7 +63,9 @@ TEST(ScalarText, BlockScalarChomping) {
       {"|-\n a\n b\n", "L(a\\nb)"},
       {"|+\n a\n\n", "L(a\\n\\n)"},
       {"|\n a\n\n\n", "L(a\\n)"},
-      {"|\n a", "L(a\\n)"},
+      // Clipping keeps the last line break, and the text ends without one.
+      {"|\n a", "L(a)"},
+      {">\n a\n b", "F(a b)"},
       {"|-\n a", "L(a)"},
       {"|+\n a", "L(a)"},
       {"|", "L()"},
@@ -77,7 +79,7 @@ TEST(ScalarText, BlockScalarChomping) {
       {"- |+\n   ", "SEQ - L(\\n) END"},
       // L24T: a line of spaces past the indentation is content.
       {"foo: |\n  x\n   \n", "MAP K P(foo) : L(x\\n \\n) END"},
-      {"foo: |\n  x\n   ", "MAP K P(foo) : L(x\\n \\n) END"},
+      {"foo: |\n  x\n   ", "MAP K P(foo) : L(x\\n ) END"},
   });
 }
 

@@ -69,7 +69,17 @@ TEST(TokenStream, FlowStructure) {
       {"{*a\n: b}", "{ *a : P(b) }"},
       {"[*a,*b]", "[ *a , *b ]"},
       {"[!t]", "[ !t ]"},
-      {"key: [a\nb]", "MAP K P(key) : [ P(a b) ] END"},
+      // Every flow line is indented more than the block context, whatever
+      // its first token; a closing bracket alone may stand at that column.
+      {"key: [a\nb]", "error: flow content must be indented more than its block context @1:0:8"},
+      {"key: [a,\nb]", "error: flow content must be indented more than its block context @1:0:9"},
+      {"key: [\n  a\n]", "MAP K P(key) : [ P(a) ] END"},
+      {"key: [\n  \"a\"\n]", "MAP K P(key) : [ D(a) ] END"},
+      {"key: {\n  a: 1\n}", "MAP K P(key) : { K P(a) : P(1) } END"},
+      {"a:\n  k: [\n ]", "error: flow content must be indented more than its block context @2:1:11"},
+      // A closed flow collection's adjacent ":" does not outlive it.
+      {"- {}\n- [:v]", "SEQ - { } - [ P(:v) ] END"},
+      {"[[]\n, [:v]]", "[ [ ] , [ P(:v) ] ]"},
       {"key: [a,\n b]", "MAP K P(key) : [ P(a) , P(b) ] END"},
       {"[a,\nb]", "[ P(a) , P(b) ]"},
       {"[a,\n\t]", "[ P(a) , ]"},
