@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "directives/atomic_write.hpp"
+#include "files/atomic_write.hpp"
 #include "temp_dir.hpp"
 
 namespace quendrile {

@@ -1,11 +1,11 @@
-#include "directives/atomic_write.hpp"
+#include "files/atomic_write.hpp"
 
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 
-#include "directives/file_system.hpp"
+#include "files/file_system.hpp"
 
 namespace quendrile {
 namespace {

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "files/file_system.hpp"
+
+// Paths below the include directory are never opened by name after a
+// check: the include directory is opened once, and every path is walked
+// from that descriptor one component at a time, each opened without
+// following a symbolic link. A link met on the way is read and its target
+// walked in turn, from where the link lies (relative) or from the file
+// system root towards the include directory (absolute), under the same
+// rules. What the walk opens is what the caller then checks and reads, so a
+// directory or file swapped for a link while a load runs can never lead
+// outside. Rules by name are in docs/directives.md ("Confined walk").
+namespace quendrile {
+
+// The include directory of one load.
+struct ConfinedRoot {
+  // The canonical include directory, or its lexical form when it does not
+  // canonicalise; absent when even that is empty, and then nothing lies
+  // inside (a root with no components would contain every path).
+  std::optional<std::string> path;
+  UniqueFd fd;           // invalid when the directory could not be opened
+  FileError open_error;  // why, then: everything inside reads as missing
+};
+
+ConfinedRoot open_confined_root(FileSystem& file_system, const std::string& include_dir);
+
+// Symbolic links followed by one walk, as the system's own limit.
+inline constexpr int kMaxLinksFollowed = 40;
+
+enum class WalkOutcome : std::uint8_t {
+  Found,         // `entry` is open; its path is canonical
+  Missing,       // nothing to open; `entry.path` is absolute and normalised, `error` says why
+  Outside,       // the path leads outside the root (whether it exists or not)
+  DanglingLink,  // the last component is a link whose target is missing or loops
+};
+
+struct WalkResult {
+  WalkOutcome outcome = WalkOutcome::Missing;
+  OpenEntry entry;
+  FileStatus status;  // of the opened entry
+  FileError error;
+};
+
+// Walks the absolute path `candidate` from the root's descriptor and opens
+// its last component `how`. A relative candidate lies outside.
+WalkResult walk_confined(FileSystem& file_system, const ConfinedRoot& root, std::string_view candidate, OpenAs how);
+
+}  // namespace quendrile
