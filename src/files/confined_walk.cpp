@@ -77,9 +77,14 @@ class ConfinedWalk {
         continue;
       }
       auto target = file_system_.read_link_at(directory(), part);
-      if (!target) {  // not a link: the open's own failure stands
+      if (!target) {
         pending_.push_back(std::move(part));
-        return missing(opened.error());
+        // A link that failed to open and is no link a moment later was
+        // swapped in between: the step is taken again, within the bound.
+        const bool swapped = target.error().code == EINVAL && opened.error().kind == FileError::Kind::Os &&
+                             (opened.error().code == ELOOP || opened.error().code == ENOTDIR);
+        if (swapped && ++links_ <= kMaxLinksFollowed) continue;
+        return missing(opened.error());  // not a link: the open's own failure stands
       }
       if (++links_ > kMaxLinksFollowed || target->empty()) {
         pending_.push_back(std::move(part));

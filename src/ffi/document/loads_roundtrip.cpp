@@ -11,6 +11,7 @@
 #include "ffi/document/document_object.hpp"
 #include "ffi/errors/duplicate_key.hpp"
 #include "ffi/errors/located.hpp"
+#include "ffi/loads_tree.hpp"
 #include "ffi/null_style.hpp"
 #include "ffi/schema_validation.hpp"
 #include "ffi/warnings.hpp"
@@ -31,8 +32,9 @@ struct LoadChecks {
 
 // The YAML 1.1 warnings, then the rewrite to 1.2, then the duplicate keys.
 // A text without "*" has no alias to bind, so the anchor walk is skipped.
-PyResult<void> run_load_checks(std::span<YamlNode> roots, const LoadChecks& checks, bool any_alias) {
-  if (checks.warn11) log_warnings(yaml11_warnings(roots, checks.mode));
+PyResult<void> run_load_checks(std::span<YamlNode> roots, const LoadChecks& checks, bool any_alias,
+                               LoadFilePaths files = {}, const std::optional<std::string>& root_path = std::nullopt) {
+  if (checks.warn11) log_warnings(yaml11_warnings(roots, checks.mode, files));
   if (checks.upgrade) {
     for (YamlNode& root : roots) upgrade_to_yaml12(root, checks.mode);
   }
@@ -40,10 +42,11 @@ PyResult<void> run_load_checks(std::span<YamlNode> roots, const LoadChecks& chec
   const AnchorIndex anchors = any_alias ? index_documents(roots) : AnchorIndex();
   if (checks.dup_error) {
     if (auto finding = first_duplicate_key_in_documents(roots, checks.mode, anchors)) {
-      return std::unexpected(duplicate_key_error_to_python(*finding));
+      return std::unexpected(
+          duplicate_key_error_to_python(*finding, file_of_finding(finding->span, files, root_path)));
     }
   } else {
-    log_warnings(duplicate_key_warnings(roots, checks.mode, anchors));
+    log_warnings(duplicate_key_warnings(roots, checks.mode, anchors, files));
   }
   return {};
 }
@@ -78,13 +81,14 @@ PyResult<Ref> loads_round_trip(std::string text, const ReadingSwitches& switches
     record.file_paths = std::move(expanded->files.files);
   } else {
     ComposeResult roots = compose_with_comments(PaddedText(text));
-    if (!roots) return std::unexpected(scan_error_to_python(roots.error()));
+    if (!roots) return std::unexpected(scan_error_to_python(roots.error(), options.root_path));
     record.documents = std::move(*roots);
     any_alias = text.find('*') != std::string::npos;
   }
   const LoadChecks checks{switches.mode, record.upgrade_1_1, switches.decode.warn_yaml11,
                           switches.decode.duplicate_keys_error, switches.decode.duplicate_keys_warn};
-  if (PyResult<void> passed = run_load_checks(record.documents, checks, any_alias); !passed) {
+  if (PyResult<void> passed = run_load_checks(record.documents, checks, any_alias, record.file_paths, options.root_path);
+      !passed) {
     return std::unexpected(std::move(passed.error()));
   }
   if (PyResult<void> valid = validate_with_schema(record.documents, schema, switches.mode); !valid) {

@@ -179,3 +179,34 @@ TEST(Include, RootPathSetsTheBaseAndTheRootIsNotOnTheChain) {
 
 }  // namespace
 }  // namespace quendrile
+
+namespace quendrile {
+namespace {
+
+TEST(Include, IncludedTextPastTheLimitFailsAtTheDirectiveThatWouldPassIt) {
+  TempTree tree;
+  tree.file("conf/a.yaml", "a: 1\n");  // 5 bytes
+  tree.file("conf/d/b.yaml", "b: 2\n");
+  // (text, 0-based column of the second directive's argument)
+  const std::pair<const char*, std::uint32_t> rows[] = {{"[!include a.yaml, !include a.yaml]\n", 27},
+                                                        {"[!include a.yaml, !include_dir_list d]\n", 36}};
+  for (const auto& [text, column] : rows) {
+    testing::InjectingFileSystem fs;
+    IncludeContext context = include_context_new(fs, tree.at("conf"), kIncludes);
+    context.included_bytes_limit = 9;
+    auto roots = load_with_includes(context, text, std::nullopt);
+    ASSERT_FALSE(roots) << text;
+    EXPECT_EQ(roots.error().kind, IncludeErrorKind::Include);
+    EXPECT_EQ(roots.error().message, "included files exceed the limit of 9 bytes of text per load");
+    EXPECT_EQ(roots.error().file, tree.at("conf/<root>"));
+    EXPECT_EQ(roots.error().position->column, column) << text;
+    EXPECT_EQ(context.included_bytes, 5u);
+  }
+  testing::InjectingFileSystem fs;
+  IncludeContext context = include_context_new(fs, tree.at("conf"), kIncludes);
+  context.included_bytes_limit = 10;
+  EXPECT_TRUE(load_with_includes(context, "[!include a.yaml, !include a.yaml]\n", std::nullopt));
+}
+
+}  // namespace
+}  // namespace quendrile
