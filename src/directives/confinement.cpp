@@ -33,16 +33,15 @@ std::expected<ConfinedPath, IncludeError> resolve_confined_path(IncludeContext& 
     case WalkOutcome::DanglingLink:
       return std::unexpected(not_found_error(context, display, directive, chain));
     case WalkOutcome::Found:
-      return ConfinedPath{std::move(walked.entry), walked.status, {}};
     case WalkOutcome::Missing:
       break;
   }
-  return ConfinedPath{std::move(walked.entry), std::nullopt, walked.error};
+  return ConfinedPath{std::move(walked.entry), walked.error};
 }
 
 std::expected<std::string, FileError> read_confined_file(IncludeContext& context, const ConfinedPath& path,
                                                          std::uint64_t limit) {
-  if (!path.status) return std::unexpected(path.missing);
+  if (!path.found()) return std::unexpected(path.missing);
   auto read = context.file_system->read_file(path.entry, limit);
   if (!read) return std::unexpected(read.error());
   return std::move(read->text);

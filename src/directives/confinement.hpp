@@ -11,13 +11,13 @@
 namespace quendrile {
 
 // A path that passed confinement, opened by the confined walk: the open
-// entry and its status when it exists (its path canonical), or the absolute
-// normalised path and the reason when it does not. Whatever the caller
-// checks and reads is this descriptor, never the name again.
+// entry when it exists (its path canonical), or the absolute normalised
+// path and the reason when it does not. Whatever the caller checks and
+// reads is this descriptor, never the name again.
 struct ConfinedPath {
   OpenEntry entry;
-  std::optional<FileStatus> status;
   FileError missing;
+  bool found() const { return entry.fd.valid(); }
   const std::string& path() const { return entry.path; }
 };
 

@@ -25,7 +25,7 @@ std::expected<void, IncludeError> for_each_directory_file(IncludeContext& contex
   if (auto depth = check_include_depth(context, node.span, chain); !depth) return depth;
   auto dir = confined_target(context, node, argument, chain, OpenAs::ListDirectory);
   if (!dir) return std::unexpected(std::move(dir.error()));
-  if (!dir->status || dir->status->kind != FileKind::Directory) return {};
+  if (!dir->found()) return {};  // missing, or no directory
   auto found = walk_include_dir(context, std::move(dir->entry), node.span, chain);
   if (!found) return std::unexpected(std::move(found.error()));
   for (DirIncludeFile& entry : *found) {

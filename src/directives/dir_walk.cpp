@@ -54,7 +54,7 @@ std::expected<std::vector<DirIncludeFile>, IncludeError> walk_include_dir(Includ
                                           OpenAs::ListDirectory);
       if (!opened) return std::unexpected(std::move(opened.error()));
       // Gone or replaced by a file since it was listed: nothing to walk.
-      if (!opened->status || opened->status->kind != FileKind::Directory) continue;
+      if (!opened->found()) continue;
       current = std::move(opened->entry);
     }
     auto identity = file_system.status_of(current.fd.get());

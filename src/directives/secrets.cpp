@@ -25,7 +25,7 @@ std::expected<SecretTable, IncludeError> load_secret_table(IncludeContext& conte
                                                           const Span& directive) {
   SecretTable table;
   auto confined = resolve_confined_path(context, candidate, candidate, directive, {}, OpenAs::File);
-  if (!confined || !confined->status) return table;
+  if (!confined || !confined->found()) return table;
   auto text = read_confined_file(context, *confined, kMaxTextBytes);
   if (!text) return table;
   const PaddedText padded(*text);

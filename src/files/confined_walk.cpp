@@ -38,7 +38,7 @@ namespace {
 // root, held open as `current`.
 class ConfinedWalk {
  public:
-  ConfinedWalk(FileSystem& file_system, const ConfinedRoot& root, std::string_view candidate)
+  ConfinedWalk(FileSystem& file_system, ConfinedRoot& root, std::string_view candidate)
       : file_system_(file_system), root_(root), root_parts_(path::components(*root.path)) {
     for (std::string_view part : path::components(candidate)) pending_.emplace_back(part);
     std::reverse(pending_.begin(), pending_.end());
@@ -69,20 +69,29 @@ class ConfinedWalk {
         return missing(root_.open_error);
       }
       const bool last = pending_.empty();
+      if (!last && step_into_held(part)) continue;
       auto opened = file_system_.open_at(directory(), part, last ? how : OpenAs::SearchDirectory);
       if (opened) {
         names_.push_back(std::move(part));
         if (last) return found(std::move(*opened));
-        current_ = std::move(*opened);
+        hold(std::move(*opened));
         continue;
+      }
+      // Only a link fails to open with ELOOP (the last component) or
+      // ENOTDIR (on the way); any other failure is the entry's own.
+      const bool maybe_link = opened.error().kind == FileError::Kind::Os &&
+                              (opened.error().code == ELOOP || opened.error().code == ENOTDIR);
+      if (!maybe_link) {
+        pending_.push_back(std::move(part));
+        return missing(opened.error());
       }
       auto target = file_system_.read_link_at(directory(), part);
       if (!target) {
         pending_.push_back(std::move(part));
         // A link that failed to open and is no link a moment later was
         // swapped in between: the step is taken again, within the bound.
-        const bool swapped = target.error().code == EINVAL && opened.error().kind == FileError::Kind::Os &&
-                             (opened.error().code == ELOOP || opened.error().code == ENOTDIR);
+        // (A file on the way fails so too, every time, until the bound.)
+        const bool swapped = target.error().code == EINVAL;
         if (swapped && ++links_ <= kMaxLinksFollowed) continue;
         return missing(opened.error());  // not a link: the open's own failure stands
       }
@@ -103,12 +112,39 @@ class ConfinedWalk {
   }
 
  private:
-  int directory() const { return names_.empty() ? root_.fd.get() : current_.get(); }
+  int directory() const { return names_.empty() ? root_.fd.get() : current_; }
 
   void enter_root() {
     inside_ = true;
     names_.clear();
-    current_ = UniqueFd();
+    place_.clear();
+    current_ = -1;
+  }
+
+  std::string place_with(std::string_view name) const {
+    return place_.empty() ? std::string(name) : place_ + "/" + std::string(name);
+  }
+
+  // The held directory at the current place joined with `name`, if any.
+  bool step_into_held(const std::string& name) {
+    auto held = root_.directories.find(place_with(name));
+    if (held == root_.directories.end()) return false;
+    place_ = held->first;
+    names_.push_back(name);
+    current_ = held->second.get();
+    return true;
+  }
+
+  // Steps into the directory just opened at names_, holding it for later
+  // walks while there is room, or for this walk alone.
+  void hold(UniqueFd fd) {
+    place_ = place_with(names_.back());
+    current_ = fd.get();
+    if (root_.directories.size() < kMaxHeldDirectories) {
+      root_.directories.emplace(place_, std::move(fd));
+    } else {
+      own_ = std::move(fd);
+    }
   }
 
   bool step_outside(const std::string& part) {
@@ -154,12 +190,15 @@ class ConfinedWalk {
       }
       return {};
     }
-    names_.pop_back();
-    current_ = UniqueFd();
-    for (std::size_t i = 0; i < names_.size(); ++i) {
-      auto opened = file_system_.open_at(i == 0 ? root_.fd.get() : current_.get(), names_[i], OpenAs::SearchDirectory);
+    std::vector<std::string> parents = std::move(names_);
+    parents.pop_back();
+    enter_root();
+    for (std::string& name : parents) {
+      if (step_into_held(name)) continue;
+      auto opened = file_system_.open_at(directory(), name, OpenAs::SearchDirectory);
       if (!opened) return std::unexpected(opened.error());
-      current_ = std::move(*opened);
+      names_.push_back(std::move(name));
+      hold(std::move(*opened));
     }
     return {};
   }
@@ -170,17 +209,11 @@ class ConfinedWalk {
     return out;
   }
 
-  WalkResult found(UniqueFd fd) {
-    WalkResult result;
-    auto status = file_system_.status_of(fd.get());
-    if (!status) return missing(status.error());
-    result.outcome = WalkOutcome::Found;
-    result.status = *status;
-    result.entry = OpenEntry{std::move(fd), position()};
-    return result;
+  WalkResult found(UniqueFd fd) const {
+    return WalkResult{WalkOutcome::Found, OpenEntry{std::move(fd), position()}, {}};
   }
 
-  WalkResult outside() const { return WalkResult{WalkOutcome::Outside, {}, {}, {}}; }
+  WalkResult outside() const { return WalkResult{WalkOutcome::Outside, {}, {}}; }
 
   // The rest of the path is taken lexically, so that "missing/../../x" is
   // still judged by where it points.
@@ -197,23 +230,25 @@ class ConfinedWalk {
   }
 
   FileSystem& file_system_;
-  const ConfinedRoot& root_;
+  ConfinedRoot& root_;
   const std::vector<std::string_view> root_parts_;
   std::vector<std::string> pending_;
   bool inside_ = false;
   std::size_t matched_ = 0;
   std::vector<std::string> names_;
-  UniqueFd current_;
+  std::string place_;  // names_ joined with "/"
+  int current_ = -1;   // the directory at names_, held by the root or by own_
+  UniqueFd own_;
   int links_ = 0;
   bool last_was_link_ = false;
 };
 
 }  // namespace
 
-WalkResult walk_confined(FileSystem& file_system, const ConfinedRoot& root, std::string_view candidate, OpenAs how) {
+WalkResult walk_confined(FileSystem& file_system, ConfinedRoot& root, std::string_view candidate, OpenAs how) {
   // A relative root (an include directory that is missing) contains none of
   // the absolute paths candidates are.
-  if (!root.path || !path::is_absolute(*root.path)) return WalkResult{WalkOutcome::Outside, {}, {}, {}};
+  if (!root.path || !path::is_absolute(*root.path)) return WalkResult{WalkOutcome::Outside, {}, {}};
   return ConfinedWalk(file_system, root, candidate).run(how);
 }
 

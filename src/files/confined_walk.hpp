@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/hash.hpp"
+
 #include "files/file_system.hpp"
 
 // Paths below the include directory are never opened by name after a
@@ -26,6 +28,13 @@ struct ConfinedRoot {
   std::optional<std::string> path;
   UniqueFd fd;           // invalid when the directory could not be opened
   FileError open_error;  // why, then: everything inside reads as missing
+  // Directories a walk of this load stepped through, by their place below
+  // the root ("a/b"), opened to search. Later walks start from them instead
+  // of opening every step again. A directory held here and then moved
+  // elsewhere still shows only what was put into the tree; where its links
+  // lead is judged by its place in the tree, never by the directory's own
+  // "..", so holding it opens no way out.
+  StringMap<UniqueFd> directories;
 };
 
 ConfinedRoot open_confined_root(FileSystem& file_system, const std::string& include_dir);
@@ -43,12 +52,15 @@ enum class WalkOutcome : std::uint8_t {
 struct WalkResult {
   WalkOutcome outcome = WalkOutcome::Missing;
   OpenEntry entry;
-  FileStatus status;  // of the opened entry
   FileError error;
 };
 
 // Walks the absolute path `candidate` from the root's descriptor and opens
-// its last component `how`. A relative candidate lies outside.
-WalkResult walk_confined(FileSystem& file_system, const ConfinedRoot& root, std::string_view candidate, OpenAs how);
+// its last component `how` (a directory to list is then sure to be one).
+// A relative candidate lies outside.
+WalkResult walk_confined(FileSystem& file_system, ConfinedRoot& root, std::string_view candidate, OpenAs how);
+
+// Directories a load holds open for its walks, at most.
+inline constexpr std::size_t kMaxHeldDirectories = 64;
 
 }  // namespace quendrile

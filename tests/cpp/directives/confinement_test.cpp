@@ -91,11 +91,11 @@ TEST(Confinement, ResolvesToCanonicalOrNormalisedPaths) {
   auto through_link = resolve_confined_path(context, conf + "/good_link.yaml", "good_link.yaml", Span{}, {}, OpenAs::File);
   ASSERT_TRUE(through_link);
   EXPECT_EQ(through_link->path(), conf + "/base/shared.yaml");
-  EXPECT_TRUE(through_link->status.has_value());
+  EXPECT_TRUE(through_link->found());
   auto missing = resolve_confined_path(context, conf + "/sub/../new.yaml", "x", Span{}, {}, OpenAs::File);
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->path(), conf + "/new.yaml");
-  EXPECT_FALSE(missing->status.has_value());
+  EXPECT_FALSE(missing->found());
 }
 
 TEST(Confinement, AnIncludeDirectoryReachedThroughALinkKeepsMissingFilesInside) {
@@ -202,7 +202,7 @@ TEST(Confinement, TheConfinedWalkAgreesWithTheSystemsResolution) {
     }
     ASSERT_TRUE(walked) << argument << ": " << walked.error().message;
     EXPECT_EQ(walked->path(), *system) << argument;
-    EXPECT_TRUE(walked->status.has_value()) << argument;
+    EXPECT_TRUE(walked->found()) << argument;
   }
 }
 

@@ -56,7 +56,9 @@ TEST(SystemFileSystem, ReadsNoMoreThanTheLimit) {
     auto file = fs.open_at(root->get(), "ten.yaml", OpenAs::File);
     auto read = fs.read_file(OpenEntry{std::move(*file), tree.at("ten.yaml")}, limit);
     EXPECT_EQ(read.has_value(), limit == 10) << limit;
-    if (!read) EXPECT_EQ(read.error().kind, FileError::Kind::OverLimit);
+    if (!read) {
+      EXPECT_EQ(read.error().kind, FileError::Kind::OverLimit);
+    }
   }
 }
 
