@@ -20,6 +20,7 @@ ConfinedRoot open_confined_root(FileSystem& file_system, const std::string& incl
   }
   root.open_error = FileError{FileError::Kind::Os, ENOENT};
   if (root.path) {
+    for (std::string_view part : path::components(*root.path)) root.parts.emplace_back(part);
     if (auto fd = file_system.open_directory(*root.path)) {
       root.fd = std::move(*fd);
     } else {
@@ -39,7 +40,7 @@ namespace {
 class ConfinedWalk {
  public:
   ConfinedWalk(FileSystem& file_system, ConfinedRoot& root, std::string_view candidate)
-      : file_system_(file_system), root_(root), root_parts_(path::components(*root.path)) {
+      : file_system_(file_system), root_(root), root_parts_(root.parts) {
     for (std::string_view part : path::components(candidate)) pending_.emplace_back(part);
     std::reverse(pending_.begin(), pending_.end());
   }
@@ -231,7 +232,7 @@ class ConfinedWalk {
 
   FileSystem& file_system_;
   ConfinedRoot& root_;
-  const std::vector<std::string_view> root_parts_;
+  const std::vector<std::string>& root_parts_;
   std::vector<std::string> pending_;
   bool inside_ = false;
   std::size_t matched_ = 0;

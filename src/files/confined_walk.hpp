@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/hash.hpp"
 
@@ -26,6 +27,7 @@ struct ConfinedRoot {
   // canonicalise; absent when even that is empty, and then nothing lies
   // inside (a root with no components would contain every path).
   std::optional<std::string> path;
+  std::vector<std::string> parts;  // the components of `path`
   UniqueFd fd;           // invalid when the directory could not be opened
   FileError open_error;  // why, then: everything inside reads as missing
   // Directories a walk of this load stepped through, by their place below
