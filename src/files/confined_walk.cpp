@@ -141,11 +141,11 @@ class ConfinedWalk {
   void hold(UniqueFd fd) {
     place_ = place_with(names_.back());
     current_ = fd.get();
-    if (root_.directories.size() < kMaxHeldDirectories) {
-      root_.directories.emplace(place_, std::move(fd));
-    } else {
-      own_ = std::move(fd);
+    // try_emplace takes the descriptor only when it inserts.
+    if (root_.directories.size() < kMaxHeldDirectories && root_.directories.try_emplace(place_, std::move(fd)).second) {
+      return;
     }
+    own_ = std::move(fd);
   }
 
   bool step_outside(const std::string& part) {
