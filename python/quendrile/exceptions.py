@@ -77,15 +77,17 @@ class QuendrileSchemaError(QuendrileError):
     column = None
 
 
-class QuendrileIncludeError(_LocatedError):
+class QuendrileIncludeError(QuendrileError):
     """A directive (include, secret, environment variable) could not be expanded.
 
-    ``include_stack`` lists the including files outermost first, as
-    (path, line) tuples.
+    ``file``, ``line`` and ``column`` name where the failing directive
+    stands; ``include_stack`` lists how that file was reached, outermost
+    first, as (path, line) tuples, each line one of that path. An attribute
+    the error does not carry is absent: ``line`` and ``column`` without a
+    position, ``include_stack`` on secret and environment-variable errors.
     """
 
     _attributes = ("file", "line", "column", "include_stack")
-    include_stack = None
 
 
 class QuendrileIncludeNotFoundError(QuendrileIncludeError):

@@ -22,16 +22,20 @@ using FileVisitor = absl::FunctionRef<std::expected<void, IncludeError>(DirInclu
 std::expected<void, IncludeError> for_each_directory_file(IncludeContext& context, const YamlNode& node,
                                                           const std::string& argument, const IncludeChain& chain,
                                                           FileVisitor visit) {
-  if (auto depth = check_include_depth(context, node.span.file_id, chain); !depth) return depth;
-  auto dir = confined_target(context, node, argument, chain);
+  if (auto depth = check_include_depth(context, node.span, chain); !depth) return depth;
+  auto dir = confined_target(context, node, argument, chain, OpenAs::ListDirectory);
   if (!dir) return std::unexpected(std::move(dir.error()));
-  if (!dir->status || dir->status->kind != FileKind::Directory) return {};
-  auto found = walk_include_dir(context, *dir, node.span.file_id, chain);
+  if (!dir->found()) return {};  // missing, or no directory
+  auto found = walk_include_dir(context, std::move(dir->entry), node.span, chain);
   if (!found) return std::unexpected(std::move(found.error()));
   for (DirIncludeFile& entry : *found) {
-    auto file = load_included_file(context, entry.path, entry.path.path, node.span.file_id, chain);
+    // Opened by a confined walk of the path found: whatever took its place
+    // since the listing is judged afresh.
+    auto opened = resolve_confined_path(context, entry.path, entry.path, node.span, chain, OpenAs::File);
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    auto file = load_included_file(context, *opened, entry.path, node.span, chain);
     if (!file) return std::unexpected(std::move(file.error()));
-    if (auto visited = visit(entry, *file, inner_chain(chain, entry.path.path, node.span.line)); !visited) {
+    if (auto visited = visit(entry, *file, inner_chain(chain, opened->path(), node.span.line)); !visited) {
       return visited;
     }
   }

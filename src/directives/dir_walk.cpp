@@ -5,7 +5,7 @@
 
 #include "core/hash.hpp"
 #include "core/utf8_check.hpp"
-#include "directives/byte_path.hpp"
+#include "files/byte_path.hpp"
 
 namespace quendrile {
 namespace {
@@ -35,53 +35,68 @@ bool is_included_yaml_name(std::string_view name, bool secrets_on) {
   return !(secrets_on && name == "secrets.yaml");
 }
 
-std::expected<std::vector<DirIncludeFile>, IncludeError> walk_include_dir(IncludeContext& context,
-                                                                          const ConfinedPath& dir,
-                                                                          std::uint32_t file_id,
+std::expected<std::vector<DirIncludeFile>, IncludeError> walk_include_dir(IncludeContext& context, OpenEntry dir,
+                                                                          const Span& directive,
                                                                           const IncludeChain& chain) {
   FileSystem& file_system = *context.file_system;
   std::vector<DirIncludeFile> result;
-  if (!dir.status) return result;  // nothing on disk
   // A link back up the tree would otherwise make the walk endless.
   absl::flat_hash_set<FileIdentity, IdentityHash> visited;
-  visited.insert(dir.status->identity);
-  std::vector<std::string> stack{dir.path};
+  // Directories still to list, the next one last; a plain subdirectory is
+  // opened by a confined walk of its path when its turn comes.
+  std::vector<OpenEntry> stack;
+  stack.push_back(std::move(dir));
   while (!stack.empty()) {
-    const std::string current = std::move(stack.back());
+    OpenEntry current = std::move(stack.back());
     stack.pop_back();
+    if (!current.fd.valid()) {
+      auto opened = resolve_confined_path(context, current.path, current.path, directive, chain,
+                                          OpenAs::ListDirectory);
+      if (!opened) return std::unexpected(std::move(opened.error()));
+      // Gone or replaced by a file since it was listed: nothing to walk.
+      if (!opened->found()) continue;
+      current = std::move(opened->entry);
+    }
+    auto identity = file_system.status_of(current.fd.get());
+    if (identity && !visited.insert(identity->identity).second) continue;
     auto entries = file_system.list_directory(current);
-    if (!entries) return std::unexpected(listing_error(current, entries.error(), chain));
-    std::sort(entries->begin(), entries->end(), compare_dir_entry_names);
-    std::vector<std::string> subdirectories;
-    for (const std::string& name : *entries) {
+    if (!entries) return std::unexpected(listing_error(current.path, entries.error(), chain));
+    std::sort(entries->begin(), entries->end(),
+              [](const DirectoryEntry& a, const DirectoryEntry& b) { return compare_dir_entry_names(a.name, b.name); });
+    std::vector<OpenEntry> subdirectories;
+    for (const DirectoryEntry& entry : *entries) {
+      const std::string& name = entry.name;
       if (name.front() == '.') continue;
-      const std::string entry_path = path::join(current, name);
-      // A plain entry of a canonical directory has a canonical path inside
-      // the root already; only links need canonicalising.
-      auto own = file_system.status(entry_path, false);
-      if (own && own->kind != FileKind::SymbolicLink) {
-        if (own->kind == FileKind::Directory) {
-          if (context.switches.recursive && visited.insert(own->identity).second) {
-            subdirectories.push_back(entry_path);
-          }
-        } else if (is_included_yaml_name(name, context.switches.secrets)) {
-          result.push_back({utf8_lossy(path::stem(name)), ConfinedPath{entry_path, *own}});
+      std::string entry_path = path::join(current.path, name);
+      std::optional<FileKind> kind = entry.kind;
+      if (!kind) {
+        auto own = file_system.status_at(current.fd.get(), name, false);
+        kind = own ? own->kind : FileKind::Other;
+      }
+      if (*kind == FileKind::Directory) {
+        if (context.switches.recursive) subdirectories.push_back({UniqueFd(), std::move(entry_path)});
+        continue;
+      }
+      if (*kind != FileKind::SymbolicLink) {
+        if (is_included_yaml_name(name, context.switches.secrets)) {
+          result.push_back({utf8_lossy(path::stem(name)), std::move(entry_path)});
         }
         continue;
       }
-      auto status = file_system.status(entry_path, true);
-      if (status && status->kind == FileKind::Directory) {
-        if (!context.switches.recursive) continue;
-        auto confined = resolve_confined_path(context, entry_path, entry_path, file_id, chain);
-        if (!confined) return std::unexpected(std::move(confined.error()));
-        const FileIdentity identity = confined->status ? confined->status->identity : status->identity;
-        if (visited.insert(identity).second) subdirectories.push_back(std::move(confined->path));
-        continue;
-      }
-      if (!is_included_yaml_name(name, context.switches.secrets)) continue;
-      auto confined = resolve_confined_path(context, entry_path, entry_path, file_id, chain);
+      // A link: what it leads to decides whether it counts; where it leads
+      // is found by a confined walk, which refuses the way out.
+      auto followed = file_system.status_at(current.fd.get(), name, true);
+      const bool is_directory = followed && followed->kind == FileKind::Directory;
+      if (is_directory && !context.switches.recursive) continue;
+      if (!is_directory && !is_included_yaml_name(name, context.switches.secrets)) continue;
+      auto confined = resolve_confined_path(context, entry_path, entry_path, directive, chain,
+                                            is_directory ? OpenAs::ListDirectory : OpenAs::File);
       if (!confined) return std::unexpected(std::move(confined.error()));
-      result.push_back({utf8_lossy(path::stem(name)), std::move(*confined)});
+      if (is_directory) {
+        subdirectories.push_back(std::move(confined->entry));
+      } else {
+        result.push_back({utf8_lossy(path::stem(name)), confined->path()});
+      }
     }
     std::move(subdirectories.rbegin(), subdirectories.rend(), std::back_inserter(stack));
   }

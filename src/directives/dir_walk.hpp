@@ -14,7 +14,7 @@ namespace quendrile {
 // One file found by a directory walk.
 struct DirIncludeFile {
   std::string stem;    // the name up to its last ".", invalid UTF-8 replaced
-  ConfinedPath path;
+  std::string path;     // where the walk found it; opened by a confined walk when read
 };
 
 // Raw bytes, a shorter common prefix first: "B.yaml" < "a.yaml" < "ab.yaml".
@@ -27,11 +27,11 @@ bool is_included_yaml_name(std::string_view name, bool secrets_on);
 // The YAML files of `dir`, depth first: each directory's own files in name
 // order, then each subdirectory (with the recursive switch) in name order.
 // Names beginning with "." are skipped; every path kept is confined; a
-// directory reached twice (through links) is walked once. `dir` is a
-// confined path found on disk, so canonical.
-std::expected<std::vector<DirIncludeFile>, IncludeError> walk_include_dir(IncludeContext& context,
-                                                                          const ConfinedPath& dir,
-                                                                          std::uint32_t file_id,
+// directory reached twice (through links) is walked once. `dir` is an open
+// directory found by a confined walk; every listing reads the descriptor
+// that was opened. `directive` and `chain` serve the error records.
+std::expected<std::vector<DirIncludeFile>, IncludeError> walk_include_dir(IncludeContext& context, OpenEntry dir,
+                                                                          const Span& directive,
                                                                           const IncludeChain& chain);
 
 }  // namespace quendrile

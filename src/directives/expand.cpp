@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/stack_guard.hpp"
-#include "directives/byte_path.hpp"
+#include "files/byte_path.hpp"
 #include "directives/dir_include.hpp"
 #include "directives/env_var.hpp"
 #include "directives/include.hpp"
@@ -95,14 +95,41 @@ std::expected<std::string, IncludeError> directive_argument(const IncludeContext
                                                             const IncludeChain& chain) {
   const ScalarNode* scalar = node.as_scalar();
   if (scalar && !is_blank_text(scalar->text)) return scalar->text;
-  return std::unexpected(IncludeError{std::nullopt, node.tag.value_or("") + " needs an argument",
+  return std::unexpected(IncludeError{node.span, node.tag.value_or("") + " needs an argument",
                                       file_path_of(context, node.span.file_id), chain, IncludeErrorKind::Include});
 }
+
+namespace {
+
+// The directory relative includes of the root text start from, made
+// canonical once: the root path's directory, or the include directory.
+std::string root_base_directory(IncludeContext& context, std::string_view root_path) {
+  std::string base = path::has_parent(root_path) ? std::string(path::parent(root_path)) : context.include_dir;
+  if (base.empty()) base = ".";
+  if (auto canonical = context.file_system->canonicalize(base)) return std::move(*canonical);
+  if (!path::is_absolute(base)) {
+    if (auto cwd = context.file_system->current_directory()) base = path::join(*cwd, base);
+  }
+  return path::normalize_path_lexically(base);
+}
+
+// Expansion keeps, per frame, the file entered and the line of the
+// directive that entered it, a line of the file one frame up. What leaves
+// the load pairs each line with the file it belongs to: the root for the
+// first frame, then each entered file in turn.
+void pair_lines_with_their_files(IncludeError& error, const std::string& root_path) {
+  for (std::size_t i = error.chain.size(); i-- > 0;) {
+    error.chain[i].path = i == 0 ? root_path : std::move(error.chain[i - 1].path);
+  }
+}
+
+}  // namespace
 
 std::expected<std::vector<YamlNode>, IncludeError> load_with_includes(IncludeContext& context,
                                                                       std::string_view text,
                                                                       std::optional<std::string> root_path) {
   std::string path = root_path ? std::move(*root_path) : path::join(context.include_dir, "<root>");
+  context.root_base = root_path || !context.root.path ? root_base_directory(context, path) : *context.root.path;
   const std::uint32_t id = register_file(context, path, std::string(text));
   ComposeResult roots = compose_file_with_comments(PaddedText(text), id);
   if (!roots) {
@@ -110,7 +137,10 @@ std::expected<std::vector<YamlNode>, IncludeError> load_with_includes(IncludeCon
     return std::unexpected(IncludeError{error.span, error.message, std::move(path), {}, IncludeErrorKind::Parse});
   }
   for (YamlNode& root : *roots) {
-    if (auto expanded = expand_child(context, root, {}); !expanded) return std::unexpected(std::move(expanded.error()));
+    if (auto expanded = expand_child(context, root, {}); !expanded) {
+      pair_lines_with_their_files(expanded.error(), path);
+      return std::unexpected(std::move(expanded.error()));
+    }
   }
   return std::move(*roots);
 }

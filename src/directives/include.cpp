@@ -4,58 +4,62 @@
 #include <utility>
 
 #include "core/utf8_check.hpp"
-#include "directives/byte_path.hpp"
+#include "files/byte_path.hpp"
 #include "directives/directive_node.hpp"
 #include "directives/expand.hpp"
 #include "roundtrip/composer.hpp"
 
 namespace quendrile {
 
-std::expected<void, IncludeError> check_include_depth(const IncludeContext& context, std::uint32_t file_id,
+std::expected<void, IncludeError> check_include_depth(const IncludeContext& context, const Span& directive,
                                                       const IncludeChain& chain) {
   if (chain.size() < kMaxIncludeDepth) return {};
-  return std::unexpected(IncludeError{std::nullopt,
+  return std::unexpected(IncludeError{directive,
                                       "include chain exceeds the maximum depth of " + std::to_string(kMaxIncludeDepth),
-                                      file_path_of(context, file_id), chain, IncludeErrorKind::IncludeDepth});
+                                      file_path_of(context, directive.file_id), chain, IncludeErrorKind::IncludeDepth});
 }
 
 std::expected<ConfinedPath, IncludeError> confined_target(IncludeContext& context, const YamlNode& node,
-                                                          const std::string& argument, const IncludeChain& chain) {
-  const std::uint32_t file_id = node.span.file_id;
-  if (file_id < context.files.size() && context.canonical[file_id] && !path::is_absolute(argument)) {
-    return resolve_confined_below(context, std::string(path::parent(context.files[file_id])), argument, argument,
-                                  file_id, chain);
-  }
-  const std::string candidate = path::join(include_base_directory(context, file_id), argument);
-  return resolve_confined_path(context, candidate, argument, file_id, chain);
+                                                          const std::string& argument, const IncludeChain& chain,
+                                                          OpenAs how) {
+  const std::string candidate = path::join(include_base_directory(context, node.span.file_id), argument);
+  return resolve_confined_path(context, candidate, argument, node.span, chain, how);
 }
 
 std::expected<IncludedFile, IncludeError> load_included_file(IncludeContext& context, const ConfinedPath& path,
-                                                             std::string_view display,
-                                                             std::uint32_t directive_file_id,
+                                                             std::string_view display, const Span& directive,
                                                              const IncludeChain& chain) {
+  auto directive_error = [&](std::string message, IncludeErrorKind kind) {
+    return std::unexpected(
+        IncludeError{directive, std::move(message), file_path_of(context, directive.file_id), chain, kind});
+  };
   if (++context.files_read > kMaxIncludedFiles) {
-    return std::unexpected(IncludeError{std::nullopt,
-                                        "include expansion exceeded the maximum of " +
-                                            std::to_string(kMaxIncludedFiles) +
-                                            " files (a fan-out of nested includes)",
-                                        path.path, chain, IncludeErrorKind::IncludeDepth});
+    return directive_error("include expansion exceeded the maximum of " + std::to_string(kMaxIncludedFiles) +
+                               " files (a fan-out of nested includes)",
+                           IncludeErrorKind::IncludeDepth);
   }
-  auto text = read_confined_file(context, path);
+  const std::uint64_t allowed = context.included_bytes_limit - std::min(context.included_bytes, context.included_bytes_limit);
+  auto text = read_confined_file(context, path, allowed);
+  if (!text && text.error().kind == FileError::Kind::OverLimit) {
+    return directive_error("included files exceed the limit of " + std::to_string(context.included_bytes_limit) +
+                               " bytes of text per load",
+                           IncludeErrorKind::Include);
+  }
   if (!text) {
-    if (text.error().swapped) return std::unexpected(confinement_error(context, display, directive_file_id, chain));
-    return std::unexpected(IncludeError{std::nullopt,
-                                        "cannot read included file '" + utf8_lossy(display) +
-                                            "': " + file_error_reason(text.error().error),
-                                        path.path, chain, IncludeErrorKind::IncludeNotFound});
+    return directive_error(
+        "cannot read included file '" + utf8_lossy(display) + "': " + file_error_reason(text.error()),
+        IncludeErrorKind::IncludeNotFound);
   }
+  context.included_bytes += text->size();
   const PaddedText padded(*text);
-  const std::uint32_t id = register_file(context, path.path, std::move(*text), true);
+  const std::uint32_t id = register_file(context, path.path(), std::move(*text));
   ComposeResult documents = compose_file_with_comments(padded, id);
   if (!documents) {
     ScanError& error = documents.error();
-    return std::unexpected(
-        IncludeError{error.span, std::move(error.message), path.path, chain, IncludeErrorKind::Parse});
+    // The position lies in the file being read, so its chain is one frame
+    // longer than the directive's.
+    return std::unexpected(IncludeError{error.span, std::move(error.message), path.path(),
+                                        inner_chain(chain, path.path(), directive.line), IncludeErrorKind::Parse});
   }
   return IncludedFile{id, std::move(*documents)};
 }
@@ -70,25 +74,26 @@ std::expected<YamlNode, IncludeError> expand_include(IncludeContext& context, co
                                                      const IncludeChain& chain) {
   auto argument = directive_argument(context, node, chain);
   if (!argument) return std::unexpected(std::move(argument.error()));
-  if (auto depth = check_include_depth(context, node.span.file_id, chain); !depth) {
+  if (auto depth = check_include_depth(context, node.span, chain); !depth) {
     return std::unexpected(std::move(depth.error()));
   }
-  auto resolved = confined_target(context, node, *argument, chain);
+  auto resolved = confined_target(context, node, *argument, chain, OpenAs::File);
   if (!resolved) return std::unexpected(std::move(resolved.error()));
   const bool on_chain = std::ranges::any_of(
-      chain, [&](const IncludeFrame& frame) { return path::same_components(frame.path, resolved->path); });
+      chain, [&](const IncludeFrame& frame) { return path::same_components(frame.path, resolved->path()); });
   if (on_chain) {
-    return std::unexpected(IncludeError{std::nullopt, "circular include detected: '" + utf8_lossy(*argument) + "'",
-                                        resolved->path, chain, IncludeErrorKind::CircularInclude});
+    return std::unexpected(IncludeError{node.span, "circular include detected: '" + utf8_lossy(*argument) + "'",
+                                        file_path_of(context, node.span.file_id), chain,
+                                        IncludeErrorKind::CircularInclude});
   }
-  auto included = load_included_file(context, *resolved, *argument, node.span.file_id, chain);
+  auto included = load_included_file(context, *resolved, *argument, node.span, chain);
   if (!included) return std::unexpected(std::move(included.error()));
   YamlNode replacement;
   if (included->documents.empty()) {
     replacement = node_at_directive(MappingNode{}, node.span);
   } else {
     auto expanded = expand_document(context, std::move(included->documents.front()),
-                                    inner_chain(chain, resolved->path, node.span.line));
+                                    inner_chain(chain, resolved->path(), node.span.line));
     if (!expanded) return std::unexpected(std::move(expanded.error()));
     replacement = std::move(*expanded);
   }

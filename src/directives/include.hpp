@@ -17,24 +17,25 @@ std::expected<YamlNode, IncludeError> expand_include(IncludeContext& context, co
                                                      const IncludeChain& chain);
 
 // Fails once the chain holds the maximum depth of frames.
-std::expected<void, IncludeError> check_include_depth(const IncludeContext& context, std::uint32_t file_id,
+std::expected<void, IncludeError> check_include_depth(const IncludeContext& context, const Span& directive,
                                                       const IncludeChain& chain);
 
-// The confined candidate of a directive's argument, relative to the
-// directive's own file.
+// The directive's argument, relative to the directive's own file, walked
+// and opened `how`.
 std::expected<ConfinedPath, IncludeError> confined_target(IncludeContext& context, const YamlNode& node,
-                                                          const std::string& argument, const IncludeChain& chain);
+                                                          const std::string& argument, const IncludeChain& chain,
+                                                          OpenAs how);
 
 struct IncludedFile {
   std::uint32_t file_id;
   std::vector<YamlNode> documents;
 };
 
-// Counts, reads, registers and composes one included file; `display` names
-// it in messages, `directive_file_id` is the file of the directive.
+// Counts, reads (within the load's limit of included text), registers and
+// composes one included file; `display` names it in messages, `directive`
+// is where the directive stands, which its failures name.
 std::expected<IncludedFile, IncludeError> load_included_file(IncludeContext& context, const ConfinedPath& path,
-                                                             std::string_view display,
-                                                             std::uint32_t directive_file_id,
+                                                             std::string_view display, const Span& directive,
                                                              const IncludeChain& chain);
 
 // The chain of the included file: `chain` and one frame for it.

@@ -8,11 +8,17 @@
 #include <vector>
 
 #include "core/hash.hpp"
-#include "directives/file_system.hpp"
+#include "files/confined_walk.hpp"
+#include "files/file_system.hpp"
 #include "directives/include_error.hpp"
 #include "directives/secret_table.hpp"
 
 namespace quendrile {
+
+inline constexpr std::size_t kMaxIncludeDepth = 50;
+// Included text one load may read, all files together.
+inline constexpr std::uint64_t kDefaultIncludedBytesLimit = std::uint64_t{256} << 20;
+inline constexpr std::uint32_t kMaxIncludedFiles = 10000;
 
 // The switches a load sets on its context.
 struct DirectiveSwitches {
@@ -30,16 +36,16 @@ struct DirectiveSwitches {
 struct IncludeContext {
   FileSystem* file_system = nullptr;
   std::string include_dir;  // as the caller gave it ("" taken as ".")
-  // The canonical include directory; absent when it could not be
-  // canonicalised to anything, and then every path is refused (a root with
-  // no components would contain every path).
-  std::optional<std::string> confinement_root;
+  // The include directory, open: every path below it is walked from there.
+  ConfinedRoot root;
+  // The canonical directory that relative includes of the root text start
+  // from (the root path's directory, or the include directory).
+  std::string root_base;
   std::vector<std::string> files;
   std::vector<std::string> texts;
-  // Whether each path is canonical (an included file found on disk): then its
-  // directory needs no canonicalising again.
-  std::vector<bool> canonical;
   std::uint32_t files_read = 0;  // included files attempted; root and secrets files not counted
+  std::uint64_t included_bytes = 0;  // text of the included files read so far
+  std::uint64_t included_bytes_limit = kDefaultIncludedBytesLimit;
   StringMap<SecretTable> secrets_cache;  // by candidate path, found or not
   std::vector<std::string> warnings;
   std::vector<UnresolvedReference> missing_secrets;
@@ -47,12 +53,9 @@ struct IncludeContext {
   DirectiveSwitches switches;
 };
 
-inline constexpr std::size_t kMaxIncludeDepth = 50;
-inline constexpr std::uint32_t kMaxIncludedFiles = 10000;
-
 IncludeContext include_context_new(FileSystem& file_system, std::string include_dir, DirectiveSwitches switches);
 
-std::uint32_t register_file(IncludeContext& context, std::string path, std::string text, bool canonical = false);
+std::uint32_t register_file(IncludeContext& context, std::string path, std::string text);
 
 // The path of a registered file, or the include directory for an id beyond
 // the table.

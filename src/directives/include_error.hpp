@@ -9,8 +9,10 @@
 
 namespace quendrile {
 
-// One level of an include chain: the file entered and the 0-based line, in
-// the including file, of the directive that entered it.
+// One level of an include chain: while expanding, the file entered and the
+// 0-based line, in the including file, of the directive that entered it.
+// In an error that leaves the load each frame is paired instead: a file and
+// the line, in that same file, of the directive that went on from it.
 struct IncludeFrame {
   std::string path;
   std::uint32_t line = 0;
@@ -38,7 +40,9 @@ enum class IncludeErrorKind : std::uint8_t {
   Include,
 };
 
-// The failure of directive expansion; the first one ends the load.
+// The failure of directive expansion; the first one ends the load. The
+// position lies in `file`: the directive's own, or the failing token of a
+// text that does not parse.
 struct IncludeError {
   std::optional<Span> position;
   std::string message;

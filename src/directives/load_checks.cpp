@@ -1,6 +1,7 @@
 #include "directives/load_checks.hpp"
 
 #include "core/stack_guard.hpp"
+#include "core/utf8_check.hpp"
 #include "decode/check_messages.hpp"
 #include "decode/shown_key.hpp"
 #include "directives/key_identity.hpp"
@@ -85,6 +86,12 @@ class DuplicateWalk {
   Found& found_;
 };
 
+// " (in {path})" after a warning about a node of an included file.
+std::string naming_its_file(std::string warning, const Span& span, LoadFilePaths files) {
+  if (span.file_id != 0 && span.file_id < files.size()) warning += " (in " + utf8_lossy(files[span.file_id]) + ")";
+  return warning;
+}
+
 template <class Found>
 bool walk_duplicates(const YamlNode& root, KeyIdentities& identities, Found found) {
   return DuplicateWalk<Found>(identities, found).visit(root);
@@ -112,19 +119,20 @@ std::optional<DuplicateKeyFinding> first_duplicate_key_in_documents(std::span<co
 }
 
 std::vector<std::string> duplicate_key_warnings(std::span<const YamlNode> roots, ResolverMode mode,
-                                                const AnchorIndex& anchors) {
+                                                const AnchorIndex& anchors, LoadFilePaths files) {
   KeyIdentities identities(mode, anchors);
   std::vector<std::string> warnings;
   for (const YamlNode& root : roots) {
     walk_duplicates(root, identities, [&](const YamlNode& key) {
-      warnings.push_back(duplicate_key_warning(shown_key(key, mode, anchors), key.span));
+      warnings.push_back(naming_its_file(duplicate_key_warning(shown_key(key, mode, anchors), key.span), key.span, files));
       return true;
     });
   }
   return warnings;
 }
 
-void yaml11_warnings_inner(const YamlNode& node, ResolverMode mode, std::vector<std::string>& out) {
+void yaml11_warnings_inner(const YamlNode& node, ResolverMode mode, std::vector<std::string>& out,
+                           LoadFilePaths files) {
   if (mode == ResolverMode::Yaml12) return;
   // A warning quotes the scalar: never the text of a secret.
   if (node.source && node.source->tag == "!secret") return;
@@ -132,22 +140,22 @@ void yaml11_warnings_inner(const YamlNode& node, ResolverMode mode, std::vector<
     if (const ScalarNode* scalar = node.as_scalar()) {
       ScalarTag tag = node.tag ? ScalarTag(*node.tag) : std::nullopt;
       if (auto warning = yaml11_difference_warning(mode, scalar->text, scalar->style, tag, node.span)) {
-        out.push_back(std::move(*warning));
+        out.push_back(naming_its_file(std::move(*warning), node.span, files));
       }
     } else if (const SequenceNode* sequence = node.as_sequence()) {
-      for (const YamlNode& item : sequence->items) yaml11_warnings_inner(item, mode, out);
+      for (const YamlNode& item : sequence->items) yaml11_warnings_inner(item, mode, out, files);
     } else if (const MappingNode* mapping = node.as_mapping()) {
       for (const NodePair& pair : mapping->pairs) {
-        yaml11_warnings_inner(pair.key, mode, out);
-        yaml11_warnings_inner(pair.value, mode, out);
+        yaml11_warnings_inner(pair.key, mode, out, files);
+        yaml11_warnings_inner(pair.value, mode, out, files);
       }
     }
   });
 }
 
-std::vector<std::string> yaml11_warnings(std::span<const YamlNode> roots, ResolverMode mode) {
+std::vector<std::string> yaml11_warnings(std::span<const YamlNode> roots, ResolverMode mode, LoadFilePaths files) {
   std::vector<std::string> warnings;
-  for (const YamlNode& root : roots) yaml11_warnings_inner(root, mode, warnings);
+  for (const YamlNode& root : roots) yaml11_warnings_inner(root, mode, warnings, files);
   return warnings;
 }
 

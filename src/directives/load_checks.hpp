@@ -34,15 +34,21 @@ std::optional<DuplicateKeyFinding> find_duplicate_key(const YamlNode& root, Reso
 std::optional<DuplicateKeyFinding> first_duplicate_key_in_documents(std::span<const YamlNode> roots,
                                                                     ResolverMode mode, const AnchorIndex& anchors);
 
+// The paths of a load's files by file id, when it read included files: a
+// warning about a node of an included file (id 1 on) names that file.
+using LoadFilePaths = std::span<const std::string>;
+
 // Every repeated key of every root, as warning texts in the order found.
 std::vector<std::string> duplicate_key_warnings(std::span<const YamlNode> roots, ResolverMode mode,
-                                                const AnchorIndex& anchors);
+                                                const AnchorIndex& anchors, LoadFilePaths files = {});
 
 // The YAML 1.1 warnings of one tree: every scalar, a key before its value.
 // Nothing under YAML 1.2, and nothing inside a value that "!secret" gave.
-void yaml11_warnings_inner(const YamlNode& node, ResolverMode mode, std::vector<std::string>& out);
+void yaml11_warnings_inner(const YamlNode& node, ResolverMode mode, std::vector<std::string>& out,
+                           LoadFilePaths files = {});
 
 // yaml11_warnings_inner over each root in order, into one list.
-std::vector<std::string> yaml11_warnings(std::span<const YamlNode> roots, ResolverMode mode);
+std::vector<std::string> yaml11_warnings(std::span<const YamlNode> roots, ResolverMode mode,
+                                         LoadFilePaths files = {});
 
 }  // namespace quendrile

@@ -5,7 +5,8 @@
 
 #include "directives/anchor_expansion.hpp"
 #include "directives/anchor_index.hpp"
-#include "directives/byte_path.hpp"
+#include "core/span.hpp"
+#include "files/byte_path.hpp"
 #include "directives/confinement.hpp"
 #include "directives/directive_node.hpp"
 #include "roundtrip/composer.hpp"
@@ -20,11 +21,12 @@ IncludeError secrets_file_error(std::string message, const std::string& candidat
 // The table of one secrets.yaml. A file that is missing, unreadable or
 // outside the include directory (a link leading out is ignored, not
 // refused) has no secrets; only what the file says can fail.
-std::expected<SecretTable, IncludeError> load_secret_table(IncludeContext& context, const std::string& candidate) {
+std::expected<SecretTable, IncludeError> load_secret_table(IncludeContext& context, const std::string& candidate,
+                                                          const Span& directive) {
   SecretTable table;
-  auto confined = resolve_confined_path(context, candidate, candidate, 0, {});
-  if (!confined || !confined->status) return table;
-  auto text = read_confined_file(context, *confined);
+  auto confined = resolve_confined_path(context, candidate, candidate, directive, {}, OpenAs::File);
+  if (!confined || !confined->found()) return table;
+  auto text = read_confined_file(context, *confined, kMaxTextBytes);
   if (!text) return table;
   const PaddedText padded(*text);
   const std::uint32_t id = register_file(context, candidate, std::move(*text));
@@ -61,12 +63,13 @@ std::expected<SecretTable, IncludeError> load_secret_table(IncludeContext& conte
 }
 
 // The cached table of D/secrets.yaml, loaded on first need.
-std::expected<const SecretTable*, IncludeError> secret_table_for(IncludeContext& context, std::string_view dir) {
+std::expected<const SecretTable*, IncludeError> secret_table_for(IncludeContext& context, std::string_view dir,
+                                                                const Span& directive) {
   std::string candidate = path::join(dir, "secrets.yaml");
   if (auto cached = context.secrets_cache.find(candidate); cached != context.secrets_cache.end()) {
     return &cached->second;
   }
-  auto table = load_secret_table(context, candidate);
+  auto table = load_secret_table(context, candidate, directive);
   if (!table) return std::unexpected(std::move(table.error()));
   return &context.secrets_cache.insert_or_assign(std::move(candidate), std::move(*table)).first->second;
 }
@@ -76,11 +79,12 @@ std::expected<const SecretTable*, IncludeError> secret_table_for(IncludeContext&
 // default root path).
 std::optional<std::string> first_secrets_directory(IncludeContext& context, std::uint32_t file_id,
                                                    const std::string& current) {
-  if (file_id < context.files.size() && context.canonical[file_id]) return std::string(path::parent(current));
+  // Included files are registered under the canonical path the walk found.
+  if (file_id != 0 && file_id < context.files.size()) return std::string(path::parent(current));
   if (auto canonical = context.file_system->canonicalize(current); canonical && path::has_parent(*canonical)) {
     return std::string(path::parent(*canonical));
   }
-  return context.confinement_root;
+  return context.root.path;
 }
 
 }  // namespace
@@ -120,13 +124,13 @@ std::expected<YamlNode, IncludeError> resolve_secret(IncludeContext& context, co
   std::optional<std::string> dir = first_secrets_directory(context, node.span.file_id, current);
   const YamlNode* found = nullptr;
   while (dir && is_confined(context, *dir)) {
-    auto table = secret_table_for(context, *dir);
+    auto table = secret_table_for(context, *dir, node.span);
     if (!table) return std::unexpected(std::move(table.error()));
     if (auto entry = (*table)->find(name); entry != (*table)->end()) {
       found = &entry->second;
       break;
     }
-    if (path::same_components(*dir, *context.confinement_root) || !path::has_parent(*dir)) break;
+    if (path::same_components(*dir, *context.root.path) || !path::has_parent(*dir)) break;
     dir = std::string(path::parent(*dir));
   }
   if (found != nullptr) {

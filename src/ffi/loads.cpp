@@ -71,16 +71,17 @@ PyResult<Ref> settle_schema(PyObject* schema, PyObject* resolver, std::string_vi
 // padding, so it is not copied a second time); unless `keep_text` (schema
 // validation reads it again), it is released on the lock-free side as soon
 // as it is decoded. With `first_only`, the documents after the first
-// (decoded and checked, never converted) are released there too.
+// (decoded and checked, never converted) are released there too. A failure
+// names `root_path` when there is one.
 PyResult<DecodeOutput> decode_plain(PaddedText& text, const ReadingSwitches& switches, bool first_only,
-                                    bool keep_text) {
+                                    bool keep_text, const std::optional<std::string>& root_path = std::nullopt) {
   auto decoded = without_gil([&] {
     auto result = decode_stream(text, switches.mode, switches.decode);
     if (!keep_text) text = PaddedText();
     if (result && first_only && result->documents.size() > 1) result->documents.resize(1);
     return result;
   });
-  if (!decoded) return std::unexpected(load_error_to_python(decoded.error(), std::nullopt));
+  if (!decoded) return std::unexpected(load_error_to_python(decoded.error(), root_path));
   log_warnings(decoded->warnings);
   return std::move(*decoded);
 }
@@ -114,7 +115,7 @@ PyResult<Ref> loads_impl(std::span<PyObject* const> slots) {
   }
 
   PaddedText padded(std::move(*text));
-  PyResult<DecodeOutput> decoded = decode_plain(padded, switches, true, static_cast<bool>(*schema));
+  PyResult<DecodeOutput> decoded = decode_plain(padded, switches, true, static_cast<bool>(*schema), options->root_path);
   if (!decoded) return std::unexpected(std::move(decoded.error()));
   if (decoded->documents.empty()) return Ref::borrow(Py_None);
   if (*schema) {

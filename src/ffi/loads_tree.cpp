@@ -17,11 +17,12 @@
 
 namespace quendrile::ffi {
 
-PyResult<void> decoding_pre_pass(const PaddedText& text, const ReadingSwitches& switches) {
+PyResult<void> decoding_pre_pass(const PaddedText& text, const ReadingSwitches& switches,
+                                 const std::optional<std::string>& root_path) {
   DecodeSwitches checks;
   checks.reject_complex_keys = switches.decode.reject_complex_keys;
   auto decoded = without_gil([&] { return decode_stream(text, switches.mode, checks); });
-  if (!decoded) return std::unexpected(load_error_to_python(decoded.error()));
+  if (!decoded) return std::unexpected(load_error_to_python(decoded.error(), root_path));
   return {};
 }
 
@@ -32,7 +33,8 @@ namespace {
 // fail exactly as on the plain road. Comments are not collected: annotated
 // objects carry none. Pure text work: the interpreter lock is released
 // meanwhile.
-PyResult<TokenList> scan_and_pre_pass(const PaddedText& text, const ReadingSwitches& switches) {
+PyResult<TokenList> scan_and_pre_pass(const PaddedText& text, const ReadingSwitches& switches,
+                                      const std::optional<std::string>& root_path) {
   DecodeSwitches checks;
   checks.reject_complex_keys = switches.decode.reject_complex_keys;
   auto scanned = without_gil([&]() -> std::expected<TokenList, LoadError> {
@@ -43,17 +45,18 @@ PyResult<TokenList> scan_and_pre_pass(const PaddedText& text, const ReadingSwitc
     }
     return std::move(*list);
   });
-  if (!scanned) return std::unexpected(load_error_to_python(scanned.error()));
+  if (!scanned) return std::unexpected(load_error_to_python(scanned.error(), root_path));
   return std::move(*scanned);
 }
 
 // The documents composed from the scanned tokens; empty explicit documents
 // are kept (a Null root).
-PyResult<std::vector<YamlNode>> compose_checked(const PaddedText& text, const ReadingSwitches& switches) {
-  PyResult<TokenList> tokens = scan_and_pre_pass(text, switches);
+PyResult<std::vector<YamlNode>> compose_checked(const PaddedText& text, const ReadingSwitches& switches,
+                                                const std::optional<std::string>& root_path = std::nullopt) {
+  PyResult<TokenList> tokens = scan_and_pre_pass(text, switches, root_path);
   if (!tokens) return std::unexpected(std::move(tokens.error()));
   auto stream = compose_token_list(*tokens, true);
-  if (!stream) return std::unexpected(scan_error_to_python(stream.error()));
+  if (!stream) return std::unexpected(scan_error_to_python(stream.error(), root_path));
   return std::move(stream->roots);
 }
 
@@ -66,17 +69,26 @@ AnchorIndex index_aliases(const PaddedText& text, std::span<const YamlNode> root
 
 }  // namespace
 
+std::optional<std::string_view> file_of_finding(const Span& span, LoadFilePaths files,
+                                                const std::optional<std::string>& root_path) {
+  if (span.file_id != 0 && span.file_id < files.size()) return files[span.file_id];
+  if (root_path) return *root_path;
+  return std::nullopt;
+}
+
 PyResult<void> run_tree_checks(std::span<const YamlNode> roots, const AnchorIndex& anchors,
-                               const ReadingSwitches& switches) {
+                               const ReadingSwitches& switches, LoadFilePaths files,
+                               const std::optional<std::string>& root_path) {
   const ResolverMode mode = switches.mode;
   if (switches.decode.duplicate_keys_error) {
     if (auto finding = first_duplicate_key_in_documents(roots, mode, anchors)) {
-      return std::unexpected(duplicate_key_error_to_python(*finding));
+      return std::unexpected(
+          duplicate_key_error_to_python(*finding, file_of_finding(finding->span, files, root_path)));
     }
   } else if (switches.decode.duplicate_keys_warn) {
-    log_warnings(duplicate_key_warnings(roots, mode, anchors));
+    log_warnings(duplicate_key_warnings(roots, mode, anchors, files));
   }
-  if (switches.decode.warn_yaml11) log_warnings(yaml11_warnings(roots, mode));
+  if (switches.decode.warn_yaml11) log_warnings(yaml11_warnings(roots, mode, files));
   return {};
 }
 
@@ -86,11 +98,11 @@ PyResult<Ref> loads_annotated(std::string text, const ReadingSwitches& switches,
   const PaddedText padded(std::move(text));
   // The first document is the first one written, even when it holds nothing
   // (None, as on the plain road).
-  PyResult<std::vector<YamlNode>> roots = compose_checked(padded, switches);
+  PyResult<std::vector<YamlNode>> roots = compose_checked(padded, switches, root_path);
   if (!roots) return std::unexpected(std::move(roots.error()));
   if (roots->empty()) return Ref::borrow(Py_None);
   const AnchorIndex anchors = index_aliases(padded, *roots);
-  if (PyResult<void> passed = run_tree_checks(*roots, anchors, switches); !passed) {
+  if (PyResult<void> passed = run_tree_checks(*roots, anchors, switches, {}, root_path); !passed) {
     return std::unexpected(std::move(passed.error()));
   }
   if (PyResult<void> valid = validate_with_schema(*roots, schema, switches.mode); !valid) {

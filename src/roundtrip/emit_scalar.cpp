@@ -62,22 +62,26 @@ RawShape raw_shape(std::string_view raw) {
   return shape;
 }
 
-// The header of a raw block scalar asks for keep chomping: a "+" among the
-// (at most two) indicators after "|" or ">", not in a comment after them.
-bool raw_keeps_trailing_lines(std::string_view raw) {
+// The chomping indicator of a raw block scalar's header: "+" or "-" among
+// the (at most two) indicators after "|" or ">", not in a comment after
+// them; 0 for clip.
+char raw_chomping(std::string_view raw) {
   for (std::size_t i = 1; i < raw.size() && i < 3; ++i) {
-    if (raw[i] == '+') return true;
-    if (raw[i] != '-' && (raw[i] < '1' || raw[i] > '9')) break;
+    if (raw[i] == '+' || raw[i] == '-') return raw[i];
+    if (raw[i] < '1' || raw[i] > '9') break;
   }
-  return false;
+  return 0;
 }
 
+bool raw_keeps_trailing_lines(std::string_view raw) { return raw_chomping(raw) == '+'; }
+
 // Rule raw-unterminated: a raw block scalar that ended the input without a
-// line break reads the same when more text follows, except a kept body with
-// content: its unterminated last line, or the spaces after its last line
-// break, become a line of its text once a line feed follows.
+// line break reads the same when more text follows only when stripped, or
+// when its body has no content: otherwise the line feed that then ends its
+// last line (or the spaces after its last line break) joins its text, under
+// clip and keep alike.
 bool unterminated_raw_reads_the_same(std::string_view raw, std::string_view text) {
-  return !raw_keeps_trailing_lines(raw) || text.find_first_not_of('\n') == std::string_view::npos;
+  return raw_chomping(raw) == '-' || text.find_first_not_of('\n') == std::string_view::npos;
 }
 
 // One line of printable characters, tabs allowed: what single quotes and

@@ -93,53 +93,59 @@ def chain_tree(tree):
     return [(tree.path("one.yaml"), 1), (tree.path("two.yaml"), 2)]
 
 
-@pytest.mark.parametrize(
-    "last, text, cls, message_start, position",
-    [
-        ("z: !include missing.yaml\n", CHAIN_TEXT, QuendrileIncludeNotFoundError,
-         "cannot read included file 'missing.yaml': No such file or directory (os error 2) in ", None),
-        ("z: !include three.yaml\n", CHAIN_TEXT, QuendrileCircularIncludeError,
-         "circular include detected: 'three.yaml' in ", None),
-        ("z: !include ../out.yaml\n", CHAIN_TEXT, QuendrileIncludeConfinementError,
-         "'../out.yaml' resolves outside the configured include directory in ", None),
-        ("z: !include\n", CHAIN_TEXT, QuendrileIncludeError, "!include needs an argument in ", None),
-        ("z: !secret nope\n", CHAIN_TEXT, QuendrileSecretNotFoundError,
-         "secret 'nope' is not defined in any secrets.yaml in ", (1, 12)),
-        ("z: !env_var QUENDRILE_UNSET_VARIABLE\n", CHAIN_TEXT, QuendrileEnvVarError,
-         "environment variable QUENDRILE_UNSET_VARIABLE is not defined in ", (1, 13)),
-        ("z: [1,\n", CHAIN_TEXT, QuendrileParseError, "", "any"),
-    ],
-)
-def test_every_exception_class_carries_file_position_and_include_stack(
-        tree, monkeypatch, last, text, cls, message_start, position):
+# The directive that fails stands in three.yaml, reached through one.yaml
+# and two.yaml: (text of three.yaml, class, message up to " in ", line and
+# column of the directive).
+FAILING_DIRECTIVES = [
+    ("z: !include missing.yaml\n", QuendrileIncludeNotFoundError,
+     "cannot read included file 'missing.yaml': No such file or directory (os error 2)", (1, 13)),
+    ("z: !include three.yaml\n", QuendrileCircularIncludeError, "circular include detected: 'three.yaml'", (1, 13)),
+    ("z: !include ../out.yaml\n", QuendrileIncludeConfinementError,
+     "'../out.yaml' resolves outside the configured include directory", (1, 13)),
+    ("z: !include_dir_list ../out\n", QuendrileIncludeConfinementError,
+     "'../out' resolves outside the configured include directory", (1, 22)),
+    ("z: !include '  '\n", QuendrileIncludeError, "!include needs an argument", (1, 13)),
+    ("z: !secret nope\n", QuendrileSecretNotFoundError, "secret 'nope' is not defined in any secrets.yaml", (1, 12)),
+    ("z: !env_var QUENDRILE_UNSET_VARIABLE\n", QuendrileEnvVarError,
+     "environment variable QUENDRILE_UNSET_VARIABLE is not defined", (1, 13)),
+    # Control characters of an argument are shown escaped.
+    ('z: !include "a\\e[2J\\n.yaml"\n', QuendrileIncludeNotFoundError,
+     "cannot read included file 'a\\u{1b}[2J\\n.yaml': No such file or directory (os error 2)", (1, 13)),
+]
+
+
+@pytest.mark.parametrize("last, cls, message, position", FAILING_DIRECTIVES)
+def test_a_failing_directive_names_its_own_file_line_and_column(tree, monkeypatch, last, cls, message, position):
     monkeypatch.delenv("QUENDRILE_UNSET_VARIABLE", raising=False)
-    frames = chain_tree(tree)
+    tree.file("one.yaml", "\nx: !include two.yaml\n")
+    tree.file("two.yaml", "y: !include three.yaml\n")
     tree.file("three.yaml", last)
     with pytest.raises(cls) as caught:
-        loads(text, option=OPT_INCLUDES | OPT_SECRETS | OPT_ENV_VAR, include_dir=tree.path())
+        loads("k: !include one.yaml\n", option=OPT_INCLUDES | OPT_SECRETS | OPT_ENV_VAR, include_dir=tree.path())
     error = caught.value
     assert type(error) is cls
     three = tree.path("three.yaml")
-    # A read failure names the file it could not read; the others the file
-    # of the directive (for a cycle, the file entered again: three.yaml too).
-    assert error.file == (tree.path("missing.yaml") if cls is QuendrileIncludeNotFoundError else three)
-    all_frames = frames + [(three, 1)]
-    if cls is QuendrileParseError:
-        assert str(error).endswith(f" at line {error.line}, column {error.column}")
-        assert "\n" not in str(error)
-        assert error.include_stack == frames  # the chain of the directive that read three.yaml
-    elif cls in (QuendrileSecretNotFoundError, QuendrileEnvVarError):
-        assert str(error).startswith(message_start + three)
-        assert error.include_stack is None  # never set for these two
+    # Each frame pairs a file with the line, in that file, of the directive
+    # that went on to the next one.
+    frames = [(tree.path("<root>"), 1), (tree.path("one.yaml"), 2), (tree.path("two.yaml"), 1)]
+    assert (error.file, error.line, error.column) == (three, *position)
+    assert str(error) == f"{message} in {three}, line {position[0]}, column {position[1]}" + "".join(
+        f"\n  included from {path}, line {line}" for path, line in frames)
+    if cls in (QuendrileSecretNotFoundError, QuendrileEnvVarError):
+        assert not hasattr(error, "include_stack")
     else:
-        assert str(error).startswith(message_start)
-        lines = str(error).split("\n")
-        assert lines[1:] == [f"  included from {path}, line {line}" for path, line in all_frames]
-        assert error.include_stack == all_frames
-    if position is None:
-        assert error.line is None and error.column is None
-    elif position != "any":
-        assert (error.line, error.column) == position
+        assert error.include_stack == frames
+
+
+def test_a_parse_error_of_an_included_file_names_that_file_and_how_it_was_reached(tree):
+    tree.file("one.yaml", "\nx: !include two.yaml\n")
+    tree.file("two.yaml", "ok: 1\nz: [1,\n")
+    with pytest.raises(QuendrileParseError) as caught:
+        loads("k: !include one.yaml\n", option=OPT_INCLUDES, include_dir=tree.path())
+    error = caught.value
+    assert str(error) == "unclosed flow collection at end of input at line 3, column 1"
+    assert (error.file, error.line, error.column) == (tree.path("two.yaml"), 3, 1)
+    assert error.include_stack == [(tree.path("<root>"), 1), (tree.path("one.yaml"), 2)]
 
 
 def test_included_files_are_checked_like_the_text_itself(tree):
@@ -158,7 +164,10 @@ def test_the_chain_is_fifty_files_deep(tree):
     tree.file("f50.yaml", "!include f51.yaml\n")
     with pytest.raises(QuendrileIncludeDepthError) as caught:
         loads("!include f1.yaml", option=OPT_INCLUDES, include_dir=tree.path())
-    assert str(caught.value).startswith("include chain exceeds the maximum depth of 50 in " + tree.path("f50.yaml"))
+    assert str(caught.value).startswith(
+        "include chain exceeds the maximum depth of 50 in " + tree.path("f50.yaml") + ", line 1, column 10\n")
+    assert caught.value.include_stack[0] == (tree.path("<root>"), 1)
+    assert caught.value.include_stack[-1] == (tree.path("f49.yaml"), 1)
     assert len(caught.value.include_stack) == 50
 
 
@@ -178,7 +187,7 @@ def test_paths_with_invalid_utf8_are_shown_with_replacement_characters(tmp_path)
     os.makedirs(root)
     with pytest.raises(QuendrileIncludeNotFoundError) as caught:
         loads("!include missing.yaml", option=OPT_INCLUDES, include_dir=os.fsdecode(root))
-    assert caught.value.file == str(tmp_path) + "/d\ufffd/missing.yaml"
+    assert caught.value.file == str(tmp_path) + "/d\ufffd/<root>"
     assert "d\ufffd" in str(caught.value)
 
 

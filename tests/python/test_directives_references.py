@@ -71,7 +71,7 @@ def test_secrets_come_from_the_nearest_file(tree):
     assert value == "top" and value.is_secret and value.__source_target__ == "db"
     with pytest.raises(QuendrileSecretNotFoundError) as caught:
         loads("x: !secret other", option=OPT_SECRETS, include_dir=tree.path())
-    assert caught.value.include_stack is None
+    assert not hasattr(caught.value, "include_stack")
 
 
 def test_secrets_file_faults(tree):

@@ -124,7 +124,11 @@ def test_exception_classes_take_a_message_and_their_attributes(cls, base):
     error = cls("boom")
     assert (str(error), error.args) == ("boom", ("boom",))
     names = cls._attributes
-    assert all(getattr(error, name) is None for name in names)
+    if issubclass(cls, exceptions.QuendrileIncludeError):
+        # Include errors carry only the attributes they are given.
+        assert not any(hasattr(error, name) for name in names)
+    else:
+        assert all(getattr(error, name) is None for name in names)
     given = cls("boom", **{name: index for index, name in enumerate(names)})
     assert [getattr(given, name) for name in names] == list(range(len(names)))
     copy = pickle.loads(pickle.dumps(given))

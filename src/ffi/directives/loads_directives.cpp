@@ -18,12 +18,18 @@
 namespace quendrile::ffi {
 namespace {
 
+// A text without "*" holds no alias, so it cannot expand beyond its size.
+bool has_alias(std::string_view text) { return text.find('*') != std::string_view::npos; }
+
 // The decoding checks over every file read for the load, with the lock held;
 // a failure names its file. File 0 is the text itself, checked already.
-PyResult<void> check_included_texts(const FileTable& files, const ReadingSwitches& switches) {
+// Without the full checks only texts with aliases are decoded, for the
+// alias budget.
+PyResult<void> check_included_texts(const FileTable& files, const ReadingSwitches& switches, bool full_checks) {
   DecodeSwitches checks;
   checks.reject_complex_keys = switches.decode.reject_complex_keys;
   for (std::size_t id = 1; id < files.texts.size(); ++id) {
+    if (!full_checks && !has_alias(files.texts[id])) continue;
     const PaddedText padded(files.texts[id]);
     auto decoded = decode_stream(padded, switches.mode, checks);
     if (!decoded) return std::unexpected(load_error_to_python(decoded.error(), files.files[id]));
@@ -45,23 +51,24 @@ PyResult<Ref> loads_with_directives(std::string text, const ReadingSwitches& swi
                                     const LoadOptions& options, PyObject* schema) {
   const OptionFlags option = options.flags();
   const bool annotated = (option & OPT_ANNOTATED) != 0;
-  const bool pre_pass = annotated || switches.decode.reject_complex_keys;
-  if (pre_pass) {
-    if (PyResult<void> passed = decoding_pre_pass(PaddedText(text), switches); !passed) {
+  // The decoding pass holds the alias budget of the plain road, so every
+  // text with aliases takes it, whatever the options.
+  const bool full_checks = annotated || switches.decode.reject_complex_keys;
+  if (full_checks || has_alias(text)) {
+    if (PyResult<void> passed = decoding_pre_pass(PaddedText(text), switches, options.root_path); !passed) {
       return std::unexpected(std::move(passed.error()));
     }
   }
   PyResult<ExpandedText> expanded = expand_for_loads(text, options);
   if (!expanded) return std::unexpected(std::move(expanded.error()));
-  if (pre_pass) {
-    if (PyResult<void> passed = check_included_texts(expanded->files, switches); !passed) {
-      return std::unexpected(std::move(passed.error()));
-    }
+  if (PyResult<void> passed = check_included_texts(expanded->files, switches, full_checks); !passed) {
+    return std::unexpected(std::move(passed.error()));
   }
   const std::vector<YamlNode>& roots = expanded->roots;
   if (roots.empty()) return Ref::borrow(Py_None);
   const AnchorIndex anchors = index_aliases(expanded->files, roots);
-  if (PyResult<void> passed = run_tree_checks(roots, anchors, switches); !passed) {
+  if (PyResult<void> passed = run_tree_checks(roots, anchors, switches, expanded->files.files, options.root_path);
+      !passed) {
     return std::unexpected(std::move(passed.error()));
   }
   if (PyResult<void> valid = validate_with_schema(roots, schema, switches.mode); !valid) {

@@ -6,8 +6,8 @@
 #include <array>
 
 #include "core/utf8_check.hpp"
-#include "directives/atomic_write.hpp"
-#include "directives/same_file.hpp"
+#include "files/same_file.hpp"
+#include "files/atomic_write.hpp"
 #include "ffi/binding/args.hpp"
 #include "ffi/binding/entry.hpp"
 #include "ffi/directives/include_errors.hpp"

@@ -32,8 +32,9 @@ struct LoadChecks {
 
 // The YAML 1.1 warnings, then the rewrite to 1.2, then the duplicate keys.
 // A text without "*" has no alias to bind, so the anchor walk is skipped.
-PyResult<void> run_load_checks(std::span<YamlNode> roots, const LoadChecks& checks, bool any_alias) {
-  if (checks.warn11) log_warnings(yaml11_warnings(roots, checks.mode));
+PyResult<void> run_load_checks(std::span<YamlNode> roots, const LoadChecks& checks, bool any_alias,
+                               LoadFilePaths files = {}, const std::optional<std::string>& root_path = std::nullopt) {
+  if (checks.warn11) log_warnings(yaml11_warnings(roots, checks.mode, files));
   if (checks.upgrade) {
     for (YamlNode& root : roots) upgrade_to_yaml12(root, checks.mode);
   }
@@ -41,18 +42,20 @@ PyResult<void> run_load_checks(std::span<YamlNode> roots, const LoadChecks& chec
   const AnchorIndex anchors = any_alias ? index_documents(roots) : AnchorIndex();
   if (checks.dup_error) {
     if (auto finding = first_duplicate_key_in_documents(roots, checks.mode, anchors)) {
-      return std::unexpected(duplicate_key_error_to_python(*finding));
+      return std::unexpected(
+          duplicate_key_error_to_python(*finding, file_of_finding(finding->span, files, root_path)));
     }
   } else {
-    log_warnings(duplicate_key_warnings(roots, checks.mode, anchors));
+    log_warnings(duplicate_key_warnings(roots, checks.mode, anchors, files));
   }
   return {};
 }
 
 // Complex keys are refused as on the plain road, by its decoder.
-PyResult<void> complex_key_pre_pass(const std::string& text, const ReadingSwitches& switches) {
+PyResult<void> complex_key_pre_pass(const std::string& text, const ReadingSwitches& switches,
+                                    const std::optional<std::string>& root_path) {
   if (!switches.decode.reject_complex_keys) return {};
-  return decoding_pre_pass(PaddedText(text), switches);
+  return decoding_pre_pass(PaddedText(text), switches, root_path);
 }
 
 DocumentRecord record_with_settings(OptionFlags option, encode::NullStyle nulls, ResolverMode mode) {
@@ -73,7 +76,7 @@ PyResult<Ref> loads_round_trip(std::string text, const ReadingSwitches& switches
   PyResult<encode::NullStyle> nulls = null_style_option(option);
   if (!nulls) return std::unexpected(std::move(nulls.error()));
   DocumentRecord record = record_with_settings(option, *nulls, switches.mode);
-  if (PyResult<void> passed = complex_key_pre_pass(text, switches); !passed) {
+  if (PyResult<void> passed = complex_key_pre_pass(text, switches, options.root_path); !passed) {
     return std::unexpected(std::move(passed.error()));
   }
   bool any_alias = false;
@@ -88,13 +91,14 @@ PyResult<Ref> loads_round_trip(std::string text, const ReadingSwitches& switches
     record.file_paths = std::move(expanded->files.files);
   } else {
     ComposeResult roots = compose_with_comments(PaddedText(text));
-    if (!roots) return std::unexpected(scan_error_to_python(roots.error()));
+    if (!roots) return std::unexpected(scan_error_to_python(roots.error(), options.root_path));
     record.documents = std::move(*roots);
     any_alias = text.find('*') != std::string::npos;
   }
   const LoadChecks checks{switches.mode, record.upgrade_1_1, switches.decode.warn_yaml11,
                           switches.decode.duplicate_keys_error, switches.decode.duplicate_keys_warn};
-  if (PyResult<void> passed = run_load_checks(record.documents, checks, any_alias); !passed) {
+  if (PyResult<void> passed = run_load_checks(record.documents, checks, any_alias, record.file_paths, options.root_path);
+      !passed) {
     return std::unexpected(std::move(passed.error()));
   }
   if (PyResult<void> valid = validate_with_schema(record.documents, schema, switches.mode); !valid) {
@@ -105,7 +109,7 @@ PyResult<Ref> loads_round_trip(std::string text, const ReadingSwitches& switches
 }
 
 PyResult<Ref> loads_all_round_trip(std::string text, const ReadingSwitches& switches, OptionFlags option) {
-  if (PyResult<void> passed = complex_key_pre_pass(text, switches); !passed) {
+  if (PyResult<void> passed = complex_key_pre_pass(text, switches, std::nullopt); !passed) {
     return std::unexpected(std::move(passed.error()));
   }
   auto stream = compose_all_with_comments(PaddedText(text));

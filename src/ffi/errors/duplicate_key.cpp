@@ -5,8 +5,9 @@
 
 namespace quendrile::ffi {
 
-PendingException duplicate_key_error_to_python(const DuplicateKeyFinding& finding) {
-  return located_error(lazy_duplicate_key_error, finding.message, finding.span);
+PendingException duplicate_key_error_to_python(const DuplicateKeyFinding& finding,
+                                               std::optional<std::string_view> file) {
+  return located_error(lazy_duplicate_key_error, finding.message, finding.span, file);
 }
 
 }  // namespace quendrile::ffi

@@ -6,7 +6,9 @@
 namespace quendrile::ffi {
 
 // A repeated key found by the load checks: QuendrileDuplicateKeyError
-// "{message} at line {}, column {}" with `file` None, `line` and `column`.
-PendingException duplicate_key_error_to_python(const DuplicateKeyFinding& finding);
+// "{message} at line {}, column {}" with `file` (None when not given),
+// `line` and `column`.
+PendingException duplicate_key_error_to_python(const DuplicateKeyFinding& finding,
+                                               std::optional<std::string_view> file = std::nullopt);
 
 }  // namespace quendrile::ffi

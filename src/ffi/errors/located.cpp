@@ -35,8 +35,8 @@ PendingException located_error(PendingException (*make_error)(std::string), std:
   return error;
 }
 
-PendingException scan_error_to_python(const ScanError& error) {
-  return located_error(lazy_parse_error, error.message, error.span);
+PendingException scan_error_to_python(const ScanError& error, std::optional<std::string_view> file) {
+  return located_error(lazy_parse_error, error.message, error.span, file);
 }
 
 PendingException load_error_to_python(const LoadError& error, std::optional<std::string_view> file) {

@@ -28,7 +28,7 @@ PendingException located_error(PendingException (*make_error)(std::string), std:
                                const Span& span, std::optional<std::string_view> file = std::nullopt);
 
 // A scanner failure: QuendrileParseError, no file.
-PendingException scan_error_to_python(const ScanError& error);
+PendingException scan_error_to_python(const ScanError& error, std::optional<std::string_view> file = std::nullopt);
 
 // A decoding failure: the class of its kind (parse, duplicate key, complex
 // key); `file` names an included file whose text failed, else None.

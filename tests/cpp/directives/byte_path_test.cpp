@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/utf8_check.hpp"
-#include "directives/byte_path.hpp"
+#include "files/byte_path.hpp"
 
 namespace quendrile {
 namespace {

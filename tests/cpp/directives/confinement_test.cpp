@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "directives/byte_path.hpp"
+#include "files/byte_path.hpp"
 #include "directives/confinement.hpp"
 #include "fixture.hpp"
 
@@ -68,12 +68,12 @@ TEST(Confinement, RefusesEveryAttackWithTheRightKind) {
     InjectingFileSystem fs;
     IncludeContext context = context_for(fs, conf);
     const std::string candidate = path::join(conf, row.argument);
-    auto resolved = resolve_confined_path(context, candidate, row.argument, 0, {});
+    auto resolved = resolve_confined_path(context, candidate, row.argument, Span{}, {}, OpenAs::File);
     if (!row.refusal) {
       EXPECT_TRUE(resolved.has_value()) << row.argument << ": " << resolved.error().message;
       continue;
     }
-    ASSERT_FALSE(resolved.has_value()) << row.argument << " was accepted as " << resolved->path;
+    ASSERT_FALSE(resolved.has_value()) << row.argument << " was accepted as " << resolved->path();
     EXPECT_EQ(resolved.error().kind, *row.refusal) << row.argument;
     const std::string expected = *row.refusal == IncludeErrorKind::IncludeConfinement
                                      ? "'" + row.argument + "' resolves outside the configured include directory"
@@ -88,24 +88,24 @@ TEST(Confinement, ResolvesToCanonicalOrNormalisedPaths) {
   InjectingFileSystem fs;
   const std::string conf = fixture.tree.at("conf");
   IncludeContext context = context_for(fs, conf);
-  auto through_link = resolve_confined_path(context, conf + "/good_link.yaml", "good_link.yaml", 0, {});
+  auto through_link = resolve_confined_path(context, conf + "/good_link.yaml", "good_link.yaml", Span{}, {}, OpenAs::File);
   ASSERT_TRUE(through_link);
-  EXPECT_EQ(through_link->path, conf + "/base/shared.yaml");
-  EXPECT_TRUE(through_link->status.has_value());
-  auto missing = resolve_confined_path(context, conf + "/sub/../new.yaml", "x", 0, {});
+  EXPECT_EQ(through_link->path(), conf + "/base/shared.yaml");
+  EXPECT_TRUE(through_link->found());
+  auto missing = resolve_confined_path(context, conf + "/sub/../new.yaml", "x", Span{}, {}, OpenAs::File);
   ASSERT_TRUE(missing);
-  EXPECT_EQ(missing->path, conf + "/new.yaml");
-  EXPECT_FALSE(missing->status.has_value());
+  EXPECT_EQ(missing->path(), conf + "/new.yaml");
+  EXPECT_FALSE(missing->found());
 }
 
 TEST(Confinement, AnIncludeDirectoryReachedThroughALinkKeepsMissingFilesInside) {
   ConfinementTree fixture;
   InjectingFileSystem fs;
   IncludeContext context = context_for(fs, fixture.tree.at("linkconf"));
-  EXPECT_EQ(*context.confinement_root, fixture.tree.at("conf"));
-  auto missing = resolve_confined_path(context, fixture.tree.at("linkconf/new.yaml"), "new.yaml", 0, {});
+  EXPECT_EQ(*context.root.path, fixture.tree.at("conf"));
+  auto missing = resolve_confined_path(context, fixture.tree.at("linkconf/new.yaml"), "new.yaml", Span{}, {}, OpenAs::File);
   ASSERT_TRUE(missing) << missing.error().message;
-  EXPECT_EQ(missing->path, fixture.tree.at("conf/new.yaml"));
+  EXPECT_EQ(missing->path(), fixture.tree.at("conf/new.yaml"));
 }
 
 // Restores the working directory however a test ends.
@@ -123,9 +123,9 @@ TEST(Confinement, FailsClosedWhenTheIncludeDirectoryCannotBeCanonicalised) {
     // "" is the working directory, not a root that contains everything.
     IncludeContext context = context_for(fs, "");
     EXPECT_EQ(context.include_dir, ".");
-    EXPECT_EQ(*context.confinement_root, fixture.tree.at("conf"));
-    EXPECT_TRUE(resolve_confined_path(context, "main.yaml", "main.yaml", 0, {}));
-    EXPECT_FALSE(resolve_confined_path(context, "/etc/passwd", "/etc/passwd", 0, {}));
+    EXPECT_EQ(*context.root.path, fixture.tree.at("conf"));
+    EXPECT_TRUE(resolve_confined_path(context, "main.yaml", "main.yaml", Span{}, {}, OpenAs::File));
+    EXPECT_FALSE(resolve_confined_path(context, "/etc/passwd", "/etc/passwd", Span{}, {}, OpenAs::File));
   }
   for (const char* include_dir : {"missing/..", "missing", "."}) {
     // "." after the working directory is gone: nothing canonicalises.
@@ -137,7 +137,7 @@ TEST(Confinement, FailsClosedWhenTheIncludeDirectoryCannotBeCanonicalised) {
     }
     IncludeContext context = context_for(fs, include_dir);
     for (const std::string& target : {std::string("/etc/passwd"), fixture.tree.at("conf/main.yaml")}) {
-      auto resolved = resolve_confined_path(context, target, target, 0, {});
+      auto resolved = resolve_confined_path(context, target, target, Span{}, {}, OpenAs::File);
       ASSERT_FALSE(resolved) << include_dir << " accepted " << target;
       EXPECT_EQ(resolved.error().kind, IncludeErrorKind::IncludeConfinement);
     }
@@ -149,7 +149,7 @@ TEST(Confinement, WithoutAWorkingDirectoryRelativeCandidatesStayRelative) {
   InjectingFileSystem fs;
   IncludeContext context = context_for(fs, fixture.tree.at("conf"));
   fs.no_current_directory = true;
-  auto resolved = resolve_confined_path(context, "missing.yaml", "missing.yaml", 0, {});
+  auto resolved = resolve_confined_path(context, "missing.yaml", "missing.yaml", Span{}, {}, OpenAs::File);
   ASSERT_FALSE(resolved);
   EXPECT_EQ(resolved.error().kind, IncludeErrorKind::IncludeConfinement);
 }
@@ -157,13 +157,13 @@ TEST(Confinement, WithoutAWorkingDirectoryRelativeCandidatesStayRelative) {
 TEST(IncludeContextTable, HandsOutIdsInOrderAndFallsBackToTheIncludeDirectory) {
   InjectingFileSystem fs;
   IncludeContext context = context_for(fs, "/nonexistent/conf");
-  EXPECT_EQ(*context.confinement_root, "/nonexistent/conf");  // the lexical form
+  EXPECT_EQ(*context.root.path, "/nonexistent/conf");  // the lexical form
   EXPECT_EQ(register_file(context, "<root>", "a"), 0u);
   EXPECT_EQ(register_file(context, "b.yaml", "b"), 1u);
   EXPECT_EQ(file_path_of(context, 1), "b.yaml");
   EXPECT_EQ(file_path_of(context, 7), "/nonexistent/conf");
   IncludeContext relative = context_for(fs, "nonexistent/./conf/");
-  EXPECT_EQ(*relative.confinement_root, "nonexistent/conf");
+  EXPECT_EQ(*relative.root.path, "nonexistent/conf");
   EXPECT_EQ(file_path_of(relative, 0), "nonexistent/./conf/");  // as given, not canonical
 }
 
@@ -173,33 +173,36 @@ TEST(IncludeContextTable, HandsOutIdsInOrderAndFallsBackToTheIncludeDirectory) {
 namespace quendrile {
 namespace {
 
-// The walk below a canonical directory is a shortcut: it must agree with
-// canonicalising the whole candidate, whatever the argument.
-TEST(Confinement, TheWalkBelowACanonicalDirectoryAgreesWithFullResolution) {
+// The walk from the root's descriptor must reach what the system's own
+// resolution of the whole path reaches, whatever the argument.
+TEST(Confinement, TheConfinedWalkAgreesWithTheSystemsResolution) {
   ConfinementTree fixture;
   fixture.tree.file("conf/base/sub/deep.yaml", "d: 1\n");
   fixture.tree.link("conf/base/up", "..");
+  fixture.tree.link("conf/base/abs", fixture.tree.at("conf/base/sub"));
   const std::string base = fixture.tree.at("conf/base");
+  const std::string conf = fixture.tree.at("conf");
   const char* arguments[] = {
       "shared.yaml",        "sub/deep.yaml",         "sub/../shared.yaml", "../main.yaml",
-      "../../outside/secret.yaml", "../bad_link.yaml", "../good_link.yaml", "../dangling.yaml",
-      "shared.yaml/../sub/deep.yaml", "shared.yaml/", "up/main.yaml",      "./sub//deep.yaml",
-      "missing/../shared.yaml",       "missing.yaml", "../out_dir/missing.yaml", "../../../..",
-      "sub",
+      "../../outside/secret.yaml", "../bad_link.yaml", "../good_link.yaml", "up/main.yaml",
+      "./sub//deep.yaml",   "abs/deep.yaml",         "abs/../shared.yaml", "up/base/up/main.yaml",
+      "../../conf/main.yaml", "../out_dir/secret.yaml", "sub",
   };
   for (const char* argument : arguments) {
     InjectingFileSystem fs;
-    IncludeContext context = context_for(fs, fixture.tree.at("conf"));
-    auto full = resolve_confined_path(context, path::join(base, argument), argument, 0, {});
-    auto below = resolve_confined_below(context, base, argument, argument, 0, {});
-    ASSERT_EQ(full.has_value(), below.has_value()) << argument;
-    if (full) {
-      EXPECT_EQ(full->path, below->path) << argument;
-      EXPECT_EQ(full->status.has_value(), below->status.has_value()) << argument;
-    } else {
-      EXPECT_EQ(full.error().kind, below.error().kind) << argument;
-      EXPECT_EQ(full.error().message, below.error().message) << argument;
+    IncludeContext context = context_for(fs, conf);
+    const std::string candidate = path::join(base, argument);
+    auto walked = resolve_confined_path(context, candidate, argument, Span{}, {}, OpenAs::File);
+    auto system = fs.canonicalize(candidate);
+    ASSERT_TRUE(system) << argument;
+    if (!path::lies_inside(*system, conf)) {
+      ASSERT_FALSE(walked) << argument;
+      EXPECT_EQ(walked.error().kind, IncludeErrorKind::IncludeConfinement) << argument;
+      continue;
     }
+    ASSERT_TRUE(walked) << argument << ": " << walked.error().message;
+    EXPECT_EQ(walked->path(), *system) << argument;
+    EXPECT_TRUE(walked->found()) << argument;
   }
 }
 

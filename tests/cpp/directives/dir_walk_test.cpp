@@ -25,13 +25,13 @@ struct WalkTree {
 
   std::vector<std::string> walk(DirectiveSwitches switches, InjectingFileSystem& fs) {
     IncludeContext context = include_context_new(fs, tree.at("conf"), switches);
-    auto dir = resolve_confined_path(context, tree.at("conf/d"), "d", 0, {});
+    auto dir = resolve_confined_path(context, tree.at("conf/d"), "d", Span{}, {}, OpenAs::ListDirectory);
     EXPECT_TRUE(dir);
-    auto files = walk_include_dir(context, *dir, 0, {});
+    auto files = walk_include_dir(context, std::move(dir->entry), Span{}, {});
     EXPECT_TRUE(files) << files.error().message;
     std::vector<std::string> out;
     for (const DirIncludeFile& file : *files) {
-      out.push_back(file.path.path.substr(tree.at("conf/d/").size()) + "=" + file.stem);
+      out.push_back(file.path.substr(tree.at("conf/d/").size()) + "=" + file.stem);
     }
     return out;
   }
@@ -63,8 +63,8 @@ TEST(WalkIncludeDir, ALinkToAnOutsideDirectoryFailsOnlyWhenDescending) {
   InjectingFileSystem fs;
   EXPECT_EQ(fixture.walk({.includes = true, .secrets = true}, fs).size(), 5u);
   IncludeContext context = include_context_new(fs, fixture.tree.at("conf"), {.includes = true, .recursive = true});
-  auto dir = resolve_confined_path(context, fixture.tree.at("conf/d"), "d", 0, {});
-  auto files = walk_include_dir(context, *dir, 0, {});
+  auto dir = resolve_confined_path(context, fixture.tree.at("conf/d"), "d", Span{}, {}, OpenAs::ListDirectory);
+  auto files = walk_include_dir(context, std::move(dir->entry), Span{}, {});
   ASSERT_FALSE(files);
   EXPECT_EQ(files.error().kind, IncludeErrorKind::IncludeConfinement);
   EXPECT_EQ(files.error().message,
@@ -76,9 +76,9 @@ TEST(WalkIncludeDir, AListingFailureNamesTheDirectoryAndTheReason) {
   InjectingFileSystem fs;
   fs.fail_listing = fixture.tree.at("conf/d/sub");
   IncludeContext context = include_context_new(fs, fixture.tree.at("conf"), {.includes = true, .recursive = true});
-  auto dir = resolve_confined_path(context, fixture.tree.at("conf/d"), "d", 0, {});
+  auto dir = resolve_confined_path(context, fixture.tree.at("conf/d"), "d", Span{}, {}, OpenAs::ListDirectory);
   const IncludeChain chain{{"outer.yaml", 3}};
-  auto files = walk_include_dir(context, *dir, 0, chain);
+  auto files = walk_include_dir(context, std::move(dir->entry), Span{}, chain);
   ASSERT_FALSE(files);
   EXPECT_EQ(files.error().kind, IncludeErrorKind::IncludeNotFound);
   EXPECT_EQ(files.error().message, "cannot read directory: Permission denied (os error 13)");

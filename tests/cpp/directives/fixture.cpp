@@ -47,19 +47,35 @@ std::expected<std::string, FileError> InjectingFileSystem::canonicalize(const st
   return system_file_system().canonicalize(path);
 }
 
-std::expected<FileStatus, FileError> InjectingFileSystem::status(const std::string& path, bool follow_links) {
-  return system_file_system().status(path, follow_links);
+std::expected<UniqueFd, FileError> InjectingFileSystem::open_directory(const std::string& path) {
+  return system_file_system().open_directory(path);
 }
 
-std::expected<DirectoryEntries, FileError> InjectingFileSystem::list_directory(const std::string& path) {
-  if (path == fail_listing) return std::unexpected(FileError{FileError::Kind::Os, EACCES});
-  return system_file_system().list_directory(path);
+std::expected<UniqueFd, FileError> InjectingFileSystem::open_at(int directory, const std::string& name, OpenAs how) {
+  return system_file_system().open_at(directory, name, how);
 }
 
-std::expected<FileText, FileError> InjectingFileSystem::read_file(const std::string& path) {
-  if (path == fail_reading) return std::unexpected(FileError{FileError::Kind::Os, EACCES});
-  if (!swap_in.empty()) return system_file_system().read_file(std::exchange(swap_in, std::string()));
-  return system_file_system().read_file(path);
+std::expected<std::string, FileError> InjectingFileSystem::read_link_at(int directory, const std::string& name) {
+  return system_file_system().read_link_at(directory, name);
+}
+
+std::expected<FileStatus, FileError> InjectingFileSystem::status_of(int fd) {
+  return system_file_system().status_of(fd);
+}
+
+std::expected<FileStatus, FileError> InjectingFileSystem::status_at(int directory, const std::string& name,
+                                                                    bool follow_links) {
+  return system_file_system().status_at(directory, name, follow_links);
+}
+
+std::expected<DirectoryEntries, FileError> InjectingFileSystem::list_directory(const OpenEntry& directory) {
+  if (directory.path == fail_listing) return std::unexpected(FileError{FileError::Kind::Os, EACCES});
+  return system_file_system().list_directory(directory);
+}
+
+std::expected<FileText, FileError> InjectingFileSystem::read_file(const OpenEntry& file, std::uint64_t limit) {
+  if (file.path == fail_reading) return std::unexpected(FileError{FileError::Kind::Os, EACCES});
+  return system_file_system().read_file(file, limit);
 }
 
 std::optional<std::string> InjectingFileSystem::current_directory() {

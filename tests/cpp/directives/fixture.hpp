@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "directives/file_system.hpp"
+#include "files/file_system.hpp"
 #include "directives/include_context.hpp"
 
 namespace quendrile::testing {
@@ -36,15 +36,16 @@ class InjectingFileSystem final : public FileSystem {
   std::string fail_listing;    // this directory cannot be listed (EACCES)
   std::string fail_reading;    // this file cannot be read (EACCES)
   bool no_current_directory = false;
-  // A file the next read opens instead of the one asked for, as a swap
-  // between the confinement check and the open would do.
-  std::string swap_in;
   std::vector<std::pair<std::string, std::string>> environment;
 
   std::expected<std::string, FileError> canonicalize(const std::string& path) override;
-  std::expected<FileStatus, FileError> status(const std::string& path, bool follow_links) override;
-  std::expected<DirectoryEntries, FileError> list_directory(const std::string& path) override;
-  std::expected<FileText, FileError> read_file(const std::string& path) override;
+  std::expected<UniqueFd, FileError> open_directory(const std::string& path) override;
+  std::expected<UniqueFd, FileError> open_at(int directory, const std::string& name, OpenAs how) override;
+  std::expected<std::string, FileError> read_link_at(int directory, const std::string& name) override;
+  std::expected<FileStatus, FileError> status_of(int fd) override;
+  std::expected<FileStatus, FileError> status_at(int directory, const std::string& name, bool follow_links) override;
+  std::expected<DirectoryEntries, FileError> list_directory(const OpenEntry& directory) override;
+  std::expected<FileText, FileError> read_file(const OpenEntry& file, std::uint64_t limit) override;
   std::optional<std::string> current_directory() override;
   std::optional<std::string> environment_variable(const std::string& name) override;
 };

@@ -74,24 +74,24 @@ TEST(Include, ReportsEachFailureWithItsKindFileAndChain) {
       {"k: !include '  '\n", IncludeErrorKind::Include, "!include needs an argument", conf + "/<root>", {}},
       {"k: !include [a]\n", IncludeErrorKind::Include, "!include needs an argument", conf + "/<root>", {}},
       {"k: !include self.yaml\n", IncludeErrorKind::CircularInclude, "circular include detected: 'self.yaml'",
-       conf + "/self.yaml", {conf + "/self.yaml"}},
+       conf + "/self.yaml", {conf + "/<root>"}},
       {"k: !include missing.yaml\n", IncludeErrorKind::IncludeNotFound,
-       "cannot read included file 'missing.yaml': No such file or directory (os error 2)", conf + "/missing.yaml", {}},
+       "cannot read included file 'missing.yaml': No such file or directory (os error 2)", conf + "/<root>", {}},
       {"k: !include outer.yaml\n", IncludeErrorKind::IncludeNotFound,
-       "cannot read included file 'nowhere.yaml': No such file or directory (os error 2)", conf + "/nowhere.yaml",
-       {conf + "/outer.yaml", conf + "/inner.yaml"}},
+       "cannot read included file 'nowhere.yaml': No such file or directory (os error 2)", conf + "/inner.yaml",
+       {conf + "/<root>", conf + "/outer.yaml"}},
       {"k: !include latin1.yaml\n", IncludeErrorKind::IncludeNotFound,
-       "cannot read included file 'latin1.yaml': stream did not contain valid UTF-8", conf + "/latin1.yaml", {}},
+       "cannot read included file 'latin1.yaml': stream did not contain valid UTF-8", conf + "/<root>", {}},
       {"k: !include dir.yaml\n", IncludeErrorKind::IncludeNotFound,
-       "cannot read included file 'dir.yaml': Is a directory (os error 21)", conf + "/dir.yaml", {}},
+       "cannot read included file 'dir.yaml': Is a directory (os error 21)", conf + "/<root>", {}},
       {"k: !include fifo.yaml\n", IncludeErrorKind::IncludeNotFound,
-       "cannot read included file 'fifo.yaml': not a regular file", conf + "/fifo.yaml", {}},
+       "cannot read included file 'fifo.yaml': not a regular file", conf + "/<root>", {}},
       {"k: !include \"a\\0b.yaml\"\n", IncludeErrorKind::IncludeNotFound,
        "cannot read included file 'a\0b.yaml': Invalid argument (os error 22)"s,
-       conf + "/a\0b.yaml"s, {}},
+       conf + "/<root>", {}},
       {"k: !include ../x.yaml\n", IncludeErrorKind::IncludeConfinement,
        "'../x.yaml' resolves outside the configured include directory", conf + "/<root>", {}},
-      {"k: !include broken.yaml\n", IncludeErrorKind::Parse, "", conf + "/broken.yaml", {}},
+      {"k: !include broken.yaml\n", IncludeErrorKind::Parse, "", conf + "/broken.yaml", {conf + "/<root>"}},
       {"k: [\n", IncludeErrorKind::Parse, "", conf + "/<root>", {}},
   };
   for (const Row& row : rows) {
@@ -106,7 +106,10 @@ TEST(Include, ReportsEachFailureWithItsKindFileAndChain) {
     std::vector<std::string> chain;
     for (const IncludeFrame& frame : error.chain) chain.push_back(frame.path);
     EXPECT_EQ(chain, row.chain) << row.text;
-    EXPECT_EQ(error.position.has_value(), row.kind == IncludeErrorKind::Parse) << row.text;
+    // Every failure has a position, in the file it names: the directive's
+    // own, or the failing token of a text that does not parse.
+    ASSERT_TRUE(error.position.has_value()) << row.text;
+    EXPECT_EQ(load.context.files[error.position->file_id], row.file) << row.text;
   }
 }
 
@@ -131,7 +134,9 @@ TEST(Include, TheChainStopsAtFiftyFrames) {
   EXPECT_EQ(fifty_one.roots.error().message, "include chain exceeds the maximum depth of 50");
   EXPECT_EQ(fifty_one.roots.error().file, tree.at("conf/f50.yaml"));
   EXPECT_EQ(fifty_one.roots.error().chain.size(), 50u);
-  EXPECT_EQ(fifty_one.roots.error().chain.front().path, tree.at("conf/f1.yaml"));
+  // Each frame pairs a file with the line of its directive.
+  EXPECT_EQ(fifty_one.roots.error().chain.front().path, tree.at("conf/<root>"));
+  EXPECT_EQ(fifty_one.roots.error().chain.back().path, tree.at("conf/f49.yaml"));
 }
 
 TEST(Include, TheTenThousandAndFirstReadFails) {
@@ -146,20 +151,8 @@ TEST(Include, TheTenThousandAndFirstReadFails) {
   EXPECT_EQ(roots.error().kind, IncludeErrorKind::IncludeDepth);
   EXPECT_EQ(roots.error().message,
             "include expansion exceeded the maximum of 10000 files (a fan-out of nested includes)");
-  EXPECT_EQ(roots.error().file, tree.at("conf/a.yaml"));
-}
-
-TEST(Include, RefusesAFileSwappedInAfterTheCheck) {
-  TempTree tree;
-  tree.file("conf/a.yaml", "inside\n");
-  tree.file("outside.yaml", "secret\n");
-  testing::InjectingFileSystem fs;
-  fs.swap_in = tree.at("outside.yaml");
-  IncludeContext context = include_context_new(fs, tree.at("conf"), kIncludes);
-  auto roots = load_with_includes(context, "k: !include a.yaml\n", std::nullopt);
-  ASSERT_FALSE(roots);
-  EXPECT_EQ(roots.error().kind, IncludeErrorKind::IncludeConfinement);
-  EXPECT_EQ(roots.error().message, "'a.yaml' resolves outside the configured include directory");
+  EXPECT_EQ(roots.error().file, tree.at("conf/<root>"));
+  EXPECT_EQ(roots.error().position->column, 27u);  // the second directive
 }
 
 TEST(Include, AnInjectedReadFailureGivesTheSystemsReason) {
@@ -182,6 +175,37 @@ TEST(Include, RootPathSetsTheBaseAndTheRootIsNotOnTheChain) {
   EXPECT_EQ(load.roots.error().kind, IncludeErrorKind::CircularInclude);
   EXPECT_EQ(load.roots.error().chain.size(), 1u);
   EXPECT_EQ(load.context.files_read, 1u);
+}
+
+}  // namespace
+}  // namespace quendrile
+
+namespace quendrile {
+namespace {
+
+TEST(Include, IncludedTextPastTheLimitFailsAtTheDirectiveThatWouldPassIt) {
+  TempTree tree;
+  tree.file("conf/a.yaml", "a: 1\n");  // 5 bytes
+  tree.file("conf/d/b.yaml", "b: 2\n");
+  // (text, 0-based column of the second directive's argument)
+  const std::pair<const char*, std::uint32_t> rows[] = {{"[!include a.yaml, !include a.yaml]\n", 27},
+                                                        {"[!include a.yaml, !include_dir_list d]\n", 36}};
+  for (const auto& [text, column] : rows) {
+    testing::InjectingFileSystem fs;
+    IncludeContext context = include_context_new(fs, tree.at("conf"), kIncludes);
+    context.included_bytes_limit = 9;
+    auto roots = load_with_includes(context, text, std::nullopt);
+    ASSERT_FALSE(roots) << text;
+    EXPECT_EQ(roots.error().kind, IncludeErrorKind::Include);
+    EXPECT_EQ(roots.error().message, "included files exceed the limit of 9 bytes of text per load");
+    EXPECT_EQ(roots.error().file, tree.at("conf/<root>"));
+    EXPECT_EQ(roots.error().position->column, column) << text;
+    EXPECT_EQ(context.included_bytes, 5u);
+  }
+  testing::InjectingFileSystem fs;
+  IncludeContext context = include_context_new(fs, tree.at("conf"), kIncludes);
+  context.included_bytes_limit = 10;
+  EXPECT_TRUE(load_with_includes(context, "[!include a.yaml, !include a.yaml]\n", std::nullopt));
 }
 
 }  // namespace

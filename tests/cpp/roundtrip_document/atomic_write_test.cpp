@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "directives/atomic_write.hpp"
-#include "directives/stale_temporaries.hpp"
+#include "files/atomic_write.hpp"
+#include "files/stale_temporaries.hpp"
 #include "temp_dir.hpp"
 
 namespace quendrile {

@@ -1,13 +1,13 @@
-#include "directives/atomic_write.hpp"
+#include "files/atomic_write.hpp"
 
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 
-#include "directives/file_system.hpp"
-#include "directives/link_target.hpp"
-#include "directives/stale_temporaries.hpp"
+#include "files/file_system.hpp"
+#include "files/link_target.hpp"
+#include "files/stale_temporaries.hpp"
 
 namespace quendrile {
 namespace {

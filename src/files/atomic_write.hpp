@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "directives/file_writer.hpp"
+#include "files/file_writer.hpp"
 
 // Replacing a file in one step: the new content goes to a temporary file in
 // the target's directory, is flushed to stable storage, takes the old file's

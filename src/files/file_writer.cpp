@@ -1,4 +1,4 @@
-#include "directives/file_writer.hpp"
+#include "files/file_writer.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "directives/link_target.hpp"
+#include "files/link_target.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <string_view>
 
-#include "directives/byte_path.hpp"
+#include "files/byte_path.hpp"
 
 namespace quendrile {
 namespace {

@@ -1,4 +1,4 @@
-#include "directives/stale_temporaries.hpp"
+#include "files/stale_temporaries.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "directives/byte_path.hpp"
+#include "files/byte_path.hpp"
 
 #include <algorithm>
 

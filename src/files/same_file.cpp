@@ -1,11 +1,11 @@
-#include "directives/same_file.hpp"
+#include "files/same_file.hpp"
 
 #include <sys/stat.h>
 
 #include <optional>
 #include <string_view>
 
-#include "directives/byte_path.hpp"
+#include "files/byte_path.hpp"
 
 namespace quendrile {
 namespace {

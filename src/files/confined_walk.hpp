@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/hash.hpp"
+
+#include "files/file_system.hpp"
+
+// Paths below the include directory are never opened by name after a
+// check: the include directory is opened once, and every path is walked
+// from that descriptor one component at a time, each opened without
+// following a symbolic link. A link met on the way is read and its target
+// walked in turn, from where the link lies (relative) or from the file
+// system root towards the include directory (absolute), under the same
+// rules. What the walk opens is what the caller then checks and reads, so a
+// directory or file swapped for a link while a load runs can never lead
+// outside. Rules by name are in docs/directives.md ("Confined walk").
+namespace quendrile {
+
+// The include directory of one load.
+struct ConfinedRoot {
+  // The canonical include directory, or its lexical form when it does not
+  // canonicalise; absent when even that is empty, and then nothing lies
+  // inside (a root with no components would contain every path).
+  std::optional<std::string> path;
+  std::vector<std::string> parts;  // the components of `path`
+  UniqueFd fd;           // invalid when the directory could not be opened
+  FileError open_error;  // why, then: everything inside reads as missing
+  // Directories a walk of this load stepped through, by their place below
+  // the root ("a/b"), opened to search. Later walks start from them instead
+  // of opening every step again. A directory held here and then moved
+  // elsewhere still shows only what was put into the tree; where its links
+  // lead is judged by its place in the tree, never by the directory's own
+  // "..", so holding it opens no way out.
+  StringMap<UniqueFd> directories;
+};
+
+ConfinedRoot open_confined_root(FileSystem& file_system, const std::string& include_dir);
+
+// Symbolic links followed by one walk, as the system's own limit.
+inline constexpr int kMaxLinksFollowed = 40;
+
+enum class WalkOutcome : std::uint8_t {
+  Found,         // `entry` is open; its path is canonical
+  Missing,       // nothing to open; `entry.path` is absolute and normalised, `error` says why
+  Outside,       // the path leads outside the root (whether it exists or not)
+  DanglingLink,  // the last component is a link whose target is missing or loops
+};
+
+struct WalkResult {
+  WalkOutcome outcome = WalkOutcome::Missing;
+  OpenEntry entry;
+  FileError error;
+};
+
+// Walks the absolute path `candidate` from the root's descriptor and opens
+// its last component `how` (a directory to list is then sure to be one).
+// A relative candidate lies outside.
+WalkResult walk_confined(FileSystem& file_system, ConfinedRoot& root, std::string_view candidate, OpenAs how);
+
+// Directories a load holds open for its walks, at most.
+inline constexpr std::size_t kMaxHeldDirectories = 64;
+
+}  // namespace quendrile

@@ -1,0 +1,108 @@
+"""What a load with directives refuses, and how its failures name where they
+lie: the file of every line, the alias budget on every road, the limit of
+included text."""
+
+import logging
+
+import pytest
+
+from directive_tree import Tree
+from quendrile import (
+    OPT_ANNOTATED,
+    OPT_DUPLICATE_KEYS_ERROR,
+    OPT_DUPLICATE_KEYS_WARN,
+    OPT_ENV_VAR,
+    OPT_INCLUDES,
+    OPT_ROUND_TRIP,
+    OPT_SECRETS,
+    OPT_YAML_1_1,
+    OPT_YAML_1_1_WARN,
+    loads,
+)
+from quendrile.exceptions import QuendrileDuplicateKeyError, QuendrileIncludeError, QuendrileParseError
+
+
+@pytest.fixture
+def tree(tmp_path):
+    return Tree(tmp_path / "conf")
+
+
+ROADS = {
+    "plain": 0,
+    "annotated": OPT_ANNOTATED,
+    "round trip": OPT_ROUND_TRIP,
+    "includes": OPT_INCLUDES,
+    "secrets": OPT_SECRETS,
+    "environment variables": OPT_ENV_VAR,
+}
+
+
+@pytest.mark.parametrize("option", ROADS.values(), ids=ROADS.keys())
+def test_a_parse_error_of_the_text_names_the_root_path_on_every_road(tree, option):
+    root = tree.file("main.yaml", "")
+    with pytest.raises(QuendrileParseError) as caught:
+        loads("a: 1\nb: [\n", option=option, include_dir=tree.path(), root_path=root)
+    error = caught.value
+    assert str(error) == "unclosed flow collection at end of input at line 3, column 1"
+    assert (error.file, error.line, error.column) == (root, 3, 1)
+
+
+def billion_laughs(levels=9):
+    lines = ["a0: &a0 [lol, lol, lol, lol, lol, lol, lol, lol, lol, lol]"]
+    lines += [f"a{i}: &a{i} [" + ", ".join([f"*a{i - 1}"] * 10) + "]" for i in range(1, levels + 1)]
+    return "\n".join(lines) + "\n"
+
+
+BOMB_MESSAGE = "document expands to too many nodes (possible alias bomb) at line 7, column 45"
+
+
+@pytest.mark.parametrize("option", [0, OPT_INCLUDES, OPT_SECRETS, OPT_ENV_VAR],
+                         ids=["plain", "includes", "secrets", "environment variables"])
+def test_the_alias_budget_holds_on_every_road_and_in_included_files(tree, option):
+    root = tree.file("main.yaml", "")
+    with pytest.raises(QuendrileParseError) as caught:
+        loads(billion_laughs(), option=option, include_dir=tree.path(), root_path=root)
+    assert (str(caught.value), caught.value.file) == (BOMB_MESSAGE, root)
+    bomb = tree.file("bomb.yaml", billion_laughs())
+    with pytest.raises(QuendrileParseError) as caught:
+        loads("k: !include bomb.yaml\n", option=OPT_INCLUDES | option, include_dir=tree.path())
+    assert (str(caught.value), caught.value.file) == (BOMB_MESSAGE, bomb)
+
+
+def test_aliases_within_the_budget_load_on_the_include_road(tree):
+    tree.file("small.yaml", billion_laughs(3))
+    loaded = loads("k: !include small.yaml\n", option=OPT_INCLUDES, include_dir=tree.path())
+    assert len(loaded["k"]["a3"]) == 10 and loaded["k"]["a3"][0][0][0] == ["lol"] * 10
+
+
+def test_findings_inside_an_included_file_name_that_file(tree, caplog):
+    dup = tree.file("dup.yaml", "a: 1\na: 2\n")
+    old = tree.file("old.yaml", "x: yes\n")
+    for option in (OPT_INCLUDES, OPT_INCLUDES | OPT_ANNOTATED, OPT_INCLUDES | OPT_ROUND_TRIP):
+        with pytest.raises(QuendrileDuplicateKeyError) as caught:
+            loads("k: !include dup.yaml\n", option=option | OPT_DUPLICATE_KEYS_ERROR, include_dir=tree.path())
+        error = caught.value
+        assert str(error) == "duplicate mapping key: a at line 2, column 1"
+        assert (error.file, error.line, error.column) == (dup, 2, 1)
+        caplog.clear()
+        with caplog.at_level(logging.WARNING, logger="quendrile"):
+            loads("k: !include dup.yaml\nj: !include old.yaml\n",
+                  option=option | OPT_DUPLICATE_KEYS_WARN | OPT_YAML_1_1 | OPT_YAML_1_1_WARN, include_dir=tree.path())
+        assert sorted(record.getMessage() for record in caplog.records) == [
+            f"YAML 1.1 syntax 'yes' resolves as bool in 1.1 but str in 1.2 at line 1, column 4 (in {old})",
+            f"duplicate mapping key 'a' at line 2, column 1; keeping the last value (in {dup})",
+        ]
+
+
+def test_included_text_past_the_limit_fails_at_its_directive_before_it_is_read(tree):
+    # A sparse file: its size alone refuses it, nothing is read.
+    with open(tree.file("huge.yaml", ""), "wb") as huge:
+        huge.truncate((256 << 20) + 1)
+    tree.file("small.yaml", "1\n")
+    with pytest.raises(QuendrileIncludeError) as caught:
+        loads("a: !include small.yaml\nb: !include huge.yaml\n", option=OPT_INCLUDES, include_dir=tree.path())
+    error = caught.value
+    root = tree.path("<root>")
+    assert type(error) is QuendrileIncludeError
+    assert str(error) == f"included files exceed the limit of 268435456 bytes of text per load in {root}, line 2, column 13"
+    assert (error.file, error.line, error.column, error.include_stack) == (root, 2, 13, [])
