@@ -26,6 +26,16 @@ struct Instance {
   std::string big_text;   // BigInt read from a node: its decimal text
 };
 
+// What a node gives the scalar resolver: a scalar's text, style and tag, or
+// for a tagged empty node the empty plain text under its tag; none for
+// collections, aliases and untagged empty nodes.
+struct ScalarReading {
+  std::string_view text;
+  ScalarStyle style;
+  ScalarTag tag;
+};
+std::optional<ScalarReading> scalar_reading(const YamlNode& node);
+
 Instance read_instance(const YamlNode& node, ResolverMode mode);
 // Scalars of a schema value; containers give their kind only.
 Instance instance_of(const Value& value);

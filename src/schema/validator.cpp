@@ -1,5 +1,8 @@
 #include "schema/validator.hpp"
 
+#include <absl/container/flat_hash_set.h>
+
+#include "core/hash.hpp"
 #include "core/stack_guard.hpp"
 #include "schema/validation_copy.hpp"
 #include "schema/validator_state.hpp"
@@ -135,9 +138,11 @@ std::uint64_t node_count(const YamlNode& document) {
 std::optional<SchemaViolation> validate_document(const YamlNode& document, const Value& schema,
                                                  ResolverMode mode) {
   using NodeValidator = Validator<YamlNode>;
-  NodeValidator on_original(schema, mode, node_count(document), NodeValidator::Tree::Unexpanded);
-  on_original.validate(document, schema, PathStep::root(), Sink::Main);
-  if (!on_original.needs_copy()) return on_original.take_violation();
+  if (!has_repeated_keys(document, mode)) {
+    NodeValidator on_original(schema, mode, node_count(document), NodeValidator::Tree::Unexpanded);
+    on_original.validate(document, schema, PathStep::root(), Sink::Main);
+    if (!on_original.needs_copy()) return on_original.take_violation();
+  }
   const YamlNode copy = make_validation_copy(document, mode);
   NodeValidator on_copy(schema, mode, node_count(copy));
   on_copy.validate(copy, schema, PathStep::root(), Sink::Main);
@@ -156,13 +161,18 @@ bool value_tree_reads_like_nodes(const Value& document) {
       case ValueKind::Sequence:
         for (const Value& item : *value.as_sequence()) work.push_back(&item);
         break;
-      case ValueKind::Mapping:
-        for (const ValuePair& pair : *value.as_mapping()) {
+      case ValueKind::Mapping: {
+        const Mapping& pairs = *value.as_mapping();
+        // A repeated key: the dict loads returns holds one entry.
+        absl::flat_hash_set<std::string_view, SeededStringHash, StringEqual> keys;
+        for (const ValuePair& pair : pairs) {
           const std::string* key = pair.key.as_string();
           if (key == nullptr || *key == "<<") return false;
+          if (pairs.size() > 1 && !keys.insert(*key).second) return false;
           work.push_back(&pair.value);
         }
         break;
+      }
       default:
         break;
     }
