@@ -153,6 +153,13 @@ std::optional<absl::int128> instance_as_i128(const Instance& instance) {
 
 std::optional<std::int64_t> integer_bound(const Value& value) {
   if (const std::int64_t* i = value.as_int()) return *i;
+  // Big integers lie beyond 64 bits: saturating them keeps every count
+  // comparison exact.
+  if (const BigIntText* big = value.as_big_int()) {
+    if (!instance_as_f64(instance_of(value))) return std::nullopt;
+    return big->text.starts_with('-') ? std::numeric_limits<std::int64_t>::min()
+                                      : std::numeric_limits<std::int64_t>::max();
+  }
   const double* d = value.as_float();
   if (d == nullptr || !std::isfinite(*d) || *d != std::trunc(*d)) return std::nullopt;
   if (*d >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();

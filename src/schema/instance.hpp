@@ -53,8 +53,10 @@ std::optional<double> instance_as_f64(const Instance& instance);
 // Exact integers: Int, and BigInt texts that fit 128 bits. Floats give none.
 std::optional<absl::int128> instance_as_i128(const Instance& instance);
 
-// Integer bounds of the length and count keywords: an Int, or a finite
-// integral Float saturated to 64 bits; anything else ignores the keyword.
+// Integer bounds of the length and count keywords: an Int, or a BigInt or a
+// finite integral Float saturated to 64 bits (counts never reach the
+// saturated values, so comparisons stay exact); anything else ignores the
+// keyword.
 std::optional<std::int64_t> integer_bound(const Value& value);
 
 // Numbers in messages: shortest round-trip digits without exponent ("5",

@@ -8,6 +8,7 @@
 
 #include <absl/container/flat_hash_set.h>
 
+#include "schema/number_compare.hpp"
 #include "schema/validator_state.hpp"
 
 namespace quendrile {
@@ -119,11 +120,11 @@ bool check_counts(Validator<Node>& v, const Node& node, std::int64_t count, cons
                   const PathStep& path, Sink sink) {
   if (table.min_properties && count < *table.min_properties) {
     return v.fail(sink, node, path,
-                  [&] { return "object has fewer than minProperties " + std::to_string(*table.min_properties); });
+                  [&] { return "object has fewer than minProperties " + bound_text(table, Keyword::MinProperties); });
   }
   if (table.max_properties && count > *table.max_properties) {
     return v.fail(sink, node, path,
-                  [&] { return "object has more than maxProperties " + std::to_string(*table.max_properties); });
+                  [&] { return "object has more than maxProperties " + bound_text(table, Keyword::MaxProperties); });
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "schema/instance.hpp"
+#include "schema/number_compare.hpp"
 #include "schema/value_equality.hpp"
 
 namespace quendrile {
@@ -121,9 +122,11 @@ std::uint8_t type_mask_of(const Value* type) {
   return mask;
 }
 
-std::optional<double> number_of(const Value* value) {
+std::optional<Instance> number_of(const Value* value) {
   if (value == nullptr) return std::nullopt;
-  return instance_as_f64(instance_of(*value));  // a Bool is no number
+  Instance number = instance_of(*value);
+  if (!is_number(number)) return std::nullopt;  // a Bool is no number
+  return number;
 }
 
 std::optional<std::int64_t> bound_of(const Value* value) {
@@ -164,7 +167,9 @@ KeywordTable& SchemaIndex::build_table(const Value& mapping) {
   table.type_mask = type_mask_of(table.get(K::Type));
   table.number_bounds = {number_of(table.get(K::Minimum)), number_of(table.get(K::Maximum)),
                          number_of(table.get(K::ExclusiveMinimum)), number_of(table.get(K::ExclusiveMaximum))};
-  if (const std::optional<double> m = number_of(table.get(K::MultipleOf)); m && *m > 0) table.multiple_of = m;
+  if (std::optional<Instance> m = number_of(table.get(K::MultipleOf)); m && is_positive_number(*m)) {
+    table.multiple_of = std::move(m);
+  }
   table.min_length = bound_of(table.get(K::MinLength));
   table.max_length = bound_of(table.get(K::MaxLength));
   table.min_items = bound_of(table.get(K::MinItems));

@@ -11,6 +11,7 @@
 
 #include "core/hash.hpp"
 #include "resolver/value.hpp"
+#include "schema/instance.hpp"
 
 namespace quendrile {
 
@@ -92,9 +93,11 @@ struct KeywordTable {
   bool has_object_keywords = false;
   bool has_array_keywords = false;
   bool has_combinators = false;
-  // minimum, maximum, exclusiveMinimum, exclusiveMaximum: numbers only.
-  std::array<std::optional<double>, 4> number_bounds;
-  std::optional<double> multiple_of;  // positive only
+  // minimum, maximum, exclusiveMinimum, exclusiveMaximum: numbers only,
+  // compared exactly whatever their size.
+  std::array<std::optional<Instance>, 4> number_bounds;
+  std::optional<Instance> multiple_of;  // positive only
+  // Saturated to 64 bits, which keeps every comparison with a count exact.
   std::optional<std::int64_t> min_length, max_length, min_items, max_items, min_properties, max_properties;
 
   std::optional<CompiledPattern> pattern;                       // of "pattern"
