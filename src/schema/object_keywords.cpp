@@ -150,9 +150,10 @@ bool check_dependencies(Validator<Node>& v, const Node& node, const Mapping& dep
   for (const ValuePair& entry : dependencies) {
     const std::string* name = entry.key.as_string();
     if (name == nullptr || !keys.has(*name)) continue;
-    if (entry.value.as_bool() != nullptr || entry.value.as_mapping() != nullptr) {
-      if (!v.validate(node, entry.value, path, sink)) return false;
-    } else if (const Sequence* needed = entry.value.as_sequence()) {
+    const Value& dependency = v.index().resolve(entry.value);
+    if (dependency.as_bool() != nullptr || dependency.as_mapping() != nullptr) {
+      if (!v.validate(node, dependency, path, sink)) return false;
+    } else if (const Sequence* needed = dependency.as_sequence()) {
       for (const Value& item : *needed) {
         const std::string* other = item.as_string();
         if (other == nullptr || keys.has(*other)) continue;

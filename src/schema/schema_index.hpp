@@ -12,6 +12,7 @@
 #include "core/hash.hpp"
 #include "resolver/value.hpp"
 #include "schema/instance.hpp"
+#include "schema/schema_links.hpp"
 
 namespace quendrile {
 
@@ -113,7 +114,10 @@ struct KeywordTable {
 // address of the schema mapping, which stays put while the schema lives.
 class SchemaIndex {
  public:
-  explicit SchemaIndex(const Value& root) : root_(root) {}
+  SchemaIndex(const Value& root, const SchemaLinks& links) : root_(root), links_(links) {}
+
+  // The value a schema value stands for (links followed).
+  const Value& resolve(const Value& value) const { return links_.resolve(value); }
 
   KeywordTable& table(const Value& mapping);
 
@@ -134,6 +138,7 @@ class SchemaIndex {
   KeywordTable& build_table(const Value& mapping);
 
   const Value& root_;
+  const SchemaLinks& links_;
   HashMap<const Value*, std::unique_ptr<KeywordTable>> tables_;
   // The most recent tables by address, in front of the hash map: a walk
   // applies the same few schemas over and over.

@@ -1,6 +1,7 @@
 #include "schema/validator.hpp"
 
 #include <absl/container/flat_hash_set.h>
+#include <absl/container/inlined_vector.h>
 
 #include "core/hash.hpp"
 #include "core/stack_guard.hpp"
@@ -23,8 +24,9 @@ bool Validator<Node>::validate(const Node& node, const Value& schema, const Path
 }
 
 template <class Node>
-bool Validator<Node>::validate_here(const Node& node, const Value& schema, const PathStep& path, Sink sink,
+bool Validator<Node>::validate_here(const Node& node, const Value& given, const PathStep& path, Sink sink,
                                     std::uint32_t ref_depth) {
+  const Value& schema = index_.resolve(given);
   if (schema.as_mapping() == nullptr) {
     const bool* flag = schema.as_bool();
     if (flag != nullptr && !*flag) {
@@ -61,18 +63,52 @@ bool Validator<Node>::follow_ref(const Node& node, KeywordTable& table, const Pa
   return validate(node, *target, path, sink, ref_depth + 1);
 }
 
+// The answers of the members of one combinator list on one node. A schema
+// that shares its parts lists one member many times ({"allOf": [s, s]}
+// nested deep); asking again would cost time exponential in the nesting.
+class MemberAnswers {
+ public:
+  std::optional<bool> find(const Value* member) const {
+    for (const auto& [known, passed] : answers_) {
+      if (known == member) return passed;
+    }
+    return std::nullopt;
+  }
+  void add(const Value* member, bool passed) {
+    if (answers_.size() < kKept) answers_.emplace_back(member, passed);
+  }
+
+ private:
+  // Lists are short; past this many members the rest are asked afresh, so
+  // that a long list costs no more than its length.
+  static constexpr std::size_t kKept = 16;
+  absl::InlinedVector<std::pair<const Value*, bool>, 4> answers_;
+};
+
+template <class Node>
+bool Validator<Node>::validate_member(const Node& node, const Value& member, MemberAnswers& answers,
+                                      const PathStep& path, Sink sink, std::uint32_t ref_depth) {
+  const Value* schema = &index_.resolve(member);
+  if (const std::optional<bool> known = answers.find(schema)) return *known;
+  const bool passed = validate(node, *schema, path, sink, ref_depth);
+  answers.add(schema, passed);
+  return passed;
+}
+
 template <class Node>
 bool Validator<Node>::apply_combinators(const Node& node, const KeywordTable& table, const PathStep& path,
                                         Sink sink, std::uint32_t ref_depth) {
   if (const Value* all_of = table.get(Keyword::AllOf); all_of && all_of->as_sequence()) {
+    MemberAnswers answers;
     for (const Value& member : *all_of->as_sequence()) {
-      if (!validate(node, member, path, sink, ref_depth)) return false;
+      if (!validate_member(node, member, answers, path, sink, ref_depth)) return false;
     }
   }
   if (const Value* any_of = table.get(Keyword::AnyOf); any_of && any_of->as_sequence()) {
+    MemberAnswers answers;
     bool matched = false;
     for (const Value& member : *any_of->as_sequence()) {
-      if (validate(node, member, path, Sink::Scratch, ref_depth)) {
+      if (validate_member(node, member, answers, path, Sink::Scratch, ref_depth)) {
         matched = true;
         break;
       }
@@ -80,9 +116,10 @@ bool Validator<Node>::apply_combinators(const Node& node, const KeywordTable& ta
     if (!matched) return fail(sink, node, path, [] { return "value does not match any of the anyOf schemas"; });
   }
   if (const Value* one_of = table.get(Keyword::OneOf); one_of && one_of->as_sequence()) {
+    MemberAnswers answers;
     std::size_t passed = 0;
     for (const Value& member : *one_of->as_sequence()) {
-      passed += validate(node, member, path, Sink::Scratch, ref_depth);
+      passed += validate_member(node, member, answers, path, Sink::Scratch, ref_depth);
     }
     if (passed != 1) {
       return fail(sink, node, path, [&] {
@@ -136,15 +173,15 @@ std::uint64_t node_count(const YamlNode& document) {
 }  // namespace
 
 std::optional<SchemaViolation> validate_document(const YamlNode& document, const Value& schema,
-                                                 ResolverMode mode) {
+                                                 ResolverMode mode, const SchemaLinks& links) {
   using NodeValidator = Validator<YamlNode>;
   if (!has_repeated_keys(document, mode)) {
-    NodeValidator on_original(schema, mode, node_count(document), NodeValidator::Tree::Unexpanded);
+    NodeValidator on_original(schema, links, mode, node_count(document), NodeValidator::Tree::Unexpanded);
     on_original.validate(document, schema, PathStep::root(), Sink::Main);
     if (!on_original.needs_copy()) return on_original.take_violation();
   }
   const YamlNode copy = make_validation_copy(document, mode);
-  NodeValidator on_copy(schema, mode, node_count(copy));
+  NodeValidator on_copy(schema, links, mode, node_count(copy));
   on_copy.validate(copy, schema, PathStep::root(), Sink::Main);
   return on_copy.take_violation();
 }
@@ -180,9 +217,9 @@ bool value_tree_reads_like_nodes(const Value& document) {
   return true;
 }
 
-bool value_passes(const Value& document, const Value& schema, ResolverMode mode) {
+bool value_passes(const Value& document, const Value& schema, ResolverMode mode, const SchemaLinks& links) {
   if (!value_tree_reads_like_nodes(document)) return false;
-  Validator<Value> validator(schema, mode, count_value_nodes(document));
+  Validator<Value> validator(schema, links, mode, count_value_nodes(document));
   return validator.validate(document, schema, PathStep::root(), Sink::Scratch);
 }
 

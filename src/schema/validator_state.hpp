@@ -26,6 +26,8 @@ namespace quendrile {
 // whether their node passes, so they build no message either.
 enum class Sink : bool { Scratch, Main };
 
+class MemberAnswers;
+
 // On syntax trees a validator first reads the load's own tree, unexpanded,
 // which serves as long as the walk meets no alias and no merge key (the
 // common case, and then no copy is made). Meeting one stops the walk; the
@@ -37,8 +39,9 @@ class Validator {
   enum class Tree : bool { Unexpanded, Expanded };
 
   // `nodes`: the number of nodes of the document to validate.
-  Validator(const Value& schema_root, ResolverMode mode, std::uint64_t nodes, Tree tree = Tree::Expanded)
-      : index_(schema_root),
+  Validator(const Value& schema_root, const SchemaLinks& links, ResolverMode mode, std::uint64_t nodes,
+            Tree tree = Tree::Expanded)
+      : index_(schema_root, links),
         mode_(mode),
         unexpanded_(tree == Tree::Unexpanded),
         ref_budget_(kRefBudget + kRefBudgetPerNode * nodes) {}
@@ -76,6 +79,8 @@ class Validator {
   bool follow_ref(const Node& node, KeywordTable& table, const PathStep& path, Sink sink, std::uint32_t ref_depth);
   bool apply_combinators(const Node& node, const KeywordTable& table, const PathStep& path, Sink sink,
                          std::uint32_t ref_depth);
+  bool validate_member(const Node& node, const Value& member, MemberAnswers& answers, const PathStep& path,
+                       Sink sink, std::uint32_t ref_depth);
 
   SchemaIndex index_;
   ResolverMode mode_;
