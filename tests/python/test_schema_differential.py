@@ -21,7 +21,7 @@ from hypothesis import strategies as st
 import quendrile as q
 from quendrile.exceptions import QuendrileSchemaError
 
-EXAMPLES = int(os.environ.get("QUENDRILE_DIFFERENTIAL_EXAMPLES", "300"))
+EXAMPLES = int(os.environ.get("QUENDRILE_DIFFERENTIAL_EXAMPLES", "800"))
 
 
 def tolerant_multiple_of(validator, divisor, instance, schema):
