@@ -134,6 +134,7 @@ template <class Node>
 bool check_property_names(Validator<Node>& v, const std::vector<typename TreeAccess<Node>::Pair>& pairs,
                           const Value& schema, const PathStep& path, Sink sink) {
   using Access = TreeAccess<Node>;
+  const TemporaryNodes<Node> temporary(v);
   Node name;  // reused for every key
   for (const auto& pair : pairs) {
     const std::string* key = Access::key_text(pair);

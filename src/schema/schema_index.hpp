@@ -118,6 +118,7 @@ class SchemaIndex {
 
   // The value a schema value stands for (links followed).
   const Value& resolve(const Value& value) const { return links_.resolve(value); }
+  bool is_shared(const Value& value) const { return links_.is_shared(value); }
 
   KeywordTable& table(const Value& mapping);
 

@@ -18,7 +18,13 @@ class SchemaLinks {
  public:
   // `link` stands for `target`; both live in the schema tree, whose heap
   // storage stays put while the schema lives.
-  void add(const Tagged& link, const Value& target) { targets_.emplace(&link, &target); }
+  void add(const Tagged& link, const Value& target) {
+    targets_.emplace(&link, &target);
+    shared_.insert(&target);
+  }
+
+  // Whether the (resolved) value stands in more than one place.
+  bool is_shared(const Value& value) const { return !shared_.empty() && shared_.contains(&value); }
 
   const Value& resolve(const Value& value) const {
     if (targets_.empty()) return value;
@@ -36,6 +42,7 @@ class SchemaLinks {
 
  private:
   HashMap<const Tagged*, const Value*> targets_;
+  HashSet<const Value*> shared_;
 };
 
 // A schema as the validation step holds it: the tree and its links.

@@ -1,7 +1,6 @@
 #include "schema/validator.hpp"
 
 #include <absl/container/flat_hash_set.h>
-#include <absl/container/inlined_vector.h>
 
 #include "core/hash.hpp"
 #include "core/stack_guard.hpp"
@@ -20,13 +19,30 @@ bool Validator<Node>::validate(const Node& node, const Value& schema, const Path
       return false;
     }
   }
-  return with_stack_guard([&] { return validate_here(node, schema, path, sink, ref_depth); });
+  const Value& resolved = index_.resolve(schema);
+  if (temporaries_ == 0 && index_.is_shared(resolved)) return validate_shared(node, resolved, path, sink, ref_depth);
+  return with_stack_guard([&] { return validate_here(node, resolved, path, sink, ref_depth); });
+}
+
+// A schema the schema holds in many places ({"allOf": [s, s]} nested deep)
+// would be applied to one node once per path to it, a number exponential in
+// the nesting; each node gets its answer once. A failure is asked again on
+// the main sink, which records its violation.
+template <class Node>
+bool Validator<Node>::validate_shared(const Node& node, const Value& schema, const PathStep& path, Sink sink,
+                                      std::uint32_t ref_depth) {
+  const MemoKey key{&node, &schema, ref_depth};
+  if (const auto found = memo_.find(key); found != memo_.end() && (found->second || sink == Sink::Scratch)) {
+    return found->second;
+  }
+  const bool passed = with_stack_guard([&] { return validate_here(node, schema, path, sink, ref_depth); });
+  memo_.insert_or_assign(key, passed);
+  return passed;
 }
 
 template <class Node>
-bool Validator<Node>::validate_here(const Node& node, const Value& given, const PathStep& path, Sink sink,
+bool Validator<Node>::validate_here(const Node& node, const Value& schema, const PathStep& path, Sink sink,
                                     std::uint32_t ref_depth) {
-  const Value& schema = index_.resolve(given);
   if (schema.as_mapping() == nullptr) {
     const bool* flag = schema.as_bool();
     if (flag != nullptr && !*flag) {
@@ -63,52 +79,18 @@ bool Validator<Node>::follow_ref(const Node& node, KeywordTable& table, const Pa
   return validate(node, *target, path, sink, ref_depth + 1);
 }
 
-// The answers of the members of one combinator list on one node. A schema
-// that shares its parts lists one member many times ({"allOf": [s, s]}
-// nested deep); asking again would cost time exponential in the nesting.
-class MemberAnswers {
- public:
-  std::optional<bool> find(const Value* member) const {
-    for (const auto& [known, passed] : answers_) {
-      if (known == member) return passed;
-    }
-    return std::nullopt;
-  }
-  void add(const Value* member, bool passed) {
-    if (answers_.size() < kKept) answers_.emplace_back(member, passed);
-  }
-
- private:
-  // Lists are short; past this many members the rest are asked afresh, so
-  // that a long list costs no more than its length.
-  static constexpr std::size_t kKept = 16;
-  absl::InlinedVector<std::pair<const Value*, bool>, 4> answers_;
-};
-
-template <class Node>
-bool Validator<Node>::validate_member(const Node& node, const Value& member, MemberAnswers& answers,
-                                      const PathStep& path, Sink sink, std::uint32_t ref_depth) {
-  const Value* schema = &index_.resolve(member);
-  if (const std::optional<bool> known = answers.find(schema)) return *known;
-  const bool passed = validate(node, *schema, path, sink, ref_depth);
-  answers.add(schema, passed);
-  return passed;
-}
-
 template <class Node>
 bool Validator<Node>::apply_combinators(const Node& node, const KeywordTable& table, const PathStep& path,
                                         Sink sink, std::uint32_t ref_depth) {
   if (const Value* all_of = table.get(Keyword::AllOf); all_of && all_of->as_sequence()) {
-    MemberAnswers answers;
     for (const Value& member : *all_of->as_sequence()) {
-      if (!validate_member(node, member, answers, path, sink, ref_depth)) return false;
+      if (!validate(node, member, path, sink, ref_depth)) return false;
     }
   }
   if (const Value* any_of = table.get(Keyword::AnyOf); any_of && any_of->as_sequence()) {
-    MemberAnswers answers;
     bool matched = false;
     for (const Value& member : *any_of->as_sequence()) {
-      if (validate_member(node, member, answers, path, Sink::Scratch, ref_depth)) {
+      if (validate(node, member, path, Sink::Scratch, ref_depth)) {
         matched = true;
         break;
       }
@@ -116,10 +98,9 @@ bool Validator<Node>::apply_combinators(const Node& node, const KeywordTable& ta
     if (!matched) return fail(sink, node, path, [] { return "value does not match any of the anyOf schemas"; });
   }
   if (const Value* one_of = table.get(Keyword::OneOf); one_of && one_of->as_sequence()) {
-    MemberAnswers answers;
     std::size_t passed = 0;
     for (const Value& member : *one_of->as_sequence()) {
-      passed += validate_member(node, member, answers, path, Sink::Scratch, ref_depth);
+      passed += validate(node, member, path, Sink::Scratch, ref_depth);
     }
     if (passed != 1) {
       return fail(sink, node, path, [&] {

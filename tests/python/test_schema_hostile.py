@@ -145,11 +145,23 @@ def test_shared_schema_objects_are_converted_once():
             return super().__iter__()
 
     schema = {"type": "integer", "required": Counted(["absent"])}
-    for level in range(22):
-        schema = {"allOf": [schema, schema]} if level % 2 else {"anyOf": [{"type": "null"}, schema, schema]}
+    for _ in range(22):
+        schema = {"allOf": [schema, schema]}
     assert outcome("1", schema) is None
-    assert outcome("x", schema) == ("value does not match any of the anyOf schemas", "$")
+    assert outcome("x", schema) == ("expected type integer, found string", "$")
     assert conversions == 2  # once per loads
+
+
+def test_shared_schema_objects_are_applied_once_per_node():
+    """One object reached through every keyword at every level: 5**30 paths
+    to the innermost schema, each node judged by each shared object once."""
+    schema = {"type": "integer"}
+    for _ in range(30):
+        schema = {"allOf": [schema], "anyOf": [{"not": {"not": schema}}, schema], "oneOf": [schema, {"type": "string"}],
+                  "properties": {"a": schema}, "items": schema}
+    assert outcome("1", schema) is None
+    assert outcome("x", schema) == ("expected type integer, found string", "$")
+    assert outcome("[1, 2, x]", schema) == ("expected type integer, found string", "$[2]")
 
 
 def test_schema_containing_itself_keeps_the_nesting_error():
