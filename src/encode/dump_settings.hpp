@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "encode/scalar_writers.hpp"
 #include "resolver/resolve.hpp"
 
 namespace quendrile::encode {
@@ -10,6 +11,12 @@ namespace quendrile::encode {
 // a block dash and "null" on a line; the values are shared with the
 // comment-preserving emitter and round-trip documents.
 enum class NullStyle : std::uint8_t { Keyword = 0, Default = 1, Tilde = 2 };
+
+// Readers of the YAML 1.1 modes take NEL, LS and PS raw for line breaks, so
+// every writer escapes them for those modes.
+inline LineSeparators separators_for(ResolverMode mode) {
+  return mode == ResolverMode::Yaml12 ? LineSeparators::Raw : LineSeparators::Escaped;
+}
 
 // The plain YAML writer's settings, derived once per dumps call.
 struct DumpSettings {

@@ -22,10 +22,6 @@ bool breaks_flow_plain(std::string_view text, ResolverMode mode) {
   return mode != ResolverMode::Yaml12 && text.find(":?") != std::string_view::npos;
 }
 
-LineSeparators separators_for(ResolverMode mode) {
-  return mode == ResolverMode::Yaml12 ? LineSeparators::Raw : LineSeparators::Escaped;
-}
-
 // Empties a collection once it is written; its members are empty or
 // scalars by then, so this frees the tree bottom-up without recursion.
 template <class Members>

@@ -36,9 +36,11 @@ PyResult<std::string> dump_with_represent(PyObject* obj, const RepresentRoad& ro
     with_stack_guard([&] { renumber_anchors(root, state); });
   }  // releases the sets and the held references
   root.explicit_start = road.explicit_start;
+  EmitterSettings settings = road.emitter;
+  settings.separators = encode::separators_for(road.mode);
   // The tree holds no Python object: write and release it without the lock.
   return without_gil(
-      [&, tree = std::move(root)]() mutable { return emit_owned_document(std::move(tree), road.emitter); });
+      [&, tree = std::move(root)]() mutable { return emit_owned_document(std::move(tree), settings); });
 }
 
 }  // namespace quendrile::ffi

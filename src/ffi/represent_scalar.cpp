@@ -1,3 +1,4 @@
+#include "encode/dump_settings.hpp"
 #include "encode/plain_safety.hpp"
 #include "encode/scalar_writers.hpp"
 #include "encode/utf8_step.hpp"
@@ -59,6 +60,12 @@ const char* plain_refusal(std::string_view text) {
   return nullptr;
 }
 
+// Under the YAML 1.1 modes NEL, LS and PS are line breaks to the reader
+// unless escaped, which only double quotes can do.
+bool has_raw_separator_risk(std::string_view text, ResolverMode mode) {
+  return encode::separators_for(mode) == encode::LineSeparators::Escaped && encode::has_unicode_line_separator(text);
+}
+
 const char* block_refusal(std::string_view text, ScalarStyle style) {
   if (text.find('\r') != std::string_view::npos) return "it contains a carriage return";
   if (has_control(text, [](char32_t c) { return c == '\t' || c == '\n'; }))
@@ -71,7 +78,9 @@ const char* block_refusal(std::string_view text, ScalarStyle style) {
   return nullptr;
 }
 
-const char* style_refusal(std::string_view text, ScalarStyle style) {
+const char* style_refusal(std::string_view text, ScalarStyle style, ResolverMode mode) {
+  if (style != ScalarStyle::DoubleQuoted && has_raw_separator_risk(text, mode))
+    return "a YAML 1.1 reader takes U+0085, U+2028 and U+2029 for line breaks";
   switch (style) {
     case ScalarStyle::Plain:
       return plain_refusal(text);
@@ -89,8 +98,9 @@ const char* style_refusal(std::string_view text, ScalarStyle style) {
   return nullptr;
 }
 
-ScalarStyle quoted_for_tag(std::string_view text) {
-  return encode::is_printable_single_line(text) ? ScalarStyle::SingleQuoted : ScalarStyle::DoubleQuoted;
+ScalarStyle quoted_for_tag(std::string_view text, ResolverMode mode) {
+  return encode::is_printable_single_line(text) && !has_raw_separator_risk(text, mode) ? ScalarStyle::SingleQuoted
+                                                                                      : ScalarStyle::DoubleQuoted;
 }
 
 // Style "auto" with a tag: plain where the untagged reading already agrees
@@ -107,12 +117,13 @@ ScalarStyle tagged_auto_style(const RepresentState& state, std::string_view text
     const ScalarStyle style = auto_scalar_style(text, state.prefer_double_quotes, state.mode);
     return style == ScalarStyle::Literal && position ? ScalarStyle::DoubleQuoted : style;
   }
-  return quoted_for_tag(text);
+  return quoted_for_tag(text, state.mode);
 }
 
 }  // namespace
 
 ScalarStyle auto_scalar_style(std::string_view text, bool prefer_double_quotes, ResolverMode mode) {
+  if (has_raw_separator_risk(text, mode)) return ScalarStyle::DoubleQuoted;
   if (encode::fits_literal_block(text)) return ScalarStyle::Literal;
   return assigned_string_style(text, prefer_double_quotes, mode);
 }
@@ -135,7 +146,7 @@ PyResult<void> scalar_descriptor_to_node(const RepresentState& state, PyObject* 
     style = *fields.style;
     if (position && style != ScalarStyle::Plain && style != ScalarStyle::SingleQuoted)
       style = ScalarStyle::DoubleQuoted;
-    if (const char* reason = style_refusal(fields.value, style)) {
+    if (const char* reason = style_refusal(fields.value, style, state.mode)) {
       const std::string message = "a " + std::string(scalar_style_name(style)) +
                                   " scalar cannot represent this value without changing it on reload (" + reason +
                                   "); use \"double\" or the default style";

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "ffi/convert/encode.hpp"
 #include "ffi/errors/exception_classes.hpp"
 #include "ffi/errors/located.hpp"
+#include "ffi/schema_validation_convert.hpp"
 #include "roundtrip/composer.hpp"
 #include "schema/validator.hpp"
 
@@ -34,11 +34,10 @@ PendingException schema_error(const SchemaViolation& violation) {
   return error;
 }
 
-PyResult<Value> schema_to_value(PyObject* schema) { return python_to_value(schema, EncodeContext{}); }
-
-PyResult<void> raise_violation(const std::vector<YamlNode>& documents, const Value& schema, ResolverMode mode) {
+PyResult<void> raise_violation(const std::vector<YamlNode>& documents, const Schema& schema, ResolverMode mode) {
   if (documents.empty()) return {};
-  const std::optional<SchemaViolation> violation = validate_document(documents.front(), schema, mode);
+  const std::optional<SchemaViolation> violation =
+      validate_document(documents.front(), schema.root, mode, schema.links);
   if (violation) return std::unexpected(schema_error(*violation));
   return {};
 }
@@ -48,19 +47,19 @@ PyResult<void> raise_violation(const std::vector<YamlNode>& documents, const Val
 PyResult<void> validate_with_schema(const std::vector<YamlNode>& documents, PyObject* schema,
                                     ResolverMode mode) {
   if (schema == nullptr || documents.empty()) return {};
-  PyResult<Value> schema_value = schema_to_value(schema);
-  if (!schema_value) return std::unexpected(std::move(schema_value.error()));
-  return raise_violation(documents, *schema_value, mode);
+  PyResult<Schema> converted = schema_from_python(schema);
+  if (!converted) return std::unexpected(std::move(converted.error()));
+  return raise_violation(documents, *converted, mode);
 }
 
 PyResult<void> validate_plain_document(const PaddedText& text, const Value& document, PyObject* schema,
                                        ResolverMode mode) {
-  PyResult<Value> schema_value = schema_to_value(schema);
-  if (!schema_value) return std::unexpected(std::move(schema_value.error()));
-  if (value_passes(document, *schema_value, mode)) return {};
+  PyResult<Schema> converted = schema_from_python(schema);
+  if (!converted) return std::unexpected(std::move(converted.error()));
+  if (value_passes(document, converted->root, mode, converted->links)) return {};
   auto composed = compose_all_with_comments(text);
   if (!composed) return std::unexpected(scan_error_to_python(composed.error()));
-  return raise_violation(composed->roots, *schema_value, mode);
+  return raise_violation(composed->roots, *converted, mode);
 }
 
 }  // namespace quendrile::ffi

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "encode/dump_settings.hpp"
+#include "encode/scalar_writers.hpp"
 #include "roundtrip/ast.hpp"
 
 // The comment-preserving emitter: writes YamlNode trees (loaded and edited
@@ -27,6 +28,9 @@ struct EmitterSettings {
   bool indentless_sequences = false;
   bool single_quotes = false;  // quotes the emitter adds are single where the text allows
   encode::NullStyle null_style = encode::NullStyle::Keyword;  // applies to synthetic nulls only
+  // How double quotes write U+0085, U+2028 and U+2029: escaped for output a
+  // YAML 1.1 reader takes, which reads them raw as line breaks.
+  encode::LineSeparators separators = encode::LineSeparators::Raw;
 };
 
 // Where a block scalar stands: the indentation of the collection that holds
@@ -64,6 +68,7 @@ class NodeEmitter {
   void emit_scalar(const YamlNode& node, std::uint32_t b, BlockParent parent);
   bool emit_raw_block_scalar(const YamlNode& node, BlockParent parent);
   void emit_block_scalar(const YamlNode& node, std::uint32_t b, BlockParent parent);
+  bool can_hold_raw_separators(std::string_view text) const;
   void emit_plain_scalar(std::string_view text, bool synthetic);
   void emit_quoted_scalar(std::string_view text, bool single);
   void emit_emitter_quoted(std::string_view text);

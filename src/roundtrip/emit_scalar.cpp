@@ -114,6 +114,10 @@ bool needs_indentation_indicator(std::string_view text) {
 void NodeEmitter::emit_scalar(const YamlNode& node, std::uint32_t b, BlockParent parent) {
   const ScalarNode& scalar = *node.as_scalar();
   if (emit_raw_block_scalar(node, parent)) return;
+  if (!can_hold_raw_separators(scalar.text)) {
+    emit_quoted_scalar(scalar.text, false);
+    return;
+  }
   switch (scalar.style) {
     case ScalarStyle::SingleQuoted:
       // Rule quoted-lines: single quotes would fold a raw line break into a
@@ -126,7 +130,7 @@ void NodeEmitter::emit_scalar(const YamlNode& node, std::uint32_t b, BlockParent
     case ScalarStyle::Literal:
     case ScalarStyle::Folded:
       if (in_flow()) {
-        encode::write_double_quoted(out_, scalar.text);
+        encode::write_double_quoted(out_, scalar.text, settings_.separators);
         return;
       }
       emit_block_scalar(node, b, parent);
@@ -190,6 +194,12 @@ bool NodeEmitter::at_line_start() const {
   return out_.empty() || out_.back() == '\n' || out_ == kByteOrderMark;
 }
 
+// Rule escaped-separators: where settings ask for escaped line separators,
+// a text holding one is written in double quotes only, never raw.
+bool NodeEmitter::can_hold_raw_separators(std::string_view text) const {
+  return settings_.separators == encode::LineSeparators::Raw || !encode::has_unicode_line_separator(text);
+}
+
 void NodeEmitter::emit_plain_scalar(std::string_view text, bool synthetic) {
   // Rule quoted-lines: a plain scalar is one printable line; anything else
   // a loaded or edited tree may hold is quoted. Synthetic plain scalars
@@ -222,12 +232,13 @@ void NodeEmitter::emit_quoted_scalar(std::string_view text, bool single) {
     if (single)
       encode::write_single_quoted(out_, text);
     else
-      encode::write_double_quoted(out_, text);
+      encode::write_double_quoted(out_, text, settings_.separators);
     return;
   }
   const auto column = static_cast<std::uint32_t>(std::max<std::size_t>(encode::current_column(out_), 1));
   out_.push_back(single ? '\'' : '"');
-  const std::string body = single ? encode::single_quoted_body(text) : encode::escape_double_quoted(text);
+  const std::string body =
+      single ? encode::single_quoted_body(text) : encode::escape_double_quoted(text, settings_.separators);
   encode::write_folded(out_, body, column, settings_.width);
   out_.push_back(single ? '\'' : '"');
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "schema/number_compare.hpp"
 #include "schema/validator_state.hpp"
 
 namespace quendrile {
@@ -13,10 +14,12 @@ template <class Node>
 bool check_counts(Validator<Node>& v, const Node& node, std::int64_t count, const KeywordTable& table,
                   const PathStep& path, Sink sink) {
   if (table.min_items && count < *table.min_items) {
-    return v.fail(sink, node, path, [&] { return "array has fewer than minItems " + std::to_string(*table.min_items); });
+    return v.fail(sink, node, path,
+                  [&] { return "array has fewer than minItems " + bound_text(table, Keyword::MinItems); });
   }
   if (table.max_items && count > *table.max_items) {
-    return v.fail(sink, node, path, [&] { return "array has more than maxItems " + std::to_string(*table.max_items); });
+    return v.fail(sink, node, path,
+                  [&] { return "array has more than maxItems " + bound_text(table, Keyword::MaxItems); });
   }
   return true;
 }

@@ -9,16 +9,22 @@
 
 namespace quendrile {
 
+std::optional<ScalarReading> scalar_reading(const YamlNode& node) {
+  const ScalarTag tag = node.tag ? ScalarTag(*node.tag) : std::nullopt;
+  if (const ScalarNode* scalar = node.as_scalar()) return ScalarReading{scalar->text, scalar->style, tag};
+  // The loaders read a tagged empty node as its tag reads the empty text
+  // ("!x" and "!!str" give "", "!!null" None).
+  if (node.is_null() && tag) return ScalarReading{std::string_view(), ScalarStyle::Plain, tag};
+  return std::nullopt;
+}
+
 Instance read_instance(const YamlNode& node, ResolverMode mode) {
   Instance out;
-  const ScalarNode* scalar = node.as_scalar();
-  if (scalar == nullptr) {
-    if (node.as_sequence() != nullptr) out.kind = ValueKind::Sequence;
-    if (node.as_mapping() != nullptr) out.kind = ValueKind::Mapping;
-    return out;
-  }
-  const ScalarTag tag = node.tag ? ScalarTag(*node.tag) : std::nullopt;
-  const Resolution r = resolve_scalar(mode, scalar->text, scalar->style, tag);
+  if (node.as_sequence() != nullptr) out.kind = ValueKind::Sequence;
+  if (node.as_mapping() != nullptr) out.kind = ValueKind::Mapping;
+  const std::optional<ScalarReading> reading = scalar_reading(node);
+  if (!reading) return out;
+  const Resolution r = resolve_scalar(mode, reading->text, reading->style, reading->tag);
   switch (r.kind) {
     case ResolutionKind::Null:
       out.kind = ValueKind::Null;
@@ -36,7 +42,7 @@ Instance read_instance(const YamlNode& node, ResolverMode mode) {
       out.floating = r.float_value;
       break;
     case ResolutionKind::BigInt:
-      if (std::optional<std::string> digits = big_int_text(scalar->text)) {
+      if (std::optional<std::string> digits = big_int_text(reading->text)) {
         out.kind = ValueKind::BigInt;
         out.big_text = std::move(*digits);
         out.text = out.big_text;
@@ -45,7 +51,7 @@ Instance read_instance(const YamlNode& node, ResolverMode mode) {
       [[fallthrough]];  // a radix literal too long to convert stays a string
     case ResolutionKind::Str:
       out.kind = ValueKind::String;
-      out.text = scalar->text;
+      out.text = reading->text;
       break;
     case ResolutionKind::Merge:
       out.kind = ValueKind::String;
@@ -147,6 +153,13 @@ std::optional<absl::int128> instance_as_i128(const Instance& instance) {
 
 std::optional<std::int64_t> integer_bound(const Value& value) {
   if (const std::int64_t* i = value.as_int()) return *i;
+  // Big integers lie beyond 64 bits: saturating them keeps every count
+  // comparison exact.
+  if (const BigIntText* big = value.as_big_int()) {
+    if (!instance_as_f64(instance_of(value))) return std::nullopt;
+    return big->text.starts_with('-') ? std::numeric_limits<std::int64_t>::min()
+                                      : std::numeric_limits<std::int64_t>::max();
+  }
   const double* d = value.as_float();
   if (d == nullptr || !std::isfinite(*d) || *d != std::trunc(*d)) return std::nullopt;
   if (*d >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();

@@ -26,6 +26,16 @@ struct Instance {
   std::string big_text;   // BigInt read from a node: its decimal text
 };
 
+// What a node gives the scalar resolver: a scalar's text, style and tag, or
+// for a tagged empty node the empty plain text under its tag; none for
+// collections, aliases and untagged empty nodes.
+struct ScalarReading {
+  std::string_view text;
+  ScalarStyle style;
+  ScalarTag tag;
+};
+std::optional<ScalarReading> scalar_reading(const YamlNode& node);
+
 Instance read_instance(const YamlNode& node, ResolverMode mode);
 // Scalars of a schema value; containers give their kind only.
 Instance instance_of(const Value& value);
@@ -43,8 +53,10 @@ std::optional<double> instance_as_f64(const Instance& instance);
 // Exact integers: Int, and BigInt texts that fit 128 bits. Floats give none.
 std::optional<absl::int128> instance_as_i128(const Instance& instance);
 
-// Integer bounds of the length and count keywords: an Int, or a finite
-// integral Float saturated to 64 bits; anything else ignores the keyword.
+// Integer bounds of the length and count keywords: an Int, or a BigInt or a
+// finite integral Float saturated to 64 bits (counts never reach the
+// saturated values, so comparisons stay exact); anything else ignores the
+// keyword.
 std::optional<std::int64_t> integer_bound(const Value& value);
 
 // Numbers in messages: shortest round-trip digits without exponent ("5",

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "schema/number_compare.hpp"
 #include "schema/validator_state.hpp"
 
 namespace quendrile {
@@ -23,37 +24,30 @@ std::string expected_types(const Value& type) {
 }
 
 template <class Node>
-bool check_numbers(Validator<Node>& v, const Node& node, const Instance& instance, double x,
-                   const KeywordTable& table, const PathStep& path, Sink sink) {
+bool check_numbers(Validator<Node>& v, const Node& node, const Instance& x, const KeywordTable& table,
+                   const PathStep& path, Sink sink) {
   struct Bound {
-    bool (*violates)(double x, double bound);
+    bool (*violates)(int order);  // order: x against the bound, -1, 0 or 1
     const char* middle;
   };
   static constexpr Bound kBounds[] = {
-      {[](double x, double b) { return x < b; }, " is less than minimum "},
-      {[](double x, double b) { return x > b; }, " is greater than maximum "},
-      {[](double x, double b) { return x <= b; }, " is not greater than "},
-      {[](double x, double b) { return x >= b; }, " is not less than "},
+      {[](int order) { return order < 0; }, " is less than minimum "},
+      {[](int order) { return order > 0; }, " is greater than maximum "},
+      {[](int order) { return order <= 0; }, " is not greater than "},
+      {[](int order) { return order >= 0; }, " is not less than "},
   };
   for (std::size_t i = 0; i < std::size(kBounds); ++i) {
-    const std::optional<double>& b = table.number_bounds[i];
-    if (!b || !kBounds[i].violates(x, *b)) continue;  // comparisons with NaN never violate
-    return v.fail(sink, node, path, [&] { return "value " + number_text(x) + kBounds[i].middle + number_text(*b); });
+    const std::optional<Instance>& b = table.number_bounds[i];
+    if (!b) continue;
+    const std::optional<int> order = compare_numbers(x, *b);
+    if (!order || !kBounds[i].violates(*order)) continue;  // comparisons with NaN never violate
+    return v.fail(sink, node, path,
+                  [&] { return "value " + number_message_text(x) + kBounds[i].middle + number_message_text(*b); });
   }
-  if (!table.multiple_of) return true;
-  const double m = *table.multiple_of;
-  const std::optional<absl::int128> exact = instance_as_i128(instance);
-  const std::optional<absl::int128> exact_divisor = instance_as_i128(instance_of(*table.get(Keyword::MultipleOf)));
-  bool multiple = false;
-  if (exact && exact_divisor) {
-    multiple = *exact % *exact_divisor == 0;
-  } else {
-    const double difference = std::fabs(x - m * std::round(x / m));
-    constexpr double kEpsilon = 2.220446049250313e-16;
-    multiple = !std::isnan(difference) && difference <= 8 * kEpsilon * std::fmax(std::fabs(x), m);
-  }
-  if (multiple) return true;
-  return v.fail(sink, node, path, [&] { return "value " + number_text(x) + " is not a multiple of " + number_text(m); });
+  if (!table.multiple_of || is_multiple_of(x, *table.multiple_of)) return true;
+  return v.fail(sink, node, path, [&] {
+    return "value " + number_message_text(x) + " is not a multiple of " + number_message_text(*table.multiple_of);
+  });
 }
 
 // A text has at most as many code points as bytes and at least a quarter as
@@ -69,11 +63,11 @@ bool check_length(Validator<Node>& v, const Node& node, std::string_view text, c
   };
   if (table.min_length && bytes / 4 < *table.min_length && length() < *table.min_length) {
     return v.fail(sink, node, path,
-                  [&] { return "string is shorter than minLength " + std::to_string(*table.min_length); });
+                  [&] { return "string is shorter than minLength " + bound_text(table, Keyword::MinLength); });
   }
   if (table.max_length && bytes > *table.max_length && length() > *table.max_length) {
     return v.fail(sink, node, path,
-                  [&] { return "string is longer than maxLength " + std::to_string(*table.max_length); });
+                  [&] { return "string is longer than maxLength " + bound_text(table, Keyword::MaxLength); });
   }
   return true;
 }
@@ -123,10 +117,7 @@ bool apply_instance_keywords(Validator<Node>& v, const Node& node, const Instanc
     case ValueKind::Int:
     case ValueKind::BigInt:
     case ValueKind::Float:
-      if (const std::optional<double> x = instance_as_f64(instance)) {
-        return check_numbers(v, node, instance, *x, table, path, sink);
-      }
-      return true;
+      return check_numbers(v, node, instance, table, path, sink);
     case ValueKind::String:
       return check_string(v, node, instance.text, table, path, sink);
     default:

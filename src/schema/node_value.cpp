@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "decode/merge.hpp"
+#include "schema/instance.hpp"
 
 namespace quendrile {
 namespace {
 
-Value scalar_value(const ScalarNode& scalar, const YamlNode& node, ResolverMode mode) {
-  const ScalarTag tag = node.tag ? ScalarTag(*node.tag) : std::nullopt;
-  ResolvedScalar r = resolve_plain(mode, scalar.text, scalar.style, tag);
+Value scalar_value(const ScalarReading& reading, ResolverMode mode) {
+  ResolvedScalar r = resolve_plain(mode, reading.text, reading.style, reading.tag);
   switch (r.kind) {
     case ResolutionKind::Null:
       return Value::null();
@@ -30,7 +30,7 @@ Value scalar_value(const ScalarNode& scalar, const YamlNode& node, ResolverMode 
 // room reserved for exactly their items so that the items can be built in
 // place at stable addresses.
 Value shallow_value(const YamlNode& node, ResolverMode mode) {
-  if (const ScalarNode* scalar = node.as_scalar()) return scalar_value(*scalar, node, mode);
+  if (const std::optional<ScalarReading> reading = scalar_reading(node)) return scalar_value(*reading, mode);
   if (const SequenceNode* sequence = node.as_sequence()) {
     Sequence items;
     items.reserve(sequence->items.size());

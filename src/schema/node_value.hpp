@@ -9,8 +9,9 @@
 namespace quendrile {
 
 // The plain value of a syntax node under the load's reading mode: scalars
-// resolved (only core tags honoured, so never Timestamp or Tagged), aliases
-// and empty nodes as Null. Iterative: copies pasted by aliases can be far
+// resolved (only core tags honoured, so never Timestamp or Tagged), tagged
+// empty nodes read as the empty text under their tag, aliases and untagged
+// empty nodes as Null. Iterative: copies pasted by aliases can be far
 // deeper than any nesting limit.
 Value node_to_value(const YamlNode& node, ResolverMode mode);
 

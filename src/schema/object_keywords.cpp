@@ -8,6 +8,7 @@
 
 #include <absl/container/flat_hash_set.h>
 
+#include "schema/number_compare.hpp"
 #include "schema/validator_state.hpp"
 
 namespace quendrile {
@@ -119,11 +120,11 @@ bool check_counts(Validator<Node>& v, const Node& node, std::int64_t count, cons
                   const PathStep& path, Sink sink) {
   if (table.min_properties && count < *table.min_properties) {
     return v.fail(sink, node, path,
-                  [&] { return "object has fewer than minProperties " + std::to_string(*table.min_properties); });
+                  [&] { return "object has fewer than minProperties " + bound_text(table, Keyword::MinProperties); });
   }
   if (table.max_properties && count > *table.max_properties) {
     return v.fail(sink, node, path,
-                  [&] { return "object has more than maxProperties " + std::to_string(*table.max_properties); });
+                  [&] { return "object has more than maxProperties " + bound_text(table, Keyword::MaxProperties); });
   }
   return true;
 }
@@ -133,6 +134,7 @@ template <class Node>
 bool check_property_names(Validator<Node>& v, const std::vector<typename TreeAccess<Node>::Pair>& pairs,
                           const Value& schema, const PathStep& path, Sink sink) {
   using Access = TreeAccess<Node>;
+  const TemporaryNodes<Node> temporary(v);
   Node name;  // reused for every key
   for (const auto& pair : pairs) {
     const std::string* key = Access::key_text(pair);
@@ -149,9 +151,10 @@ bool check_dependencies(Validator<Node>& v, const Node& node, const Mapping& dep
   for (const ValuePair& entry : dependencies) {
     const std::string* name = entry.key.as_string();
     if (name == nullptr || !keys.has(*name)) continue;
-    if (entry.value.as_bool() != nullptr || entry.value.as_mapping() != nullptr) {
-      if (!v.validate(node, entry.value, path, sink)) return false;
-    } else if (const Sequence* needed = entry.value.as_sequence()) {
+    const Value& dependency = v.index().resolve(entry.value);
+    if (dependency.as_bool() != nullptr || dependency.as_mapping() != nullptr) {
+      if (!v.validate(node, dependency, path, sink)) return false;
+    } else if (const Sequence* needed = dependency.as_sequence()) {
       for (const Value& item : *needed) {
         const std::string* other = item.as_string();
         if (other == nullptr || keys.has(*other)) continue;

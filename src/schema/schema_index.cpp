@@ -3,6 +3,7 @@
 #include <string>
 
 #include "schema/instance.hpp"
+#include "schema/number_compare.hpp"
 #include "schema/value_equality.hpp"
 
 namespace quendrile {
@@ -82,15 +83,15 @@ std::optional<std::size_t> index_token(std::string_view token, std::size_t size)
   return index;
 }
 
-const Value* step_into(const Value& value, std::string_view token) {
+const Value* step_into(const Value& value, std::string_view token, const SchemaLinks& links) {
   if (const Sequence* items = value.as_sequence()) {
     const std::optional<std::size_t> index = index_token(token, items->size());
-    return index ? &(*items)[*index] : nullptr;
+    return index ? &links.resolve((*items)[*index]) : nullptr;
   }
   if (const Mapping* pairs = value.as_mapping()) {
     for (const ValuePair& pair : *pairs) {
       const std::string* key = pair.key.as_string();
-      if (key != nullptr && *key == token) return &pair.value;
+      if (key != nullptr && *key == token) return &links.resolve(pair.value);
     }
   }
   return nullptr;
@@ -121,9 +122,11 @@ std::uint8_t type_mask_of(const Value* type) {
   return mask;
 }
 
-std::optional<double> number_of(const Value* value) {
+std::optional<Instance> number_of(const Value* value) {
   if (value == nullptr) return std::nullopt;
-  return instance_as_f64(instance_of(*value));  // a Bool is no number
+  Instance number = instance_of(*value);
+  if (!is_number(number)) return std::nullopt;  // a Bool is no number
+  return number;
 }
 
 std::optional<std::int64_t> bound_of(const Value* value) {
@@ -158,13 +161,15 @@ KeywordTable& SchemaIndex::build_table(const Value& mapping) {
     const std::optional<Keyword> keyword = keyword_named(*key);
     if (!keyword) continue;
     const Value*& value = table.values[static_cast<std::size_t>(*keyword)];
-    if (value == nullptr) value = &pair.value;
+    if (value == nullptr) value = &resolve(pair.value);
   }
   using K = Keyword;
   table.type_mask = type_mask_of(table.get(K::Type));
   table.number_bounds = {number_of(table.get(K::Minimum)), number_of(table.get(K::Maximum)),
                          number_of(table.get(K::ExclusiveMinimum)), number_of(table.get(K::ExclusiveMaximum))};
-  if (const std::optional<double> m = number_of(table.get(K::MultipleOf)); m && *m > 0) table.multiple_of = m;
+  if (std::optional<Instance> m = number_of(table.get(K::MultipleOf)); m && is_positive_number(*m)) {
+    table.multiple_of = std::move(m);
+  }
   table.min_length = bound_of(table.get(K::MinLength));
   table.max_length = bound_of(table.get(K::MaxLength));
   table.min_items = bound_of(table.get(K::MinItems));
@@ -200,7 +205,7 @@ const Value* SchemaIndex::resolve_ref(std::string_view reference) const {
   const Value* at = &root_;
   while (true) {
     const std::size_t slash = rest.find('/');
-    at = step_into(*at, unescape_token(rest.substr(0, slash)));
+    at = step_into(*at, unescape_token(rest.substr(0, slash)), links_);
     if (at == nullptr || slash == std::string_view::npos) return at;
     rest.remove_prefix(slash + 1);
   }
@@ -210,7 +215,7 @@ const StringSet& SchemaIndex::enum_texts(KeywordTable& table) {
   if (!table.enum_texts) {
     StringSet texts;
     for (const Value& item : *table.get(Keyword::Enum)->as_sequence()) {
-      if (std::optional<std::string> text = equality_text(item)) texts.insert(std::move(*text));
+      if (std::optional<std::string> text = equality_text(item, links_)) texts.insert(std::move(*text));
     }
     table.enum_texts = std::move(texts);
   }
@@ -218,7 +223,7 @@ const StringSet& SchemaIndex::enum_texts(KeywordTable& table) {
 }
 
 const std::optional<std::string>& SchemaIndex::const_text(KeywordTable& table) {
-  if (!table.const_text) table.const_text = equality_text(*table.get(Keyword::Const));
+  if (!table.const_text) table.const_text = equality_text(*table.get(Keyword::Const), links_);
   return *table.const_text;
 }
 

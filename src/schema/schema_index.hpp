@@ -11,6 +11,8 @@
 
 #include "core/hash.hpp"
 #include "resolver/value.hpp"
+#include "schema/instance.hpp"
+#include "schema/schema_links.hpp"
 
 namespace quendrile {
 
@@ -92,9 +94,11 @@ struct KeywordTable {
   bool has_object_keywords = false;
   bool has_array_keywords = false;
   bool has_combinators = false;
-  // minimum, maximum, exclusiveMinimum, exclusiveMaximum: numbers only.
-  std::array<std::optional<double>, 4> number_bounds;
-  std::optional<double> multiple_of;  // positive only
+  // minimum, maximum, exclusiveMinimum, exclusiveMaximum: numbers only,
+  // compared exactly whatever their size.
+  std::array<std::optional<Instance>, 4> number_bounds;
+  std::optional<Instance> multiple_of;  // positive only
+  // Saturated to 64 bits, which keeps every comparison with a count exact.
   std::optional<std::int64_t> min_length, max_length, min_items, max_items, min_properties, max_properties;
 
   std::optional<CompiledPattern> pattern;                       // of "pattern"
@@ -110,7 +114,11 @@ struct KeywordTable {
 // address of the schema mapping, which stays put while the schema lives.
 class SchemaIndex {
  public:
-  explicit SchemaIndex(const Value& root) : root_(root) {}
+  SchemaIndex(const Value& root, const SchemaLinks& links) : root_(root), links_(links) {}
+
+  // The value a schema value stands for (links followed).
+  const Value& resolve(const Value& value) const { return links_.resolve(value); }
+  bool is_shared(const Value& value) const { return links_.is_shared(value); }
 
   KeywordTable& table(const Value& mapping);
 
@@ -131,6 +139,7 @@ class SchemaIndex {
   KeywordTable& build_table(const Value& mapping);
 
   const Value& root_;
+  const SchemaLinks& links_;
   HashMap<const Value*, std::unique_ptr<KeywordTable>> tables_;
   // The most recent tables by address, in front of the hash map: a walk
   // applies the same few schemas over and over.

@@ -153,6 +153,7 @@ YamlNode expand_aliases(const YamlNode& document) {
 YamlNode make_validation_copy(const YamlNode& document, ResolverMode mode) {
   YamlNode copy = expand_aliases(document);
   apply_merge_keys(copy, mode);
+  collapse_repeated_keys(copy, mode);
   return copy;
 }
 

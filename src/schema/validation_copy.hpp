@@ -15,10 +15,19 @@ inline constexpr std::uint32_t kCopyNodeBudget = 1'000'000;
 inline constexpr std::uint64_t kCopyTextBudget = std::uint64_t{256} << 20;
 
 // The document the validator reads when the load's own tree will not do:
-// every alias replaced by a copy of what its anchor stood for and every merge
-// key replaced by the pairs it merges, read under the load's reading mode.
+// every alias replaced by a copy of what its anchor stood for, every merge
+// key replaced by the pairs it merges and repeated keys collapsed, read under
+// the load's reading mode.
 // The load's tree is not changed.
 YamlNode make_validation_copy(const YamlNode& document, ResolverMode mode);
+
+// Collapses every mapping's repeated keys (keys Python finds equal once
+// loaded) into one pair, as the returned dict holds them: the first key at
+// the first place, the last value.
+void collapse_repeated_keys(YamlNode& document, ResolverMode mode);
+// Whether some mapping of the tree repeats a key in that sense; aliases are
+// not followed (an alias key sends the walk to the copy anyway).
+bool has_repeated_keys(const YamlNode& document, ResolverMode mode);
 
 // Whether the validator can read a node as it stands: it is no alias, and as
 // a mapping it has no merge key and no alias as a key.

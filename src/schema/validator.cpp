@@ -1,5 +1,8 @@
 #include "schema/validator.hpp"
 
+#include <absl/container/flat_hash_set.h>
+
+#include "core/hash.hpp"
 #include "core/stack_guard.hpp"
 #include "schema/validation_copy.hpp"
 #include "schema/validator_state.hpp"
@@ -16,7 +19,25 @@ bool Validator<Node>::validate(const Node& node, const Value& schema, const Path
       return false;
     }
   }
-  return with_stack_guard([&] { return validate_here(node, schema, path, sink, ref_depth); });
+  const Value& resolved = index_.resolve(schema);
+  if (temporaries_ == 0 && index_.is_shared(resolved)) return validate_shared(node, resolved, path, sink, ref_depth);
+  return with_stack_guard([&] { return validate_here(node, resolved, path, sink, ref_depth); });
+}
+
+// A schema the schema holds in many places ({"allOf": [s, s]} nested deep)
+// would be applied to one node once per path to it, a number exponential in
+// the nesting; each node gets its answer once. A failure is asked again on
+// the main sink, which records its violation.
+template <class Node>
+bool Validator<Node>::validate_shared(const Node& node, const Value& schema, const PathStep& path, Sink sink,
+                                      std::uint32_t ref_depth) {
+  const MemoKey key{&node, &schema, ref_depth};
+  if (const auto found = memo_.find(key); found != memo_.end() && (found->second || sink == Sink::Scratch)) {
+    return found->second;
+  }
+  const bool passed = with_stack_guard([&] { return validate_here(node, schema, path, sink, ref_depth); });
+  memo_.insert_or_assign(key, passed);
+  return passed;
 }
 
 template <class Node>
@@ -133,13 +154,15 @@ std::uint64_t node_count(const YamlNode& document) {
 }  // namespace
 
 std::optional<SchemaViolation> validate_document(const YamlNode& document, const Value& schema,
-                                                 ResolverMode mode) {
+                                                 ResolverMode mode, const SchemaLinks& links) {
   using NodeValidator = Validator<YamlNode>;
-  NodeValidator on_original(schema, mode, node_count(document), NodeValidator::Tree::Unexpanded);
-  on_original.validate(document, schema, PathStep::root(), Sink::Main);
-  if (!on_original.needs_copy()) return on_original.take_violation();
+  if (!has_repeated_keys(document, mode)) {
+    NodeValidator on_original(schema, links, mode, node_count(document), NodeValidator::Tree::Unexpanded);
+    on_original.validate(document, schema, PathStep::root(), Sink::Main);
+    if (!on_original.needs_copy()) return on_original.take_violation();
+  }
   const YamlNode copy = make_validation_copy(document, mode);
-  NodeValidator on_copy(schema, mode, node_count(copy));
+  NodeValidator on_copy(schema, links, mode, node_count(copy));
   on_copy.validate(copy, schema, PathStep::root(), Sink::Main);
   return on_copy.take_violation();
 }
@@ -156,13 +179,18 @@ bool value_tree_reads_like_nodes(const Value& document) {
       case ValueKind::Sequence:
         for (const Value& item : *value.as_sequence()) work.push_back(&item);
         break;
-      case ValueKind::Mapping:
-        for (const ValuePair& pair : *value.as_mapping()) {
+      case ValueKind::Mapping: {
+        const Mapping& pairs = *value.as_mapping();
+        // A repeated key: the dict loads returns holds one entry.
+        absl::flat_hash_set<std::string_view, SeededStringHash, StringEqual> keys;
+        for (const ValuePair& pair : pairs) {
           const std::string* key = pair.key.as_string();
           if (key == nullptr || *key == "<<") return false;
+          if (pairs.size() > 1 && !keys.insert(*key).second) return false;
           work.push_back(&pair.value);
         }
         break;
+      }
       default:
         break;
     }
@@ -170,9 +198,9 @@ bool value_tree_reads_like_nodes(const Value& document) {
   return true;
 }
 
-bool value_passes(const Value& document, const Value& schema, ResolverMode mode) {
+bool value_passes(const Value& document, const Value& schema, ResolverMode mode, const SchemaLinks& links) {
   if (!value_tree_reads_like_nodes(document)) return false;
-  Validator<Value> validator(schema, mode, count_value_nodes(document));
+  Validator<Value> validator(schema, links, mode, count_value_nodes(document));
   return validator.validate(document, schema, PathStep::root(), Sink::Scratch);
 }
 

@@ -5,6 +5,7 @@
 #include "resolver/resolve.hpp"
 #include "resolver/value.hpp"
 #include "roundtrip/ast.hpp"
+#include "schema/schema_links.hpp"
 #include "schema/violation.hpp"
 
 namespace quendrile {
@@ -24,8 +25,10 @@ inline constexpr std::uint32_t kMaxRefDepth = 128;
 // validation copy (aliases expanded, merge keys applied). Never fails: a
 // problem of the schema that the validator meets (an invalid pattern, an
 // unresolvable or runaway "$ref") is a violation like any other.
+// `links`: the containers the schema shares (schema_links.hpp).
 std::optional<SchemaViolation> validate_document(const YamlNode& document, const Value& schema,
-                                                 ResolverMode mode);
+                                                 ResolverMode mode,
+                                                 const SchemaLinks& links = SchemaLinks::none());
 
 // The plain road's shortcut: whether the document loads returns, as its
 // Value tree, passes the schema. True is the answer validate_document would
@@ -33,7 +36,8 @@ std::optional<SchemaViolation> validate_document(const YamlNode& document, const
 // false (also for trees holding what a Value does not show as the syntax tree
 // reads it: tagged values, timestamps, keys that are not strings, "<<" keys)
 // sends the caller to validate_document for the answer and the position.
-bool value_passes(const Value& document, const Value& schema, ResolverMode mode);
+bool value_passes(const Value& document, const Value& schema, ResolverMode mode,
+                  const SchemaLinks& links = SchemaLinks::none());
 
 // Whether every node of a Value tree reads as the syntax node it came from.
 bool value_tree_reads_like_nodes(const Value& document);

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
+#include "core/hash.hpp"
 #include "resolver/resolve.hpp"
 #include "resolver/value.hpp"
 #include "roundtrip/ast.hpp"
@@ -26,6 +28,9 @@ namespace quendrile {
 // whether their node passes, so they build no message either.
 enum class Sink : bool { Scratch, Main };
 
+template <class Node>
+class TemporaryNodes;
+
 // On syntax trees a validator first reads the load's own tree, unexpanded,
 // which serves as long as the walk meets no alias and no merge key (the
 // common case, and then no copy is made). Meeting one stops the walk; the
@@ -37,8 +42,9 @@ class Validator {
   enum class Tree : bool { Unexpanded, Expanded };
 
   // `nodes`: the number of nodes of the document to validate.
-  Validator(const Value& schema_root, ResolverMode mode, std::uint64_t nodes, Tree tree = Tree::Expanded)
-      : index_(schema_root),
+  Validator(const Value& schema_root, const SchemaLinks& links, ResolverMode mode, std::uint64_t nodes,
+            Tree tree = Tree::Expanded)
+      : index_(schema_root, links),
         mode_(mode),
         unexpanded_(tree == Tree::Unexpanded),
         ref_budget_(kRefBudget + kRefBudgetPerNode * nodes) {}
@@ -76,6 +82,8 @@ class Validator {
   bool follow_ref(const Node& node, KeywordTable& table, const PathStep& path, Sink sink, std::uint32_t ref_depth);
   bool apply_combinators(const Node& node, const KeywordTable& table, const PathStep& path, Sink sink,
                          std::uint32_t ref_depth);
+  bool validate_shared(const Node& node, const Value& schema, const PathStep& path, Sink sink,
+                       std::uint32_t ref_depth);
 
   SchemaIndex index_;
   ResolverMode mode_;
@@ -83,6 +91,26 @@ class Validator {
   bool needs_copy_ = false;
   std::uint64_t ref_budget_;  // shared by every branch, scratch ones too
   std::optional<SchemaViolation> first_;
+  // Answers of shared schemas by node, schema and $ref depth.
+  using MemoKey = std::tuple<const Node*, const Value*, std::uint32_t>;
+  HashMap<MemoKey, bool> memo_;
+  std::uint32_t temporaries_ = 0;
+
+  friend class TemporaryNodes<Node>;
+};
+
+// While alive, the validator takes no memo: the nodes it is given live for
+// one check only (propertyNames' key names), so their addresses are reused.
+template <class Node>
+class TemporaryNodes {
+ public:
+  explicit TemporaryNodes(Validator<Node>& v) : v_(v) { ++v_.temporaries_; }
+  ~TemporaryNodes() { --v_.temporaries_; }
+  TemporaryNodes(const TemporaryNodes&) = delete;
+  TemporaryNodes& operator=(const TemporaryNodes&) = delete;
+
+ private:
+  Validator<Node>& v_;
 };
 
 // The keyword groups, in the order they apply.

@@ -43,13 +43,13 @@ bool append_float(std::string& out, double x) {
   return true;
 }
 
-bool append_text(std::string& out, const Value& value);
+bool append_text(std::string& out, const Value& value, const SchemaLinks& links);
 
-bool append_text_guarded(std::string& out, const Value& value) {
-  return with_stack_guard([&] { return append_text(out, value); });
+bool append_text_guarded(std::string& out, const Value& value, const SchemaLinks& links) {
+  return with_stack_guard([&] { return append_text(out, links.resolve(value), links); });
 }
 
-bool append_text(std::string& out, const Value& value) {
+bool append_text(std::string& out, const Value& value, const SchemaLinks& links) {
   switch (value.kind()) {
     case ValueKind::Null:
       out += 'n';
@@ -94,7 +94,7 @@ bool append_text(std::string& out, const Value& value) {
       out += std::to_string(tagged.tag.size());
       out += ':';
       out += tagged.tag;
-      return append_text_guarded(out, *tagged.value);
+      return append_text_guarded(out, *tagged.value, links);
     }
     case ValueKind::Sequence: {
       const Sequence& items = *value.as_sequence();
@@ -102,7 +102,7 @@ bool append_text(std::string& out, const Value& value) {
       out += std::to_string(items.size());
       out += ':';
       for (const Value& item : items) {
-        if (!append_text_guarded(out, item)) return false;
+        if (!append_text_guarded(out, item, links)) return false;
       }
       return true;
     }
@@ -110,7 +110,8 @@ bool append_text(std::string& out, const Value& value) {
       const Mapping& pairs = *value.as_mapping();
       std::vector<std::string> texts(pairs.size());
       for (std::size_t i = 0; i < pairs.size(); ++i) {
-        if (!append_text_guarded(texts[i], pairs[i].key) || !append_text_guarded(texts[i], pairs[i].value)) {
+        if (!append_text_guarded(texts[i], pairs[i].key, links) ||
+            !append_text_guarded(texts[i], pairs[i].value, links)) {
           return false;
         }
       }
@@ -149,9 +150,9 @@ std::optional<std::string> canonical_integer_text(std::string_view text) {
   return digits;
 }
 
-std::optional<std::string> equality_text(const Value& value) {
+std::optional<std::string> equality_text(const Value& value, const SchemaLinks& links) {
   std::string out;
-  if (!append_text_guarded(out, value)) return std::nullopt;
+  if (!append_text_guarded(out, value, links)) return std::nullopt;
   return out;
 }
 

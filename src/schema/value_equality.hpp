@@ -4,6 +4,7 @@
 #include <string>
 
 #include "resolver/value.hpp"
+#include "schema/schema_links.hpp"
 
 namespace quendrile {
 
@@ -16,7 +17,8 @@ namespace quendrile {
 // The comparison goes through a canonical text: two values are equal exactly
 // when their texts are, so enum sets and uniqueness checks hash instead of
 // comparing every pair. Values holding a NaN have no text.
-std::optional<std::string> equality_text(const Value& value);
+// Links of a schema value are followed (schema_links.hpp).
+std::optional<std::string> equality_text(const Value& value, const SchemaLinks& links = SchemaLinks::none());
 
 // The decimal digits of an integer-valued big integer text ("+1_000" gives
 // "1000", "-007" gives "-7"), or nothing when the text is not one.

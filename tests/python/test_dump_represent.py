@@ -504,6 +504,11 @@ def scalar_text(descriptor, position="value", option=0):
         (q.QuendrileScalar("\n\nx", style="literal"), 0, "v: |-\n\n\n  x\n"),
         (q.QuendrileScalar("x", style="folded"), 0, "v: >-\n  x\n"),
         (q.QuendrileScalar("a\x00\n", style="double"), 0, 'v: "a\\0\\n"\n'),
+        (q.QuendrileScalar("a\x85b"), q.OPT_YAML_1_1, 'v: "a\\Nb"\n'),
+        (q.QuendrileScalar("\x85x\n"), q.OPT_PYYAML_COMPAT, 'v: "\\Nx\\n"\n'),
+        (q.QuendrileScalar("a\u2028b", tag="!color"), q.OPT_YAML_1_1, 'v: !color "a\\Lb"\n'),
+        (q.QuendrileScalar("a\u2029b", style="double"), q.OPT_YAML_1_1, 'v: "a\\Pb"\n'),
+        (q.QuendrileScalar("a\x85b"), 0, "v: a\x85b\n"),
     ],
 )
 def test_scalar_styles(descriptor, option, expected):
@@ -553,6 +558,14 @@ def test_explicit_style_errors(style, text, reason):
     with pytest.raises(ValueError) as raised:
         scalar_text(q.QuendrileScalar(text, style=style))
     assert str(raised.value) == style_error(style, reason)
+
+
+@pytest.mark.parametrize("style", ["plain", "single", "literal", "folded"])
+@pytest.mark.parametrize("option", [q.OPT_YAML_1_1, q.OPT_PYYAML_COMPAT])
+def test_explicit_styles_refuse_raw_line_separators_for_yaml_1_1_readers(style, option):
+    with pytest.raises(ValueError) as raised:
+        scalar_text(q.QuendrileScalar("a\x85b\n" if style == "literal" else "a\u2028b", style=style), option=option)
+    assert str(raised.value) == style_error(style, "a YAML 1.1 reader takes U+0085, U+2028 and U+2029 for line breaks")
 
 
 @pytest.mark.parametrize("text", ["-a", "a:b", "a#b", "---a", "a-b c"])

@@ -38,12 +38,17 @@ trees = st.recursive(
 STYLES = ["auto", "plain", "single", "double", "literal", "folded"]
 
 
-def style_keeps(text, style):
-    """Whether an explicit style takes the text and reads back as it (a plain
-    style is accepted for text such as 12 that reads back as a number)."""
+def pyyaml_reads(text):
+    return yaml.load(text, Loader=yaml.CSafeLoader)
+
+
+def style_keeps(text, style, option=0, reader=q.loads):
+    """Whether an explicit style takes the text and the reader reads it back
+    as it (a plain style is accepted for text such as 12 that reads back as a
+    number)."""
     try:
-        return q.loads(q.dumps(0, represent=lambda o: q.QuendrileScalar(text, style=style))) == text
-    except ValueError:
+        return reader(q.dumps(0, represent=lambda o: q.QuendrileScalar(text, style=style), option=option)) == text
+    except (ValueError, yaml.YAMLError):
         return False
 
 
@@ -53,8 +58,10 @@ class RandomDescriptors:
     takes the text), a tag that keeps the value, a flow or block collection,
     comments of awkward text where a comment may stand."""
 
-    def __init__(self, rng, comments, option):
+    def __init__(self, rng, comments, option, reader=q.loads):
         self.flow_style = bool(option & q.OPT_FLOW_STYLE)
+        self.option = option
+        self.reader = reader
         self.rng = rng
         self.comments = comments
         self.in_flow = set()  # ids of collections that stand in a flow collection
@@ -82,10 +89,12 @@ class RandomDescriptors:
         if isinstance(obj, Key):
             style = rng.choice(STYLES)
             kwargs = {"comment_before": rng.choice(self.comments)} if rng.random() < 0.3 else {}
-            return q.QuendrileScalar(obj, style=style if style_keeps(obj, style) else "auto", **kwargs)
+            if not style_keeps(obj, style, self.option, self.reader):
+                style = "auto"
+            return q.QuendrileScalar(obj, style=style, **kwargs)
         if isinstance(obj, str):
             style = rng.choice(STYLES)
-            if not style_keeps(obj, style):
+            if not style_keeps(obj, style, self.option, self.reader):
                 style = "auto"
             tag = rng.choice([None, "!!str", "tag:yaml.org,2002:str"])
             return q.QuendrileScalar(obj, style=style, tag=tag, **self.comment_kwargs(is_root))
@@ -127,6 +136,28 @@ def plain(value):
 def test_random_descriptors_reload_the_same_values(tree, seed, comments, option, width):
     text = q.dumps(tree, represent=RandomDescriptors(random.Random(seed), comments, option), option=option, width=width)
     assert q.loads(text) == plain(tree), text.decode()
+
+
+YAML_1_1_TEXTS = st.sampled_from(["a\x85b", "\u2028", "x\u2029\ny", "\x85x\n", "a \u2028 b c d", "yes", "on",
+                                  "1:30", "0o17", "1e5", "~", "<<", "=", "2001-12-14"])
+yaml_1_1_trees = st.recursive(
+    st.one_of(scalars, YAML_1_1_TEXTS, st.floats(allow_nan=False, allow_infinity=False)),
+    lambda children: st.one_of(st.lists(children, max_size=4),
+                               st.dictionaries(st.one_of(keys, YAML_1_1_TEXTS.map(Key)), children, max_size=4)),
+    max_leaves=20,
+)
+
+
+@settings(max_examples=400, deadline=None, suppress_health_check=[HealthCheck.too_slow])
+@given(tree=yaml_1_1_trees, seed=st.integers(0, 2**32), comments=st.lists(comment_texts, min_size=1, max_size=4),
+       option=st.sampled_from([q.OPT_YAML_1_1, q.OPT_PYYAML_COMPAT]), extra=st.sampled_from([0, q.OPT_FLOW_STYLE]),
+       width=st.sampled_from([None, 12]))
+def test_yaml_1_1_output_reads_back_in_a_yaml_1_1_reader(tree, seed, comments, option, extra, width):
+    """NEL, LS and PS are line breaks to a YAML 1.1 reader: the output must
+    carry them escaped, and every other 1.1 reading must be kept apart."""
+    represent = RandomDescriptors(random.Random(seed), comments, option | extra, pyyaml_reads)
+    text = q.dumps(tree, represent=represent, option=option | extra, width=width)
+    assert pyyaml_reads(text) == plain(tree), text.decode()
 
 
 @settings(max_examples=200, deadline=None)

@@ -8,7 +8,7 @@ import time
 import pytest
 
 import quendrile
-from quendrile.exceptions import QuendrileSchemaError
+from quendrile.exceptions import QuendrileEncodeError, QuendrileSchemaError
 
 GENEROUS_SECONDS = 20  # every case takes well under a second; a blow-up takes hours
 
@@ -24,9 +24,15 @@ def outcome(text, schema):
     return result
 
 
-def ref_fan_out(combinator):
-    """Ten levels of ten references each: 10**10 paths without a budget."""
-    definitions = {f"d{i}": {combinator: [{"$ref": f"#/definitions/d{i + 1}"}] * 10} for i in range(10)}
+def ref_fan_out(combinator, shared=False):
+    """Ten levels of ten references each: 10**10 paths without a budget.
+    Shared: the ten references of a level are one object, asked once."""
+    def references(i):
+        if shared:
+            return [{"$ref": f"#/definitions/d{i + 1}"}] * 10
+        return [{"$ref": f"#/definitions/d{i + 1}"} for _ in range(10)]
+
+    definitions = {f"d{i}": {combinator: references(i)} for i in range(10)}
     definitions["d10"] = {}
     return {"definitions": definitions, "$ref": "#/definitions/d0"}
 
@@ -36,6 +42,8 @@ TOO_DEEP = ("schema $ref nesting too deep (cyclic reference?)", "$")
 
 @pytest.mark.parametrize("schema, expected", [
     (ref_fan_out("allOf"), TOO_DEEP),
+    (ref_fan_out("allOf", shared=True), None),
+    (ref_fan_out("oneOf", shared=True), ("value matches 0 of the oneOf schemas (exactly one required)", "$")),
     (ref_fan_out("anyOf"), None),  # the first member passes at once
     # every member of oneOf is tried: the budget runs out in scratch branches,
     # where its exhaustion shapes the verdict; what matters is the end
@@ -122,3 +130,42 @@ def test_the_ref_budget_grows_with_the_document(last, expected):
     text = "[" + "1, " * 150_000 + last + "]"
     schema = {"items": {"$ref": "#/definitions/item"}, "definitions": {"item": {"type": "integer"}}}
     assert outcome(text, schema) == expected
+
+
+def test_shared_schema_objects_are_converted_once():
+    """A schema wrapping one object twice, 22 levels deep, names 2**22 paths
+    to it: each object is converted once and each member list asks a repeated
+    member once. A list subclass counts its conversions (its iteration)."""
+    conversions = 0
+
+    class Counted(list):
+        def __iter__(self):
+            nonlocal conversions
+            conversions += 1
+            return super().__iter__()
+
+    schema = {"type": "integer", "required": Counted(["absent"])}
+    for _ in range(22):
+        schema = {"allOf": [schema, schema]}
+    assert outcome("1", schema) is None
+    assert outcome("x", schema) == ("expected type integer, found string", "$")
+    assert conversions == 2  # once per loads
+
+
+def test_shared_schema_objects_are_applied_once_per_node():
+    """One object reached through every keyword at every level: 5**30 paths
+    to the innermost schema, each node judged by each shared object once."""
+    schema = {"type": "integer"}
+    for _ in range(30):
+        schema = {"allOf": [schema], "anyOf": [{"not": {"not": schema}}, schema], "oneOf": [schema, {"type": "string"}],
+                  "properties": {"a": schema}, "items": schema}
+    assert outcome("1", schema) is None
+    assert outcome("x", schema) == ("expected type integer, found string", "$")
+    assert outcome("[1, 2, x]", schema) == ("expected type integer, found string", "$[2]")
+
+
+def test_schema_containing_itself_keeps_the_nesting_error():
+    schema = {"type": "object"}
+    schema["properties"] = {"a": schema}
+    with pytest.raises(QuendrileEncodeError, match="too deeply nested to serialize"):
+        quendrile.loads("a: 1", schema={"allOf": [schema, schema]})
