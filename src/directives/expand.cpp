@@ -44,6 +44,15 @@ const Directive* enabled_directive(const IncludeContext& context, const YamlNode
   return nullptr;
 }
 
+// The replacement stands where the directive stood, so it carries the
+// directive's anchor and an alias to it means the expanded value. An anchor
+// the included root had belongs to the included file and stays with its
+// source for writing that file.
+void take_directive_anchor(YamlNode& replacement, std::optional<std::string> directive_anchor) {
+  std::optional<std::string> content_anchor = std::exchange(replacement.anchor, std::move(directive_anchor));
+  if (replacement.source) replacement.source->content_anchor = std::move(content_anchor);
+}
+
 std::expected<void, IncludeError> expand_in_place(IncludeContext& context, YamlNode& node, const IncludeChain& chain);
 
 // Only a directive or a collection can change; an untagged scalar, alias or
@@ -61,6 +70,7 @@ std::expected<void, IncludeError> expand_in_place(IncludeContext& context, YamlN
   if (const Directive* directive = enabled_directive(context, node)) {
     auto replacement = directive->handler(context, node, chain);
     if (!replacement) return std::unexpected(std::move(replacement.error()));
+    take_directive_anchor(*replacement, std::move(node.anchor));
     node = std::move(*replacement);
     return {};
   }

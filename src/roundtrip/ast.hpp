@@ -93,6 +93,10 @@ struct IncludeSource {
   std::string tag;     // "!include", "!include_dir_list", ..., "!secret", "!env_var"
   std::string target;  // the directive's argument as written
   std::optional<std::uint32_t> target_file_id;  // the file "!include" read
+  // The anchor the included file puts on its root, written in that file.
+  // The node's own `anchor` is the directive's, in the file that holds the
+  // directive: aliases there must mean the expanded value.
+  std::optional<std::string> content_anchor = std::nullopt;
 };
 
 struct YamlNode {
@@ -100,7 +104,7 @@ struct YamlNode {
   // The fields that own memory come first and the plain numbers last, so
   // releasing a node reads as few of its cache lines as possible (the
   // printed form lists the fields in their documented order regardless).
-  std::optional<std::string> anchor;  // without "&"
+  std::optional<std::string> anchor;  // without "&"; a directive's node has the directive's
   std::optional<std::string> tag;     // as the scanner reports it ("!include", "!!str")
   std::unique_ptr<IncludeSource> source;  // set only on nodes a directive produced
   std::vector<std::string> directives;    // root: text after "%" of each directive line

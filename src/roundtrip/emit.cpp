@@ -247,6 +247,11 @@ void NodeEmitter::emit_trailing_properties(const YamlNode& node) {
 }
 
 void NodeEmitter::emit_include_directive(const YamlNode& node) {
+  if (node.anchor) {
+    out_.push_back('&');
+    out_ += *node.anchor;
+    out_.push_back(' ');
+  }
   out_ += node.source->tag;
   out_.push_back(' ');
   out_ += node.source->target;
@@ -312,6 +317,7 @@ std::string render_node(const YamlNode& root, encode::NullStyle null_style) {
 
 std::string render_include_content(const YamlNode& node) {
   YamlNode content = clone_yaml_node(node);
+  content.anchor = std::move(content.source->content_anchor);
   content.source.reset();
   return render_node(content, encode::NullStyle::Keyword);
 }

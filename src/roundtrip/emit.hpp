@@ -122,7 +122,7 @@ class NodeEmitter {
 std::string render_node(const YamlNode& root, encode::NullStyle null_style);
 
 // The content of an included file: the boundary node written as what it
-// holds instead of its directive.
+// holds instead of its directive, with the included root's own anchor.
 std::string render_include_content(const YamlNode& node);
 
 // The whole text of one document with the given settings: a byte order mark

@@ -127,6 +127,21 @@ const YamlNode* file_boundary(const YamlNode& root, const YamlNode& node) {
   return nullptr;
 }
 
+// A directive's anchor is written with the directive, in the file that
+// holds it, so the edit marks the parent there: a marked directive node
+// would mean its content changed (an included file to write again, or an
+// edit below a secret that no save can store). A directive standing as a
+// whole document has no parent and is marked itself.
+void mark_anchor_edit(DocumentObject& owner, const HandlePath& path, YamlNode& node) {
+  YamlNode* marked = &node;
+  if (node.source && !path.steps.empty()) {
+    HandlePath parent = path;
+    parent.steps.pop_back();
+    if (YamlNode* holder = resolve_path(std::span<YamlNode>(owner.record.documents), parent)) marked = holder;
+  }
+  marked->comments.modified = true;
+}
+
 PyResult<void> check_alias_place(const YamlNode& root, const YamlNode& node, const std::string& name,
                                  const HandlePath& path) {
   const AliasTarget target = alias_target_at(root, node, name);
@@ -188,7 +203,7 @@ int node_set_anchor(PyObject* self, PyObject* value, void*) {
     }
     AliasGuard guard(edit->owner.record.documents, document_holds_aliases(edit->owner));
     node.anchor = std::move(*name);
-    node.comments.modified = true;
+    mark_anchor_edit(edit->owner, handle_of(self).path, node);
     if (std::optional<std::string> lost = guard.check_and_undo()) return anchor_still_referenced_error(*lost, false);
     return {};
   });
