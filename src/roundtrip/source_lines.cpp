@@ -31,6 +31,10 @@ bool is_comment_line(std::string_view line) {
   return first != std::string_view::npos && line[first] == '#';
 }
 
+bool is_marker_line(std::string_view line) {
+  return line.starts_with('%') || line.starts_with("---") || line.starts_with("...");
+}
+
 std::string_view comment_text(std::string_view from_hash) {
   std::string_view text = from_hash.substr(1);
   const std::size_t end = text.find_first_of("\r\n");

@@ -36,10 +36,14 @@ struct LineTail {
 };
 LineTail read_tail(std::string_view text, std::size_t from);
 
+// A directive, document marker or end marker line.
+bool is_marker_line(std::string_view line);
+
 // The comment lines directly above the line that holds `at` (blank lines
-// passed over), upward no further than `floor`, nearest first.
+// passed over, and marker lines for a root), upward no further than
+// `floor`, nearest first.
 template <class Visit>
-void comment_lines_above(std::string_view text, std::size_t at, std::size_t floor, Visit&& visit) {
+void comment_lines_above(std::string_view text, std::size_t at, std::size_t floor, bool root, Visit&& visit) {
   std::size_t start = line_start(text, at);
   while (start > floor && start > 0) {
     const std::size_t above = line_start(text, start - 1);
@@ -47,6 +51,10 @@ void comment_lines_above(std::string_view text, std::size_t at, std::size_t floo
     const std::string_view line = text.substr(above, start - above);
     if (is_comment_line(line)) {
       visit(comment_text(line.substr(line.find('#'))));
+    } else if (root && is_marker_line(line)) {
+      // "--- # c" opens a root's head.
+      const std::size_t hash = line.find(" #");
+      if (line.starts_with("---") && hash != std::string_view::npos) visit(comment_text(line.substr(hash + 1)));
     } else if (!is_blank_line(line)) {
       return;
     }

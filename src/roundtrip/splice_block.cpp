@@ -37,12 +37,13 @@ bool has_foot_below(const YamlNode& node) {
   });
 }
 
-// The "-" of an item starting at `at`: before it on its line, or alone on
-// a line above, with comment and blank lines between.
-std::optional<std::size_t> find_dash(std::string_view text, std::size_t at) {
+// The indicator ("-" of an item, "?" of an explicit key) of a node starting
+// at `at`: before it on its line, or alone on a line above, with comment
+// and blank lines between.
+std::optional<std::size_t> find_indicator(std::string_view text, std::size_t at, char indicator) {
   std::size_t p = at;
   while (p > 0 && (text[p - 1] == ' ' || text[p - 1] == '\t')) --p;
-  if (p > 0 && text[p - 1] == '-') return p - 1;
+  if (p > 0 && text[p - 1] == indicator) return p - 1;
   if (p > 0 && text[p - 1] != '\n') return std::nullopt;
   std::size_t start = p;
   while (start > 0) {
@@ -52,7 +53,7 @@ std::optional<std::size_t> find_dash(std::string_view text, std::size_t at) {
     if (is_blank_line(line) || is_comment_line(line)) continue;
     const std::size_t dash = line.find_first_not_of(" \t");
     const std::size_t after = line.find_first_not_of(" \t", dash + 1);
-    if (line[dash] != '-' || (after != std::string_view::npos && line[after] != '#' && line[after] != '\r' &&
+    if (line[dash] != indicator || (after != std::string_view::npos && line[after] != '#' && line[after] != '\r' &&
                               line[after] != '\n')) {
       return std::nullopt;
     }
@@ -65,14 +66,19 @@ std::optional<std::size_t> find_dash(std::string_view text, std::size_t at) {
 
 std::optional<std::uint32_t> SplicePlanner::entry_start(const YamlNode& node, std::size_t i) const {
   const YamlNode& head = entry_head(node, i);
-  if (is_new(head) || head.explicit_key || head.span.file_id != source_.file_id) return std::nullopt;
+  if (is_new(head) || head.span.file_id != source_.file_id) return std::nullopt;
   if (head.source_start < source_.base || local(head.source_end) > source_.text.size()) return std::nullopt;
-  if (node.as_mapping()) return head.source_start;
+  if (node.as_mapping() && !head.explicit_key) return head.source_start;
+  if (head.explicit_key) {
+    const std::optional<std::size_t> mark = find_indicator(source_.text, local(head.source_start), '?');
+    if (!mark) return std::nullopt;
+    return static_cast<std::uint32_t>(*mark + source_.base);
+  }
   // An empty item stands at its dash.
   if (head.is_null() && head.source_start == head.source_end && source_.text[local(head.source_start)] == '-') {
     return head.source_start;
   }
-  const std::optional<std::size_t> dash = find_dash(source_.text, local(head.source_start));
+  const std::optional<std::size_t> dash = find_indicator(source_.text, local(head.source_start), '-');
   if (!dash) return std::nullopt;
   return static_cast<std::uint32_t>(*dash + source_.base);
 }
@@ -203,11 +209,19 @@ bool SplicePlanner::plan_block(const YamlNode& node, const NodePlace& place) {
   // Rule own-place for entries: each lies after the one before.
   std::vector<std::uint32_t> starts(kept);
   std::vector<std::uint32_t> ends(kept);
+  std::vector<bool> work(kept);
   std::uint32_t floor = node.source_start;
   for (std::size_t i = 0; i < kept; ++i) {
+    work[i] = needs_work(entry_head(node, i)) || (node.as_mapping() && needs_work(node.as_mapping()->pairs[i].value));
     const std::optional<std::uint32_t> first = entry_start(node, i);
     const std::optional<std::uint32_t> last = entry_end(node, i);
-    if (!first || !last || *first < floor || *last < *first || *last > place.hi) return false;
+    if (!first || !last || *first < floor || *last < *first || *last > place.hi) {
+      // An entry nothing touches keeps its text wherever it stands, unless
+      // the lines around it are rewritten.
+      if (work[i] || node.comments.entries_removed || (i + 1 == kept && kept < count)) return false;
+      starts[i] = ends[i] = floor;
+      continue;
+    }
     starts[i] = *first;
     ends[i] = *last;
     floor = *last;
@@ -219,11 +233,8 @@ bool SplicePlanner::plan_block(const YamlNode& node, const NodePlace& place) {
     return false;
   }
   for (std::size_t i = 0; i < kept; ++i) {
-    if (!needs_work(entry_head(node, i)) &&
-        !(node.as_mapping() && needs_work(node.as_mapping()->pairs[i].value))) {
-      continue;
-    }
-    const std::uint32_t hi = i + 1 < kept ? starts[i + 1] : place.hi;
+    if (!work[i]) continue;
+    const std::uint32_t hi = i + 1 < kept && starts[i + 1] > ends[i] ? starts[i + 1] : place.hi;
     const std::size_t mark = checkpoint();
     if (plan_entry(node, i, starts[i], hi, n)) continue;
     rollback(mark);

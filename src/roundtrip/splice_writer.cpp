@@ -40,6 +40,13 @@ bool after_indicator(std::string_view text, std::size_t at) {
   return at > 0 && (text[at - 1] == ':' || text[at - 1] == '-');
 }
 
+// The comment after a flow entry (and its ",") on its line is `text`.
+bool flow_comment_follows(std::string_view source, std::size_t end, std::string_view text) {
+  std::size_t at = source.find_first_not_of(" \t", end);
+  if (at != std::string_view::npos && source[at] == ',') at = source.find_first_not_of(" \t", at + 1);
+  return at != std::string_view::npos && at > end && source[at] == '#' && comment_text(source.substr(at)) == text;
+}
+
 bool uses_crlf(std::string_view text) {
   const std::size_t first = text.find('\n');
   return first != std::string_view::npos && first > 0 && text[first - 1] == '\r';
@@ -93,11 +100,15 @@ bool SplicePlanner::head_matches(const YamlNode& node, std::uint32_t lo) const {
   if (!first_on_line(source_.text, at)) return head.empty();
   std::size_t matched = 0;
   bool same = true;
-  comment_lines_above(source_.text, at, lo >= source_.base ? local(lo) : 0, [&](std::string_view text) {
+  const bool root = &node == root_;
+  comment_lines_above(source_.text, at, lo >= source_.base ? local(lo) : 0, root, [&](std::string_view text) {
     ++matched;
     if (matched > head.size() || head[head.size() - matched].text != text) same = false;
   });
-  return same && matched == head.size();
+  // The head of a later document of a stream may begin in the text of the
+  // one before, which its document's text (loads_all) does not hold.
+  const bool cut = root && lo <= source_.base;
+  return same && (matched == head.size() || (cut && matched < head.size()));
 }
 
 bool SplicePlanner::plan(const YamlNode& node, const NodePlace& place) {
@@ -161,7 +172,10 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
   }
   if (place.flow || place.key) {
     if (multi_line && place.key) return false;
-    if (node.comments.modified && emit_shapes::has_inline(node.comments)) return false;
+    if (node.comments.modified && emit_shapes::has_inline(node.comments) &&
+        !flow_comment_follows(source, end, *node.comments.inline_comment())) {
+      return false;
+    }
     add(start, end, std::move(text));
     return true;
   }
@@ -243,6 +257,7 @@ bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
 
 bool SplicePlanner::plan_root(const YamlNode& root, std::uint32_t lo, std::uint32_t hi, bool file_root) {
   file_root_ = file_root ? &root : nullptr;
+  root_ = &root;
   if (!needs_work(root)) return true;
   const NodePlace place{lo, hi, false, false, 2, 0};
   if (root.source && !file_root) return false;

@@ -84,6 +84,7 @@ class SplicePlanner {
   SourceText source_;
   encode::NullStyle null_style_;
   const YamlNode* file_root_ = nullptr;
+  const YamlNode* root_ = nullptr;  // the root being planned
   std::vector<Splice> splices_;  // offsets local to source_.text
 };
 
