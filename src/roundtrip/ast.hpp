@@ -121,9 +121,12 @@ struct YamlNode {
   // The node's whole source text, text[source_start, source_end): from its
   // first property through its closing quote or bracket, the name of an
   // alias, the body of a block scalar. A node that replaced a loaded one
-  // keeps that node's range: the place it stands. docs/writeback.md.
-  std::uint32_t source_start = 0;
+  // keeps that node's range: the place it stands; any other node built
+  // after loading has none (start above end). docs/writeback.md.
+  std::uint32_t source_start = UINT32_MAX;
   std::uint32_t source_end = 0;
+
+  bool has_source_range() const noexcept { return source_start <= source_end; }
   CollectionStyle style = CollectionStyle::Block;  // Flow only for bracketed collections
   bool explicit_start = false;  // root: began with "---" or carried directives
   bool leading_bom = false;     // first root: the text began with a byte order mark

@@ -165,7 +165,7 @@ void CommentAttacher::take_trailing_comment(YamlNode& node, LineColumn end) {
   const ScannedComment& comment = next_comment();
   if (comment.span.line != node.span.line || comment.span.column <= node.span.column) return;
   // An empty node's position is a convention (the next token, or zero).
-  if (node.source_start != node.source_end && !only_separator_between(node.source_end, comment.span.offset)) return;
+  if (node.source_start < node.source_end && !only_separator_between(node.source_end, comment.span.offset)) return;
   Comments& comments = node.comments;
   CommentTexts& texts = comments.edit_texts();
   if (texts.inline_comment) {

@@ -25,11 +25,11 @@ const YamlNode& entry_head(const YamlNode& node, std::size_t i) {
 }
 
 // A node built after loading, standing nowhere in the text.
-bool is_new(const YamlNode& node) { return node.synthetic && node.source_end == 0; }
+bool is_new(const YamlNode& node) { return !node.has_source_range(); }
 
 // A value the source left empty after its key's colon, or one assigned in
 // such a place since: it has no range of its own.
-bool empty_after_colon(const YamlNode& value) { return value.source_end == 0 && (value.synthetic || value.is_null()); }
+bool empty_after_colon(const YamlNode& value) { return !value.has_source_range() || value.source_end == 0; }
 
 bool has_foot_below(const YamlNode& node) {
   return !walk_preorder(node, [](const YamlNode& n) {
@@ -91,7 +91,7 @@ std::optional<std::uint32_t> SplicePlanner::entry_end(const YamlNode& node, std:
   const NodePair& pair = node.as_mapping()->pairs[i];
   const YamlNode& value = pair.value;
   if (empty_after_colon(value)) return pair.key.source_end;
-  if (value.source_end == 0 || value.span.file_id != source_.file_id || value.source_start < pair.key.source_end) return std::nullopt;
+  if (!value.has_source_range() || value.span.file_id != source_.file_id || value.source_start < pair.key.source_end) return std::nullopt;
   return value.source_end;
 }
 
@@ -124,12 +124,40 @@ bool SplicePlanner::plan_entry(const YamlNode& node, std::size_t i, std::uint32_
   const NodePair& pair = node.as_mapping()->pairs[i];
   if (!plan(pair.key, NodePlace{lo, hi, false, true, n, n})) return false;
   if (!needs_work(pair.value)) return true;
+  if (pair.value.comments.modified && emit_shapes::is_non_empty_block(pair.value)) {
+    return rewrite_properties(pair, hi);
+  }
   if (empty_after_colon(pair.value) || pair.value.source_start == pair.value.source_end) {
     std::size_t colon = local(pair.key.source_end);
     while (colon < source_.text.size() && (source_.text[colon] == ' ' || source_.text[colon] == '\t')) ++colon;
     return fill_after(colon, pair.value, n);
   }
   return plan(pair.value, NodePlace{pair.key.source_end, hi, false, false, n + 2, n});
+}
+
+// Rule properties-in-place: a block collection value whose anchor or tag
+// changed, and whose comments are none, gets its properties on its key's
+// line; its entries are planned as any others.
+bool SplicePlanner::rewrite_properties(const NodePair& pair, std::uint32_t hi) {
+  const YamlNode& value = pair.value;
+  if (emit_shapes::has_comments(value) || !value.has_source_range() || pair.key.explicit_key) return false;
+  const std::string_view source = source_.text;
+  std::size_t colon = local(pair.key.source_end);
+  while (colon < source.size() && (source[colon] == ' ' || source[colon] == '\t')) ++colon;
+  if (colon >= source.size() || source[colon] != ':') return false;
+  const LineTail tail = read_tail(source, colon + 1);
+  // The line after the colon holds nothing, or the collection's old
+  // properties and nothing else.
+  const std::size_t content = local(value.span.offset);
+  if (tail.hash != std::string_view::npos || (tail.other && local(value.source_start) > tail.content_end) ||
+      content <= tail.content_end) {
+    return false;
+  }
+  std::string text;
+  if (value.tag) text += " " + *value.tag;
+  if (value.anchor) text += " &" + *value.anchor;
+  add(static_cast<std::uint32_t>(colon + 1), static_cast<std::uint32_t>(tail.content_end), std::move(text));
+  return plan_block(value, NodePlace{pair.key.source_end, hi, false, false, 0, 0});
 }
 
 // Rule entry-rewrite: an entry whose edits cannot be written in place is

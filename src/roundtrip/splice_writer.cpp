@@ -83,12 +83,12 @@ bool SplicePlanner::needs_work(const YamlNode& node) const {
 }
 
 // Rule own-place: the node's range is where it stands in this text. A new
-// node has none (nor has an empty node at offset 0); a copy made elsewhere (an alias detached) carries the
+// node has none; a copy made elsewhere (an alias detached) carries the
 // range of its original, which lies before the place the parent gives.
 bool SplicePlanner::has_place(const YamlNode& node, const NodePlace& place) const {
   if (node.span.file_id != source_.file_id) return false;
-  if (node.source_end == 0) return false;  // built after loading, or an empty node at the text's start
-  if (node.source_start < place.lo || node.source_end > place.hi || node.source_start > node.source_end) return false;
+  if (!node.has_source_range()) return false;
+  if (node.source_start < place.lo || node.source_end > place.hi) return false;
   return node.source_start >= source_.base && local(node.source_end) <= source_.text.size();
 }
 
@@ -299,7 +299,7 @@ std::optional<std::string> splice_documents(const SourceText& source, const std:
   const std::uint32_t text_end = source.base + static_cast<std::uint32_t>(source.text.size());
   std::uint32_t lo = source.base;
   for (std::size_t i = 0; i < roots.size(); ++i) {
-    const bool next_placed = i + 1 < roots.size() && roots[i + 1].source_start >= lo && !roots[i + 1].synthetic;
+    const bool next_placed = i + 1 < roots.size() && roots[i + 1].has_source_range() && roots[i + 1].source_start >= lo;
     const std::uint32_t hi = next_placed ? roots[i + 1].source_start : text_end;
     if (!planner.plan_root(roots[i], lo, hi, false)) return std::nullopt;
     lo = std::max(lo, roots[i].source_end);

@@ -63,6 +63,7 @@ class SplicePlanner {
   // Block collections (splice_block.cpp).
   bool plan_block(const YamlNode& node, const NodePlace& place);
   bool plan_entry(const YamlNode& node, std::size_t i, std::uint32_t lo, std::uint32_t hi, std::uint32_t n);
+  bool rewrite_properties(const NodePair& pair, std::uint32_t hi);
   bool rewrite_entry(const YamlNode& node, std::size_t i, std::uint32_t lo, std::uint32_t n);
   bool fill_after(std::size_t indicator, const YamlNode& value, std::uint32_t n);
   void remove_gaps(const YamlNode& node, std::size_t kept);

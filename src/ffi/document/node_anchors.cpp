@@ -285,6 +285,10 @@ PyObject* node_detach(PyObject* self, PyObject*) {
     std::uint32_t budget = kExpansionNodeBudget;
     YamlNode copy = copy_unanchored(*definition, index, 0, budget);
     copy.comments.modified = true;
+    // The copy stands where the alias stood (docs/writeback.md).
+    copy.span.file_id = node.span.file_id;
+    copy.source_start = node.source_start;
+    copy.source_end = node.source_end;
     node = std::move(copy);
     return make_node_handle(handle_of(self).document, handle_of(self).path);
   });
