@@ -43,13 +43,6 @@ std::string emit_stream(const DocumentRecord& record) {
   return emitter.finish();
 }
 
-bool unmodified(const DocumentRecord& record) {
-  for (const YamlNode& root : record.documents) {
-    if (any_modified(root)) return false;
-  }
-  return true;
-}
-
 // One line from `at`: up to and including its line feed, or the rest.
 std::string_view line_at(std::string_view text, std::size_t at) {
   const std::size_t end = text.find('\n', at);
@@ -95,9 +88,8 @@ void stamp_yaml12(std::string& text) {
 
 std::string document_to_yaml(const DocumentRecord& record) {
   std::string text;
-  if (record.source_text && unmodified(record)) {
-    text = *record.source_text;
-  } else if (std::optional<std::string> spliced =
+  // Without edits the splice writer plans nothing and copies the text.
+  if (std::optional<std::string> spliced =
                  record.source_text ? splice_documents(SourceText{*record.source_text, record.source_offset, 0},
                                                        record.documents, record.null_style)
                                     : std::nullopt) {

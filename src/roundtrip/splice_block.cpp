@@ -115,15 +115,15 @@ bool SplicePlanner::fill_after(std::size_t indicator, const YamlNode& value, std
 }
 
 bool SplicePlanner::plan_entry(const YamlNode& node, std::size_t i, std::uint32_t lo, std::uint32_t hi,
-                               std::uint32_t n) {
+                               std::uint32_t n, EntryWork work) {
   if (const SequenceNode* sequence = node.as_sequence()) {
     const YamlNode& item = sequence->items[i];
-    if (item.source_start == item.source_end && needs_work(item)) return fill_after(local(lo), item, n);
+    if (item.source_start == item.source_end) return fill_after(local(lo), item, n);
     return plan(item, NodePlace{lo + 1, hi, false, false, n + 2, n});
   }
   const NodePair& pair = node.as_mapping()->pairs[i];
-  if (!plan(pair.key, NodePlace{lo, hi, false, true, n, n})) return false;
-  if (!needs_work(pair.value)) return true;
+  if (work.head && !plan(pair.key, NodePlace{lo, hi, false, true, n, n})) return false;
+  if (!work.value) return true;
   if (pair.value.comments.modified && emit_shapes::is_non_empty_block(pair.value)) {
     return rewrite_properties(pair, hi);
   }
@@ -237,16 +237,16 @@ bool SplicePlanner::plan_block(const YamlNode& node, const NodePlace& place) {
   // Rule own-place for entries: each lies after the one before.
   std::vector<std::uint32_t> starts(kept);
   std::vector<std::uint32_t> ends(kept);
-  std::vector<bool> work(kept);
+  std::vector<EntryWork> work(kept);
   std::uint32_t floor = node.source_start;
   for (std::size_t i = 0; i < kept; ++i) {
-    work[i] = needs_work(entry_head(node, i)) || (node.as_mapping() && needs_work(node.as_mapping()->pairs[i].value));
+    work[i] = {needs_work(entry_head(node, i)), node.as_mapping() && needs_work(node.as_mapping()->pairs[i].value)};
     const std::optional<std::uint32_t> first = entry_start(node, i);
     const std::optional<std::uint32_t> last = entry_end(node, i);
     if (!first || !last || *first < floor || *last < *first || *last > place.hi) {
       // An entry nothing touches keeps its text wherever it stands, unless
       // the lines around it are rewritten.
-      if (work[i] || node.comments.entries_removed || (i + 1 == kept && kept < count)) return false;
+      if (work[i].any() || node.comments.entries_removed || (i + 1 == kept && kept < count)) return false;
       starts[i] = ends[i] = floor;
       continue;
     }
@@ -261,10 +261,10 @@ bool SplicePlanner::plan_block(const YamlNode& node, const NodePlace& place) {
     return false;
   }
   for (std::size_t i = 0; i < kept; ++i) {
-    if (!work[i]) continue;
+    if (!work[i].any()) continue;
     const std::uint32_t hi = i + 1 < kept && starts[i + 1] > ends[i] ? starts[i + 1] : place.hi;
     const std::size_t mark = checkpoint();
-    if (plan_entry(node, i, starts[i], hi, n)) continue;
+    if (plan_entry(node, i, starts[i], hi, n, work[i])) continue;
     rollback(mark);
     if (!rewrite_entry(node, i, i > 0 ? ends[i - 1] : place.lo, n)) return false;
   }

@@ -112,7 +112,6 @@ bool SplicePlanner::head_matches(const YamlNode& node, std::uint32_t lo) const {
 }
 
 bool SplicePlanner::plan(const YamlNode& node, const NodePlace& place) {
-  if (!needs_work(node)) return true;
   // Rule file-of-a-node: a directive's content is another file's; here the
   // directive's own text is written only when the node itself changed.
   if (node.source && &node != file_root_) return false;
@@ -132,7 +131,9 @@ bool SplicePlanner::plan(const YamlNode& node, const NodePlace& place) {
 bool SplicePlanner::plan_flow_children(const YamlNode& node, const NodePlace& place) {
   std::uint32_t lo = node.span.offset;
   const auto child = [&](const YamlNode& item, bool key) {
-    if (!plan(item, NodePlace{lo, node.source_end, true, key, place.b, place.parent_column})) return false;
+    if (needs_work(item) && !plan(item, NodePlace{lo, node.source_end, true, key, place.b, place.parent_column})) {
+      return false;
+    }
     lo = std::max(lo, item.source_end);
     return true;
   };
@@ -258,13 +259,18 @@ bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
 bool SplicePlanner::plan_root(const YamlNode& root, std::uint32_t lo, std::uint32_t hi, bool file_root) {
   file_root_ = file_root ? &root : nullptr;
   root_ = &root;
-  if (!needs_work(root)) return true;
   const NodePlace place{lo, hi, false, false, 2, 0};
+  // A block root not itself marked finds its marked entries by itself:
+  // the tree is walked once.
+  const bool entries_only = emit_shapes::is_non_empty_block(root) && !root.comments.modified && !root.source &&
+                            has_place(root, place);
+  if (!entries_only && !needs_work(root)) return true;
   if (root.source && !file_root) return false;
   if (!has_place(root, place)) return false;
   const std::size_t mark = checkpoint();
-  if (plan(root, place)) return true;
+  if (entries_only ? plan_block(root, place) : plan(root, place)) return true;
   rollback(mark);
+  if (entries_only && !needs_work(root)) return true;
   return rewrite_root(root, lo);
 }
 

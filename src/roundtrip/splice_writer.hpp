@@ -56,13 +56,21 @@ class SplicePlanner {
   bool empty() const { return splices_.empty(); }
 
  private:
-  // Rule node-in-place and its fallbacks; false: the parent must write it.
+  // Rule node-in-place and its fallbacks, for a node with marks in its
+  // subtree; false: the parent must write it.
   bool plan(const YamlNode& node, const NodePlace& place);
   bool splice_node(const YamlNode& node, const NodePlace& place);
   bool plan_flow_children(const YamlNode& node, const NodePlace& place);
   // Block collections (splice_block.cpp).
   bool plan_block(const YamlNode& node, const NodePlace& place);
-  bool plan_entry(const YamlNode& node, std::size_t i, std::uint32_t lo, std::uint32_t hi, std::uint32_t n);
+  // Which parts of an entry hold marks: its key or item, its value.
+  struct EntryWork {
+    bool head = false;
+    bool value = false;
+    bool any() const { return head || value; }
+  };
+  bool plan_entry(const YamlNode& node, std::size_t i, std::uint32_t lo, std::uint32_t hi, std::uint32_t n,
+                  EntryWork work);
   bool rewrite_properties(const NodePair& pair, std::uint32_t hi);
   bool rewrite_entry(const YamlNode& node, std::size_t i, std::uint32_t lo, std::uint32_t n);
   bool fill_after(std::size_t indicator, const YamlNode& value, std::uint32_t n);
