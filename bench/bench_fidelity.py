@@ -27,8 +27,10 @@ SERVICE = "service_300"
 
 
 def changed_lines(before, after):
-    diff = difflib.unified_diff(before.splitlines(), after.splitlines(), lineterm="", n=0)
-    return sum(1 for line in diff if line[:1] in "+-" and line[:3] not in ("+++", "---"))
+    """Lines removed and lines added, as "-r/+a"."""
+    diff = [line for line in difflib.unified_diff(before.splitlines(), after.splitlines(), lineterm="", n=0)
+            if line[:3] not in ("+++", "---")]
+    return f"-{sum(line[:1] == '-' for line in diff)}/+{sum(line[:1] == '+' for line in diff)}"
 
 
 def ruamel_load_edit_dump(text):
