@@ -19,6 +19,11 @@ std::size_t line_end(std::string_view text, std::size_t end) {
   return next == std::string_view::npos ? text.size() : next + 1;
 }
 
+std::size_t skip_blanks(std::string_view text, std::size_t at) {
+  const std::size_t next = text.find_first_not_of(kBlanks, at);
+  return next == std::string_view::npos ? text.size() : next;
+}
+
 bool first_on_line(std::string_view text, std::size_t at) {
   const std::size_t start = line_start(text, at);
   return text.substr(start, at - start).find_first_not_of(kBlanks) == std::string_view::npos;

@@ -17,6 +17,9 @@ std::size_t line_start(std::string_view text, std::size_t at);
 // block scalar), the text's end when no break follows.
 std::size_t line_end(std::string_view text, std::size_t end);
 
+// The first offset from `at` that holds no space or tab.
+std::size_t skip_blanks(std::string_view text, std::size_t at);
+
 // Only spaces and tabs stand between the start of its line and `at`.
 bool first_on_line(std::string_view text, std::size_t at);
 

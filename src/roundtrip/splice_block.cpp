@@ -128,9 +128,7 @@ bool SplicePlanner::plan_entry(const YamlNode& node, std::size_t i, std::uint32_
     return rewrite_properties(pair, hi);
   }
   if (empty_after_colon(pair.value) || pair.value.source_start == pair.value.source_end) {
-    std::size_t colon = local(pair.key.source_end);
-    while (colon < source_.text.size() && (source_.text[colon] == ' ' || source_.text[colon] == '\t')) ++colon;
-    return fill_after(colon, pair.value, n);
+    return fill_after(skip_blanks(source_.text, local(pair.key.source_end)), pair.value, n);
   }
   return plan(pair.value, NodePlace{pair.key.source_end, hi, false, false, n + 2, n});
 }
@@ -142,8 +140,7 @@ bool SplicePlanner::rewrite_properties(const NodePair& pair, std::uint32_t hi) {
   const YamlNode& value = pair.value;
   if (emit_shapes::has_comments(value) || !value.has_source_range() || pair.key.explicit_key) return false;
   const std::string_view source = source_.text;
-  std::size_t colon = local(pair.key.source_end);
-  while (colon < source.size() && (source[colon] == ' ' || source[colon] == '\t')) ++colon;
+  const std::size_t colon = skip_blanks(source, local(pair.key.source_end));
   if (colon >= source.size() || source[colon] != ':') return false;
   const LineTail tail = read_tail(source, colon + 1);
   // The line after the colon holds nothing, or the collection's old

@@ -200,3 +200,18 @@ def test_a_hundred_load_edit_save_cycles_leave_untouched_text(tmp_path):
         "        app: web\n", "        app: web\n        cycle: c99\n"
     )
     assert target.read_text() == expected
+
+
+def test_include_write_back_changes_only_the_edited_line(tmp_path):
+    included = "## @param host Database host\nhost: localhost   #  primary\n\nport: 5432\n"
+    root = "# service\ndb: !include db.yaml   # the database\nname: api\n"
+    (tmp_path / "db.yaml").write_text(included)
+    (tmp_path / "root.yaml").write_text(root)
+    document = quendrile.loads(root, option=RT | quendrile.OPT_INCLUDES, include_dir=str(tmp_path),
+                               root_path=str(tmp_path / "root.yaml"))
+    document["db"]["port"] = 6432
+    assert document.save() == [str(tmp_path / "db.yaml")]
+    assert (tmp_path / "db.yaml").read_text() == included.replace("port: 5432", "port: 6432")
+    assert document.to_yaml() == root.encode()
+    assert quendrile.dump_includes_map(document) == {
+        str(tmp_path / "db.yaml"): included.replace("port: 5432", "port: 6432").encode()}
