@@ -287,7 +287,7 @@ std::string SplicePlanner::apply() const {
   out.reserve(source.size() + 64);
   std::size_t at = 0;
   for (const Splice* splice : order) {
-    out.append(source.substr(at, splice->start - at));
+    if (splice->start > at) out.append(source.substr(at, splice->start - at));
     // Rule source-line-ending: new text takes the source's line breaks.
     for (const char ch : splice->text) {
       if (ch == '\n' && crlf) out.push_back('\r');
