@@ -36,6 +36,17 @@ bool is_comment_line(std::string_view line) {
   return first != std::string_view::npos && line[first] == '#';
 }
 
+std::size_t past_empty_values(std::string_view text, std::size_t at, std::size_t column) {
+  while (at < text.size()) {
+    const std::size_t indicator = skip_blanks(text, at);
+    if (indicator - at < column || indicator >= text.size() || text[indicator] != ':') break;
+    const LineTail tail = read_tail(text, indicator + 1);
+    if (tail.other) break;
+    at = line_end(text, indicator + 1);
+  }
+  return at;
+}
+
 bool is_marker_line(std::string_view line) {
   return line.starts_with('%') || line.starts_with("---") || line.starts_with("...");
 }

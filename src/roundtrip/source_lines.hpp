@@ -39,6 +39,11 @@ struct LineTail {
 };
 LineTail read_tail(std::string_view text, std::size_t from);
 
+// Past the lines from `at` that hold a lone ":" indented at least `column`:
+// the indicators of empty values after explicit keys, which lie beyond
+// the content end of their mapping.
+std::size_t past_empty_values(std::string_view text, std::size_t at, std::size_t column);
+
 // A directive, document marker or end marker line.
 bool is_marker_line(std::string_view line);
 

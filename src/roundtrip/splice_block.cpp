@@ -146,8 +146,9 @@ bool SplicePlanner::rewrite_properties(const NodePair& pair, std::uint32_t hi) {
   // The line after the colon holds nothing, or the collection's old
   // properties and nothing else.
   const std::size_t content = local(value.span.offset);
-  if (tail.hash != std::string_view::npos || (tail.other && local(value.source_start) > tail.content_end) ||
-      content <= tail.content_end) {
+  const std::size_t properties = local(value.source_start);
+  if (tail.hash != std::string_view::npos || content <= tail.content_end ||
+      (properties < content && properties > tail.content_end)) {
     return false;
   }
   std::string text;
@@ -180,7 +181,7 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
   else
     writer.emit_item_in_place(head, n);
   const std::size_t start = own_line ? line_start(source, at) : at;
-  const std::size_t end = line_end(source, local(*last));
+  const std::size_t end = past_empty_values(source, line_end(source, local(*last)), n);
   std::string text = std::move(writer.output());
   if (end == source.size() && !source.ends_with('\n') && !text.ends_with('\n')) text += '\n';
   add(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), std::move(text));

@@ -251,7 +251,7 @@ bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
   NodeEmitter writer = emitter();
   writer.emit_root_content(root);
   std::string text = std::move(writer.output());
-  const std::size_t end = line_end(source, std::max(local(root.source_end), at + 1));
+  const std::size_t end = past_empty_values(source, line_end(source, std::max(local(root.source_end), at + 1)), 0);
   add(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), std::move(text));
   return true;
 }

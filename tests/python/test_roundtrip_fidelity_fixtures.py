@@ -215,3 +215,28 @@ def test_include_write_back_changes_only_the_edited_line(tmp_path):
     assert document.to_yaml() == root.encode()
     assert quendrile.dump_includes_map(document) == {
         str(tmp_path / "db.yaml"): included.replace("port: 5432", "port: 6432").encode()}
+
+
+def set_comment(path, text):
+    def edit(document):
+        document.locate(path).comment = text
+
+    return edit
+
+
+@pytest.mark.parametrize(
+    "text, edit",
+    [
+        # properties of a block collection on the line below its key
+        ("seq:\n &anchor\n- a\n- b\n", set_anchor(("seq",), "other")),
+        # a one-pair flow mapping whose key carries an anchor
+        ("[\n a: b,\n &c c: d\n]\n", set_anchor((1,), "pair")),
+        # an entry written anew above the lone ":" of an explicit key's empty value
+        ("outer:\n  ? >\n    a\n  :\nnext: 1\n", set_comment(("outer",), "note")),
+        ("? a\n:\nb: 1\n", set_comment(("a",), "note")),
+    ],
+)
+def test_rewritten_parts_read_back(text, edit):
+    document = quendrile.loads(text, option=RT)
+    edit(document)
+    assert quendrile.loads(document.to_yaml(), option=RT).to_dict() == document.to_dict()
