@@ -181,7 +181,10 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
   else
     writer.emit_item_in_place(head, n);
   const std::size_t start = own_line ? line_start(source, at) : at;
-  const std::size_t end = past_empty_values(source, line_end(source, local(*last)), n);
+  // The ":" of an explicit key's empty value belongs to the entry; one at
+  // the entry's column after an implicit key is an entry of its own.
+  const std::size_t end =
+      past_empty_values(source, line_end(source, local(*last)), pair && head.explicit_key ? n : n + 1);
   std::string text = std::move(writer.output());
   if (end == source.size() && !source.ends_with('\n') && !text.ends_with('\n')) text += '\n';
   add(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), std::move(text));

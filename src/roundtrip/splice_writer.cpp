@@ -47,6 +47,12 @@ bool flow_comment_follows(std::string_view source, std::size_t end, std::string_
   return at != std::string_view::npos && at > end && source[at] == '#' && comment_text(source.substr(at)) == text;
 }
 
+// "- " or "? " (or the indicator alone on its line): a block entry begins.
+bool starts_with_indicator(std::string_view text) {
+  if (text.empty() || (text[0] != '-' && text[0] != '?')) return false;
+  return text.size() == 1 || text[1] == ' ' || text[1] == '\t' || text[1] == '\n' || text[1] == '\r';
+}
+
 bool uses_crlf(std::string_view text) {
   const std::size_t first = text.find('\n');
   return first != std::string_view::npos && first > 0 && text[first - 1] == '\r';
@@ -154,6 +160,9 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
   if (emit_shapes::is_non_empty_block(node) || (node.source && &node == file_root_)) return false;
   if (node.comments.inline_before_value) return false;
   if (node.comments.modified && !head_matches(node, place.lo)) return false;
+  // What replaced a block sequence or a mapping of explicit keys is
+  // written with its entry, which knows the lines those indicators began.
+  if (!place.flow && starts_with_indicator(source_.text.substr(local(node.source_start)))) return false;
   NodeEmitter writer = emitter();
   const bool empty = !place.flow && !place.key && writer.writes_empty(node) && !node.tag && !node.anchor &&
                      after_indicator(source_.text, local(node.source_start));
@@ -229,26 +238,29 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
 // Rule root-in-place: a root its own edits cannot reach is written whole in
 // its range, its directives, marker and comments around it kept.
 bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
-  if (root.source) return false;
-  if (root.comments.modified && (!head_matches(root, lo) || emit_shapes::has_foot(root.comments))) return false;
   // A block root's own comment stands on a line above its entries.
-  if (emit_shapes::is_non_empty_block(root) && emit_shapes::has_inline(root.comments)) return false;
+  if (root.source || (emit_shapes::is_non_empty_block(root) && emit_shapes::has_inline(root.comments))) return false;
   const std::string_view source = source_.text;
-  if (root.is_null() && root.source_start == root.source_end) {
-    // An empty document: its content goes in after its marker line, or
-    // where the next token stands, which must begin its line.
-    std::size_t at = local(root.source_start);
-    if (source.substr(at).starts_with("---")) at = line_end(source, at + 3);
+  std::size_t at = local(root.source_start);
+  const std::string_view rest = source.substr(at);
+  if (root.source_start == root.source_end &&
+      (root.is_null() || rest.empty() || rest.starts_with("---") || rest.starts_with("..."))) {
+    // An empty document (or what replaced one): its content goes in after
+    // its marker line, or where the next token stands, which must begin
+    // its line; the comments around it stay as they are.
+    if (rest.starts_with("---")) at = line_end(source, at + 3);
     if (at != line_start(source, at) || (at == source.size() && at > 0 && source[at - 1] != '\n')) return false;
     NodeEmitter writer = emitter();
     writer.emit_root_content(root);
     add(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at), std::move(writer.output()));
     return true;
   }
-  const std::size_t at = local(root.source_start);
-  const std::size_t start = first_on_line(source, at) ? line_start(source, at) : at;
-  if (start != at && emit_shapes::is_non_empty_block(root)) return false;
+  if (root.comments.modified && (!head_matches(root, lo) || emit_shapes::has_foot(root.comments))) return false;
+  const bool own_line = first_on_line(source, at);
+  const std::size_t start = own_line ? line_start(source, at) : at;
   NodeEmitter writer = emitter();
+  // A block collection cannot stand on the marker's line.
+  if (!own_line && emit_shapes::is_non_empty_block(root)) writer.output().push_back('\n');
   writer.emit_root_content(root);
   std::string text = std::move(writer.output());
   const std::size_t end = past_empty_values(source, line_end(source, std::max(local(root.source_end), at + 1)), 0);

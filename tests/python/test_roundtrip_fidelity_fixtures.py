@@ -240,3 +240,20 @@ def test_rewritten_parts_read_back(text, edit):
     document = quendrile.loads(text, option=RT)
     edit(document)
     assert quendrile.loads(document.to_yaml(), option=RT).to_dict() == document.to_dict()
+
+
+@pytest.mark.parametrize(
+    "text, path, value",
+    [
+        ("outer:\n  ? >\n    a\n  :\nnext: 1\n", ("outer",), "text"),
+        ("key:\n- a\n- b\nnext: 1\n", ("key",), 5),
+        ("plain key: in-line value\n: # Both empty\nq: 1\n", ("plain key",), {"k": [1, 2]}),
+        ("---\n---\n", (), {"k": [1, 2]}),
+        ("Document\n---\n# Empty\n...\n", (), [1, 2]),
+    ],
+)
+def test_replaced_values_read_back(text, path, value):
+    documents = quendrile.loads_all(text, option=RT)
+    documents[-1].locate(path).value = value
+    written = b"".join(d.to_yaml() for d in documents)
+    assert quendrile.loads_all(written) == [d.to_dict() for d in documents]
