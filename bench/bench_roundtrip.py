@@ -3,8 +3,8 @@
 On a commented configuration file of about 500 KB, in one run:
   - loads(OPT_ROUND_TRIP) then to_yaml() of the unchanged document,
   - the same with one value edited (a single YAML 1.1 form rewritten by
-    OPT_UPGRADE_1_1, which marks it modified, so that the whole text is
-    re-emitted as an edit forces it to be),
+    OPT_UPGRADE_1_1, which marks it modified, so that the edit is written
+    into the text as an assignment's is),
   - ruamel.yaml's round-trip load and dump of the same file,
 and loads(OPT_ROUND_TRIP) against the plain loads; then, on documents loaded
 once, item access and assignment against ruamel.yaml's round-trip objects:

@@ -69,6 +69,8 @@ YamlNode copy_shell(const YamlNode& src) {
   dst.end_offset = src.end_offset;
   dst.end_line = src.end_line;
   dst.end_column = src.end_column;
+  dst.source_start = src.source_start;
+  dst.source_end = src.source_end;
   dst.anchor = src.anchor;
   dst.tag = src.tag;
   dst.comments = clone_comments(src.comments);
@@ -104,6 +106,7 @@ Comments clone_comments(const Comments& comments) {
   copy.inline_before_value = comments.inline_before_value;
   copy.compact = comments.compact;
   copy.modified = comments.modified;
+  copy.entries_removed = comments.entries_removed;
   if (comments.texts) copy.texts = std::make_unique<CommentTexts>(*comments.texts);
   return copy;
 }
@@ -126,6 +129,8 @@ YamlNode empty_node_at(const Span& span) {
   node.end_offset = span.offset;
   node.end_line = span.line;
   node.end_column = span.column;
+  node.source_start = span.offset;
+  node.source_end = span.offset;
   return node;
 }
 

@@ -76,6 +76,12 @@ struct Comments {
   bool inline_before_value = false;  // the inline comment is on the key/dash line, the value below
   bool compact = false;   // a block sequence starting on the line of the dash that introduces it
   bool modified = false;  // changed after loading: the node's file must be written again
+  // Entries of this collection were removed after loading; the collection's
+  // own text (properties, comments) is as loaded unless `modified` says so.
+  bool entries_removed = false;
+
+  // Either change flag: the node's file must be written again.
+  bool marked() const { return modified || entries_removed; }
 
   const std::vector<HeadComment>& head() const;
   const std::optional<std::string>& inline_comment() const;
@@ -116,6 +122,15 @@ struct YamlNode {
   std::uint32_t end_offset = 0;  // byte offset where the node's text ends
   std::uint32_t end_line = 0;
   std::uint32_t end_column = 0;  // in characters
+  // The node's whole source text, text[source_start, source_end): from its
+  // first property through its closing quote or bracket, the name of an
+  // alias, the body of a block scalar. A node that replaced a loaded one
+  // keeps that node's range: the place it stands; any other node built
+  // after loading has none (start above end). docs/writeback.md.
+  std::uint32_t source_start = UINT32_MAX;
+  std::uint32_t source_end = 0;
+
+  bool has_source_range() const noexcept { return source_start <= source_end; }
   CollectionStyle style = CollectionStyle::Block;  // Flow only for bracketed collections
   bool explicit_start = false;  // root: began with "---" or carried directives
   bool leading_bom = false;     // first root: the text began with a byte order mark

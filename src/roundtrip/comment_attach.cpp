@@ -145,9 +145,27 @@ LineColumn CommentAttacher::finish(const YamlNode& node) {
 // inline comment. kept-both rule: when the node already took one from its
 // introducer's line, that one becomes its first head line instead of being
 // dropped.
+// Between a node's text and a comment that trails it stand white space and
+// at most the "," after a flow entry: a comment after a closing bracket
+// belongs to the collection that bracket closes.
+bool CommentAttacher::only_separator_between(std::uint32_t node_end, std::uint32_t comment_start) const {
+  if (node_end >= comment_start || comment_start > text_.size()) return true;
+  bool comma = false;
+  for (const char ch : text_.substr(node_end, comment_start - node_end)) {
+    if (ch == ',' && !comma) {
+      comma = true;
+    } else if (ch != ' ' && ch != '\t') {
+      return false;
+    }
+  }
+  return true;
+}
+
 void CommentAttacher::take_trailing_comment(YamlNode& node, LineColumn end) {
   const ScannedComment& comment = next_comment();
   if (comment.span.line != node.span.line || comment.span.column <= node.span.column) return;
+  // An empty node's position is a convention (the next token, or zero).
+  if (node.source_start < node.source_end && !only_separator_between(node.source_end, comment.span.offset)) return;
   Comments& comments = node.comments;
   CommentTexts& texts = comments.edit_texts();
   if (texts.inline_comment) {

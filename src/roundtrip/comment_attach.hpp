@@ -79,6 +79,7 @@ class CommentAttacher {
   void count_blank_lines(YamlNode& node);
   std::optional<std::uint32_t> introducer_column(const Introducer& introducer, const ScannedComment& comment) const;
   void take_comments_above(YamlNode& node, const Introducer& introducer);
+  bool only_separator_between(std::uint32_t node_end, std::uint32_t comment_start) const;
   void take_trailing_comment(YamlNode& node, LineColumn end);
   void extend_parent(LineColumn end);
 

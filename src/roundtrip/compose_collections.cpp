@@ -1,5 +1,6 @@
 // Mappings, sequences, the entries of flow sequences and indentless
 // sequences, with the layout the comment-preserving writer needs.
+#include <algorithm>
 #include <utility>
 
 #include "roundtrip/composer_state.hpp"
@@ -124,6 +125,9 @@ NodePair& make_single_pair(YamlNode& out, const Span& at) {
 // pair, so its source range holds both.
 void finish_single_pair(Composer& c, YamlNode& mapping, const NodeContext& context) {
   set_end_from_children(mapping);
+  // The key's properties are the pair's first text.
+  const YamlNode& key = mapping.as_mapping()->pairs.front().key;
+  if (key.has_source_range()) mapping.source_start = std::min(mapping.source_start, key.source_start);
   const LineColumn end = c.attacher.finish(mapping);
   c.attacher.settle(mapping, end, context.allow_inline);
 }

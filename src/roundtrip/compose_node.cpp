@@ -1,4 +1,5 @@
 // One node: its properties, its content and its positions.
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -12,6 +13,12 @@ namespace {
 
 std::unexpected<ScanError> fail(std::string message, const Span& span) {
   return std::unexpected(ScanError{std::move(message), span});
+}
+
+// Where a property or alias token ends: after its text in the input.
+std::uint32_t token_text_end(const Token& token) {
+  if (token.text_owned) return token.span.offset + token.text_size;
+  return std::max(token.span.offset, token.text_offset + token.text_size);
 }
 
 // Reads the anchor and tag tokens at the cursor into the pending
@@ -31,6 +38,8 @@ ComposeStatus read_properties(Composer& c) {
     } else {
       break;
     }
+    if (c.pending_end == 0) c.pending_start = token.span.offset;
+    c.pending_end = std::max(c.pending_end, token_text_end(token));
     ++c.cursor;
   }
   return {};
@@ -97,6 +106,26 @@ Span block_mapping_start(const Composer& c) {
 
 enum class Content : std::uint8_t { None, Empty, Scalar, Alias, Mapping, Sequence, Indentless };
 
+// The node's whole source text (docs/writeback.md): its properties, and its
+// content through the closing bracket of a flow collection, the name of an
+// alias, the kept body of a block scalar.
+void set_source_range(const Composer& c, YamlNode& node, Content content, std::optional<std::uint32_t> properties,
+                      std::uint32_t properties_end) {
+  std::uint32_t end = node.source_end;  // children's, for a collection
+  if (content == Content::Scalar) {
+    const std::optional<std::string>& raw = node.comments.raw();
+    end = raw ? node.span.offset + static_cast<std::uint32_t>(raw->size()) : node.end_offset;
+  } else if (content == Content::Alias) {
+    end = token_text_end(c.tokens[c.cursor - 1]);
+  } else if (node.style == CollectionStyle::Flow && c.cursor > 0) {
+    const Token& close = c.tokens[c.cursor - 1];
+    if (close.kind == TokenKind::MappingEnd || close.kind == TokenKind::SequenceEnd) end = close.span.offset + 1;
+  }
+  node.source_start = properties.value_or(node.span.offset);
+  node.source_end = std::max({end, properties_end, node.span.offset});
+  if (content == Content::Empty) node.source_end = properties_end;
+}
+
 // What the token at the cursor makes, given the properties before it.
 Content content_at(const Token& token, bool indentless_ok, bool has_properties) {
   switch (token.kind) {
@@ -126,10 +155,13 @@ NodeComposed compose_node_inner(Composer& c, bool indentless_ok, const NodeConte
     if (kind != TokenKind::StreamStart && kind != TokenKind::Directive) break;
     c.pending_tag.reset();
     c.pending_anchor.reset();
+    c.pending_end = 0;
     ++c.cursor;
   }
   const std::optional<std::string_view> tag = std::exchange(c.pending_tag, std::nullopt);
   const std::optional<std::string_view> anchor = std::exchange(c.pending_anchor, std::nullopt);
+  const std::uint32_t properties_start = c.pending_start;
+  const std::uint32_t properties_end = std::exchange(c.pending_end, 0);
   const Token& token = c.current();
   const Content content = content_at(token, indentless_ok, tag || anchor);
   if (content == Content::None) return false;
@@ -173,6 +205,8 @@ NodeComposed compose_node_inner(Composer& c, bool indentless_ok, const NodeConte
   }
   if (!children) return std::unexpected(std::move(children.error()));
   if (!out.as_scalar()) set_end_from_children(out);
+  set_source_range(c, out, content, properties_end != 0 ? std::optional(properties_start) : std::nullopt,
+                   properties_end);
   // Recorded after the content, so an alias inside the node to its own
   // anchor is unknown; a redefinition later in the document is accepted.
   if (anchor) c.anchor_names.emplace(*anchor);
@@ -204,7 +238,16 @@ void set_end_from_children(YamlNode& node) {
     node.end_offset = node.span.offset;
     node.end_line = node.span.line;
     node.end_column = node.span.column;
+    node.source_end = node.span.offset;
     return;
+  }
+  node.source_end = node.span.offset;
+  if (const auto* seq = node.as_sequence()) {
+    for (const YamlNode& item : seq->items) node.source_end = std::max(node.source_end, item.source_end);
+  } else if (const auto* map = node.as_mapping()) {
+    for (const NodePair& pair : map->pairs) {
+      node.source_end = std::max({node.source_end, pair.key.source_end, pair.value.source_end});
+    }
   }
   node.end_offset = latest->end_offset;
   node.end_line = latest->end_line;

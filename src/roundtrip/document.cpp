@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "roundtrip/emit.hpp"
+#include "roundtrip/splice_writer.hpp"
 #include "roundtrip/tree_walk.hpp"
 
 namespace quendrile {
@@ -10,7 +11,7 @@ namespace quendrile {
 bool any_modified(const YamlNode& node) {
   bool found = false;
   walk_preorder(node, [&](const YamlNode& n) {
-    if (!n.comments.modified) return WalkStep::Descend;
+    if (!n.comments.marked()) return WalkStep::Descend;
     found = true;
     return WalkStep::Stop;
   });
@@ -40,13 +41,6 @@ std::string emit_stream(const DocumentRecord& record) {
     emitter.emit_document(root);
   }
   return emitter.finish();
-}
-
-bool unmodified(const DocumentRecord& record) {
-  for (const YamlNode& root : record.documents) {
-    if (any_modified(root)) return false;
-  }
-  return true;
 }
 
 // One line from `at`: up to and including its line feed, or the rest.
@@ -94,8 +88,12 @@ void stamp_yaml12(std::string& text) {
 
 std::string document_to_yaml(const DocumentRecord& record) {
   std::string text;
-  if (record.source_text && unmodified(record)) {
-    text = *record.source_text;
+  // Without edits the splice writer plans nothing and copies the text.
+  if (std::optional<std::string> spliced =
+                 record.source_text ? splice_documents(SourceText{*record.source_text, record.source_offset, 0},
+                                                       record.documents, record.null_style)
+                                    : std::nullopt) {
+    text = std::move(*spliced);
   } else if (record.documents.size() == 1) {
     text = render_node(record.documents.front(), record.null_style);
   } else {

@@ -21,6 +21,7 @@ struct DocumentRecord {
   std::vector<std::string> file_paths;
   std::vector<std::optional<std::string>> file_texts;
   std::optional<std::string> source_text;  // the loaded text, returned while nothing is modified
+  std::uint32_t source_offset = 0;  // where source_text began in the text the trees were composed from
   std::optional<std::string> origin;       // default target of save; set only by set_origin
   bool prefer_double_quotes = true;
   bool upgrade_1_1 = false;  // the text carries a "%YAML 1.2" line
@@ -33,8 +34,10 @@ struct DocumentRecord {
 // modified. Iterative.
 bool any_modified(const YamlNode& node);
 
-// The stream's text: the loaded text while no node is modified, else every
-// document re-emitted; stamped "%YAML 1.2" when the record asks for it.
+// The stream's text: the loaded text while no node is modified, else the
+// loaded text with the edits spliced in (docs/writeback.md), or, where an
+// edit cannot be written in place, every document re-emitted; stamped
+// "%YAML 1.2" when the record asks for it.
 std::string document_to_yaml(const DocumentRecord& record);
 
 // Puts "%YAML 1.2" (and "---" unless the text has one) at the top of a

@@ -45,6 +45,11 @@ void NodeEmitter::emit_document(const YamlNode& root) {
   if (root.explicit_start || !root.directives.empty()) out_ += "---\n";
   for (const HeadComment& head : root.comments.head()) emit_comment_line(head.text, 0);
 
+  emit_root_content(root);
+  for (const std::string& foot : root.comments.foot()) emit_comment_line(foot, 0);
+}
+
+void NodeEmitter::emit_root_content(const YamlNode& root) {
   if (root.source) {
     emit_include_directive(root);
     emit_inline_comment(root.comments);
@@ -74,7 +79,6 @@ void NodeEmitter::emit_document(const YamlNode& root) {
       line_feed_unless_at_line_start();
     }
   }
-  for (const std::string& foot : root.comments.foot()) emit_comment_line(foot, 0);
 }
 
 std::string NodeEmitter::finish() {

@@ -57,6 +57,26 @@ class NodeEmitter {
 
   std::string& output() { return out_; }
 
+  // Pieces written into a source text where loaded nodes stand
+  // (emit_place.cpp, docs/writeback.md). None writes the comments around
+  // its node: those stay in the source.
+  //
+  // The node and its properties; in flow context when `flow`, as a mapping
+  // key when `key`; b and parent as for emit_node.
+  void emit_node_in_place(const YamlNode& node, std::uint32_t b, BlockParent parent, bool flow, bool key);
+  // A root without directives, marker, head and foot comments.
+  void emit_root_content(const YamlNode& root);
+  // A block mapping entry or sequence item whose entries stand at column n,
+  // from its key or dash on: its blank lines, head comments and
+  // indentation are left to the caller.
+  void emit_pair_in_place(const NodePair& pair, std::uint32_t n);
+  void emit_item_in_place(const YamlNode& item, std::uint32_t n);
+  // A new entry: its blank lines, head comments, indentation and the entry.
+  void emit_new_pair(const NodePair& pair, std::uint32_t n);
+  void emit_new_item(const YamlNode& item, std::uint32_t n);
+  // A value or item written as nothing after its colon or dash.
+  bool writes_empty(const YamlNode& node) const { return is_empty_value(node); }
+
  private:
   std::uint32_t step() const { return settings_.indent == 0 ? 2 : settings_.indent; }
   bool in_flow() const { return flow_depth_ != 0; }

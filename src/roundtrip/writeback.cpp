@@ -6,12 +6,13 @@
 #include "core/utf8_check.hpp"
 #include "roundtrip/composer.hpp"
 #include "roundtrip/emit.hpp"
+#include "roundtrip/splice_writer.hpp"
 #include "roundtrip/tree_walk.hpp"
 
 namespace quendrile {
 
 bool file_content_changed(const YamlNode& start) {
-  if (start.comments.modified) return true;
+  if (start.comments.marked()) return true;
   // A key is examined whatever its source; any other node with a source
   // belongs to another file (rule file-of-a-node).
   struct Pending {
@@ -34,7 +35,7 @@ bool file_content_changed(const YamlNode& start) {
     const auto [node, is_key] = pending.back();
     pending.pop_back();
     if (!is_key && node->source) continue;
-    if (node->comments.modified) return true;
+    if (node->comments.marked()) return true;
     push_children(*node);
   }
   return false;
@@ -44,12 +45,25 @@ namespace {
 
 bool is_include_boundary(const YamlNode& node) { return node.source && node.source->target_file_id; }
 
+// An included file's new text: its text as read with the edits spliced in,
+// or its content written whole where they cannot be.
+std::string include_content(const YamlNode& boundary, const std::vector<std::optional<std::string>>& file_texts) {
+  const std::uint32_t id = *boundary.source->target_file_id;
+  if (id < file_texts.size() && file_texts[id]) {
+    if (std::optional<std::string> spliced = splice_include(SourceText{*file_texts[id], 0, id}, boundary)) {
+      return std::move(*spliced);
+    }
+  }
+  return render_include_content(boundary);
+}
+
 }  // namespace
 
-void collect_changed_include_texts(const YamlNode& root, std::vector<IncludeWrite>& writes) {
+void collect_changed_include_texts(const YamlNode& root, const std::vector<std::optional<std::string>>& file_texts,
+                                   std::vector<IncludeWrite>& writes) {
   walk_preorder(root, [&](const YamlNode& node) {
     if (is_include_boundary(node) && file_content_changed(node)) {
-      writes.push_back({*node.source->target_file_id, render_include_content(node)});
+      writes.push_back({*node.source->target_file_id, include_content(node, file_texts)});
     }
     return WalkStep::Descend;
   });
@@ -61,7 +75,7 @@ void collect_include_texts(const YamlNode& root, const std::vector<std::optional
     if (!is_include_boundary(node)) return WalkStep::Descend;
     const std::uint32_t id = *node.source->target_file_id;
     const bool known = id < file_texts.size() && file_texts[id];
-    writes.push_back({id, known && !file_content_changed(node) ? *file_texts[id] : render_include_content(node)});
+    writes.push_back({id, known && !file_content_changed(node) ? *file_texts[id] : include_content(node, file_texts)});
     return WalkStep::Descend;
   });
 }
@@ -85,7 +99,7 @@ std::optional<WritebackError> edit_below_unwritable_directive(const DocumentReco
     auto [node, unwritable] = pending.back();
     pending.pop_back();
     if (node->source) unwritable = node->source->target_file_id ? nullptr : node->source.get();
-    if (unwritable && node->comments.modified) {
+    if (unwritable && node->comments.marked()) {
       return refused("cannot save an edit below " + unwritable->tag + " " + utf8_lossy(unwritable->target) +
                      ": its value does not come from a file that write-back can rewrite");
     }
@@ -147,7 +161,7 @@ std::expected<std::vector<FileWrite>, WritebackError> plan_save(const DocumentRe
                                                                 SameFile same_file) {
   if (auto refusal = edit_below_unwritable_directive(record)) return std::unexpected(std::move(*refusal));
   std::vector<IncludeWrite> writes;
-  for (const YamlNode& root : record.documents) collect_changed_include_texts(root, writes);
+  for (const YamlNode& root : record.documents) collect_changed_include_texts(root, record.file_texts, writes);
   auto files = include_files(record, std::move(writes));
   if (!files) return files;
   std::optional<std::string> target = path;

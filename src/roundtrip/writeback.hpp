@@ -29,8 +29,10 @@ struct IncludeWrite {
 bool file_content_changed(const YamlNode& node);
 
 // One write for each !include boundary under `root` whose file changed,
-// in pre-order; nested boundaries get their own writes.
-void collect_changed_include_texts(const YamlNode& root, std::vector<IncludeWrite>& writes);
+// in pre-order; nested boundaries get their own writes. A file whose text
+// is known gets that text with the edits spliced in.
+void collect_changed_include_texts(const YamlNode& root, const std::vector<std::optional<std::string>>& file_texts,
+                                   std::vector<IncludeWrite>& writes);
 
 // One write for every !include boundary under `root`: the file as it was
 // read while unchanged (and known), else the rendered content.

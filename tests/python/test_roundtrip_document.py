@@ -123,10 +123,10 @@ def test_dumps_and_to_json_of_documents():
     assert quendrile.to_json(load("a: 1\n---\n2\n"), option=both_nulls) == b'[{"a":1},2]'
 
 
-def test_text_is_reemitted_once_modified_by_the_upgrade():
-    # Every document of a stream is written again when one is modified.
+def test_text_is_rewritten_where_the_upgrade_modified_it():
+    # Only the rewritten scalar changes; markers stay where they stood.
     document = load("a: 1  # one\n---\nb: yes\n...\n---\nc: 3\n", OPT_UPGRADE_1_1)
-    assert document.to_yaml() == b"%YAML 1.2\n---\na: 1  # one\n---\nb: true\n---\nc: 3\n"
+    assert document.to_yaml() == b"%YAML 1.2\n---\na: 1  # one\n---\nb: true\n...\n---\nc: 3\n"
     assert quendrile.loads_all(document.to_yaml()) == [{"a": 1}, {"b": True}, {"c": 3}]
 
 

@@ -27,8 +27,7 @@ def test_unchanged_text_comes_back_byte_for_byte(case_id, directory):
     assert document.to_yaml() == data
     assert quendrile.dumps(document) == data
     documents = quendrile.loads_all(data, option=OPT_ROUND_TRIP)
-    if documents:  # a stream of comments alone has no document to hold them
-        assert b"".join(d.to_yaml() for d in documents) == data
+    assert b"".join(d.to_yaml() for d in documents) == data
 
 
 @pytest.mark.parametrize("case_id, directory", suite_cases())
@@ -40,7 +39,9 @@ def test_upgrade_keeps_every_value(case_id, directory):
         expected = quendrile.loads_all(data, option=OPT_YAML_1_1)
     except quendrile.QuendrileError:
         pytest.skip("the loader refuses this stream")
-    documents = quendrile.loads_all(data, option=OPT_ROUND_TRIP | OPT_UPGRADE_1_1)
+    # A stream of comments alone is kept as one text without a document,
+    # which no stamp may turn into an empty document.
+    documents = [d for d in quendrile.loads_all(data, option=OPT_ROUND_TRIP | OPT_UPGRADE_1_1) if d.range()]
     upgraded = [d.to_yaml() for d in documents]
     assert all(text.startswith((b"%YAML 1.2\n", b"\xef\xbb\xbf%YAML 1.2\n")) for text in upgraded)
     assert [quendrile.loads_all(text) for text in upgraded] == [[value] for value in expected]

@@ -321,6 +321,10 @@ void merge_replacement(YamlNode& old, YamlNode replacement) {
   replacement.comments.value_pad = old.comments.value_pad;
   replacement.comments.inline_before_value = old.comments.inline_before_value;
   replacement.comments.modified = true;
+  // The new node stands where the old one stood (docs/writeback.md).
+  replacement.span.file_id = old.span.file_id;
+  replacement.source_start = old.source_start;
+  replacement.source_end = old.source_end;
   replacement.anchor = std::move(old.anchor);
   replacement.tag = std::move(old.tag);
   // A None under a kept tag reads as the tag's empty text ("!!str" gives
@@ -377,7 +381,7 @@ PyResult<void> delete_item(DocumentObject& owner, YamlNode& container, std::uint
     AliasGuard guard(owner.record.documents, document_holds_aliases(owner));
     guard.removing(sequence->items[*index], document);
     sequence->items.erase(sequence->items.begin() + *index);
-    container.comments.modified = true;
+    container.comments.entries_removed = true;
     return guarded(guard, true);
   }
   MappingNode* mapping = container.as_mapping();
@@ -393,7 +397,7 @@ PyResult<void> delete_item(DocumentObject& owner, YamlNode& container, std::uint
     guard.removing(mapping->pairs[i].value, document);
     mapping->pairs.erase(mapping->pairs.begin() + static_cast<std::ptrdiff_t>(i));
   }
-  container.comments.modified = true;
+  container.comments.entries_removed = true;
   return guarded(guard, true);
 }
 

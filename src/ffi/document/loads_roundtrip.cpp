@@ -122,6 +122,18 @@ PyResult<Ref> loads_all_round_trip(std::string text, const ReadingSwitches& swit
   if (!list) return list;
   std::vector<YamlNode>& roots = stream->roots;
   const std::vector<std::uint32_t>& starts = stream->document_starts;
+  if (roots.empty() && !text.empty()) {
+    // A stream of comments or blank lines only is one document-less text,
+    // so that its text can be written back.
+    PyResult<encode::NullStyle> nulls = null_style_option(option);
+    if (!nulls) return std::unexpected(std::move(nulls.error()));
+    DocumentRecord record = record_with_settings(option, *nulls, base);
+    record.source_text = std::move(text);
+    PyResult<Ref> document = make_document(std::move(record));
+    if (!document) return document;
+    if (PyList_Append(list->get(), document->get()) < 0) return python_error();
+    return list;
+  }
   for (std::size_t i = 0; i < roots.size(); ++i) {
     const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
     std::string slice = text.substr(starts[i], end - starts[i]);
@@ -143,6 +155,7 @@ PyResult<Ref> loads_all_round_trip(std::string text, const ReadingSwitches& swit
     DocumentRecord record = record_with_settings(option, *nulls, mode);
     record.documents.push_back(std::move(roots[i]));
     record.source_text = std::move(slice);
+    record.source_offset = starts[i];
     PyResult<Ref> document = make_document(std::move(record));
     if (!document) return document;
     if (PyList_Append(list->get(), document->get()) < 0) return python_error();

@@ -310,6 +310,10 @@ PyObject* node_detach(PyObject* self, PyObject*) {
     const std::uint32_t parent_depth = parent_depth_in_file(edit->owner.record.documents[path.document], path.steps);
     if (PyResult<void> fits = check_nesting(parent_depth, {&copy}); !fits) return std::unexpected(std::move(fits.error()));
     copy.comments.modified = true;
+    // The copy stands where the alias stood (docs/writeback.md).
+    copy.span.file_id = node.span.file_id;
+    copy.source_start = node.source_start;
+    copy.source_end = node.source_end;
     node = std::move(copy);
     return make_node_handle(handle_of(self).document, handle_of(self).path);
   });

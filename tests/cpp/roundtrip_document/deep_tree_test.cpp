@@ -40,7 +40,7 @@ TEST(DeepTree, WalksNeedNoStack) {
     // The rewritten scalar lies inside the included file, not the root's.
     EXPECT_FALSE(file_content_changed(record.documents.front()));
     std::vector<IncludeWrite> writes;
-    collect_changed_include_texts(record.documents.front(), writes);
+    collect_changed_include_texts(record.documents.front(), record.file_texts, writes);
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].text, "true\n");
     auto include_files = plan_include_writeback(record);

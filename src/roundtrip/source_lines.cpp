@@ -1,0 +1,81 @@
+#include "roundtrip/source_lines.hpp"
+
+namespace quendrile::source_lines {
+namespace {
+
+constexpr std::string_view kBlanks = " \t";
+
+}  // namespace
+
+std::size_t line_start(std::string_view text, std::size_t at) {
+  if (at == 0) return 0;
+  const std::size_t previous = text.rfind('\n', at - 1);
+  return previous == std::string_view::npos ? 0 : previous + 1;
+}
+
+std::size_t line_end(std::string_view text, std::size_t end) {
+  if (end > 0 && end <= text.size() && text[end - 1] == '\n') return end;
+  const std::size_t next = text.find('\n', end);
+  return next == std::string_view::npos ? text.size() : next + 1;
+}
+
+std::size_t skip_blanks(std::string_view text, std::size_t at) {
+  const std::size_t next = text.find_first_not_of(kBlanks, at);
+  return next == std::string_view::npos ? text.size() : next;
+}
+
+bool first_on_line(std::string_view text, std::size_t at) {
+  const std::size_t start = line_start(text, at);
+  return text.substr(start, at - start).find_first_not_of(kBlanks) == std::string_view::npos;
+}
+
+bool is_blank_line(std::string_view line) { return line.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+bool is_comment_line(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(kBlanks);
+  return first != std::string_view::npos && line[first] == '#';
+}
+
+std::size_t past_empty_values(std::string_view text, std::size_t at, std::size_t column) {
+  while (at < text.size()) {
+    const std::size_t indicator = skip_blanks(text, at);
+    if (indicator - at < column || indicator >= text.size() || text[indicator] != ':') break;
+    const LineTail tail = read_tail(text, indicator + 1);
+    if (tail.other) break;
+    at = line_end(text, indicator + 1);
+  }
+  return at;
+}
+
+bool is_marker_line(std::string_view line) {
+  return line.starts_with('%') || line.starts_with("---") || line.starts_with("...");
+}
+
+std::string_view comment_text(std::string_view from_hash) {
+  std::string_view text = from_hash.substr(1);
+  const std::size_t end = text.find_first_of("\r\n");
+  if (end != std::string_view::npos) text = text.substr(0, end);
+  if (text.starts_with(' ')) text.remove_prefix(1);
+  const std::size_t last = text.find_last_not_of(kBlanks);
+  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+}
+
+LineTail read_tail(std::string_view text, std::size_t from) {
+  LineTail tail;
+  std::size_t end = text.find('\n', from);
+  if (end == std::string_view::npos) end = text.size();
+  if (end > from && text[end - 1] == '\r') --end;
+  tail.content_end = end;
+  const std::size_t first = text.substr(from, end - from).find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return tail;
+  // A "#" right after the node is no comment: the node must have ended in
+  // white space before one starts.
+  if (text[from + first] == '#' && first > 0) {
+    tail.hash = from + first;
+  } else {
+    tail.other = true;
+  }
+  return tail;
+}
+
+}  // namespace quendrile::source_lines

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+// Lines of a loaded text, as the splice writer reads them around the nodes
+// it replaces (docs/writeback.md). Offsets are bytes into the text; a line
+// ends after its "\n" ("\r\n" counts as one break ending in "\n").
+namespace quendrile::source_lines {
+
+// The offset where the line holding `at` begins.
+std::size_t line_start(std::string_view text, std::size_t at);
+
+// Where the line holding the content that ends at `end` ends, after its
+// line break: `end` itself when that content ended with its line break (a
+// block scalar), the text's end when no break follows.
+std::size_t line_end(std::string_view text, std::size_t end);
+
+// The first offset from `at` that holds no space or tab.
+std::size_t skip_blanks(std::string_view text, std::size_t at);
+
+// Only spaces and tabs stand between the start of its line and `at`.
+bool first_on_line(std::string_view text, std::size_t at);
+
+// The line [start, end) holds nothing but white space, or a comment.
+bool is_blank_line(std::string_view line);
+bool is_comment_line(std::string_view line);
+
+// A comment's text as the scanner keeps it: after "#", one space dropped,
+// trailing white space removed. `from` is the "#".
+std::string_view comment_text(std::string_view from_hash);
+
+// What follows a node on its line, up to the line break.
+struct LineTail {
+  std::size_t content_end = 0;  // before the line break (and its "\r")
+  std::size_t hash = std::string_view::npos;  // the "#" of a comment after white space
+  bool other = false;  // anything but white space and a comment
+};
+LineTail read_tail(std::string_view text, std::size_t from);
+
+// Past the lines from `at` that hold a lone ":" indented at least `column`:
+// the indicators of empty values after explicit keys, which lie beyond
+// the content end of their mapping.
+std::size_t past_empty_values(std::string_view text, std::size_t at, std::size_t column);
+
+// A directive, document marker or end marker line.
+bool is_marker_line(std::string_view line);
+
+// The comment lines directly above the line that holds `at` (blank lines
+// passed over, and marker lines for a root), upward no further than
+// `floor`, nearest first.
+template <class Visit>
+void comment_lines_above(std::string_view text, std::size_t at, std::size_t floor, bool root, Visit&& visit) {
+  std::size_t start = line_start(text, at);
+  while (start > floor && start > 0) {
+    const std::size_t above = line_start(text, start - 1);
+    if (above < floor) return;
+    const std::string_view line = text.substr(above, start - above);
+    if (is_comment_line(line)) {
+      visit(comment_text(line.substr(line.find('#'))));
+    } else if (root && is_marker_line(line)) {
+      // "--- # c" opens a root's head.
+      const std::size_t hash = line.find(" #");
+      if (line.starts_with("---") && hash != std::string_view::npos) visit(comment_text(line.substr(hash + 1)));
+    } else if (!is_blank_line(line)) {
+      return;
+    }
+    start = above;
+  }
+}
+
+}  // namespace quendrile::source_lines

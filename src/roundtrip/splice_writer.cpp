@@ -1,0 +1,335 @@
+#include "roundtrip/splice_writer.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "roundtrip/emit_shapes.hpp"
+#include "roundtrip/source_lines.hpp"
+#include "roundtrip/tree_walk.hpp"
+
+// Nodes on a line, flow collections, roots and the splices themselves;
+// block collections are in splice_block.cpp. docs/writeback.md names the
+// rules cited here.
+namespace quendrile {
+namespace {
+
+using namespace source_lines;
+
+bool is_block_scalar_style(const YamlNode& node) {
+  const ScalarNode* scalar = node.as_scalar();
+  return scalar && !node.source && (scalar->style == ScalarStyle::Literal || scalar->style == ScalarStyle::Folded);
+}
+
+// " # text" as the emitter writes an inline comment.
+std::string inline_comment_text(const Comments& comments) {
+  const std::optional<std::string>& text = comments.inline_comment();
+  if (!text) return {};
+  std::string out(std::max<std::uint32_t>(comments.inline_spaces, 1), ' ');
+  out += '#';
+  if (!text->empty()) {
+    out += ' ';
+    out += *text;
+  }
+  return out;
+}
+
+// Only white space stands between a ":" or "-" and `at`: the node is a
+// value or an item on its key's or dash's line.
+bool after_indicator(std::string_view text, std::size_t at) {
+  while (at > 0 && (text[at - 1] == ' ' || text[at - 1] == '\t')) --at;
+  return at > 0 && (text[at - 1] == ':' || text[at - 1] == '-');
+}
+
+// The comment after a flow entry (and its ",") on its line is `text`.
+bool flow_comment_follows(std::string_view source, std::size_t end, std::string_view text) {
+  std::size_t at = source.find_first_not_of(" \t", end);
+  if (at != std::string_view::npos && source[at] == ',') at = source.find_first_not_of(" \t", at + 1);
+  return at != std::string_view::npos && at > end && source[at] == '#' && comment_text(source.substr(at)) == text;
+}
+
+// "- " or "? " (or the indicator alone on its line): a block entry begins.
+bool starts_with_indicator(std::string_view text) {
+  if (text.empty() || (text[0] != '-' && text[0] != '?')) return false;
+  return text.size() == 1 || text[1] == ' ' || text[1] == '\t' || text[1] == '\n' || text[1] == '\r';
+}
+
+bool uses_crlf(std::string_view text) {
+  const std::size_t first = text.find('\n');
+  return first != std::string_view::npos && first > 0 && text[first - 1] == '\r';
+}
+
+}  // namespace
+
+SplicePlanner::SplicePlanner(const SourceText& source, encode::NullStyle null_style)
+    : source_(source), null_style_(null_style) {}
+
+NodeEmitter SplicePlanner::emitter() const {
+  EmitterSettings settings;
+  settings.null_style = null_style_;
+  return NodeEmitter(settings);
+}
+
+void SplicePlanner::add(std::uint32_t start, std::uint32_t end, std::string text) {
+  splices_.push_back({start, end, std::move(text)});
+}
+
+// Marks in the node's own file: a boundary below it is another file, and
+// only its own flag counts here (rule file-of-a-node).
+bool SplicePlanner::needs_work(const YamlNode& node) const {
+  bool found = false;
+  walk_preorder(node, [&](const YamlNode& n) {
+    const bool boundary = n.source && &n != file_root_;
+    if (boundary ? n.comments.modified : n.comments.marked()) {
+      found = true;
+      return WalkStep::Stop;
+    }
+    return boundary ? WalkStep::Skip : WalkStep::Descend;
+  });
+  return found;
+}
+
+// Rule own-place: the node's range is where it stands in this text. A new
+// node has none; a copy made elsewhere (an alias detached) carries the
+// range of its original, which lies before the place the parent gives.
+bool SplicePlanner::has_place(const YamlNode& node, const NodePlace& place) const {
+  if (node.span.file_id != source_.file_id) return false;
+  if (!node.has_source_range()) return false;
+  if (node.source_start < place.lo || node.source_end > place.hi) return false;
+  return node.source_start >= source_.base && local(node.source_end) <= source_.text.size();
+}
+
+// Rule kept-comments: the comment lines above a modified node in the text
+// are still its head comments, so writing the node alone keeps them.
+bool SplicePlanner::head_matches(const YamlNode& node, std::uint32_t lo) const {
+  const std::vector<HeadComment>& head = node.comments.head();
+  const std::size_t at = local(node.source_start);
+  if (!first_on_line(source_.text, at)) return head.empty();
+  std::size_t matched = 0;
+  bool same = true;
+  const bool root = &node == root_;
+  comment_lines_above(source_.text, at, lo >= source_.base ? local(lo) : 0, root, [&](std::string_view text) {
+    ++matched;
+    if (matched > head.size() || head[head.size() - matched].text != text) same = false;
+  });
+  // The head of a later document of a stream may begin in the text of the
+  // one before, which its document's text (loads_all) does not hold.
+  const bool cut = root && lo <= source_.base;
+  return same && (matched == head.size() || (cut && matched < head.size()));
+}
+
+bool SplicePlanner::plan(const YamlNode& node, const NodePlace& place) {
+  // Rule file-of-a-node: a directive's content is another file's; here the
+  // directive's own text is written only when the node itself changed.
+  if (node.source && &node != file_root_) return false;
+  // An empty node stands where the next token does: it has no text of its own.
+  if (!has_place(node, place) || node.source_start == node.source_end) return false;
+  const bool collection = node.as_mapping() || node.as_sequence();
+  if (node.comments.modified || !collection) return splice_node(node, place);
+  if (node.style == CollectionStyle::Block) return plan_block(node, place);
+  // Rule smallest-enclosing: a flow collection whose entries changed is
+  // written whole where it stands.
+  const std::size_t mark = checkpoint();
+  if (!node.comments.entries_removed && plan_flow_children(node, place)) return true;
+  rollback(mark);
+  return splice_node(node, place);
+}
+
+bool SplicePlanner::plan_flow_children(const YamlNode& node, const NodePlace& place) {
+  std::uint32_t lo = node.span.offset;
+  const auto child = [&](const YamlNode& item, bool key) {
+    if (needs_work(item) && !plan(item, NodePlace{lo, node.source_end, true, key, place.b, place.parent_column})) {
+      return false;
+    }
+    lo = std::max(lo, item.source_end);
+    return true;
+  };
+  if (const SequenceNode* sequence = node.as_sequence()) {
+    for (const YamlNode& item : sequence->items)
+      if (!child(item, false)) return false;
+    return true;
+  }
+  for (const NodePair& pair : node.as_mapping()->pairs) {
+    if (!child(pair.key, true) || !child(pair.value, false)) return false;
+  }
+  return true;
+}
+
+// Rule node-in-place: the node's range gets its new text; the rest of its
+// line keeps its comment unless the node's own inline comment changed.
+bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
+  if (emit_shapes::is_non_empty_block(node) || (node.source && &node == file_root_)) return false;
+  if (node.comments.inline_before_value) return false;
+  if (node.comments.modified && !head_matches(node, place.lo)) return false;
+  // What replaced a block sequence or a mapping of explicit keys is
+  // written with its entry, which knows the lines those indicators began.
+  if (!place.flow && starts_with_indicator(source_.text.substr(local(node.source_start)))) return false;
+  NodeEmitter writer = emitter();
+  const bool empty = !place.flow && !place.key && writer.writes_empty(node) && !node.tag && !node.anchor &&
+                     after_indicator(source_.text, local(node.source_start));
+  if (!empty) {
+    writer.emit_node_in_place(node, place.b, BlockParent{place.parent_column, place.parent_column}, place.flow,
+                              place.key);
+  }
+  std::string text = std::move(writer.output());
+  const std::string_view source = source_.text;
+  const std::size_t start = local(node.source_start);
+  const std::size_t end = local(node.source_end);
+  const bool multi_line = text.find('\n') != std::string::npos;
+  std::size_t start_at = start;
+  if (text.empty() && !place.flow && !place.key && !first_on_line(source, start)) {
+    // An empty value leaves no space after its key's colon or dash.
+    while (start_at > 0 && (source[start_at - 1] == ' ' || source[start_at - 1] == '\t')) --start_at;
+  }
+  if (place.flow || place.key) {
+    if (multi_line && place.key) return false;
+    if (node.comments.modified && emit_shapes::has_inline(node.comments) &&
+        !flow_comment_follows(source, end, *node.comments.inline_comment())) {
+      return false;
+    }
+    add(start, end, std::move(text));
+    return true;
+  }
+  const bool ended_line = end > start && source[end - 1] == '\n';  // a block scalar's body
+  std::string comment;
+  std::size_t replaced_end = end;
+  if (ended_line) {
+    // The old block scalar's header comment is part of its range.
+    const std::size_t header_end = read_tail(source, start).content_end;
+    const std::string_view header = source.substr(start, header_end - start);
+    const std::size_t hash = header.find(" #");
+    const std::size_t tab_hash = header.find("\t#");
+    const std::size_t at = std::min(hash, tab_hash);
+    if (emit_shapes::has_inline(node.comments)) {
+      comment = inline_comment_text(node.comments);
+    } else if (at != std::string_view::npos) {
+      comment = std::string(header.substr(header.find_last_not_of(" \t", at) + 1));
+    }
+  } else {
+    const LineTail tail = read_tail(source, end);
+    if (tail.other) return false;
+    const std::optional<std::string>& own = node.comments.inline_comment();
+    const bool same = tail.hash == std::string_view::npos
+                          ? !own
+                          : own && comment_text(source.substr(tail.hash)) == std::string_view(*own);
+    if (!same) {
+      comment = inline_comment_text(node.comments);
+      replaced_end = tail.content_end;
+    } else if (multi_line && is_block_scalar_style(node)) {
+      comment = std::string(source.substr(end, tail.content_end - end));
+      replaced_end = tail.content_end;
+    }
+    if (multi_line && is_block_scalar_style(node)) {
+      // The header carries the comment; the body takes the line break's place.
+      replaced_end = line_end(source, tail.content_end);
+    }
+  }
+  if (is_block_scalar_style(node) && multi_line) {
+    // The emitter put the node's own comment on the header already.
+    if (!emit_shapes::has_inline(node.comments)) text.insert(text.find('\n'), comment);
+  } else {
+    if (multi_line && !comment.empty()) return false;
+    text += comment;
+    if (ended_line) text += '\n';
+  }
+  add(start_at, replaced_end, std::move(text));
+  return true;
+}
+
+// Rule root-in-place: a root its own edits cannot reach is written whole in
+// its range, its directives, marker and comments around it kept.
+bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
+  // A block root's own comment stands on a line above its entries.
+  if (root.source || (emit_shapes::is_non_empty_block(root) && emit_shapes::has_inline(root.comments))) return false;
+  const std::string_view source = source_.text;
+  std::size_t at = local(root.source_start);
+  const std::string_view rest = source.substr(at);
+  if (root.source_start == root.source_end &&
+      (root.is_null() || rest.empty() || rest.starts_with("---") || rest.starts_with("..."))) {
+    // An empty document (or what replaced one): its content goes in after
+    // its marker line, or where the next token stands, which must begin
+    // its line; the comments around it stay as they are.
+    if (rest.starts_with("---")) at = line_end(source, at + 3);
+    if (at != line_start(source, at) || (at == source.size() && at > 0 && source[at - 1] != '\n')) return false;
+    NodeEmitter writer = emitter();
+    writer.emit_root_content(root);
+    add(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at), std::move(writer.output()));
+    return true;
+  }
+  if (root.comments.modified && (!head_matches(root, lo) || emit_shapes::has_foot(root.comments))) return false;
+  const bool own_line = first_on_line(source, at);
+  const std::size_t start = own_line ? line_start(source, at) : at;
+  NodeEmitter writer = emitter();
+  // A block collection cannot stand on the marker's line.
+  if (!own_line && emit_shapes::is_non_empty_block(root)) writer.output().push_back('\n');
+  writer.emit_root_content(root);
+  std::string text = std::move(writer.output());
+  const std::size_t end = past_empty_values(source, line_end(source, std::max(local(root.source_end), at + 1)), 0);
+  add(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), std::move(text));
+  return true;
+}
+
+bool SplicePlanner::plan_root(const YamlNode& root, std::uint32_t lo, std::uint32_t hi, bool file_root) {
+  file_root_ = file_root ? &root : nullptr;
+  root_ = &root;
+  const NodePlace place{lo, hi, false, false, 2, 0};
+  // A block root not itself marked finds its marked entries by itself:
+  // the tree is walked once.
+  const bool entries_only = emit_shapes::is_non_empty_block(root) && !root.comments.modified && !root.source &&
+                            has_place(root, place);
+  if (!entries_only && !needs_work(root)) return true;
+  if (root.source && !file_root) return false;
+  if (!has_place(root, place)) return false;
+  const std::size_t mark = checkpoint();
+  if (entries_only ? plan_block(root, place) : plan(root, place)) return true;
+  rollback(mark);
+  if (entries_only && !needs_work(root)) return true;
+  return rewrite_root(root, lo);
+}
+
+std::string SplicePlanner::apply() const {
+  std::vector<const Splice*> order;
+  order.reserve(splices_.size());
+  for (const Splice& splice : splices_) order.push_back(&splice);
+  std::stable_sort(order.begin(), order.end(), [](const Splice* a, const Splice* b) {
+    return a->start != b->start ? a->start < b->start : a->end < b->end;
+  });
+  const std::string_view source = source_.text;
+  const bool crlf = uses_crlf(source);
+  std::string out;
+  out.reserve(source.size() + 64);
+  std::size_t at = 0;
+  for (const Splice* splice : order) {
+    if (splice->start > at) out.append(source.substr(at, splice->start - at));
+    // Rule source-line-ending: new text takes the source's line breaks.
+    for (const char ch : splice->text) {
+      if (ch == '\n' && crlf) out.push_back('\r');
+      out.push_back(ch);
+    }
+    at = std::max<std::size_t>(at, splice->end);
+  }
+  out.append(source.substr(at));
+  return out;
+}
+
+std::optional<std::string> splice_documents(const SourceText& source, const std::vector<YamlNode>& roots,
+                                            encode::NullStyle null_style) {
+  SplicePlanner planner(source, null_style);
+  const std::uint32_t text_end = source.base + static_cast<std::uint32_t>(source.text.size());
+  std::uint32_t lo = source.base;
+  for (std::size_t i = 0; i < roots.size(); ++i) {
+    const bool next_placed = i + 1 < roots.size() && roots[i + 1].has_source_range() && roots[i + 1].source_start >= lo;
+    const std::uint32_t hi = next_placed ? roots[i + 1].source_start : text_end;
+    if (!planner.plan_root(roots[i], lo, hi, false)) return std::nullopt;
+    lo = std::max(lo, roots[i].source_end);
+  }
+  return planner.apply();
+}
+
+std::optional<std::string> splice_include(const SourceText& source, const YamlNode& boundary) {
+  SplicePlanner planner(source, encode::NullStyle::Keyword);
+  const std::uint32_t text_end = source.base + static_cast<std::uint32_t>(source.text.size());
+  if (!planner.plan_root(boundary, source.base, text_end, true)) return std::nullopt;
+  return planner.apply();
+}
+
+}  // namespace quendrile
