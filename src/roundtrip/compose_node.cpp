@@ -246,7 +246,10 @@ void set_end_from_children(YamlNode& node) {
     for (const YamlNode& item : seq->items) node.source_end = std::max(node.source_end, item.source_end);
   } else if (const auto* map = node.as_mapping()) {
     for (const NodePair& pair : map->pairs) {
-      node.source_end = std::max({node.source_end, pair.key.source_end, pair.value.source_end});
+      // An empty key stands at its ":" or "?", which is the mapping's text.
+      const bool indicator_key = pair.key.is_null() && pair.key.source_start == pair.key.source_end;
+      const std::uint32_t key_end = indicator_key ? pair.key.source_start + 1 : pair.key.source_end;
+      node.source_end = std::max({node.source_end, key_end, pair.value.source_end});
     }
   }
   node.end_offset = latest->end_offset;

@@ -76,6 +76,9 @@ class NodeEmitter {
   void emit_new_item(const YamlNode& item, std::uint32_t n);
   // A value or item written as nothing after its colon or dash.
   bool writes_empty(const YamlNode& node) const { return is_empty_value(node); }
+  // The output ends with a block scalar of keep chomping: an empty line
+  // written after it would join its value (rule kept-lines).
+  bool ends_with_kept_block() const { return kept_block_end_ == out_.size(); }
 
  private:
   std::uint32_t step() const { return settings_.indent == 0 ? 2 : settings_.indent; }
@@ -140,6 +143,10 @@ class NodeEmitter {
 // One document root as text with the settings of round-trip documents
 // (step 2, no width, source columns for sequences, double quotes).
 std::string render_node(const YamlNode& root, encode::NullStyle null_style);
+
+// A loaded block scalar that ended the input without a line break and whose
+// value would change once a line feed follows it (rule raw-unterminated).
+bool raw_changes_when_followed(const YamlNode& node);
 
 // The content of an included file: the boundary node written as what it
 // holds instead of its directive, with the included root's own anchor.

@@ -111,6 +111,14 @@ bool needs_indentation_indicator(std::string_view text) {
 
 }  // namespace
 
+bool raw_changes_when_followed(const YamlNode& node) {
+  const ScalarNode* scalar = node.as_scalar();
+  if (scalar == nullptr || !node.comments.has_texts()) return false;
+  const auto& raw = node.comments.raw();
+  if (!raw || raw->empty() || raw->back() == '\n' || raw->back() == '\r') return false;
+  return !unterminated_raw_reads_the_same(*raw, scalar->text);
+}
+
 void NodeEmitter::emit_scalar(const YamlNode& node, std::uint32_t b, BlockParent parent) {
   const ScalarNode& scalar = *node.as_scalar();
   if (emit_raw_block_scalar(node, parent)) return;
@@ -160,7 +168,7 @@ bool NodeEmitter::emit_raw_block_scalar(const YamlNode& node, BlockParent parent
   }
   if (!reusable) return false;
   const bool terminated = raw->back() == '\n' || raw->back() == '\r';
-  if (!terminated && !unterminated_raw_reads_the_same(*raw, node.as_scalar()->text)) return false;
+  if (raw_changes_when_followed(node)) return false;
   out_ += *raw;
   if (!terminated) trim_at_ = out_.size();
   if (raw_keeps_trailing_lines(*raw)) kept_block_end_ = out_.size();

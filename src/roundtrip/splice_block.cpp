@@ -24,6 +24,20 @@ const YamlNode& entry_head(const YamlNode& node, std::size_t i) {
   return node.as_mapping()->pairs[i].key;
 }
 
+// The node whose text ends entry i: its value, or the item.
+const YamlNode& entry_tail(const YamlNode& node, std::size_t i) {
+  if (const SequenceNode* sequence = node.as_sequence()) return sequence->items[i];
+  return node.as_mapping()->pairs[i].value;
+}
+
+// The last node in the text of a node: the tail of its last entry, down to
+// a node without entries.
+const YamlNode& last_in_text(const YamlNode& node) {
+  const YamlNode* at = &node;
+  while ((at->as_mapping() || at->as_sequence()) && entry_count(*at) > 0) at = &entry_tail(*at, entry_count(*at) - 1);
+  return *at;
+}
+
 // A node built after loading, standing nowhere in the text.
 bool is_new(const YamlNode& node) { return !node.has_source_range(); }
 
@@ -281,7 +295,12 @@ bool SplicePlanner::plan_block(const YamlNode& node, const NodePlace& place) {
     }
     std::string text = std::move(writer.output());
     const std::size_t at = line_end(source_.text, local(ends[kept - 1]));
-    if (at == source_.text.size() && !source_.text.ends_with('\n')) text.insert(0, "\n");
+    if (at == source_.text.size() && !source_.text.ends_with('\n') && !spliced_line_end_at(at)) {
+      // The line feed that now ends the loaded text must not join the value
+      // of a block scalar that ended it: then the parent writes it anew.
+      if (raw_changes_when_followed(last_in_text(entry_tail(node, kept - 1)))) return false;
+      text.insert(0, "\n");
+    }
     add(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at), std::move(text));
   }
   return true;

@@ -37,7 +37,11 @@ std::string inline_comment_text(const Comments& comments) {
 // value or an item on its key's or dash's line.
 bool after_indicator(std::string_view text, std::size_t at) {
   while (at > 0 && (text[at - 1] == ' ' || text[at - 1] == '\t')) --at;
-  return at > 0 && (text[at - 1] == ':' || text[at - 1] == '-');
+  if (at == 0) return false;
+  if (text[at - 1] == ':') return true;
+  // A dash alone, not the end of a "---" marker: a root there must not be
+  // written as nothing, which would leave an empty document.
+  return text[at - 1] == '-' && (at == 1 || text[at - 2] == ' ' || text[at - 2] == '\t' || text[at - 2] == '\n');
 }
 
 // The comment after a flow entry (and its ",") on its line is `text`.
@@ -51,6 +55,18 @@ bool flow_comment_follows(std::string_view source, std::size_t end, std::string_
 bool starts_with_indicator(std::string_view text) {
   if (text.empty() || (text[0] != '-' && text[0] != '?')) return false;
   return text.size() == 1 || text[1] == ' ' || text[1] == '\t' || text[1] == '\n' || text[1] == '\r';
+}
+
+// Rule kept-lines: the blank lines that follow a block scalar written with
+// keep chomping would join its value, so its splice takes them.
+std::size_t past_blank_lines(std::string_view text, std::size_t at) {
+  while (at < text.size() && (at == 0 || text[at - 1] == '\n')) {
+    const std::size_t next = text.find('\n', at);
+    const std::size_t stop = next == std::string_view::npos ? text.size() : next + 1;
+    if (!is_blank_line(text.substr(at, stop - at))) break;
+    at = stop;
+  }
+  return at;
 }
 
 bool uses_crlf(std::string_view text) {
@@ -71,6 +87,12 @@ NodeEmitter SplicePlanner::emitter() const {
 
 void SplicePlanner::add(std::uint32_t start, std::uint32_t end, std::string text) {
   splices_.push_back({start, end, std::move(text)});
+}
+
+bool SplicePlanner::spliced_line_end_at(std::size_t at) const {
+  return std::any_of(splices_.begin(), splices_.end(), [&](const Splice& splice) {
+    return splice.end == at && splice.text.ends_with('\n');
+  });
 }
 
 // Marks in the node's own file: a boundary below it is another file, and
@@ -102,11 +124,15 @@ bool SplicePlanner::has_place(const YamlNode& node, const NodePlace& place) cons
 // are still its head comments, so writing the node alone keeps them.
 bool SplicePlanner::head_matches(const YamlNode& node, std::uint32_t lo) const {
   const std::vector<HeadComment>& head = node.comments.head();
-  const std::size_t at = local(node.source_start);
-  if (!first_on_line(source_.text, at)) return head.empty();
+  const bool root = &node == root_;
+  std::size_t at = local(node.source_start);
+  if (!first_on_line(source_.text, at)) {
+    if (!root) return head.empty();
+    // A root on its marker's line: its head stands above the marker.
+    at = line_start(source_.text, at);
+  }
   std::size_t matched = 0;
   bool same = true;
-  const bool root = &node == root_;
   comment_lines_above(source_.text, at, lo >= source_.base ? local(lo) : 0, root, [&](std::string_view text) {
     ++matched;
     if (matched > head.size() || head[head.size() - matched].text != text) same = false;
@@ -170,6 +196,7 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
     writer.emit_node_in_place(node, place.b, BlockParent{place.parent_column, place.parent_column}, place.flow,
                               place.key);
   }
+  const bool kept_block = writer.ends_with_kept_block();
   std::string text = std::move(writer.output());
   const std::string_view source = source_.text;
   const std::size_t start = local(node.source_start);
@@ -231,6 +258,7 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
     text += comment;
     if (ended_line) text += '\n';
   }
+  if (kept_block) replaced_end = past_blank_lines(source, replaced_end);
   add(start_at, replaced_end, std::move(text));
   return true;
 }
@@ -243,8 +271,12 @@ bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
   const std::string_view source = source_.text;
   std::size_t at = local(root.source_start);
   const std::string_view rest = source.substr(at);
-  if (root.source_start == root.source_end &&
-      (root.is_null() || rest.empty() || rest.starts_with("---") || rest.starts_with("..."))) {
+  // An empty range holding no content is an empty document; a collection
+  // that began with an empty key (a lone ":") has one too, but content there.
+  const std::size_t content = skip_blanks(source, at);
+  const bool no_content = content == source.size() || source[content] == '\n' || source[content] == '\r' ||
+                          source[content] == '#' || rest.starts_with("---") || rest.starts_with("...");
+  if (root.source_start == root.source_end && no_content) {
     // An empty document (or what replaced one): its content goes in after
     // its marker line, or where the next token stands, which must begin
     // its line; the comments around it stay as they are.
@@ -262,8 +294,10 @@ bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
   // A block collection cannot stand on the marker's line.
   if (!own_line && emit_shapes::is_non_empty_block(root)) writer.output().push_back('\n');
   writer.emit_root_content(root);
+  const bool kept_block = writer.ends_with_kept_block();
   std::string text = std::move(writer.output());
-  const std::size_t end = past_empty_values(source, line_end(source, std::max(local(root.source_end), at + 1)), 0);
+  std::size_t end = past_empty_values(source, line_end(source, std::max(local(root.source_end), at + 1)), 0);
+  if (kept_block) end = past_blank_lines(source, end);
   add(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), std::move(text));
   return true;
 }
@@ -300,9 +334,11 @@ std::string SplicePlanner::apply() const {
   std::size_t at = 0;
   for (const Splice* splice : order) {
     if (splice->start > at) out.append(source.substr(at, splice->start - at));
-    // Rule source-line-ending: new text takes the source's line breaks.
-    for (const char ch : splice->text) {
-      if (ch == '\n' && crlf) out.push_back('\r');
+    // Rule source-line-ending: new text takes the source's line breaks; a
+    // raw block text reused from the source has them already.
+    for (std::size_t i = 0; i < splice->text.size(); ++i) {
+      const char ch = splice->text[i];
+      if (ch == '\n' && crlf && (i == 0 || splice->text[i - 1] != '\r')) out.push_back('\r');
       out.push_back(ch);
     }
     at = std::max<std::size_t>(at, splice->end);

@@ -35,8 +35,12 @@ ROADS = {
 STREAM_ROADS = {
     "plain": lambda text, option: quendrile.loads_all(text, option=option),
     "annotated": lambda text, option: quendrile.loads_all(text, option=option | OPT_ANNOTATED),
+    # A stream of comments alone is kept as one document without content,
+    # so that its text can be written back; it holds no value.
     "round trip": lambda text, option: [
-        document.to_dict() for document in quendrile.loads_all(text, option=option | OPT_ROUND_TRIP)],
+        document.to_dict()
+        for document in quendrile.loads_all(text, option=option | OPT_ROUND_TRIP)
+        if document.range() is not None],
 }
 
 

@@ -186,20 +186,20 @@ def _keep_before_blank(document):
     "source, edit, written",
     [
         # Markers and directives a root scalar held indented would start a line.
-        ("  --- a\n", _comment_root, '"--- a" # x\n'),
-        ("  ... a\n", _comment_root, '"... a" # x\n'),
-        ("   %YAML 1.2\n   --- text\n", _comment_root, '"%YAML 1.2 --- text" # x\n'),
+        ("  --- a\n", _comment_root, '  "--- a" # x\n'),
+        ("  ... a\n", _comment_root, '  "... a" # x\n'),
+        ("   %YAML 1.2\n   --- text\n", _comment_root, '   "%YAML 1.2 --- text" # x\n'),
         # An indicator alone after a colon or a dash would open a collection.
-        ("k:\n  ::\n", _add_entry, 'k:\n  ":":\nb: 1\n'),
+        ("k:\n  ::\n", _add_entry, 'k:\n  ::\nb: 1\n'),
         # A colon right after a flow opener would be an empty key's.
-        ("a: [ ::vector ]\n", _add_entry, 'a: ["::vector"]\nb: 1\n'),
+        ("a: [ ::vector ]\n", _add_entry, 'a: [ ::vector ]\nb: 1\n'),
         # A replaced root keeps the directives its tag needs, and its marker.
         ("%TAG !e! tag:example.com,2000:app/\n---\n!e!foo \"bar\"\n", _replace_root,
          "%TAG !e! tag:example.com,2000:app/\n---\n!e!foo {}\n"),
-        ("--- !!map\na: 1\n", _replace_root, "---\n!!map {}\n"),
+        ("--- !!map\na: 1\n", _replace_root, "--- !!map {}\n"),
         # None under a kept tag reads as the tag's empty text, as to_dict says.
         ("a: [!!str x, y]\n", _none_into_flow, "a: [!!str , y]\n"),
-        ("a: !!str x\n", lambda d: d.__setitem__("a", None), "a: !!str\n"),
+        ("a: !!str x\n", lambda d: d.__setitem__("a", None), "a: !!str \n"),
         # A kept block that ended the input without a line break, edited elsewhere.
         ("a: |+\n  x\n  ", _add_entry, "a: |\n  x\nb: 1\n"),
         ("a: |+\n  x", _add_entry, "a: |-\n  x\nb: 1\n"),
