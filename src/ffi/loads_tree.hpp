@@ -6,12 +6,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "ffi/binding/pending_exception.hpp"
 #include "ffi/loads_switches.hpp"
 #include "ffi/option_flags.hpp"
 #include "ffi/tag_hooks.hpp"
 #include "directives/anchor_index.hpp"
+#include "directives/load_checks.hpp"
 #include "roundtrip/ast.hpp"
 #include "scanner/padded_text.hpp"
 
@@ -22,9 +24,23 @@ namespace quendrile::ffi {
 // Releases the lock.
 PyResult<void> decoding_pre_pass(const PaddedText& text, const ReadingSwitches& switches);
 
+// What the load checks found in syntax trees, gathered without the lock and
+// delivered with it.
+struct TreeCheckFindings {
+  std::optional<DuplicateKeyFinding> duplicate;  // with duplicate_keys_error
+  std::vector<std::string> duplicate_warnings;   // with duplicate_keys_warn
+  std::vector<std::string> yaml11_warnings;      // with warn_yaml11
+};
+
+// Reads the trees only and touches no Python object.
+TreeCheckFindings find_tree_problems(std::span<const YamlNode> roots, const AnchorIndex& anchors,
+                                     const ReadingSwitches& switches);
+
 // Duplicate keys (an error, or a warning each), then the YAML 1.1 warnings.
-PyResult<void> run_tree_checks(std::span<const YamlNode> roots, const AnchorIndex& anchors,
-                               const ReadingSwitches& switches);
+PyResult<void> report_tree_problems(const TreeCheckFindings& findings);
+
+// Releases trees without the lock; they hold no Python object.
+void release_without_gil(std::vector<YamlNode>& roots) noexcept;
 
 // The first document, checked like the plain road checks it, validated
 // against `schema` when there is one, and converted to annotated objects;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ffi/binding/gil.hpp"
 #include "ffi/convert/encode.hpp"
 #include "ffi/errors/exception_classes.hpp"
 #include "ffi/errors/located.hpp"
@@ -36,9 +37,11 @@ PendingException schema_error(const SchemaViolation& violation) {
 
 PyResult<Value> schema_to_value(PyObject* schema) { return python_to_value(schema, EncodeContext{}); }
 
+// The walk reads only the tree and the schema's Value: no Python object.
 PyResult<void> raise_violation(const std::vector<YamlNode>& documents, const Value& schema, ResolverMode mode) {
   if (documents.empty()) return {};
-  const std::optional<SchemaViolation> violation = validate_document(documents.front(), schema, mode);
+  const std::optional<SchemaViolation> violation =
+      without_gil([&] { return validate_document(documents.front(), schema, mode); });
   if (violation) return std::unexpected(schema_error(*violation));
   return {};
 }
@@ -57,10 +60,12 @@ PyResult<void> validate_plain_document(const PaddedText& text, const Value& docu
                                        ResolverMode mode) {
   PyResult<Value> schema_value = schema_to_value(schema);
   if (!schema_value) return std::unexpected(std::move(schema_value.error()));
-  if (value_passes(document, *schema_value, mode)) return {};
-  auto composed = compose_all_with_comments(text);
+  if (without_gil([&] { return value_passes(document, *schema_value, mode); })) return {};
+  auto composed = without_gil([&] { return compose_all_with_comments(text); });
   if (!composed) return std::unexpected(scan_error_to_python(composed.error()));
-  return raise_violation(composed->roots, *schema_value, mode);
+  PyResult<void> passed = raise_violation(composed->roots, *schema_value, mode);
+  without_gil([&] { std::vector<YamlNode>().swap(composed->roots); });
+  return passed;
 }
 
 }  // namespace quendrile::ffi
