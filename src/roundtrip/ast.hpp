@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/span.hpp"
+#include "roundtrip/optional_text.hpp"
 #include "scanner/token.hpp"
 
 namespace quendrile {
@@ -100,8 +101,8 @@ struct YamlNode {
   // The fields that own memory come first and the plain numbers last, so
   // releasing a node reads as few of its cache lines as possible (the
   // printed form lists the fields in their documented order regardless).
-  std::optional<std::string> anchor;  // without "&"
-  std::optional<std::string> tag;     // as the scanner reports it ("!include", "!!str")
+  OptionalText anchor;  // without "&"
+  OptionalText tag;     // as the scanner reports it ("!include", "!!str")
   std::unique_ptr<IncludeSource> source;  // set only on nodes a directive produced
   std::vector<std::string> directives;    // root: text after "%" of each directive line
   Comments comments;
