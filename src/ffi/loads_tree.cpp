@@ -37,9 +37,17 @@ struct CheckedTrees {
   TreeCheckFindings findings;
 };
 
-// The text is scanned once; the plain decoder runs over those tokens with its
-// results dropped, so that syntax errors, complex keys and alias bombs fail
-// exactly as on the plain road, and the composer reads the same tokens.
+// Whether the plain decoder could refuse a text that composes: only through
+// the checks the composer does not make, which all need an alias ("*"), a
+// directive ("%") or the complex-key check.
+bool decoder_may_refuse_composed(std::string_view text, const ReadingSwitches& switches) {
+  return switches.decode.reject_complex_keys || text.find_first_of("*%") != std::string_view::npos;
+}
+
+// The text is scanned once and composed. The plain decoder runs over the
+// same tokens, its results dropped, wherever its verdict could differ, so
+// that syntax errors, complex keys and alias bombs fail exactly as on the
+// plain road (its error first, as the plain road would report it).
 // Comments are not collected: annotated objects carry none.
 PyResult<CheckedTrees> compose_checked(const PaddedText& text, const ReadingSwitches& switches) {
   DecodeSwitches checks;
@@ -48,11 +56,14 @@ PyResult<CheckedTrees> compose_checked(const PaddedText& text, const ReadingSwit
   auto composed = without_gil([&]() -> std::expected<CheckedTrees, Failure> {
     auto list = scan_tokens(text.view(), ScanOptions{});
     if (!list) return std::unexpected(LoadError{std::move(list.error().message), list.error().span});
-    if (auto decoded = decode_tokens(*list, switches.mode, checks); !decoded) {
-      return std::unexpected(std::move(decoded.error()));
-    }
     auto stream = compose_token_list(*list, true);
+    if (!stream || decoder_may_refuse_composed(text.view(), switches)) {
+      if (auto decoded = decode_tokens(*list, switches.mode, checks); !decoded) {
+        return std::unexpected(std::move(decoded.error()));
+      }
+    }
     if (!stream) return std::unexpected(std::move(stream.error()));
+    list = TokenList();
     CheckedTrees trees{std::move(stream->roots), {}, {}};
     // A text without "*" has no alias, so there is nothing to bind.
     if (text.view().find('*') != std::string_view::npos) trees.anchors = index_documents(trees.roots);

@@ -10,6 +10,7 @@
 
 #include "core/span.hpp"
 #include "roundtrip/optional_text.hpp"
+#include "roundtrip/text_list.hpp"
 #include "scanner/token.hpp"
 
 namespace quendrile {
@@ -104,7 +105,7 @@ struct YamlNode {
   OptionalText anchor;  // without "&"
   OptionalText tag;     // as the scanner reports it ("!include", "!!str")
   std::unique_ptr<IncludeSource> source;  // set only on nodes a directive produced
-  std::vector<std::string> directives;    // root: text after "%" of each directive line
+  TextList directives;    // root: text after "%" of each directive line
   Comments comments;
   // The node's first token after its properties: a scalar's first character
   // (quote or block indicator included), "[", "{", "-" or the first key of a

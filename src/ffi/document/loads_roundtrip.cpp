@@ -101,7 +101,11 @@ PyResult<Ref> loads_round_trip(std::string text, const ReadingSwitches& switches
     findings = without_gil([&] { return run_load_checks(record.documents, checks, any_alias); });
   } else {
     auto composed = without_gil([&]() -> std::expected<LoadFindings, ScanError> {
-      ComposeResult roots = compose_with_comments(PaddedText(text));
+      // The document keeps the text: it is padded for the scanner in place
+      // and taken back, never held twice.
+      PaddedText padded(std::move(text));
+      ComposeResult roots = compose_with_comments(padded);
+      text = std::move(padded).into_text();
       if (!roots) return std::unexpected(std::move(roots.error()));
       record.documents = std::move(*roots);
       return run_load_checks(record.documents, checks, text.find('*') != std::string::npos);
