@@ -41,7 +41,10 @@ struct CheckedTrees {
 // the checks the composer does not make, which all need an alias ("*"), a
 // directive ("%") or the complex-key check.
 bool decoder_may_refuse_composed(std::string_view text, const ReadingSwitches& switches) {
-  return switches.decode.reject_complex_keys || text.find_first_of("*%") != std::string_view::npos;
+  // Two scans of one byte each: find_first_of would test every byte against
+  // the set one call at a time.
+  return switches.decode.reject_complex_keys || text.find('*') != std::string_view::npos ||
+         text.find('%') != std::string_view::npos;
 }
 
 // The text is scanned once and composed. The plain decoder runs over the
