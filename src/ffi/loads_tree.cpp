@@ -19,10 +19,10 @@
 
 namespace quendrile::ffi {
 
-PyResult<void> decoding_pre_pass(const PaddedText& text, const ReadingSwitches& switches) {
+PyResult<void> decoding_pre_pass(std::string_view text, const ReadingSwitches& switches) {
   DecodeSwitches checks;
   checks.reject_complex_keys = switches.decode.reject_complex_keys;
-  auto decoded = without_gil([&] { return decode_stream(text, switches.mode, checks); });
+  auto decoded = without_gil([&] { return decode_stream(PaddedText(text), switches.mode, checks); });
   if (!decoded) return std::unexpected(load_error_to_python(decoded.error()));
   return {};
 }

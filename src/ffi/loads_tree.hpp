@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ffi/binding/pending_exception.hpp"
@@ -22,7 +23,7 @@ namespace quendrile::ffi {
 // The plain decoder over the whole text, results dropped: syntax errors,
 // complex keys and alias bombs fail exactly as they do on the plain road.
 // Releases the lock.
-PyResult<void> decoding_pre_pass(const PaddedText& text, const ReadingSwitches& switches);
+PyResult<void> decoding_pre_pass(std::string_view text, const ReadingSwitches& switches);
 
 // What the load checks found in syntax trees, gathered without the lock and
 // delivered with it.

@@ -47,7 +47,7 @@ PyResult<Ref> loads_with_directives(std::string text, const ReadingSwitches& swi
   const bool annotated = (option & OPT_ANNOTATED) != 0;
   const bool pre_pass = annotated || switches.decode.reject_complex_keys;
   if (pre_pass) {
-    if (PyResult<void> passed = decoding_pre_pass(PaddedText(text), switches); !passed) {
+    if (PyResult<void> passed = decoding_pre_pass(text, switches); !passed) {
       return std::unexpected(std::move(passed.error()));
     }
   }

@@ -93,9 +93,9 @@ PyResult<Ref> loads_round_trip(std::string text, const ReadingSwitches& switches
     if (!expanded) return std::unexpected(std::move(expanded.error()));
     record.documents = std::move(expanded->roots);
     bool any_alias = false;
-    for (const std::string& file_text : expanded->files.texts) {
+    for (std::string& file_text : expanded->files.texts) {
       any_alias = any_alias || file_text.find('*') != std::string::npos;
-      record.file_texts.emplace_back(file_text);
+      record.file_texts.emplace_back(std::move(file_text));
     }
     record.file_paths = std::move(expanded->files.files);
     findings = without_gil([&] { return run_load_checks(record.documents, checks, any_alias); });
