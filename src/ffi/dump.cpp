@@ -21,13 +21,6 @@
 namespace quendrile::ffi {
 namespace {
 
-PyResult<Ref> document_yaml_bytes(DocumentObject& document) {
-  PyResult<SharedBorrow> borrow = document.borrow.try_share();
-  if (!borrow) return std::unexpected(std::move(borrow.error()));
-  const std::string text = document_to_yaml(document.record);
-  return checked(PyBytes_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
-}
-
 PyResult<bool> holds_no_document(DocumentObject& document) {
   PyResult<SharedBorrow> borrow = document.borrow.try_share();
   if (!borrow) return std::unexpected(std::move(borrow.error()));

@@ -1,6 +1,8 @@
 #include "ffi/loads_tree.hpp"
 
 #include <span>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "decode/decoder.hpp"
@@ -17,54 +19,68 @@
 
 namespace quendrile::ffi {
 
-PyResult<void> decoding_pre_pass(const PaddedText& text, const ReadingSwitches& switches,
+PyResult<void> decoding_pre_pass(std::string_view text, const ReadingSwitches& switches,
                                  const std::optional<std::string>& root_path) {
   DecodeSwitches checks;
   checks.reject_complex_keys = switches.decode.reject_complex_keys;
-  auto decoded = without_gil([&] { return decode_stream(text, switches.mode, checks); });
+  auto decoded = without_gil([&] { return decode_stream(PaddedText(text), switches.mode, checks); });
   if (!decoded) return std::unexpected(load_error_to_python(decoded.error(), root_path));
   return {};
 }
 
 namespace {
 
-// The text scanned once, and the plain decoder run over those tokens with
-// its results dropped, so that syntax errors, complex keys and alias bombs
-// fail exactly as on the plain road. Comments are not collected: annotated
-// objects carry none. Pure text work: the interpreter lock is released
-// meanwhile.
-PyResult<TokenList> scan_and_pre_pass(const PaddedText& text, const ReadingSwitches& switches,
-                                      const std::optional<std::string>& root_path) {
+// The documents of a text composed, their aliases bound and the load checks
+// run, all without the lock; empty explicit documents are kept (a Null root).
+struct CheckedTrees {
+  std::vector<YamlNode> roots;
+  AnchorIndex anchors;
+  TreeCheckFindings findings;
+};
+
+// Whether the plain decoder could refuse a text that composes: only through
+// the checks the composer does not make, which all need an alias ("*"), a
+// directive ("%") or the complex-key check.
+bool decoder_may_refuse_composed(std::string_view text, const ReadingSwitches& switches) {
+  // Two scans of one byte each: find_first_of would test every byte against
+  // the set one call at a time.
+  return switches.decode.reject_complex_keys || text.find('*') != std::string_view::npos ||
+         text.find('%') != std::string_view::npos;
+}
+
+// The text is scanned once and composed. The plain decoder runs over the
+// same tokens, its results dropped, wherever its verdict could differ, so
+// that syntax errors, complex keys and alias bombs fail exactly as on the
+// plain road (its error first, as the plain road would report it).
+// Comments are not collected: annotated objects carry none. A failure names
+// `root_path` when there is one.
+PyResult<CheckedTrees> compose_checked(const PaddedText& text, const ReadingSwitches& switches,
+                                       const std::optional<std::string>& root_path) {
   DecodeSwitches checks;
   checks.reject_complex_keys = switches.decode.reject_complex_keys;
-  auto scanned = without_gil([&]() -> std::expected<TokenList, LoadError> {
+  using Failure = std::variant<LoadError, ScanError>;
+  auto composed = without_gil([&]() -> std::expected<CheckedTrees, Failure> {
     auto list = scan_tokens(text.view(), ScanOptions{});
     if (!list) return std::unexpected(LoadError{std::move(list.error().message), list.error().span});
-    if (auto decoded = decode_tokens(*list, switches.mode, checks); !decoded) {
-      return std::unexpected(std::move(decoded.error()));
+    auto stream = compose_token_list(*list, true);
+    if (!stream || decoder_may_refuse_composed(text.view(), switches)) {
+      if (auto decoded = decode_tokens(*list, switches.mode, checks); !decoded) {
+        return std::unexpected(std::move(decoded.error()));
+      }
     }
-    return std::move(*list);
+    if (!stream) return std::unexpected(std::move(stream.error()));
+    list = TokenList();
+    CheckedTrees trees{std::move(stream->roots), {}, {}};
+    // A text without "*" has no alias, so there is nothing to bind.
+    if (text.view().find('*') != std::string_view::npos) trees.anchors = index_documents(trees.roots);
+    trees.findings = find_tree_problems(trees.roots, trees.anchors, switches);
+    return trees;
   });
-  if (!scanned) return std::unexpected(load_error_to_python(scanned.error(), root_path));
-  return std::move(*scanned);
-}
-
-// The documents composed from the scanned tokens; empty explicit documents
-// are kept (a Null root).
-PyResult<std::vector<YamlNode>> compose_checked(const PaddedText& text, const ReadingSwitches& switches,
-                                                const std::optional<std::string>& root_path = std::nullopt) {
-  PyResult<TokenList> tokens = scan_and_pre_pass(text, switches, root_path);
-  if (!tokens) return std::unexpected(std::move(tokens.error()));
-  auto stream = compose_token_list(*tokens, true);
-  if (!stream) return std::unexpected(scan_error_to_python(stream.error(), root_path));
-  return std::move(stream->roots);
-}
-
-// What the aliases mean, each document on its own. A text without "*" has no
-// alias, so there is nothing to bind and the walk is skipped.
-AnchorIndex index_aliases(const PaddedText& text, std::span<const YamlNode> roots) {
-  if (text.view().find('*') == std::string_view::npos) return AnchorIndex();
-  return index_documents(roots);
+  if (composed) return std::move(*composed);
+  if (const auto* load_error = std::get_if<LoadError>(&composed.error())) {
+    return std::unexpected(load_error_to_python(*load_error, root_path));
+  }
+  return std::unexpected(scan_error_to_python(std::get<ScanError>(composed.error()), root_path));
 }
 
 }  // namespace
@@ -76,20 +92,32 @@ std::optional<std::string_view> file_of_finding(const Span& span, LoadFilePaths 
   return std::nullopt;
 }
 
-PyResult<void> run_tree_checks(std::span<const YamlNode> roots, const AnchorIndex& anchors,
-                               const ReadingSwitches& switches, LoadFilePaths files,
-                               const std::optional<std::string>& root_path) {
+TreeCheckFindings find_tree_problems(std::span<const YamlNode> roots, const AnchorIndex& anchors,
+                                     const ReadingSwitches& switches, LoadFilePaths files) {
   const ResolverMode mode = switches.mode;
+  TreeCheckFindings findings;
   if (switches.decode.duplicate_keys_error) {
-    if (auto finding = first_duplicate_key_in_documents(roots, mode, anchors)) {
-      return std::unexpected(
-          duplicate_key_error_to_python(*finding, file_of_finding(finding->span, files, root_path)));
-    }
+    findings.duplicate = first_duplicate_key_in_documents(roots, mode, anchors);
   } else if (switches.decode.duplicate_keys_warn) {
-    log_warnings(duplicate_key_warnings(roots, mode, anchors, files));
+    findings.duplicate_warnings = duplicate_key_warnings(roots, mode, anchors, files);
   }
-  if (switches.decode.warn_yaml11) log_warnings(yaml11_warnings(roots, mode, files));
+  if (switches.decode.warn_yaml11) findings.yaml11_warnings = yaml11_warnings(roots, mode, files);
+  return findings;
+}
+
+PyResult<void> report_tree_problems(const TreeCheckFindings& findings, LoadFilePaths files,
+                                    const std::optional<std::string>& root_path) {
+  if (findings.duplicate) {
+    return std::unexpected(duplicate_key_error_to_python(
+        *findings.duplicate, file_of_finding(findings.duplicate->span, files, root_path)));
+  }
+  log_warnings(findings.duplicate_warnings);
+  log_warnings(findings.yaml11_warnings);
   return {};
+}
+
+void release_without_gil(std::vector<YamlNode>& roots) noexcept {
+  without_gil([&] { std::vector<YamlNode>().swap(roots); });
 }
 
 PyResult<Ref> loads_annotated(std::string text, const ReadingSwitches& switches, OptionFlags option,
@@ -98,39 +126,42 @@ PyResult<Ref> loads_annotated(std::string text, const ReadingSwitches& switches,
   const PaddedText padded(std::move(text));
   // The first document is the first one written, even when it holds nothing
   // (None, as on the plain road).
-  PyResult<std::vector<YamlNode>> roots = compose_checked(padded, switches, root_path);
-  if (!roots) return std::unexpected(std::move(roots.error()));
-  if (roots->empty()) return Ref::borrow(Py_None);
-  const AnchorIndex anchors = index_aliases(padded, *roots);
-  if (PyResult<void> passed = run_tree_checks(*roots, anchors, switches, {}, root_path); !passed) {
+  PyResult<CheckedTrees> trees = compose_checked(padded, switches, root_path);
+  if (!trees) return std::unexpected(std::move(trees.error()));
+  if (trees->roots.empty()) return Ref::borrow(Py_None);
+  if (PyResult<void> passed = report_tree_problems(trees->findings, {}, root_path); !passed) {
     return std::unexpected(std::move(passed.error()));
   }
-  if (PyResult<void> valid = validate_with_schema(*roots, schema, switches.mode); !valid) {
+  if (PyResult<void> valid = validate_with_schema(trees->roots, schema, switches.mode); !valid) {
     return std::unexpected(std::move(valid.error()));
   }
   std::vector<std::string> file_names;
   if (root_path) file_names.push_back(*root_path);
-  return node_tree_to_annotated(roots->front(), std::move(file_names), switches.mode, hooks, anchors,
-                                (option & OPT_ANNOTATE_NUMBERS) != 0);
+  PyResult<Ref> converted = node_tree_to_annotated(trees->roots.front(), std::move(file_names), switches.mode,
+                                                   hooks, trees->anchors, (option & OPT_ANNOTATE_NUMBERS) != 0);
+  trees->anchors = AnchorIndex();
+  release_without_gil(trees->roots);
+  return converted;
 }
 
 PyResult<Ref> loads_all_annotated(std::string text, const ReadingSwitches& switches, OptionFlags option,
                                   const TagHooks& hooks) {
   const PaddedText padded(std::move(text));
-  PyResult<std::vector<YamlNode>> roots = compose_checked(padded, switches);
-  if (!roots) return std::unexpected(std::move(roots.error()));
-  const AnchorIndex anchors = index_aliases(padded, *roots);
-  if (PyResult<void> passed = run_tree_checks(*roots, anchors, switches); !passed) {
+  PyResult<CheckedTrees> trees = compose_checked(padded, switches, std::nullopt);
+  if (!trees) return std::unexpected(std::move(trees.error()));
+  if (PyResult<void> passed = report_tree_problems(trees->findings); !passed) {
     return std::unexpected(std::move(passed.error()));
   }
   PyResult<Ref> list = checked(PyList_New(0));
   if (!list) return list;
-  for (const YamlNode& root : *roots) {
-    PyResult<Ref> document =
-        node_tree_to_annotated(root, {}, switches.mode, hooks, anchors, (option & OPT_ANNOTATE_NUMBERS) != 0);
+  for (const YamlNode& root : trees->roots) {
+    PyResult<Ref> document = node_tree_to_annotated(root, {}, switches.mode, hooks, trees->anchors,
+                                                    (option & OPT_ANNOTATE_NUMBERS) != 0);
     if (!document) return document;
     if (PyList_Append(list->get(), document->get()) < 0) return python_error();
   }
+  trees->anchors = AnchorIndex();
+  release_without_gil(trees->roots);
   return list;
 }
 

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ffi/binding/pending_exception.hpp"
 #include "ffi/loads_switches.hpp"
@@ -22,20 +23,34 @@ namespace quendrile::ffi {
 // The plain decoder over the whole text, results dropped: syntax errors,
 // complex keys and alias bombs fail exactly as they do on the plain road.
 // Releases the lock. A failure names `root_path` when there is one.
-PyResult<void> decoding_pre_pass(const PaddedText& text, const ReadingSwitches& switches,
+PyResult<void> decoding_pre_pass(std::string_view text, const ReadingSwitches& switches,
                                  const std::optional<std::string>& root_path);
 
+// What the load checks found in syntax trees, gathered without the lock and
+// delivered with it. Findings in an included file name it (`files` by file
+// id).
+struct TreeCheckFindings {
+  std::optional<DuplicateKeyFinding> duplicate;  // with duplicate_keys_error
+  std::vector<std::string> duplicate_warnings;   // with duplicate_keys_warn
+  std::vector<std::string> yaml11_warnings;      // with warn_yaml11
+};
+
+// Reads the trees only and touches no Python object.
+TreeCheckFindings find_tree_problems(std::span<const YamlNode> roots, const AnchorIndex& anchors,
+                                     const ReadingSwitches& switches, LoadFilePaths files = {});
+
 // Duplicate keys (an error, or a warning each), then the YAML 1.1 warnings.
-// Findings in an included file name it (`files` by file id); a duplicate
-// key of the text itself names `root_path` when there is one.
-PyResult<void> run_tree_checks(std::span<const YamlNode> roots, const AnchorIndex& anchors,
-                               const ReadingSwitches& switches, LoadFilePaths files = {},
-                               const std::optional<std::string>& root_path = std::nullopt);
+// A duplicate key of the text itself names `root_path` when there is one.
+PyResult<void> report_tree_problems(const TreeCheckFindings& findings, LoadFilePaths files = {},
+                                    const std::optional<std::string>& root_path = std::nullopt);
 
 // The file a finding at `span` names: the included file it lies in, or the
 // root path.
 std::optional<std::string_view> file_of_finding(const Span& span, LoadFilePaths files,
                                                 const std::optional<std::string>& root_path);
+
+// Releases trees without the lock; they hold no Python object.
+void release_without_gil(std::vector<YamlNode>& roots) noexcept;
 
 // The first document, checked like the plain road checks it, validated
 // against `schema` when there is one, and converted to annotated objects;

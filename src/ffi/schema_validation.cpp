@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ffi/binding/gil.hpp"
 #include "ffi/errors/exception_classes.hpp"
 #include "ffi/errors/located.hpp"
 #include "ffi/schema_validation_convert.hpp"
@@ -34,10 +35,11 @@ PendingException schema_error(const SchemaViolation& violation) {
   return error;
 }
 
+// The walk reads only the tree and the schema: no Python object.
 PyResult<void> raise_violation(const std::vector<YamlNode>& documents, const Schema& schema, ResolverMode mode) {
   if (documents.empty()) return {};
   const std::optional<SchemaViolation> violation =
-      validate_document(documents.front(), schema.root, mode, schema.links);
+      without_gil([&] { return validate_document(documents.front(), schema.root, mode, schema.links); });
   if (violation) return std::unexpected(schema_error(*violation));
   return {};
 }
@@ -56,10 +58,12 @@ PyResult<void> validate_plain_document(const PaddedText& text, const Value& docu
                                        ResolverMode mode) {
   PyResult<Schema> converted = schema_from_python(schema);
   if (!converted) return std::unexpected(std::move(converted.error()));
-  if (value_passes(document, converted->root, mode, converted->links)) return {};
-  auto composed = compose_all_with_comments(text);
+  if (without_gil([&] { return value_passes(document, converted->root, mode, converted->links); })) return {};
+  auto composed = without_gil([&] { return compose_all_with_comments(text); });
   if (!composed) return std::unexpected(scan_error_to_python(composed.error()));
-  return raise_violation(composed->roots, *converted, mode);
+  PyResult<void> passed = raise_violation(composed->roots, *converted, mode);
+  without_gil([&] { std::vector<YamlNode>().swap(composed->roots); });
+  return passed;
 }
 
 }  // namespace quendrile::ffi

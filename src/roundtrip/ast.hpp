@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/span.hpp"
+#include "roundtrip/optional_text.hpp"
+#include "roundtrip/text_list.hpp"
 #include "scanner/token.hpp"
 
 namespace quendrile {
@@ -110,10 +112,10 @@ struct YamlNode {
   // The fields that own memory come first and the plain numbers last, so
   // releasing a node reads as few of its cache lines as possible (the
   // printed form lists the fields in their documented order regardless).
-  std::optional<std::string> anchor;  // without "&"; a directive's node has the directive's
-  std::optional<std::string> tag;     // as the scanner reports it ("!include", "!!str")
+  OptionalText anchor;  // without "&"; a directive's node has the directive's
+  OptionalText tag;     // as the scanner reports it ("!include", "!!str")
   std::unique_ptr<IncludeSource> source;  // set only on nodes a directive produced
-  std::vector<std::string> directives;    // root: text after "%" of each directive line
+  TextList directives;    // root: text after "%" of each directive line
   Comments comments;
   // The node's first token after its properties: a scalar's first character
   // (quote or block indicator included), "[", "{", "-" or the first key of a

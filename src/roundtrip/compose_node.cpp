@@ -241,7 +241,9 @@ void set_end_from_children(YamlNode& node) {
     node.source_end = node.span.offset;
     return;
   }
-  node.source_end = node.span.offset;
+  // A collection with entries holds at least its first character ("-",
+  // "[", "{" or a key's), even when its entries are empty.
+  node.source_end = node.span.offset + 1;
   if (const auto* seq = node.as_sequence()) {
     for (const YamlNode& item : seq->items) node.source_end = std::max(node.source_end, item.source_end);
   } else if (const auto* map = node.as_mapping()) {

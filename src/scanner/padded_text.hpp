@@ -31,6 +31,13 @@ class PaddedText {
 
   std::string_view view() const { return {storage_.data(), size_}; }
 
+  // The text without its padding, taken back out; no byte is copied.
+  std::string into_text() && {
+    storage_.resize(size_);
+    size_ = 0;
+    return std::move(storage_);
+  }
+
  private:
   // More than the small-string buffer holds, so the bytes are on the heap
   // and stay put when the string moves.

@@ -13,14 +13,35 @@ class BorrowFlag;
 // Shared access to a record (reads); released when the guard ends.
 class SharedBorrow {
  public:
-  SharedBorrow(SharedBorrow&& other) noexcept : flag_(std::exchange(other.flag_, nullptr)) {}
+  SharedBorrow(SharedBorrow&& other) noexcept
+      : flag_(std::exchange(other.flag_, nullptr)), ran_unlocked_(other.ran_unlocked_) {}
   SharedBorrow& operator=(SharedBorrow&&) = delete;
   ~SharedBorrow();
+
+  // Counts the borrow among those held by work running without the
+  // interpreter lock, for the guard's lifetime: meanwhile an edit from
+  // another thread waits for the borrow to end instead of failing, since it
+  // cannot be a re-entrant one. The guard must outlive the lock's release:
+  //   auto unlocked = borrow.unlocked();
+  //   text = without_gil([&] { ... });
+  class UnlockedShare {
+   public:
+    explicit UnlockedShare(SharedBorrow& borrow);
+    ~UnlockedShare();  // with the lock held
+    UnlockedShare(const UnlockedShare&) = delete;
+    UnlockedShare& operator=(const UnlockedShare&) = delete;
+
+   private:
+    BorrowFlag* flag_;
+  };
+  [[nodiscard]] UnlockedShare unlocked() { return UnlockedShare(*this); }
 
  private:
   friend class BorrowFlag;
   explicit SharedBorrow(BorrowFlag* flag) : flag_(flag) {}
+
   BorrowFlag* flag_;
+  bool ran_unlocked_ = false;  // an edit may be waiting for the end of this borrow
 };
 
 // Exclusive access to a record (edits); released when the guard ends.
@@ -39,21 +60,29 @@ class ExclusiveBorrow {
 // The shared/exclusive access flag of a record that Python code can reach
 // while an operation on it is under way (a callback, another thread while the
 // lock is released): reads share it, edits take it alone. A conflicting
-// request fails instead of waiting, which would deadlock on the same thread.
+// request fails instead of waiting, which would deadlock on the same thread;
+// only an edit that meets nothing but reads running without the lock (on
+// other threads, necessarily) waits for them to end.
 // All-zero bytes are the free state, so a flag in zero-filled object memory
 // is ready for use.
 class BorrowFlag {
  public:
   // RuntimeError "Already mutably borrowed" while an exclusive borrow is held.
   PyResult<SharedBorrow> try_share();
-  // RuntimeError "Already borrowed" while any borrow is held.
+  // RuntimeError "Already borrowed" while any borrow is held (but see above).
   PyResult<ExclusiveBorrow> try_exclusive();
+  // Called before a read that will run without the lock: while an edit of
+  // another thread waits for such reads to end, lets it go first, so that a
+  // thread writing the record again and again cannot starve it.
+  void yield_to_waiting_edits();
 
  private:
   friend class SharedBorrow;
   friend class ExclusiveBorrow;
   static constexpr std::int64_t kExclusive = -1;
   std::atomic<std::int64_t> state_{0};  // count of shared borrows, or kExclusive
+  std::atomic<std::int64_t> unlocked_{0};  // shared borrows now running without the lock
+  std::atomic<std::int32_t> waiting_edits_{0};
 };
 
 }  // namespace quendrile::ffi

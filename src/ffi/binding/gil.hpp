@@ -16,6 +16,19 @@ class GilRelease {
   GilRelease(const GilRelease&) = delete;
   GilRelease& operator=(const GilRelease&) = delete;
 
+  // Holds the lock again for its own lifetime, inside the released scope:
+  // for a step that must not race with Python code of other threads.
+  class Reacquire {
+   public:
+    explicit Reacquire(GilRelease& released) : released_(released) { PyEval_RestoreThread(released_.state_); }
+    ~Reacquire() { released_.state_ = PyEval_SaveThread(); }
+    Reacquire(const Reacquire&) = delete;
+    Reacquire& operator=(const Reacquire&) = delete;
+
+   private:
+    GilRelease& released_;
+  };
+
  private:
   PyThreadState* state_;
 };

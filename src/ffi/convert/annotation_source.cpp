@@ -5,6 +5,7 @@
 
 #include "decode/tags.hpp"
 #include "ffi/binding/lazy_class.hpp"
+#include "ffi/convert/scalar_source.hpp"
 #include "resolver/numbers.hpp"
 
 namespace quendrile::ffi {
@@ -28,10 +29,6 @@ PyResult<Ref> optional_str(const std::string* text) {
   if (text == nullptr) return Ref::borrow(Py_None);
   return make_str(*text);
 }
-
-// Positions are below 2**33, so they fit a long long, whose conversion has
-// the interpreter's fast path for one-digit values (the unsigned one has not).
-PyResult<Ref> number(std::uint64_t value) { return checked(PyLong_FromLongLong(static_cast<long long>(value))); }
 
 // The class behind `attribute` (looked up at its first need: a load that
 // makes no annotated scalar works without the package), which must derive
@@ -135,7 +132,7 @@ PyResult<std::optional<Ref>> Annotator::scalar(const YamlNode& node, const Scala
 // the record packed again) was most of the conversion's time.
 PyResult<Ref> Annotator::make(PyObject* cls, PyTypeObject* base, Ref value, const YamlNode& node,
                               ScalarStyle style) const {
-  PyResult<Ref> source = source_tuple(node, style);
+  PyResult<Ref> source = source_record(node, style);
   if (!source) return source;
   PyResult<Ref> arguments = checked(PyTuple_Pack(1, value.get()));
   if (!arguments) return arguments;
@@ -145,41 +142,24 @@ PyResult<Ref> Annotator::make(PyObject* cls, PyTypeObject* base, Ref value, cons
   return made;
 }
 
-PyResult<Ref> Annotator::source_tuple(const YamlNode& node, ScalarStyle style) const {
+PyResult<Ref> Annotator::source_record(const YamlNode& node, ScalarStyle style) const {
   const Span& span = node.span;
-  Ref file = Ref::borrow(span.file_id < file_objects_.size() ? file_objects_[span.file_id].get() : Py_None);
-  PyResult<Ref> fields[] = {line_number(span.line),
-                            number(std::uint64_t{span.column} + 1),
-                            std::move(file),
-                            line_number(node.end_line),
-                            number(std::uint64_t{node.end_column} + 1),
-                            style_names_[static_cast<std::size_t>(style)].clone(),
-                            optional_str(source_tag(node)),
-                            optional_str(node.source ? &node.source->target : nullptr),
-                            number(span.offset),
-                            number(node.end_offset)};
-  PyResult<Ref> tuple = checked(PyTuple_New(std::size(fields)));
-  if (!tuple) return tuple;
-  for (std::size_t i = 0; i < std::size(fields); ++i) {
-    if (!fields[i]) return std::unexpected(std::move(fields[i].error()));
-    PyTuple_SET_ITEM(tuple->get(), static_cast<Py_ssize_t>(i), fields[i]->release());
-  }
-  // Ints, strs and None cannot take part in a cycle, so the collector need
-  // not walk the record (it would untrack it at its first pass anyway, after
-  // walking every one of them once).
-  PyObject_GC_UnTrack(tuple->get());
-  return tuple;
-}
-
-PyResult<Ref> Annotator::line_number(std::uint32_t line) const {
-  if (line >= line_numbers_.size()) line_numbers_.resize(std::size_t{line} + 1);
-  Ref& cached = line_numbers_[line];
-  if (!cached) {
-    PyResult<Ref> made = number(std::uint64_t{line} + 1);
-    if (!made) return made;
-    cached = std::move(*made);
-  }
-  return cached.clone();
+  PyResult<Ref> source_tag_object = optional_str(source_tag(node));
+  if (!source_tag_object) return source_tag_object;
+  PyResult<Ref> target_object = optional_str(node.source ? &node.source->target : nullptr);
+  if (!target_object) return target_object;
+  ScalarSourceFields fields;
+  fields.line = span.line + 1;
+  fields.column = span.column + 1;
+  fields.end_line = node.end_line + 1;
+  fields.end_column = node.end_column + 1;
+  fields.offset = span.offset;
+  fields.end_offset = node.end_offset;
+  fields.file = span.file_id < file_objects_.size() ? file_objects_[span.file_id].get() : Py_None;
+  fields.style = style_names_[static_cast<std::size_t>(style)].get();
+  fields.source_tag = source_tag_object->get();
+  fields.source_target = target_object->get();
+  return new_scalar_source(fields);
 }
 
 }  // namespace quendrile::ffi

@@ -49,17 +49,12 @@ class Annotator {
   PyResult<Ref> make(PyObject* cls, PyTypeObject* base, Ref value, const YamlNode& node, ScalarStyle style) const;
 
   // The node's record in the order the classes keep it.
-  PyResult<Ref> source_tuple(const YamlNode& node, ScalarStyle style) const;
-
-  // The 1-based int of a 0-based line. Most scalars share their line with
-  // others (a key and its value) and end on it: one int serves them all.
-  PyResult<Ref> line_number(std::uint32_t line) const;
+  PyResult<Ref> source_record(const YamlNode& node, ScalarStyle style) const;
 
   std::vector<std::string> file_names_;
   std::vector<Ref> file_objects_;  // the names as str
   std::vector<Ref> style_names_;   // "plain", "single", ... by ScalarStyle
   Ref source_name_;                // "_source", the attribute holding the record
-  mutable std::vector<Ref> line_numbers_;  // by 0-based line, made on first use
   bool numbers_;
 };
 

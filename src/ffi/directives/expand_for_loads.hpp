@@ -19,8 +19,9 @@ struct ExpandedText {
   FileTable files;  // every text that took part, by file id
 };
 
-// Needs the interpreter lock: files are read, the environment is looked up
-// and callbacks run with it held.
+// Needs the interpreter lock; releases it while files are read, composed and
+// expanded, and takes it back for each environment lookup. Warnings and
+// callbacks run with it held.
 PyResult<ExpandedText> expand_for_loads(std::string_view text, const LoadOptions& options);
 
 }  // namespace quendrile::ffi

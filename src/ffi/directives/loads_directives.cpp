@@ -8,6 +8,7 @@
 #include "core/utf8_check.hpp"
 #include "decode/decoder.hpp"
 #include "directives/anchor_index.hpp"
+#include "ffi/binding/gil.hpp"
 #include "ffi/convert/annotate.hpp"
 #include "ffi/convert/node_convert.hpp"
 #include "ffi/directives/expand_for_loads.hpp"
@@ -21,7 +22,7 @@ namespace {
 // A text without "*" holds no alias, so it cannot expand beyond its size.
 bool has_alias(std::string_view text) { return text.find('*') != std::string_view::npos; }
 
-// The decoding checks over every file read for the load, with the lock held;
+// The decoding checks over every file read for the load, without the lock;
 // a failure names its file. File 0 is the text itself, checked already.
 // Without the full checks only texts with aliases are decoded, for the
 // alias budget.
@@ -30,8 +31,7 @@ PyResult<void> check_included_texts(const FileTable& files, const ReadingSwitche
   checks.reject_complex_keys = switches.decode.reject_complex_keys;
   for (std::size_t id = 1; id < files.texts.size(); ++id) {
     if (!full_checks && !has_alias(files.texts[id])) continue;
-    const PaddedText padded(files.texts[id]);
-    auto decoded = decode_stream(padded, switches.mode, checks);
+    auto decoded = without_gil([&] { return decode_stream(PaddedText(files.texts[id]), switches.mode, checks); });
     if (!decoded) return std::unexpected(load_error_to_python(decoded.error(), files.files[id]));
   }
   return {};
@@ -55,7 +55,7 @@ PyResult<Ref> loads_with_directives(std::string text, const ReadingSwitches& swi
   // text with aliases takes it, whatever the options.
   const bool full_checks = annotated || switches.decode.reject_complex_keys;
   if (full_checks || has_alias(text)) {
-    if (PyResult<void> passed = decoding_pre_pass(PaddedText(text), switches, options.root_path); !passed) {
+    if (PyResult<void> passed = decoding_pre_pass(text, switches, options.root_path); !passed) {
       return std::unexpected(std::move(passed.error()));
     }
   }
@@ -64,22 +64,30 @@ PyResult<Ref> loads_with_directives(std::string text, const ReadingSwitches& swi
   if (PyResult<void> passed = check_included_texts(expanded->files, switches, full_checks); !passed) {
     return std::unexpected(std::move(passed.error()));
   }
-  const std::vector<YamlNode>& roots = expanded->roots;
+  std::vector<YamlNode>& roots = expanded->roots;
   if (roots.empty()) return Ref::borrow(Py_None);
-  const AnchorIndex anchors = index_aliases(expanded->files, roots);
-  if (PyResult<void> passed = run_tree_checks(roots, anchors, switches, expanded->files.files, options.root_path);
-      !passed) {
+  AnchorIndex anchors;
+  const TreeCheckFindings findings = without_gil([&] {
+    anchors = index_aliases(expanded->files, roots);
+    return find_tree_problems(roots, anchors, switches, expanded->files.files);
+  });
+  if (PyResult<void> passed = report_tree_problems(findings, expanded->files.files, options.root_path); !passed) {
     return std::unexpected(std::move(passed.error()));
   }
   if (PyResult<void> valid = validate_with_schema(roots, schema, switches.mode); !valid) {
     return std::unexpected(std::move(valid.error()));
   }
-  if (!annotated) return node_tree_to_python(roots.front(), switches.mode, hooks, anchors);
-  std::vector<std::string> file_names;
-  file_names.reserve(expanded->files.files.size());
-  for (const std::string& path : expanded->files.files) file_names.push_back(utf8_lossy(path));
-  return node_tree_to_annotated(roots.front(), std::move(file_names), switches.mode, hooks, anchors,
-                                (option & OPT_ANNOTATE_NUMBERS) != 0);
+  PyResult<Ref> converted = [&] {
+    if (!annotated) return node_tree_to_python(roots.front(), switches.mode, hooks, anchors);
+    std::vector<std::string> file_names;
+    file_names.reserve(expanded->files.files.size());
+    for (const std::string& path : expanded->files.files) file_names.push_back(utf8_lossy(path));
+    return node_tree_to_annotated(roots.front(), std::move(file_names), switches.mode, hooks, anchors,
+                                  (option & OPT_ANNOTATE_NUMBERS) != 0);
+  }();
+  anchors = AnchorIndex();
+  release_without_gil(roots);
+  return converted;
 }
 
 }  // namespace quendrile::ffi

@@ -8,6 +8,7 @@
 #include "directives/anchor_index.hpp"
 #include "ffi/binding/args.hpp"
 #include "ffi/binding/entry.hpp"
+#include "ffi/binding/gil.hpp"
 #include "ffi/convert/alias_cache.hpp"
 #include "ffi/convert/node_convert.hpp"
 #include "ffi/document/document_items.hpp"
@@ -48,13 +49,24 @@ PyObject* document_keys(PyObject* self, PyObject*) {
   });
 }
 
+}  // namespace
+
+PyResult<Ref> document_yaml_bytes(DocumentObject& document) {
+  document.borrow.yield_to_waiting_edits();
+  PyResult<SharedBorrow> borrow = document.borrow.try_share();
+  if (!borrow) return std::unexpected(std::move(borrow.error()));
+  std::string text;
+  {
+    const auto unlocked = borrow->unlocked();
+    text = without_gil([&] { return document_to_yaml(document.record); });
+  }
+  return checked(PyBytes_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
+}
+
+namespace {
+
 PyObject* document_to_yaml_method(PyObject* self, PyObject*) {
-  return run_entry([&]() -> PyResult<Ref> {
-    PyResult<SharedBorrow> borrow = borrow_of(self).try_share();
-    if (!borrow) return std::unexpected(std::move(borrow.error()));
-    const std::string text = document_to_yaml(record_of(self));
-    return checked(PyBytes_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
-  });
+  return run_entry([&]() -> PyResult<Ref> { return document_yaml_bytes(*reinterpret_cast<DocumentObject*>(self)); });
 }
 
 constexpr std::array<Parameter, 1> kPathParameter = {{{"path", true}}};

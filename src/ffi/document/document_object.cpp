@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ffi/binding/args.hpp"
+#include "ffi/binding/gil.hpp"
 #include "ffi/binding/type_builder.hpp"
 #include "ffi/document/document_items.hpp"
 #include "roundtrip/node_paths.hpp"
@@ -15,7 +16,17 @@ namespace {
 void document_dealloc(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
   auto* document = reinterpret_cast<DocumentObject*>(self);
-  document->record.~DocumentRecord();  // trees are released without recursion
+  // Trees are released without recursion, and without the lock when they
+  // are large: the record holds no Python object, and nothing else can
+  // reach it any more.
+  const auto release = [document] { document->record.~DocumentRecord(); };
+  constexpr std::size_t kReleaseUnlockedFrom = 64 * 1024;
+  const std::optional<std::string>& text = document->record.source_text;
+  if (text && text->size() >= kReleaseUnlockedFrom) {
+    without_gil(release);
+  } else {
+    release();
+  }
   document->borrow.~BorrowFlag();
   document->caches.~DocumentCaches();
   type->tp_free(self);

@@ -44,6 +44,10 @@ DocumentObject* as_document(PyObject* object);
 // The exclusive borrow of every edit of the trees.
 PyResult<ExclusiveBorrow> begin_edit(DocumentObject& document);
 
+// The stream's YAML text as bytes (to_yaml, and dumps of a document); the
+// text is made without the interpreter lock.
+PyResult<Ref> document_yaml_bytes(DocumentObject& document);
+
 // Whether some node of the stream is an alias (asked once, then kept).
 bool document_holds_aliases(DocumentObject& document);
 

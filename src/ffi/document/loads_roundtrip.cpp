@@ -1,6 +1,8 @@
 #include "ffi/document/loads_roundtrip.hpp"
 
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "ffi/directives/expand_for_loads.hpp"
 #include "ffi/document/document_object.hpp"
 #include "ffi/errors/duplicate_key.hpp"
+#include "ffi/binding/gil.hpp"
 #include "ffi/errors/located.hpp"
 #include "ffi/loads_tree.hpp"
 #include "ffi/null_style.hpp"
@@ -30,24 +33,43 @@ struct LoadChecks {
   bool dup_warn = false;
 };
 
+struct LoadFindings {
+  std::vector<std::string> yaml11_warnings;
+  std::optional<DuplicateKeyFinding> duplicate;
+  std::vector<std::string> duplicate_warnings;
+};
+
 // The YAML 1.1 warnings, then the rewrite to 1.2, then the duplicate keys.
 // A text without "*" has no alias to bind, so the anchor walk is skipped.
-PyResult<void> run_load_checks(std::span<YamlNode> roots, const LoadChecks& checks, bool any_alias,
-                               LoadFilePaths files = {}, const std::optional<std::string>& root_path = std::nullopt) {
-  if (checks.warn11) log_warnings(yaml11_warnings(roots, checks.mode, files));
+// Touches no Python object: the findings are delivered afterwards.
+LoadFindings run_load_checks(std::span<YamlNode> roots, const LoadChecks& checks, bool any_alias,
+                             LoadFilePaths files = {}) {
+  LoadFindings findings;
+  if (checks.warn11) findings.yaml11_warnings = yaml11_warnings(roots, checks.mode, files);
   if (checks.upgrade) {
     for (YamlNode& root : roots) upgrade_to_yaml12(root, checks.mode);
   }
-  if (!checks.dup_error && !checks.dup_warn) return {};
+  if (!checks.dup_error && !checks.dup_warn) return findings;
   const AnchorIndex anchors = any_alias ? index_documents(roots) : AnchorIndex();
   if (checks.dup_error) {
-    if (auto finding = first_duplicate_key_in_documents(roots, checks.mode, anchors)) {
-      return std::unexpected(
-          duplicate_key_error_to_python(*finding, file_of_finding(finding->span, files, root_path)));
-    }
+    findings.duplicate = first_duplicate_key_in_documents(roots, checks.mode, anchors);
   } else {
-    log_warnings(duplicate_key_warnings(roots, checks.mode, anchors, files));
+    findings.duplicate_warnings = duplicate_key_warnings(roots, checks.mode, anchors, files);
   }
+  return findings;
+}
+
+// In the order the checks ran: the warnings of a check before the error of
+// a later one.
+// A duplicate key of the text itself names `root_path` when there is one.
+PyResult<void> report_load_findings(const LoadFindings& findings, LoadFilePaths files,
+                                    const std::optional<std::string>& root_path) {
+  log_warnings(findings.yaml11_warnings);
+  if (findings.duplicate) {
+    return std::unexpected(duplicate_key_error_to_python(
+        *findings.duplicate, file_of_finding(findings.duplicate->span, files, root_path)));
+  }
+  log_warnings(findings.duplicate_warnings);
   return {};
 }
 
@@ -55,7 +77,7 @@ PyResult<void> run_load_checks(std::span<YamlNode> roots, const LoadChecks& chec
 PyResult<void> complex_key_pre_pass(const std::string& text, const ReadingSwitches& switches,
                                     const std::optional<std::string>& root_path) {
   if (!switches.decode.reject_complex_keys) return {};
-  return decoding_pre_pass(PaddedText(text), switches, root_path);
+  return decoding_pre_pass(text, switches, root_path);
 }
 
 DocumentRecord record_with_settings(OptionFlags option, encode::NullStyle nulls, ResolverMode mode) {
@@ -79,29 +101,40 @@ PyResult<Ref> loads_round_trip(std::string text, const ReadingSwitches& switches
   if (PyResult<void> passed = complex_key_pre_pass(text, switches, options.root_path); !passed) {
     return std::unexpected(std::move(passed.error()));
   }
-  bool any_alias = false;
+  const LoadChecks checks{switches.mode, record.upgrade_1_1, switches.decode.warn_yaml11,
+                          switches.decode.duplicate_keys_error, switches.decode.duplicate_keys_warn};
+  LoadFindings findings;
   if (includes_enabled(option)) {
     PyResult<ExpandedText> expanded = expand_for_loads(text, options);
     if (!expanded) return std::unexpected(std::move(expanded.error()));
     record.documents = std::move(expanded->roots);
-    for (const std::string& file_text : expanded->files.texts) {
+    bool any_alias = false;
+    for (std::string& file_text : expanded->files.texts) {
       any_alias = any_alias || file_text.find('*') != std::string::npos;
-      record.file_texts.emplace_back(file_text);
+      record.file_texts.emplace_back(std::move(file_text));
     }
     record.file_paths = std::move(expanded->files.files);
+    findings = without_gil([&] { return run_load_checks(record.documents, checks, any_alias, record.file_paths); });
   } else {
-    ComposeResult roots = compose_with_comments(PaddedText(text));
-    if (!roots) return std::unexpected(scan_error_to_python(roots.error(), options.root_path));
-    record.documents = std::move(*roots);
-    any_alias = text.find('*') != std::string::npos;
+    auto composed = without_gil([&]() -> std::expected<LoadFindings, ScanError> {
+      // The document keeps the text: it is padded for the scanner in place
+      // and taken back, never held twice.
+      PaddedText padded(std::move(text));
+      ComposeResult roots = compose_with_comments(padded);
+      text = std::move(padded).into_text();
+      if (!roots) return std::unexpected(std::move(roots.error()));
+      record.documents = std::move(*roots);
+      return run_load_checks(record.documents, checks, text.find('*') != std::string::npos);
+    });
+    if (!composed) return std::unexpected(scan_error_to_python(composed.error(), options.root_path));
+    findings = std::move(*composed);
   }
-  const LoadChecks checks{switches.mode, record.upgrade_1_1, switches.decode.warn_yaml11,
-                          switches.decode.duplicate_keys_error, switches.decode.duplicate_keys_warn};
-  if (PyResult<void> passed = run_load_checks(record.documents, checks, any_alias, record.file_paths, options.root_path);
-      !passed) {
+  if (PyResult<void> passed = report_load_findings(findings, record.file_paths, options.root_path); !passed) {
+    release_without_gil(record.documents);
     return std::unexpected(std::move(passed.error()));
   }
   if (PyResult<void> valid = validate_with_schema(record.documents, schema, switches.mode); !valid) {
+    release_without_gil(record.documents);
     return std::unexpected(std::move(valid.error()));
   }
   record.source_text = std::move(text);
@@ -112,7 +145,7 @@ PyResult<Ref> loads_all_round_trip(std::string text, const ReadingSwitches& swit
   if (PyResult<void> passed = complex_key_pre_pass(text, switches, std::nullopt); !passed) {
     return std::unexpected(std::move(passed.error()));
   }
-  auto stream = compose_all_with_comments(PaddedText(text));
+  auto stream = without_gil([&] { return compose_all_with_comments(PaddedText(text)); });
   if (!stream) return std::unexpected(scan_error_to_python(stream.error()));
   const bool strict = (option & OPT_PYYAML_COMPAT) != 0;
   const ResolverMode base = strict ? ResolverMode::Yaml11Strict
@@ -147,7 +180,9 @@ PyResult<Ref> loads_all_round_trip(std::string text, const ReadingSwitches& swit
                             (option & OPT_YAML_1_1_WARN) != 0 && mode != ResolverMode::Yaml12,
                             switches.decode.duplicate_keys_error, switches.decode.duplicate_keys_warn};
     const bool any_alias = slice.find('*') != std::string::npos;
-    if (PyResult<void> passed = run_load_checks(std::span(&roots[i], 1), checks, any_alias); !passed) {
+    const LoadFindings findings =
+        without_gil([&] { return run_load_checks(std::span(&roots[i], 1), checks, any_alias); });
+    if (PyResult<void> passed = report_load_findings(findings, {}, std::nullopt); !passed) {
       return std::unexpected(std::move(passed.error()));
     }
     PyResult<encode::NullStyle> nulls = null_style_option(option);

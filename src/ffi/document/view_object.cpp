@@ -4,6 +4,7 @@
 
 #include "ffi/binding/args.hpp"
 #include "ffi/binding/entry.hpp"
+#include "ffi/binding/gil.hpp"
 #include "ffi/binding/type_builder.hpp"
 #include "ffi/convert/node_convert.hpp"
 #include "ffi/document/item_access.hpp"
@@ -100,9 +101,15 @@ PyObject* view_walk(PyObject* self, PyObject*) {
 
 PyObject* view_to_yaml(PyObject* self, PyObject*) {
   return run_entry([&]() -> PyResult<Ref> {
+    document_of(handle_of(self)).borrow.yield_to_waiting_edits();
     PyResult<HandleRead> read = read_view(self);
     if (!read) return std::unexpected(std::move(read.error()));
-    const std::string text = render_node(*read->node, read->owner.record.null_style);
+    std::string text;
+    {
+      const auto handle_unlocked = read->handle.unlocked();
+      const auto document_unlocked = read->document.unlocked();
+      text = without_gil([&] { return render_node(*read->node, read->owner.record.null_style); });
+    }
     return checked(PyBytes_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
   });
 }
