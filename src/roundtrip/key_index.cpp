@@ -25,7 +25,7 @@ KeyIndex::KeyIndex(const MappingNode& mapping, ResolverMode mode, bool timestamp
 }
 
 void KeyIndex::add(const NodePair& pair, std::size_t position) {
-  if (!key_loads_as_text(pair.key, mode_, timestamps_)) ++other_keys_;
+  if (other_keys_ && !key_loads_as_text(pair.key, mode_, timestamps_)) ++*other_keys_;
   const ScalarNode* key = pair.key.as_scalar();
   if (key == nullptr) return;
   std::uint32_t count = 1;
@@ -57,8 +57,13 @@ std::size_t KeyIndex::position_of_last(const MappingNode& mapping, std::string_v
   return at;
 }
 
-std::optional<std::size_t> KeyIndex::distinct_keys() const {
-  if (other_keys_ > 0) return std::nullopt;
+std::optional<std::size_t> KeyIndex::distinct_keys(const MappingNode& mapping) {
+  if (!other_keys_) {
+    other_keys_ = static_cast<std::size_t>(std::count_if(mapping.pairs.begin(), mapping.pairs.end(), [&](const NodePair& pair) {
+      return !key_loads_as_text(pair.key, mode_, timestamps_);
+    }));
+  }
+  if (*other_keys_ > 0) return std::nullopt;
   return by_text_.size();
 }
 
@@ -69,7 +74,7 @@ void KeyIndex::erase(MappingNode& mapping, std::span<const std::size_t> position
   std::vector<std::pair<std::string, std::uint32_t>> orphaned;
   for (const std::size_t position : positions) {
     const NodePair& pair = mapping.pairs[position];
-    if (!key_loads_as_text(pair.key, mode_, timestamps_)) --other_keys_;
+    if (other_keys_ && !key_loads_as_text(pair.key, mode_, timestamps_)) --*other_keys_;
     if (const ScalarNode* key = pair.key.as_scalar()) {
       auto found = by_text_.find(key->text);
       if (found == by_text_.end()) {  // an earlier erasure took its last entry

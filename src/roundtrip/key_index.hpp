@@ -45,7 +45,7 @@ class KeyIndex {
 
   // The number of distinct keys when every key loads as its text; none when
   // some key would have to be converted to be compared.
-  std::optional<std::size_t> distinct_keys() const;
+  std::optional<std::size_t> distinct_keys(const MappingNode& mapping);
 
   // After an entry was appended to the mapping.
   void appended(const MappingNode& mapping);
@@ -59,9 +59,14 @@ class KeyIndex {
   // Re-indexes a text whose last entry went while others remain.
   void find_new_last(const MappingNode& mapping, std::string_view text, std::uint32_t count);
 
+  struct TextHash {
+    std::size_t operator()(std::string_view text) const { return hash_text(text, process_hash_seed()); }
+  };
   // Keys are views of the text of each `last` entry's key node.
-  absl::flat_hash_map<std::string_view, Entries, SeededStringHash, StringEqual> by_text_;
-  std::size_t other_keys_ = 0;  // keys that do not load as their text
+  absl::flat_hash_map<std::string_view, Entries, TextHash, StringEqual> by_text_;
+  // Keys that do not load as their text, counted on first need (resolving
+  // every key costs more than indexing it).
+  std::optional<std::size_t> other_keys_;
   ResolverMode mode_;
   bool timestamps_;
 };

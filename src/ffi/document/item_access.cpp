@@ -201,8 +201,8 @@ PyResult<Ref> lookup_item(PyObject* document, const HandlePath& path, const Yaml
 }
 
 PyResult<Ref> collect_keys(const MappingNode& mapping, const DocumentRecord& record, LazyAnchors& anchors) {
-  if (const KeyIndex* index = key_index_of(record, mapping)) {
-    if (const std::optional<std::size_t> distinct = index->distinct_keys()) return text_keys(mapping, *distinct);
+  if (KeyIndex* index = key_index_of(record, mapping)) {
+    if (const std::optional<std::size_t> distinct = index->distinct_keys(mapping)) return text_keys(mapping, *distinct);
   }
   PyResult<Ref> keys = checked(PyList_New(0));
   if (!keys) return keys;
@@ -225,8 +225,8 @@ PyResult<Ref> collect_keys(const MappingNode& mapping, const DocumentRecord& rec
 }
 
 PyResult<Py_ssize_t> count_keys(const MappingNode& mapping, const DocumentRecord& record, LazyAnchors& anchors) {
-  if (const KeyIndex* index = key_index_of(record, mapping)) {
-    if (const std::optional<std::size_t> distinct = index->distinct_keys()) return static_cast<Py_ssize_t>(*distinct);
+  if (KeyIndex* index = key_index_of(record, mapping)) {
+    if (const std::optional<std::size_t> distinct = index->distinct_keys(mapping)) return static_cast<Py_ssize_t>(*distinct);
   }
   PyResult<Ref> keys = collect_keys(mapping, record, anchors);
   if (!keys) return std::unexpected(std::move(keys.error()));
