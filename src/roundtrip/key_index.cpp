@@ -21,10 +21,10 @@ bool key_loads_as_text(const YamlNode& key, ResolverMode mode, bool timestamps) 
 KeyIndex::KeyIndex(const MappingNode& mapping, ResolverMode mode, bool timestamps)
     : mode_(mode), timestamps_(timestamps) {
   by_text_.reserve(mapping.pairs.size());
-  for (std::size_t i = 0; i < mapping.pairs.size(); ++i) add(mapping.pairs[i], i);
+  for (std::size_t i = 0; i < mapping.pairs.size(); ++i) add(mapping.pairs[i], mapping.pairs.slot_of(i));
 }
 
-void KeyIndex::add(const NodePair& pair, std::size_t position) {
+void KeyIndex::add(const NodePair& pair, std::size_t slot) {
   if (other_keys_ && !key_loads_as_text(pair.key, mode_, timestamps_)) ++*other_keys_;
   const ScalarNode* key = pair.key.as_scalar();
   if (key == nullptr) return;
@@ -34,7 +34,7 @@ void KeyIndex::add(const NodePair& pair, std::size_t position) {
     count += found->second.count;
     by_text_.erase(found);
   }
-  by_text_.emplace(std::string_view(key->text), Entries{&pair, static_cast<std::uint32_t>(position), count});
+  by_text_.emplace(std::string_view(key->text), Entries{&pair, static_cast<std::uint32_t>(slot), count});
 }
 
 const KeyIndex::Entries* KeyIndex::find(std::string_view text) const {
@@ -44,17 +44,9 @@ const KeyIndex::Entries* KeyIndex::find(std::string_view text) const {
 
 std::size_t KeyIndex::position_of_last(const MappingNode& mapping, std::string_view text) {
   Entries& entries = by_text_.find(text)->second;
-  std::size_t at = std::min<std::size_t>(entries.position, mapping.pairs.size() - 1);
-  while (&mapping.pairs[at] != entries.last) {
-    if (at == 0) {  // moved some other way: look everywhere
-      for (at = mapping.pairs.size(); &mapping.pairs[--at] != entries.last;) {
-      }
-      break;
-    }
-    --at;
-  }
-  entries.position = static_cast<std::uint32_t>(at);
-  return at;
+  const auto [position, slot] = mapping.pairs.locate(entries.last, entries.slot);
+  entries.slot = static_cast<std::uint32_t>(slot);
+  return position;
 }
 
 std::optional<std::size_t> KeyIndex::distinct_keys(const MappingNode& mapping) {
@@ -67,7 +59,7 @@ std::optional<std::size_t> KeyIndex::distinct_keys(const MappingNode& mapping) {
   return by_text_.size();
 }
 
-void KeyIndex::appended(const MappingNode& mapping) { add(mapping.pairs.back(), mapping.pairs.size() - 1); }
+void KeyIndex::appended(const MappingNode& mapping) { add(mapping.pairs.back(), mapping.pairs.slot_count() - 1); }
 
 void KeyIndex::erase(MappingNode& mapping, std::span<const std::size_t> positions) {
   // Texts that lose their last entry but keep others, with the count left.
@@ -88,7 +80,7 @@ void KeyIndex::erase(MappingNode& mapping, std::span<const std::size_t> position
         --found->second.count;
       }
     }
-    mapping.pairs.erase(mapping.pairs.begin() + static_cast<std::ptrdiff_t>(position));
+    mapping.pairs.erase_at(position);
   }
   for (const auto& [text, count] : orphaned) {
     if (count > 0) find_new_last(mapping, text, count);
@@ -99,7 +91,8 @@ void KeyIndex::find_new_last(const MappingNode& mapping, std::string_view text, 
   for (std::size_t i = mapping.pairs.size(); i-- > 0;) {
     const ScalarNode* key = mapping.pairs[i].key.as_scalar();
     if (key == nullptr || key->text != text) continue;
-    by_text_.emplace(std::string_view(key->text), Entries{&mapping.pairs[i], static_cast<std::uint32_t>(i), count});
+    const auto slot = static_cast<std::uint32_t>(mapping.pairs.slot_of(i));
+    by_text_.emplace(std::string_view(key->text), Entries{&mapping.pairs[i], slot, count});
     return;
   }
 }

@@ -30,7 +30,7 @@ class KeyIndex {
  public:
   struct Entries {
     const NodePair* last = nullptr;  // the last entry whose key has the text
-    std::uint32_t position = 0;      // where `last` was when last seen: never below where it is
+    std::uint32_t slot = 0;          // `last`'s slot when last seen: never below where it is
     std::uint32_t count = 0;         // entries whose key has the text
   };
 
@@ -38,9 +38,8 @@ class KeyIndex {
 
   const Entries* find(std::string_view text) const;
 
-  // The position of the last entry with the text, which must be indexed.
-  // Entries only move towards the front (erasures), so the search runs
-  // back from the stored position.
+  // The position of the last entry with the text, which must be indexed,
+  // found from the slot it had when last seen (NodeList::locate).
   std::size_t position_of_last(const MappingNode& mapping, std::string_view text);
 
   // The number of distinct keys when every key loads as its text; none when
@@ -55,7 +54,7 @@ class KeyIndex {
   void erase(MappingNode& mapping, std::span<const std::size_t> positions);
 
  private:
-  void add(const NodePair& pair, std::size_t position);
+  void add(const NodePair& pair, std::size_t slot);
   // Re-indexes a text whose last entry went while others remain.
   void find_new_last(const MappingNode& mapping, std::string_view text, std::uint32_t count);
 

@@ -1,75 +1,92 @@
 #pragma once
 
-#include <compare>
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
 namespace quendrile {
 
-// The child list of a sequence or mapping node: a vector of elements each
-// kept in its own allocation. Inserting or removing in the middle moves
-// pointers (a memmove: the slots are plain pointers the list owns), never
-// the (large) elements, and an element keeps its address for as long as it
-// is in the list, whatever happens to its neighbours. The interface is the
-// part of std::vector the trees use; iterators and indexing give the
-// elements themselves.
+// The child list of a sequence or mapping node: the part of std::vector the
+// trees use, over elements each kept in its own allocation, so that an
+// element keeps its address for as long as it is in the list.
+//
+// Removal from the middle leaves a hole (a null slot) instead of moving
+// what follows; holes are squeezed out once they make up an eighth of the
+// slots, so a removal costs a constant amount on average. Iteration steps
+// over holes; position i is found past the holes before it by a binary
+// search over their sorted slot numbers (direct while there are none). The
+// last slot is never a hole.
 template <class T>
 class NodeList {
   using Slots = std::vector<T*>;
 
-  template <class Base, class Element>
+  template <class Element>
   class Iterator {
    public:
-    using iterator_category = std::random_access_iterator_tag;
+    using iterator_category = std::bidirectional_iterator_tag;
     using value_type = std::remove_const_t<Element>;
     using difference_type = std::ptrdiff_t;
     using pointer = Element*;
     using reference = Element&;
 
     Iterator() = default;
-    explicit Iterator(Base at) : at_(at) {}
-    template <class OtherBase, class OtherElement>
-    Iterator(const Iterator<OtherBase, OtherElement>& other) : at_(other.base()) {}
+    Iterator(T* const* at, T* const* end) : at_(at), end_(end) { skip_holes(); }
+    template <class Other>
+    Iterator(const Iterator<Other>& other) : at_(other.at_), end_(other.end_) {}
 
     reference operator*() const { return **at_; }
     pointer operator->() const { return *at_; }
-    reference operator[](difference_type n) const { return *at_[n]; }
-    Iterator& operator++() { ++at_; return *this; }
-    Iterator operator++(int) { return Iterator(at_++); }
-    Iterator& operator--() { --at_; return *this; }
-    Iterator operator--(int) { return Iterator(at_--); }
-    Iterator& operator+=(difference_type n) { at_ += n; return *this; }
-    Iterator& operator-=(difference_type n) { at_ -= n; return *this; }
-    friend Iterator operator+(Iterator it, difference_type n) { return it += n; }
-    friend Iterator operator+(difference_type n, Iterator it) { return it += n; }
-    friend Iterator operator-(Iterator it, difference_type n) { return it -= n; }
-    friend difference_type operator-(const Iterator& a, const Iterator& b) { return a.at_ - b.at_; }
+    Iterator& operator++() {
+      ++at_;
+      skip_holes();
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator was = *this;
+      ++*this;
+      return was;
+    }
+    Iterator& operator--() {
+      do --at_;
+      while (*at_ == nullptr);
+      return *this;
+    }
+    Iterator operator--(int) {
+      Iterator was = *this;
+      --*this;
+      return was;
+    }
     friend bool operator==(const Iterator& a, const Iterator& b) { return a.at_ == b.at_; }
-    friend auto operator<=>(const Iterator& a, const Iterator& b) { return a.at_ <=> b.at_; }
-
-    Base base() const { return at_; }
 
    private:
-    Base at_{};
+    template <class>
+    friend class Iterator;
+    void skip_holes() {
+      while (at_ != end_ && *at_ == nullptr) ++at_;
+    }
+    T* const* at_ = nullptr;
+    T* const* end_ = nullptr;
   };
 
  public:
   using value_type = T;
   using size_type = std::size_t;
-  using iterator = Iterator<typename Slots::iterator, T>;
-  using const_iterator = Iterator<typename Slots::const_iterator, const T>;
+  using iterator = Iterator<T>;
+  using const_iterator = Iterator<const T>;
   using reverse_iterator = std::reverse_iterator<iterator>;
   using const_reverse_iterator = std::reverse_iterator<const_iterator>;
 
   NodeList() = default;
-  NodeList(NodeList&& other) noexcept : slots_(std::move(other.slots_)) { other.slots_.clear(); }
+  NodeList(NodeList&& other) noexcept { swap(other); }
   NodeList& operator=(NodeList&& other) noexcept {
     if (this != &other) {
       clear();
-      slots_.swap(other.slots_);
+      swap(other);
     }
     return *this;
   }
@@ -83,28 +100,31 @@ class NodeList {
     elements.clear();
   }
 
-  size_type size() const noexcept { return slots_.size(); }
+  size_type size() const noexcept { return slots_.size() - holes_.size(); }
   bool empty() const noexcept { return slots_.empty(); }
   void reserve(size_type n) { slots_.reserve(n); }
   // Releases the elements and the slot storage.
   void clear() noexcept {
     for (T* slot : slots_) delete slot;
     Slots().swap(slots_);
+    std::vector<std::uint32_t>().swap(holes_);
   }
 
-  T& operator[](size_type i) { return *slots_[i]; }
-  const T& operator[](size_type i) const { return *slots_[i]; }
-  T& at(size_type i) { return *slots_.at(i); }
-  const T& at(size_type i) const { return *slots_.at(i); }
-  T& front() { return *slots_.front(); }
-  const T& front() const { return *slots_.front(); }
+  T& operator[](size_type i) { return *slots_[slot_of(i)]; }
+  const T& operator[](size_type i) const { return *slots_[slot_of(i)]; }
+  T& at(size_type i) { return (*this)[checked(i)]; }
+  const T& at(size_type i) const { return (*this)[checked(i)]; }
+  T& front() { return *begin(); }
+  const T& front() const { return *begin(); }
   T& back() { return *slots_.back(); }
   const T& back() const { return *slots_.back(); }
 
-  iterator begin() noexcept { return iterator(slots_.begin()); }
-  iterator end() noexcept { return iterator(slots_.end()); }
-  const_iterator begin() const noexcept { return const_iterator(slots_.begin()); }
-  const_iterator end() const noexcept { return const_iterator(slots_.end()); }
+  iterator begin() noexcept { return iterator(slots_.data(), slots_.data() + slots_.size()); }
+  iterator end() noexcept { return iterator(slots_.data() + slots_.size(), slots_.data() + slots_.size()); }
+  const_iterator begin() const noexcept { return const_iterator(slots_.data(), slots_.data() + slots_.size()); }
+  const_iterator end() const noexcept {
+    return const_iterator(slots_.data() + slots_.size(), slots_.data() + slots_.size());
+  }
   reverse_iterator rbegin() noexcept { return reverse_iterator(end()); }
   reverse_iterator rend() noexcept { return reverse_iterator(begin()); }
   const_reverse_iterator rbegin() const noexcept { return const_reverse_iterator(end()); }
@@ -117,33 +137,95 @@ class NodeList {
     slots_.push_back(element.get());
     return *element.release();
   }
-  void pop_back() {
-    delete slots_.back();
-    slots_.pop_back();
-  }
+  void pop_back() { erase_at(size() - 1); }
   // Shrinking releases the elements past `n`; growing default-constructs.
   void resize(size_type n) {
-    while (slots_.size() > n) pop_back();
-    slots_.reserve(n);
-    while (slots_.size() < n) emplace_back();
+    while (size() > n) pop_back();
+    while (size() < n) emplace_back();
   }
-  iterator erase(const_iterator at) { return erase(at, at + 1); }
-  iterator erase(const_iterator first, const_iterator last) {
-    for (auto it = first.base(); it != last.base(); ++it) delete *it;
-    return iterator(slots_.erase(first.base(), last.base()));
+
+  // Removes and releases the element at position i.
+  void erase_at(size_type i) {
+    const size_type slot = slot_of(i);
+    delete slots_[slot];
+    if (slot + 1 == slots_.size()) {
+      slots_.pop_back();
+      while (!holes_.empty() && holes_.back() + 1 == slots_.size()) {  // keep the last slot filled
+        holes_.pop_back();
+        slots_.pop_back();
+      }
+      return;
+    }
+    slots_[slot] = nullptr;
+    holes_.insert(std::upper_bound(holes_.begin(), holes_.end(), slot), static_cast<std::uint32_t>(slot));
+    if (holes_.size() > kFewHoles && holes_.size() * 8 > slots_.size()) squeeze();
+  }
+
+  // Slots number the elements with the holes between them: an element's
+  // slot holds while others are removed, and falls when holes are squeezed
+  // out, never rises.
+  size_type slot_count() const noexcept { return slots_.size(); }
+  // holes_[j] - j grows with j: the holes before the slot of position i are
+  // those with holes_[j] - j <= i.
+  size_type slot_of(size_type position) const {
+    if (holes_.empty()) return position;
+    size_type low = 0;
+    size_type high = holes_.size();
+    while (low < high) {
+      const size_type middle = (low + high) / 2;
+      if (holes_[middle] - middle <= position) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    return position + low;
+  }
+
+  // The position and slot of `element`, which is in the list and was in
+  // slot `hint` or later when last seen: a search back from there.
+  std::pair<size_type, size_type> locate(const T* element, size_type hint) const {
+    size_type slot = std::min(hint, slots_.size() - 1);
+    while (slots_[slot] != element) {
+      if (slot == 0) {  // not where the hint said: look everywhere
+        slot = static_cast<size_type>(std::find(slots_.begin(), slots_.end(), element) - slots_.begin());
+        break;
+      }
+      --slot;
+    }
+    const auto holes_before = std::lower_bound(holes_.begin(), holes_.end(), slot) - holes_.begin();
+    return {slot - static_cast<size_type>(holes_before), slot};
   }
 
   // Moves the elements out (the list is left empty).
   std::vector<T> take_all() {
     std::vector<T> elements;
-    elements.reserve(slots_.size());
-    for (T* slot : slots_) elements.push_back(std::move(*slot));
+    elements.reserve(size());
+    for (T& element : *this) elements.push_back(std::move(element));
     clear();
     return elements;
   }
 
  private:
+  static constexpr std::size_t kFewHoles = 16;
+
+  void swap(NodeList& other) noexcept {
+    slots_.swap(other.slots_);
+    holes_.swap(other.holes_);
+  }
+
+  size_type checked(size_type i) const {
+    if (i >= size()) throw std::out_of_range("NodeList::at");
+    return i;
+  }
+
+  void squeeze() {
+    std::erase(slots_, nullptr);
+    holes_.clear();
+  }
+
   Slots slots_;
+  std::vector<std::uint32_t> holes_;  // slots of removed elements, ascending
 };
 
 }  // namespace quendrile

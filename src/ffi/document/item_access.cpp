@@ -309,7 +309,7 @@ PyResult<void> delete_item(DocumentObject& owner, YamlNode& container, std::uint
     if (*index >= sequence->items.size()) return index_out_of_range();
     AliasGuard guard(owner.record.documents, document_holds_aliases(owner));
     guard.removing(sequence->items[*index], document);
-    sequence->items.erase(sequence->items.begin() + *index);
+    sequence->items.erase_at(*index);
     container.comments.modified = true;
     return guarded(guard, true);
   }
@@ -329,7 +329,7 @@ PyResult<void> delete_item(DocumentObject& owner, YamlNode& container, std::uint
     mapping->key_index->erase(*mapping, found);
   } else {
     for (const std::size_t i : found) {  // from the last, so earlier positions hold
-      mapping->pairs.erase(mapping->pairs.begin() + static_cast<std::ptrdiff_t>(i));
+      mapping->pairs.erase_at(i);
     }
   }
   container.comments.modified = true;
