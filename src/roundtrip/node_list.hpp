@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <new>
+#include <type_traits>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
@@ -12,8 +15,10 @@
 namespace quendrile {
 
 // The child list of a sequence or mapping node: the part of std::vector the
-// trees use, over elements each kept in its own allocation, so that an
-// element keeps its address for as long as it is in the list.
+// trees use, over elements that never move, so that an element keeps its
+// address for as long as it is in the list. A list built from a vector (as
+// the composer builds them) holds its elements in one block; elements added
+// later get an allocation each. The block goes when its last element does.
 //
 // Removal from the middle leaves a hole (a null slot) instead of moving
 // what follows; holes are squeezed out once they make up an eighth of the
@@ -93,11 +98,15 @@ class NodeList {
   NodeList(const NodeList&) = delete;
   NodeList& operator=(const NodeList&) = delete;
   ~NodeList() { clear(); }
-  // Boxes each element of `elements`.
+  // Moves the elements into one block.
   NodeList(std::vector<T>&& elements) {  // NOLINT: converting, as assignment from a built vector reads
-    slots_.reserve(elements.size());
-    for (T& element : elements) emplace_back(std::move(element));
-    elements.clear();
+    take_elements(elements);
+  }
+  // The same, leaving `elements` empty but with its storage.
+  static NodeList moving_elements_of(std::vector<T>& elements) {
+    NodeList list;
+    list.take_elements(elements);
+    return list;
   }
 
   size_type size() const noexcept { return slots_.size() - holes_.size(); }
@@ -105,7 +114,7 @@ class NodeList {
   void reserve(size_type n) { slots_.reserve(n); }
   // Releases the elements and the slot storage.
   void clear() noexcept {
-    for (T* slot : slots_) delete slot;
+    for (T* slot : slots_) release(slot);
     Slots().swap(slots_);
     std::vector<std::uint32_t>().swap(holes_);
   }
@@ -147,7 +156,7 @@ class NodeList {
   // Removes and releases the element at position i.
   void erase_at(size_type i) {
     const size_type slot = slot_of(i);
-    delete slots_[slot];
+    release(slots_[slot]);
     if (slot + 1 == slots_.size()) {
       slots_.pop_back();
       while (!holes_.empty() && holes_.back() + 1 == slots_.size()) {  // keep the last slot filled
@@ -212,6 +221,35 @@ class NodeList {
   void swap(NodeList& other) noexcept {
     slots_.swap(other.slots_);
     holes_.swap(other.holes_);
+    std::swap(block_, other.block_);
+    std::swap(block_size_, other.block_size_);
+    std::swap(block_live_, other.block_live_);
+  }
+
+  void take_elements(std::vector<T>& elements) {
+    static_assert(std::is_nothrow_move_constructible_v<T>);
+    if (elements.empty()) return;
+    slots_.reserve(elements.size());
+    block_ = static_cast<T*>(::operator new(elements.size() * sizeof(T)));
+    block_size_ = block_live_ = elements.size();
+    for (std::size_t i = 0; i < elements.size(); ++i) slots_.push_back(new (block_ + i) T(std::move(elements[i])));
+    elements.clear();
+  }
+
+  // Destroys an element (a null slot is a hole) and frees its memory.
+  void release(T* element) noexcept {
+    if (element == nullptr) return;
+    const std::less<const T*> before;
+    if (!before(element, block_) && before(element, block_ + block_size_)) {
+      element->~T();
+      if (--block_live_ == 0) {
+        ::operator delete(block_);
+        block_ = nullptr;
+        block_size_ = 0;
+      }
+    } else {
+      delete element;
+    }
   }
 
   size_type checked(size_type i) const {
@@ -226,6 +264,9 @@ class NodeList {
 
   Slots slots_;
   std::vector<std::uint32_t> holes_;  // slots of removed elements, ascending
+  T* block_ = nullptr;                // where the elements the list was built from live
+  size_type block_size_ = 0;
+  size_type block_live_ = 0;          // of them, those not yet released
 };
 
 }  // namespace quendrile
