@@ -109,14 +109,14 @@ class NodeList {
     return list;
   }
 
-  size_type size() const noexcept { return slots_.size() - holes_.size(); }
+  size_type size() const noexcept { return slots_.size() - hole_count(); }
   bool empty() const noexcept { return slots_.empty(); }
   void reserve(size_type n) { slots_.reserve(n); }
   // Releases the elements and the slot storage.
   void clear() noexcept {
     for (T* slot : slots_) release(slot);
     Slots().swap(slots_);
-    std::vector<std::uint32_t>().swap(holes_);
+    extra_.reset();
   }
 
   T& operator[](size_type i) { return *slots_[slot_of(i)]; }
@@ -159,30 +159,33 @@ class NodeList {
     release(slots_[slot]);
     if (slot + 1 == slots_.size()) {
       slots_.pop_back();
-      while (!holes_.empty() && holes_.back() + 1 == slots_.size()) {  // keep the last slot filled
-        holes_.pop_back();
+      while (hole_count() > 0 && extra_->holes.back() + 1 == slots_.size()) {  // keep the last slot filled
+        extra_->holes.pop_back();
         slots_.pop_back();
       }
       return;
     }
     slots_[slot] = nullptr;
-    holes_.insert(std::upper_bound(holes_.begin(), holes_.end(), slot), static_cast<std::uint32_t>(slot));
-    if (holes_.size() > kFewHoles && holes_.size() * 8 > slots_.size()) squeeze();
+    if (!extra_) extra_ = std::make_unique<Extra>();
+    std::vector<std::uint32_t>& holes = extra_->holes;
+    holes.insert(std::upper_bound(holes.begin(), holes.end(), slot), static_cast<std::uint32_t>(slot));
+    if (holes.size() > kFewHoles && holes.size() * 8 > slots_.size()) squeeze();
   }
 
   // Slots number the elements with the holes between them: an element's
   // slot holds while others are removed, and falls when holes are squeezed
   // out, never rises.
   size_type slot_count() const noexcept { return slots_.size(); }
-  // holes_[j] - j grows with j: the holes before the slot of position i are
-  // those with holes_[j] - j <= i.
+  // holes[j] - j grows with j: the holes before the slot of position i are
+  // those with holes[j] - j <= i.
   size_type slot_of(size_type position) const {
-    if (holes_.empty()) return position;
+    if (hole_count() == 0) return position;
+    const std::vector<std::uint32_t>& holes = extra_->holes;
     size_type low = 0;
-    size_type high = holes_.size();
+    size_type high = holes.size();
     while (low < high) {
       const size_type middle = (low + high) / 2;
-      if (holes_[middle] - middle <= position) {
+      if (holes[middle] - middle <= position) {
         low = middle + 1;
       } else {
         high = middle;
@@ -202,7 +205,9 @@ class NodeList {
       }
       --slot;
     }
-    const auto holes_before = std::lower_bound(holes_.begin(), holes_.end(), slot) - holes_.begin();
+    if (hole_count() == 0) return {slot, slot};
+    const std::vector<std::uint32_t>& holes = extra_->holes;
+    const auto holes_before = std::lower_bound(holes.begin(), holes.end(), slot) - holes.begin();
     return {slot - static_cast<size_type>(holes_before), slot};
   }
 
@@ -220,19 +225,18 @@ class NodeList {
 
   void swap(NodeList& other) noexcept {
     slots_.swap(other.slots_);
-    holes_.swap(other.holes_);
-    std::swap(block_, other.block_);
-    std::swap(block_size_, other.block_size_);
-    std::swap(block_live_, other.block_live_);
+    extra_.swap(other.extra_);
   }
 
   void take_elements(std::vector<T>& elements) {
     static_assert(std::is_nothrow_move_constructible_v<T>);
     if (elements.empty()) return;
     slots_.reserve(elements.size());
-    block_ = static_cast<T*>(::operator new(elements.size() * sizeof(T)));
-    block_size_ = block_live_ = elements.size();
-    for (std::size_t i = 0; i < elements.size(); ++i) slots_.push_back(new (block_ + i) T(std::move(elements[i])));
+    extra_ = std::make_unique<Extra>();
+    T* block = static_cast<T*>(::operator new(elements.size() * sizeof(T)));
+    extra_->block = block;
+    extra_->block_size = extra_->block_live = elements.size();
+    for (std::size_t i = 0; i < elements.size(); ++i) slots_.push_back(new (block + i) T(std::move(elements[i])));
     elements.clear();
   }
 
@@ -240,12 +244,12 @@ class NodeList {
   void release(T* element) noexcept {
     if (element == nullptr) return;
     const std::less<const T*> before;
-    if (!before(element, block_) && before(element, block_ + block_size_)) {
+    if (extra_ && !before(element, extra_->block) && before(element, extra_->block + extra_->block_size)) {
       element->~T();
-      if (--block_live_ == 0) {
-        ::operator delete(block_);
-        block_ = nullptr;
-        block_size_ = 0;
+      if (--extra_->block_live == 0) {
+        ::operator delete(extra_->block);
+        extra_->block = nullptr;
+        extra_->block_size = 0;
       }
     } else {
       delete element;
@@ -259,14 +263,21 @@ class NodeList {
 
   void squeeze() {
     std::erase(slots_, nullptr);
-    holes_.clear();
+    extra_->holes.clear();
   }
 
+  size_type hole_count() const noexcept { return extra_ ? extra_->holes.size() : 0; }
+
+  // Out of line, so that a list costs a node no more than a vector would.
+  struct Extra {
+    std::vector<std::uint32_t> holes;  // slots of removed elements, ascending
+    T* block = nullptr;                // where the elements the list was built from live
+    size_type block_size = 0;
+    size_type block_live = 0;          // of them, those not yet released
+  };
+
   Slots slots_;
-  std::vector<std::uint32_t> holes_;  // slots of removed elements, ascending
-  T* block_ = nullptr;                // where the elements the list was built from live
-  size_type block_size_ = 0;
-  size_type block_live_ = 0;          // of them, those not yet released
+  std::unique_ptr<Extra> extra_;  // for lists with a block or holes
 };
 
 }  // namespace quendrile
