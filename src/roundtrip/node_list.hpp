@@ -17,8 +17,8 @@ namespace quendrile {
 // The child list of a sequence or mapping node: the part of std::vector the
 // trees use, over elements that never move, so that an element keeps its
 // address for as long as it is in the list. A list built from a vector (as
-// the composer builds them) holds its elements in one block; elements added
-// later get an allocation each. The block goes when its last element does.
+// the composer builds them) holds its elements in one block, freed with the
+// list; elements added later get an allocation each.
 //
 // Removal from the middle leaves a hole (a null slot) instead of moving
 // what follows; holes are squeezed out once they make up an eighth of the
@@ -166,7 +166,7 @@ class NodeList {
       return;
     }
     slots_[slot] = nullptr;
-    if (!extra_) extra_ = std::make_unique<Extra>();
+    if (!extra_) extra_ = make_extra(0);
     std::vector<std::uint32_t>& holes = extra_->holes;
     holes.insert(std::upper_bound(holes.begin(), holes.end(), slot), static_cast<std::uint32_t>(slot));
     if (holes.size() > kFewHoles && holes.size() * 8 > slots_.size()) squeeze();
@@ -232,10 +232,8 @@ class NodeList {
     static_assert(std::is_nothrow_move_constructible_v<T>);
     if (elements.empty()) return;
     slots_.reserve(elements.size());
-    extra_ = std::make_unique<Extra>();
-    T* block = static_cast<T*>(::operator new(elements.size() * sizeof(T)));
-    extra_->block = block;
-    extra_->block_size = extra_->block_live = elements.size();
+    extra_ = make_extra(elements.size());
+    T* block = extra_->block;
     for (std::size_t i = 0; i < elements.size(); ++i) slots_.push_back(new (block + i) T(std::move(elements[i])));
     elements.clear();
   }
@@ -245,12 +243,7 @@ class NodeList {
     if (element == nullptr) return;
     const std::less<const T*> before;
     if (extra_ && !before(element, extra_->block) && before(element, extra_->block + extra_->block_size)) {
-      element->~T();
-      if (--extra_->block_live == 0) {
-        ::operator delete(extra_->block);
-        extra_->block = nullptr;
-        extra_->block_size = 0;
-      }
+      element->~T();  // the block's memory goes with the list
     } else {
       delete element;
     }
@@ -268,16 +261,32 @@ class NodeList {
 
   size_type hole_count() const noexcept { return extra_ ? extra_->holes.size() : 0; }
 
-  // Out of line, so that a list costs a node no more than a vector would.
+  // Out of line, so that a list costs a node no more than a vector would;
+  // one allocation with the block that follows it.
   struct Extra {
     std::vector<std::uint32_t> holes;  // slots of removed elements, ascending
     T* block = nullptr;                // where the elements the list was built from live
     size_type block_size = 0;
-    size_type block_live = 0;          // of them, those not yet released
   };
+  static constexpr size_type kBlockOffset = (sizeof(Extra) + alignof(T) - 1) / alignof(T) * alignof(T);
+  struct ExtraRelease {
+    void operator()(Extra* extra) const noexcept {
+      extra->~Extra();
+      ::operator delete(static_cast<void*>(extra));
+    }
+  };
+  // Bookkeeping with room for `count` elements after it.
+  static std::unique_ptr<Extra, ExtraRelease> make_extra(size_type count) {
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    void* memory = ::operator new(kBlockOffset + count * sizeof(T));
+    Extra* extra = new (memory) Extra();
+    extra->block = reinterpret_cast<T*>(static_cast<char*>(memory) + kBlockOffset);
+    extra->block_size = count;
+    return std::unique_ptr<Extra, ExtraRelease>(extra);
+  }
 
   Slots slots_;
-  std::unique_ptr<Extra> extra_;  // for lists with a block or holes
+  std::unique_ptr<Extra, ExtraRelease> extra_;  // for lists with a block or holes
 };
 
 }  // namespace quendrile
