@@ -55,7 +55,7 @@ std::expected<YamlNode, IncludeError> expand_include_dir_list(IncludeContext& co
   auto argument = directive_argument(context, node, chain);
   if (!argument) return std::unexpected(std::move(argument.error()));
   YamlNode result = node_at_directive(SequenceNode{}, node.span);
-  std::vector<YamlNode>& items = result.as_sequence()->items;
+  NodeList<YamlNode>& items = result.as_sequence()->items;
   auto walked = for_each_directory_file(
       context, node, *argument, chain,
       [&](DirIncludeFile&, IncludedFile& file, const IncludeChain& inner) -> std::expected<void, IncludeError> {
@@ -76,7 +76,7 @@ std::expected<YamlNode, IncludeError> expand_include_dir_named(IncludeContext& c
   auto argument = directive_argument(context, node, chain);
   if (!argument) return std::unexpected(std::move(argument.error()));
   YamlNode result = node_at_directive(MappingNode{}, node.span);
-  std::vector<NodePair>& pairs = result.as_mapping()->pairs;
+  NodeList<NodePair>& pairs = result.as_mapping()->pairs;
   auto walked = for_each_directory_file(
       context, node, *argument, chain,
       [&](DirIncludeFile& entry, IncludedFile& file, const IncludeChain& inner) -> std::expected<void, IncludeError> {
@@ -101,7 +101,7 @@ std::expected<YamlNode, IncludeError> expand_include_dir_merge_list(IncludeConte
   auto listed = expand_include_dir_list(context, node, chain);
   if (!listed) return listed;
   YamlNode result = node_at_directive(SequenceNode{}, node.span);
-  std::vector<YamlNode>& items = result.as_sequence()->items;
+  NodeList<YamlNode>& items = result.as_sequence()->items;
   for (YamlNode& item : listed->as_sequence()->items) {
     if (SequenceNode* inner = item.as_sequence()) {
       for (YamlNode& inner_item : inner->items) items.push_back(std::move(inner_item));
@@ -118,7 +118,7 @@ std::expected<YamlNode, IncludeError> expand_include_dir_merge_named(IncludeCont
   auto named = expand_include_dir_named(context, node, chain);
   if (!named) return named;
   YamlNode result = node_at_directive(MappingNode{}, node.span);
-  std::vector<NodePair>& pairs = result.as_mapping()->pairs;
+  NodeList<NodePair>& pairs = result.as_mapping()->pairs;
   for (NodePair& entry : named->as_mapping()->pairs) {
     if (MappingNode* inner = entry.value.as_mapping()) {
       for (NodePair& pair : inner->pairs) pairs.push_back(std::move(pair));

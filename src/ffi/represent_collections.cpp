@@ -132,7 +132,7 @@ PyResult<void> represent_sequence(RepresentState& state, std::vector<Ref> items,
   PyResult<std::optional<std::string>> checked_tag = normalize_dump_tag(std::move(tag));
   if (!checked_tag) return std::unexpected(std::move(checked_tag.error()));
   const bool flow_style = is_flow(state, flow, in_flow, in_key);
-  std::vector<YamlNode>& nodes = out.kind.emplace<SequenceNode>().items;
+  NodeList<YamlNode>& nodes = out.kind.emplace<SequenceNode>().items;
   nodes.reserve(items.size());
   for (const Ref& item : items) {
     PyResult<void> done = represent_object(state, item.get(), depth + 1, flow_style, false, nodes.emplace_back());
@@ -150,7 +150,7 @@ PyResult<void> represent_mapping(RepresentState& state, ObjectPairs pairs, std::
   if (!checked_tag) return std::unexpected(std::move(checked_tag.error()));
   const bool flow_style = is_flow(state, flow, in_flow, in_key);
   if (state.sort_keys) sort_pairs(pairs);
-  std::vector<NodePair>& nodes = out.kind.emplace<MappingNode>().pairs;
+  NodeList<NodePair>& nodes = out.kind.emplace<MappingNode>().pairs;
   nodes.reserve(pairs.size());
   for (const auto& [key_object, value_object] : pairs) {
     NodePair& pair = nodes.emplace_back();

@@ -23,8 +23,8 @@ bool has_children(const YamlNode& node) noexcept {
 // after the lists below its nodes were taken out, so every node destroyed
 // is a leaf by then.
 struct ReleaseWork {
-  std::vector<std::vector<YamlNode>> item_lists;
-  std::vector<std::vector<NodePair>> pair_lists;
+  std::vector<NodeList<YamlNode>> item_lists;
+  std::vector<NodeList<NodePair>> pair_lists;
 
   void take_children(YamlNode& node) {
     if (auto* seq = node.as_sequence(); seq && !seq->items.empty()) {
@@ -37,11 +37,11 @@ struct ReleaseWork {
   void release_all() {
     while (!item_lists.empty() || !pair_lists.empty()) {
       if (!item_lists.empty()) {
-        std::vector<YamlNode> items = std::move(item_lists.back());
+        NodeList<YamlNode> items = std::move(item_lists.back());
         item_lists.pop_back();
         for (YamlNode& item : items) take_children(item);
       } else {
-        std::vector<NodePair> pairs = std::move(pair_lists.back());
+        NodeList<NodePair> pairs = std::move(pair_lists.back());
         pair_lists.pop_back();
         for (NodePair& pair : pairs) {
           take_children(pair.key);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/span.hpp"
+#include "roundtrip/node_list.hpp"
 #include "roundtrip/optional_text.hpp"
 #include "roundtrip/text_list.hpp"
 #include "scanner/token.hpp"
@@ -24,6 +25,7 @@ namespace quendrile {
 
 struct YamlNode;
 struct NodePair;
+class KeyIndex;
 
 enum class CollectionStyle : std::uint8_t { Block, Flow };
 
@@ -32,11 +34,19 @@ struct ScalarNode {
   ScalarStyle style = ScalarStyle::Plain;
 };
 struct SequenceNode {
-  std::vector<YamlNode> items;
+  NodeList<YamlNode> items;
+};
+// Out of line, where the index is complete.
+struct KeyIndexRelease {
+  void operator()(KeyIndex* index) const noexcept;
 };
 // Pairs in document order; repeated keys are kept.
 struct MappingNode {
-  std::vector<NodePair> pairs;
+  NodeList<NodePair> pairs;
+  // Entries by key text, built by the round-trip documents on the first
+  // lookup in a large mapping and kept up to date by their item edits; an
+  // edit of the pairs by other means must reset it (roundtrip/key_index.hpp).
+  mutable std::unique_ptr<KeyIndex, KeyIndexRelease> key_index{};
 };
 // An unresolved alias: the anchor name without "*".
 struct AliasNode {

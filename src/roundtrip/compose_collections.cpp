@@ -104,13 +104,11 @@ ComposeStatus compose_unkeyed_entry(Composer& c, const YamlNode& mapping, bool f
   return {};
 }
 
+// The children moved into a list of their own; the scratch keeps its
+// storage for the next collection.
 template <class Child>
-std::vector<Child> take_exact(std::vector<Child>& slots) {
-  std::vector<Child> exact;
-  exact.reserve(slots.size());
-  for (Child& slot : slots) exact.push_back(std::move(slot));
-  slots.clear();
-  return exact;
+NodeList<Child> take_exact(std::vector<Child>& slots) {
+  return NodeList<Child>::moving_elements_of(slots);
 }
 
 // Makes `out` a one-pair flow mapping placed at `at`, whose key and value

@@ -26,9 +26,9 @@ void NodeEmitter::release_written(const YamlNode& collection) {
   // not const, only seen through the const interface shared with documents.
   auto& node = const_cast<YamlNode&>(collection);
   if (auto* seq = node.as_sequence())
-    std::vector<YamlNode>().swap(seq->items);
+    seq->items.clear();
   else if (auto* map = node.as_mapping())
-    std::vector<NodePair>().swap(map->pairs);
+    map->pairs.clear();
 }
 
 void NodeEmitter::line_feed_unless_at_line_start() {

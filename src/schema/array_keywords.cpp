@@ -25,7 +25,7 @@ bool check_counts(Validator<Node>& v, const Node& node, std::int64_t count, cons
 }
 
 template <class Node>
-bool check_items(Validator<Node>& v, const std::vector<Node>& items, const KeywordTable& table, const PathStep& path,
+bool check_items(Validator<Node>& v, const typename TreeAccess<Node>::Items& items, const KeywordTable& table, const PathStep& path,
                  Sink sink) {
   const Value* schema = table.get(Keyword::Items);
   if (schema == nullptr) return true;
@@ -53,7 +53,7 @@ bool check_items(Validator<Node>& v, const std::vector<Node>& items, const Keywo
 }
 
 template <class Node>
-bool items_unique(Validator<Node>& v, const std::vector<Node>& items) {
+bool items_unique(Validator<Node>& v, const typename TreeAccess<Node>::Items& items) {
   if (items.size() < 2) return true;
   StringSet seen;
   for (const Node& item : items) {
@@ -68,7 +68,7 @@ bool items_unique(Validator<Node>& v, const std::vector<Node>& items) {
 template <class Node>
 bool apply_array_keywords(Validator<Node>& v, const Node& node, KeywordTable& table, const PathStep& path,
                           Sink sink) {
-  const std::vector<Node>* items = TreeAccess<Node>::items(node);
+  const auto* items = TreeAccess<Node>::items(node);
   if (items == nullptr) return true;
   if (!check_counts(v, node, static_cast<std::int64_t>(items->size()), table, path, sink)) return false;
   if (!check_items(v, *items, table, path, sink)) return false;

@@ -20,7 +20,7 @@ struct MergeState {
 
 // Adds a source mapping's pairs whose keys the mapping does not hold yet. A
 // key repeated inside the source keeps its first place and its last value.
-void merge_mapping(std::vector<NodePair> source, MergeState& state) {
+void merge_mapping(NodeList<NodePair> source, MergeState& state) {
   StringMap<std::size_t> local;
   std::vector<std::string> texts;
   std::vector<NodePair> collapsed;
@@ -57,7 +57,7 @@ std::optional<YamlNode> merge_source(YamlNode source, MergeState& state) {
 
   struct Frame {
     YamlNode list;  // its items are replaced by their rests as the walk goes
-    std::vector<YamlNode> items;
+    NodeList<YamlNode> items;
     std::size_t next = 0;
   };
   const auto open = [](YamlNode list) {
@@ -89,7 +89,7 @@ std::optional<YamlNode> merge_source(YamlNode source, MergeState& state) {
 }
 
 void rebuild_mapping(MappingNode& mapping, ResolverMode mode) {
-  std::vector<NodePair> old = std::move(mapping.pairs);
+  std::vector<NodePair> old = mapping.pairs.take_all();
   std::vector<NodePair> pairs;
   pairs.reserve(old.size());
   std::vector<NodePair> merges;

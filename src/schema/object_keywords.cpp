@@ -23,7 +23,7 @@ class KeyLookup {
   using Access = TreeAccess<Node>;
   using Pair = typename Access::Pair;
 
-  explicit KeyLookup(const std::vector<Pair>& pairs) : pairs_(pairs) {}
+  explicit KeyLookup(const typename Access::Pairs& pairs) : pairs_(pairs) {}
 
   bool has(std::string_view name) {
     if (pairs_.size() <= kLinearLimit) {
@@ -44,7 +44,7 @@ class KeyLookup {
 
  private:
   static constexpr std::size_t kLinearLimit = 16;
-  const std::vector<Pair>& pairs_;
+  const typename Access::Pairs& pairs_;
   std::optional<absl::flat_hash_set<std::string_view, SeededStringHash, StringEqual>> keys_;
 };
 
@@ -63,7 +63,7 @@ bool check_required(Validator<Node>& v, const Node& node, const Value& required,
 
 // properties, patternProperties and additionalProperties, pair by pair.
 template <class Node>
-bool check_pairs(Validator<Node>& v, const Node& node, const std::vector<typename TreeAccess<Node>::Pair>& pairs,
+bool check_pairs(Validator<Node>& v, const Node& node, const typename TreeAccess<Node>::Pairs& pairs,
                  KeywordTable& table, const PathStep& path, Sink sink) {
   using Access = TreeAccess<Node>;
   const Value* properties = table.get(Keyword::Properties);
@@ -131,7 +131,7 @@ bool check_counts(Validator<Node>& v, const Node& node, std::int64_t count, cons
 
 // Every name key read as a string, at the key's own position.
 template <class Node>
-bool check_property_names(Validator<Node>& v, const std::vector<typename TreeAccess<Node>::Pair>& pairs,
+bool check_property_names(Validator<Node>& v, const typename TreeAccess<Node>::Pairs& pairs,
                           const Value& schema, const PathStep& path, Sink sink) {
   using Access = TreeAccess<Node>;
   const TemporaryNodes<Node> temporary(v);

@@ -24,12 +24,14 @@ struct TreeAccess;
 template <>
 struct TreeAccess<YamlNode> {
   using Pair = NodePair;
+  using Items = NodeList<YamlNode>;
+  using Pairs = NodeList<NodePair>;
 
-  static const std::vector<YamlNode>* items(const YamlNode& node) {
+  static const Items* items(const YamlNode& node) {
     const SequenceNode* sequence = node.as_sequence();
     return sequence ? &sequence->items : nullptr;
   }
-  static const std::vector<NodePair>* pairs(const YamlNode& node) {
+  static const Pairs* pairs(const YamlNode& node) {
     const MappingNode* mapping = node.as_mapping();
     return mapping ? &mapping->pairs : nullptr;
   }
@@ -58,9 +60,11 @@ struct TreeAccess<YamlNode> {
 template <>
 struct TreeAccess<Value> {
   using Pair = ValuePair;
+  using Items = std::vector<Value>;
+  using Pairs = std::vector<ValuePair>;
 
-  static const std::vector<Value>* items(const Value& value) { return value.as_sequence(); }
-  static const std::vector<ValuePair>* pairs(const Value& value) { return value.as_mapping(); }
+  static const Items* items(const Value& value) { return value.as_sequence(); }
+  static const Pairs* pairs(const Value& value) { return value.as_mapping(); }
   // Only String keys reach this walk (value_tree_reads_like_nodes).
   static const std::string* key_text(const ValuePair& pair) { return pair.key.as_string(); }
   static const Value& key(const ValuePair& pair) { return pair.key; }

@@ -56,7 +56,7 @@ std::size_t child_steps(const YamlNode& node) {
 // or for mappings a pair's key (even steps, the pair made there) and value.
 YamlNode& child_slot(YamlNode& parent, std::size_t step) {
   if (SequenceNode* sequence = parent.as_sequence()) return sequence->items.emplace_back();
-  std::vector<NodePair>& pairs = parent.as_mapping()->pairs;
+  NodeList<NodePair>& pairs = parent.as_mapping()->pairs;
   if (step % 2 == 0) return pairs.emplace_back().key;
   return pairs.back().value;
 }

@@ -39,6 +39,9 @@ SINGLE_TEXTS = [
     "# end\n",
     "a: &x 1\nb: *x\nc: &x 2\nd: *x\ne: [*x, &y {f: g}]\nh: *y\n",
     "{p: [1, 2, {q: r}], s: &s [x], t: *s}\n",
+    # Large enough for the key index, with a repeated key and a text that an
+    # int key and a str key share.
+    "".join(f"k{i}: {i}\n" for i in range(16)) + "a: &x first\n1: int\n'1': str\nk3: again\nb: *x\nseq: [1, 2]\n",
 ]
 
 MULTI_TEXTS = [
@@ -205,6 +208,7 @@ class DocumentEdits(RuleBasedStateMachine):
         self.document = quendrile.loads(text, option=RT)
         parts = [quendrile.loads(part, option=RT) for part in text.split("---\n")] if self.multi else [self.document]
         self.roots = [from_snapshot(part.to_tree()) for part in parts]
+        self.held = []
 
     # -- addressing -------------------------------------------------------
 
@@ -454,6 +458,32 @@ class DocumentEdits(RuleBasedStateMachine):
         del self.document[i]
         del self.roots[i]
 
+    @rule(data=st.data())
+    def hold_handle(self, data):
+        """Keeps a node handle that later steps check after every edit."""
+        i = self.handle_index(data)
+        if i is None:
+            return
+        path, _ = data.draw(st.sampled_from(list(preorder(self.roots[i]))))
+        self.held = self.held[-3:] + [(i, path, self.node_handle(i, path))]
+
+    def value_at(self, i, path):
+        """The value a handle with this path reads, or _MISSING when it is stale."""
+        if i >= len(self.roots):
+            return _MISSING
+        node = self.roots[i]
+        for step in path:
+            if node.kind == "seq" and isinstance(step, int) and step < len(node.value):
+                node = node.value[step]
+            elif node.kind == "map" and isinstance(step, str) and any(key == step for key, _ in node.value):
+                node = [item for key, item in node.value if key == step][-1]
+            else:
+                return _MISSING
+        value = evaluate(self.roots[i])[0]
+        for step in path:
+            value = value[step]
+        return value
+
     def model_node_in(self, roots, i, path):
         saved = self.roots
         self.roots = roots
@@ -478,6 +508,28 @@ class DocumentEdits(RuleBasedStateMachine):
         assert reloaded.to_dict() == (expected if self.multi else expected[0])
         plain = quendrile.loads_all(text)
         assert plain == expected
+        for i, path, handle in self.held:
+            value = self.value_at(i, path)
+            if value is _MISSING:
+                with pytest.raises(KeyError, match="stale node"):
+                    handle.value
+            else:
+                assert handle.value == value
+        for i in range(len(self.roots)):
+            if self.multi and self.roots[i].kind not in ("seq", "map"):
+                continue
+            for path, node in self.containers(i):
+                view = self.view(i, path)
+                if node.kind == "seq":
+                    assert len(view) == len(node.value)
+                    continue
+                keys = list(dict.fromkeys(key for key, _ in node.value))
+                assert view.keys() == keys
+                assert len(view) == len(keys)
+                # membership goes by key text; the int keys here are written in decimal
+                texts = {key if isinstance(key, str) else str(key) for key, _ in node.value if type(key) in (str, int)}
+                for key in KEYS + ["1"]:
+                    assert (key in view) == (key in texts)
 
 
 _MISSING = object()
@@ -515,12 +567,13 @@ class MultiDocumentEdits(DocumentEdits):
 
 
 EXAMPLES = 150
+STEPS = 40
 
 TestDocumentEdits = DocumentEdits.TestCase
 TestDocumentEdits.settings = settings(
-    max_examples=EXAMPLES, stateful_step_count=25, deadline=None, suppress_health_check=list(HealthCheck)
+    max_examples=EXAMPLES, stateful_step_count=STEPS, deadline=None, suppress_health_check=list(HealthCheck)
 )
 TestMultiDocumentEdits = MultiDocumentEdits.TestCase
 TestMultiDocumentEdits.settings = settings(
-    max_examples=EXAMPLES, stateful_step_count=25, deadline=None, suppress_health_check=list(HealthCheck)
+    max_examples=EXAMPLES, stateful_step_count=STEPS, deadline=None, suppress_health_check=list(HealthCheck)
 )

@@ -231,10 +231,9 @@ Py_ssize_t document_length(PyObject* self) {
     const DocumentRecord& record = record_of(self);
     if (record.documents.size() != 1) return static_cast<Py_ssize_t>(record.documents.size());
     const YamlNode& root = record.documents.front();
-    if (root.as_mapping()) {
-      PyResult<Ref> keys = first_root_keys(*reinterpret_cast<DocumentObject*>(self));
-      if (!keys) return std::unexpected(std::move(keys.error()));
-      return PyList_GET_SIZE(keys->get());
+    if (const MappingNode* mapping = root.as_mapping()) {
+      LazyAnchors anchors(*reinterpret_cast<DocumentObject*>(self));
+      return count_keys(*mapping, record, anchors);
     }
     if (const SequenceNode* sequence = root.as_sequence()) return static_cast<Py_ssize_t>(sequence->items.size());
     return 1;
@@ -246,7 +245,7 @@ int document_contains(PyObject* self, PyObject* key) {
     PyResult<SharedBorrow> borrow = borrow_of(self).try_share();
     if (!borrow) return std::unexpected(std::move(borrow.error()));
     const DocumentRecord& record = record_of(self);
-    return record.documents.size() == 1 && mapping_contains_str(record.documents.front(), key) ? 1 : 0;
+    return record.documents.size() == 1 && mapping_contains_str(record, record.documents.front(), key) ? 1 : 0;
   });
 }
 

@@ -79,10 +79,7 @@ PyResult<Ref> make_document(DocumentRecord record) {
 
 PyResult<ExclusiveBorrow> begin_edit(DocumentObject& document) {
   PyResult<ExclusiveBorrow> borrow = document.borrow.try_exclusive();
-  if (borrow) {
-    document.caches.key_indexes.clear();
-    ++document.caches.edit_count;
-  }
+  if (borrow) ++document.caches.edit_count;
   return borrow;
 }
 

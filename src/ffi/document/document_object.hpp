@@ -13,12 +13,9 @@
 namespace quendrile::ffi {
 
 // Facts about the trees that reads would otherwise walk the whole stream
-// for. They hold only between edits: begin_edit drops the key indexes and
-// counts the edit, and only make_alias can add an alias.
+// for. begin_edit counts the edits, and only make_alias can add an alias.
+// (The key indexes of large mappings live in the mappings themselves.)
 struct DocumentCaches {
-  // Entry position by key text (the last entry with that text) of large
-  // mappings, built on first lookup.
-  HashMap<const MappingNode*, StringMap<std::uint32_t>> key_indexes;
   std::optional<bool> holds_aliases;
   // Edits begun so far: a node a handle resolved stays where it was while
   // this count is unchanged.

@@ -39,31 +39,39 @@ PyResult<Ref> new_handle(PyTypeObject* type, PyObject* document) {
   return Ref::steal(object);
 }
 
+// A handle edit may change a key node in place (its value, an alias made of
+// it): the index of the mapping that holds it would then be wrong.
+void forget_key_index_above(DocumentObject& owner, const HandlePath& key_path) {
+  const YamlNode* node = &owner.record.documents[key_path.document];
+  for (std::size_t i = 0; i + 1 < key_path.steps.size(); ++i) node = resolve_step(*node, key_path.steps[i]);
+  node->as_mapping()->key_index.reset();
+}
+
 }  // namespace
 
 const YamlNode* resolve_step_for_read(DocumentObject& document, const YamlNode& node, const PathStep& step) {
   const MappingNode* mapping = node.as_mapping();
   if (mapping == nullptr || step.kind == PathStep::Kind::Index) return resolve_step(node, step);
-  const std::optional<std::size_t> entry = last_entry_with_text(document, *mapping, step.text);
-  if (!entry) return nullptr;
-  const NodePair& pair = mapping->pairs[*entry];
-  return step.kind == PathStep::Kind::Key ? &pair.value : &pair.key;
+  const NodePair* pair = last_entry_with_text(document.record, *mapping, step.text);
+  if (pair == nullptr) return nullptr;
+  return step.kind == PathStep::Kind::Key ? &pair->value : &pair->key;
 }
 
-std::optional<std::size_t> last_entry_with_text(DocumentObject& document, const MappingNode& mapping,
-                                                std::string_view text) {
-  if (mapping.pairs.size() < kIndexedMappingSize) return matching_entry(mapping, text);
-  auto [slot, fresh] = document.caches.key_indexes.try_emplace(&mapping);
-  StringMap<std::uint32_t>& index = slot->second;
-  if (fresh) {
-    index.reserve(mapping.pairs.size());
-    for (std::uint32_t i = 0; i < mapping.pairs.size(); ++i) {
-      if (const ScalarNode* key = mapping.pairs[i].key.as_scalar()) index.insert_or_assign(key->text, i);
-    }
+KeyIndex* key_index_of(const DocumentRecord& record, const MappingNode& mapping) {
+  if (!mapping.key_index && mapping.pairs.size() >= kIndexedMappingSize) {
+    mapping.key_index.reset(new KeyIndex(mapping, record.mode, record.timestamps));
   }
-  auto found = index.find(text);
-  if (found == index.end()) return std::nullopt;
-  return found->second;
+  return mapping.key_index.get();
+}
+
+const NodePair* last_entry_with_text(const DocumentRecord& record, const MappingNode& mapping,
+                                     std::string_view text) {
+  if (KeyIndex* index = key_index_of(record, mapping)) {
+    const KeyIndex::Entries* entries = index->find(text);
+    return entries == nullptr ? nullptr : entries->last;
+  }
+  const std::optional<std::size_t> entry = matching_entry(mapping, text);
+  return entry ? &mapping.pairs[*entry] : nullptr;
 }
 
 PyResult<Ref> make_handle(PyTypeObject* type, PyObject* document, HandlePath path) {
@@ -145,6 +153,9 @@ PyResult<HandleEdit> edit_handle(PyObject* self, bool handle_alone) {
   PyResult<ExclusiveBorrow> document_borrow = begin_edit(owner);
   if (!document_borrow) return std::unexpected(std::move(document_borrow.error()));
   YamlNode* node = resolve_path(std::span<YamlNode>(owner.record.documents), handle.path);
+  if (node != nullptr && !handle.path.steps.empty() && handle.path.steps.back().kind == PathStep::Kind::KeyNode) {
+    forget_key_index_above(owner, handle.path);
+  }
   return HandleEdit{std::move(shared), std::move(exclusive), std::move(*document_borrow), owner, node};
 }
 

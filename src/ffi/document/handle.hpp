@@ -12,6 +12,7 @@
 #include "directives/anchor_index.hpp"
 #include "ffi/binding/borrow_flag.hpp"
 #include "ffi/document/document_object.hpp"
+#include "roundtrip/key_index.hpp"
 #include "roundtrip/node_paths.hpp"
 
 namespace quendrile::ffi {
@@ -59,17 +60,21 @@ struct HandleEdit {
 };
 PyResult<HandleEdit> edit_handle(PyObject* self, bool handle_alone);
 
-// The node a path reaches, looking up keys of large mappings through the
-// document's key indexes (reads only: edits walk the trees directly).
+// The node a path reaches, looking up keys of large mappings through their
+// key indexes (reads only: edits walk the trees directly).
 const YamlNode* find_for_read(DocumentObject& document, const HandlePath& path);
 
 // resolve_step through the key index of large mappings (reads only).
 const YamlNode* resolve_step_for_read(DocumentObject& document, const YamlNode& node, const PathStep& step);
 
-// The position of the last entry whose key is a scalar with this text;
-// large mappings answer from the document's key index. Reads only.
-std::optional<std::size_t> last_entry_with_text(DocumentObject& document, const MappingNode& mapping,
-                                                std::string_view text);
+// The key index of a large mapping, built on first use; none for a small
+// one, which is scanned.
+KeyIndex* key_index_of(const DocumentRecord& record, const MappingNode& mapping);
+
+// The last entry whose key is a scalar with this text; large mappings
+// answer from their key index.
+const NodePair* last_entry_with_text(const DocumentRecord& record, const MappingNode& mapping,
+                                     std::string_view text);
 
 // KeyError with the message.
 std::unexpected<PendingException> key_error(const char* message);

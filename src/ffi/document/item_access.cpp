@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include <absl/container/flat_hash_set.h>
+
 #include "directives/alias_guard.hpp"
 #include "ffi/convert/alias_cache.hpp"
 #include "ffi/convert/node_convert.hpp"
@@ -37,11 +39,7 @@ bool key_matches(const YamlNode& key_node, PyObject* key, std::optional<std::str
   if (scalar == nullptr) return false;
   if (key_text) {
     if (scalar->text != *key_text) return false;
-    // An untagged key that resolves as a string loads as its text.
-    if (!key_node.tag && !record.timestamps) {
-      const ResolutionKind kind = resolve_scalar(record.mode, scalar->text, scalar->style, std::nullopt).kind;
-      if (kind == ResolutionKind::Str || kind == ResolutionKind::Merge) return true;
-    }
+    if (key_loads_as_text(key_node, record.mode, record.timestamps)) return true;
   }
   static const AnchorIndex kNoAnchors;
   AliasObjectCache cache;
@@ -56,11 +54,23 @@ bool key_matches(const YamlNode& key_node, PyObject* key, std::optional<std::str
   return equal == 1;
 }
 
-// Positions of the entries whose key matches, from the last to the first.
+// Positions of the entries whose key matches, from the last to the first;
+// only the last one unless `all`. An exact str matches only keys of its own
+// text, which a large mapping's index names without a scan.
 std::vector<std::size_t> matching_entries(const MappingNode& mapping, PyObject* key, const DocumentRecord& record,
                                           bool all) {
   std::vector<std::size_t> found;
   const std::optional<std::string_view> key_text = exact_str_text(key);
+  if (KeyIndex* index = key_text ? key_index_of(record, mapping) : nullptr) {
+    const KeyIndex::Entries* entries = index->find(*key_text);
+    if (entries == nullptr) return found;
+    if (entries->count == 1) {
+      const std::size_t position = index->position_of_last(mapping, *key_text);
+      if (key_matches(mapping.pairs[position].key, key, key_text, record)) found.push_back(position);
+      return found;
+    }
+    // Several keys share the text (a repeated key, or 1 beside '1'): scan.
+  }
   for (std::size_t i = mapping.pairs.size(); i-- > 0;) {
     if (!key_matches(mapping.pairs[i].key, key, key_text, record)) continue;
     found.push_back(i);
@@ -71,25 +81,41 @@ std::vector<std::size_t> matching_entries(const MappingNode& mapping, PyObject* 
 
 // The value node of the entry a read finds: the last entry whose key
 // matches, then (as handle paths resolve by text) the last entry with that
-// key's text. A str key can only match entries of its own text, so the
-// document's key index gives the usual answer without a scan. The text is
+// key's text. A str key can only match entries of its own text, so a large
+// mapping's key index gives the usual answer without a scan. The text is
 // that of the matching key.
 struct ReadMatch {
   const YamlNode* value;
   std::string_view text;
 };
-std::optional<ReadMatch> last_match_for_read(DocumentObject& owner, const MappingNode& mapping, PyObject* key) {
+std::optional<ReadMatch> last_match_for_read(const DocumentRecord& record, const MappingNode& mapping, PyObject* key) {
   if (const std::optional<std::string_view> key_text = exact_str_text(key)) {
-    const std::optional<std::size_t> candidate = last_entry_with_text(owner, mapping, *key_text);
-    if (!candidate) return std::nullopt;
-    if (key_matches(mapping.pairs[*candidate].key, key, key_text, owner.record)) {
-      return ReadMatch{&mapping.pairs[*candidate].value, *key_text};
-    }
+    const NodePair* candidate = last_entry_with_text(record, mapping, *key_text);
+    if (candidate == nullptr) return std::nullopt;
+    if (key_matches(candidate->key, key, key_text, record)) return ReadMatch{&candidate->value, *key_text};
   }
-  const std::vector<std::size_t> found = matching_entries(mapping, key, owner.record, false);
+  const std::vector<std::size_t> found = matching_entries(mapping, key, record, false);
   if (found.empty()) return std::nullopt;
   const std::string_view text = mapping.pairs[found.front()].key.as_scalar()->text;
-  return ReadMatch{&mapping.pairs[*last_entry_with_text(owner, mapping, text)].value, text};
+  return ReadMatch{&last_entry_with_text(record, mapping, text)->value, text};
+}
+
+// The keys of a mapping whose keys all load as their texts: each text
+// once, in order of first appearance.
+PyResult<Ref> text_keys(const MappingNode& mapping, std::size_t distinct) {
+  PyResult<Ref> keys = checked(PyList_New(static_cast<Py_ssize_t>(distinct)));
+  if (!keys) return keys;
+  absl::flat_hash_set<std::string_view, SeededStringHash, StringEqual> seen;
+  const bool repeated = distinct < mapping.pairs.size();
+  Py_ssize_t filled = 0;
+  for (const NodePair& pair : mapping.pairs) {
+    const std::string_view text = pair.key.as_scalar()->text;
+    if (repeated && !seen.insert(text).second) continue;
+    PyResult<Ref> key = make_str(text);
+    if (!key) return key;
+    PyList_SET_ITEM(keys->get(), filled++, key->release());
+  }
+  return keys;
 }
 
 std::unexpected<PendingException> missing_item_error(const YamlNode& node, PyObject* key) {
@@ -246,7 +272,7 @@ PyResult<Ref> lookup_item(PyObject* document, const HandlePath& path, const Yaml
   PathStep step;
   const YamlNode* child = nullptr;
   if (const MappingNode* mapping = node.as_mapping()) {
-    const std::optional<ReadMatch> found = last_match_for_read(owner, *mapping, key);
+    const std::optional<ReadMatch> found = last_match_for_read(owner.record, *mapping, key);
     if (!found) return missing_item_error(node, key);
     child = found->value;
     if (child->as_scalar() || child->is_null()) return make_view_or_value(document, HandlePath{}, *child, anchors);
@@ -273,6 +299,9 @@ PyResult<Ref> lookup_item(PyObject* document, const HandlePath& path, const Yaml
 }
 
 PyResult<Ref> collect_keys(const MappingNode& mapping, const DocumentRecord& record, LazyAnchors& anchors) {
+  if (KeyIndex* index = key_index_of(record, mapping)) {
+    if (const std::optional<std::size_t> distinct = index->distinct_keys(mapping)) return text_keys(mapping, *distinct);
+  }
   PyResult<Ref> keys = checked(PyList_New(0));
   if (!keys) return keys;
   PyResult<Ref> seen = checked(PyDict_New());
@@ -293,7 +322,16 @@ PyResult<Ref> collect_keys(const MappingNode& mapping, const DocumentRecord& rec
   return keys;
 }
 
-bool mapping_contains_str(const YamlNode& node, PyObject* key) {
+PyResult<Py_ssize_t> count_keys(const MappingNode& mapping, const DocumentRecord& record, LazyAnchors& anchors) {
+  if (KeyIndex* index = key_index_of(record, mapping)) {
+    if (const std::optional<std::size_t> distinct = index->distinct_keys(mapping)) return static_cast<Py_ssize_t>(*distinct);
+  }
+  PyResult<Ref> keys = collect_keys(mapping, record, anchors);
+  if (!keys) return std::unexpected(std::move(keys.error()));
+  return PyList_GET_SIZE(keys->get());
+}
+
+bool mapping_contains_str(const DocumentRecord& record, const YamlNode& node, PyObject* key) {
   const MappingNode* mapping = node.as_mapping();
   if (mapping == nullptr || !PyUnicode_Check(key)) return false;
   Py_ssize_t size = 0;
@@ -303,6 +341,7 @@ bool mapping_contains_str(const YamlNode& node, PyObject* key) {
     return false;
   }
   const std::string_view wanted(text, static_cast<std::size_t>(size));
+  if (const KeyIndex* index = key_index_of(record, *mapping)) return index->find(wanted) != nullptr;
   for (const NodePair& pair : mapping->pairs) {
     const ScalarNode* scalar = pair.key.as_scalar();
     if (scalar != nullptr && scalar->text == wanted) return true;
@@ -370,6 +409,7 @@ PyResult<void> set_item(DocumentObject& owner, YamlNode& container, std::uint32_
   if (PyResult<void> fits = check_nesting(container_depth, {&*key_node, &*node}); !fits) return fits;
   key_node->comments.modified = true;
   mapping->pairs.push_back(NodePair{std::move(*key_node), std::move(*node)});
+  if (mapping->key_index) mapping->key_index->appended(*mapping);
   return {};
 }
 
@@ -380,7 +420,7 @@ PyResult<void> delete_item(DocumentObject& owner, YamlNode& container, std::uint
     if (*index >= sequence->items.size()) return index_out_of_range();
     AliasGuard guard(owner.record.documents, document_holds_aliases(owner));
     guard.removing(sequence->items[*index], document);
-    sequence->items.erase(sequence->items.begin() + *index);
+    sequence->items.erase_at(*index);
     container.comments.entries_removed = true;
     return guarded(guard, true);
   }
@@ -392,10 +432,16 @@ PyResult<void> delete_item(DocumentObject& owner, YamlNode& container, std::uint
     return python_error();
   }
   AliasGuard guard(owner.record.documents, document_holds_aliases(owner));
-  for (const std::size_t i : found) {  // from the last, so earlier positions hold
+  for (const std::size_t i : found) {
     guard.removing(mapping->pairs[i].key, document);
     guard.removing(mapping->pairs[i].value, document);
-    mapping->pairs.erase(mapping->pairs.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  if (mapping->key_index) {
+    mapping->key_index->erase(*mapping, found);
+  } else {
+    for (const std::size_t i : found) {  // from the last, so earlier positions hold
+      mapping->pairs.erase_at(i);
+    }
   }
   container.comments.entries_removed = true;
   return guarded(guard, true);

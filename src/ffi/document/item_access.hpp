@@ -25,8 +25,11 @@ PyResult<Ref> make_view_or_value(PyObject* document, HandlePath path, const Yaml
 // The distinct keys of a mapping, in order of first appearance.
 PyResult<Ref> collect_keys(const MappingNode& mapping, const DocumentRecord& record, LazyAnchors& anchors);
 
+// The number of distinct keys of a mapping (the length of collect_keys).
+PyResult<Py_ssize_t> count_keys(const MappingNode& mapping, const DocumentRecord& record, LazyAnchors& anchors);
+
 // A str key among the mapping's scalar key texts.
-bool mapping_contains_str(const YamlNode& node, PyObject* key);
+bool mapping_contains_str(const DocumentRecord& record, const YamlNode& node, PyObject* key);
 
 // Assignment and deletion in the container of document `document`, under
 // the alias guard. The caller holds the document alone. `container_depth` is

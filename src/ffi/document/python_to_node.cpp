@@ -131,6 +131,11 @@ PyResult<YamlNode> convert(PyObject* value, bool prefer_double_quotes, ResolverM
       empty.synthetic = true;
       return empty;
     }
+    // Keys are mostly str: the numeric readings below would each raise and
+    // clear a TypeError for one.
+    if (PyUnicode_CheckExact(value)) {
+      if (std::optional<YamlNode> node = as_str(value, prefer_double_quotes, mode, place)) return std::move(*node);
+    }
     if (std::optional<YamlNode> node = as_bool(value)) return std::move(*node);
     if (std::optional<YamlNode> node = as_int(value)) return std::move(*node);
     PyResult<std::optional<YamlNode>> big = as_big_int(value);

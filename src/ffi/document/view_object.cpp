@@ -127,11 +127,7 @@ Py_ssize_t view_length(PyObject* self) {
     PyResult<HandleRead> read = read_view(self);
     if (!read) return std::unexpected(std::move(read.error()));
     LazyAnchors anchors(read->owner);
-    if (const MappingNode* mapping = read->node->as_mapping()) {
-      PyResult<Ref> keys = collect_keys(*mapping, read->owner.record, anchors);
-      if (!keys) return std::unexpected(std::move(keys.error()));
-      return PyList_GET_SIZE(keys->get());
-    }
+    if (const MappingNode* mapping = read->node->as_mapping()) return count_keys(*mapping, read->owner.record, anchors);
     if (const SequenceNode* sequence = read->node->as_sequence()) return static_cast<Py_ssize_t>(sequence->items.size());
     return 1;
   });
@@ -141,7 +137,7 @@ int view_contains(PyObject* self, PyObject* key) {
   return run_number_entry<int>([&]() -> PyResult<int> {
     PyResult<HandleRead> read = read_view(self);
     if (!read) return std::unexpected(std::move(read.error()));
-    return mapping_contains_str(*read->node, key) ? 1 : 0;
+    return mapping_contains_str(read->owner.record, *read->node, key) ? 1 : 0;
   });
 }
 

@@ -31,13 +31,13 @@ TEST(AliasGuard, RemovingAnAliasWithItsDefinitionOrAnUnusedDefinitionIsKept) {
     MappingNode& mapping = *roots[0].as_mapping();
     AliasGuard guard(roots, true);
     guard.removing(mapping.pairs[3].value, 0);
-    mapping.pairs.erase(mapping.pairs.begin() + 3);  // d: *x goes; c's x is then unused
+    mapping.pairs.erase_at(3);  // d: *x goes; c's x is then unused
     EXPECT_EQ(guard.check_and_undo(), std::nullopt);
   }
   MappingNode& mapping = *roots[0].as_mapping();
   AliasGuard guard(roots, true);
   guard.removing(mapping.pairs[2].value, 0);
-  mapping.pairs.erase(mapping.pairs.begin() + 2);
+  mapping.pairs.erase_at(2);
   EXPECT_EQ(guard.check_and_undo(), std::nullopt);
   EXPECT_EQ(roots[0].as_mapping()->pairs.size(), 2u);
 }

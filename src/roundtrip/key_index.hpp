@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include <absl/container/flat_hash_map.h>
+
+#include "core/hash.hpp"
+#include "resolver/resolve.hpp"
+#include "roundtrip/ast.hpp"
+
+// The entries of one mapping by the text of their scalar keys, so that a
+// lookup, an assignment or a deletion in a large mapping of a round-trip
+// document costs a hash lookup instead of a scan. The index lives in its
+// mapping (MappingNode::key_index) and dies with it; the item edits keep it
+// up to date (appended, erase), and an edit that changes a key node in place
+// resets it. Entries are boxed (NodeList), so an entry's address holds while
+// others come and go; positions do not, and are re-found from a hint.
+namespace quendrile {
+
+// Whether a key loads as exactly its own text: an untagged scalar that
+// resolves as a string (dates count as non-strings while timestamps are
+// read). Two such keys are equal exactly when their texts are.
+bool key_loads_as_text(const YamlNode& key, ResolverMode mode, bool timestamps);
+
+class KeyIndex {
+ public:
+  struct Entries {
+    const NodePair* last = nullptr;  // the last entry whose key has the text
+    std::uint32_t slot = 0;          // `last`'s slot when last seen: never below where it is
+    std::uint32_t count = 0;         // entries whose key has the text
+  };
+
+  KeyIndex(const MappingNode& mapping, ResolverMode mode, bool timestamps);
+
+  const Entries* find(std::string_view text) const;
+
+  // The position of the last entry with the text, which must be indexed,
+  // found from the slot it had when last seen (NodeList::locate).
+  std::size_t position_of_last(const MappingNode& mapping, std::string_view text);
+
+  // The number of distinct keys when every key loads as its text; none when
+  // some key would have to be converted to be compared.
+  std::optional<std::size_t> distinct_keys(const MappingNode& mapping);
+
+  // After an entry was appended to the mapping.
+  void appended(const MappingNode& mapping);
+
+  // Erases the entries at `positions` (from the last to the first) from the
+  // mapping.
+  void erase(MappingNode& mapping, std::span<const std::size_t> positions);
+
+ private:
+  void add(const NodePair& pair, std::size_t slot);
+  // Re-indexes a text whose last entry went while others remain.
+  void find_new_last(const MappingNode& mapping, std::string_view text, std::uint32_t count);
+
+  struct TextHash {
+    std::size_t operator()(std::string_view text) const { return hash_text(text, process_hash_seed()); }
+  };
+  // Keys are views of the text of each `last` entry's key node.
+  absl::flat_hash_map<std::string_view, Entries, TextHash, StringEqual> by_text_;
+  // Keys that do not load as their text, counted on first need (resolving
+  // every key costs more than indexing it).
+  std::optional<std::size_t> other_keys_;
+  ResolverMode mode_;
+  bool timestamps_;
+};
+
+}  // namespace quendrile

@@ -1,0 +1,113 @@
+"""Large mappings answer from a key index that edits keep up to date.
+
+Each case runs the same reads and edits on a mapping small enough to be
+scanned and on the same mapping behind enough leading entries to be indexed;
+every observation (values, errors, membership, len, keys) must agree.
+"""
+
+import datetime
+
+import pytest
+
+import quendrile
+from quendrile import OPT_ROUND_TRIP, OPT_TIMESTAMPS, OPT_YAML_1_1
+
+PADDING = 20
+
+CASES = [
+    (
+        "repeated key and a text shared by an int key and a str key",
+        "a: 1\n1: int\n'1': str\na: 2\nb: x\n",
+        0,
+        [("get", "a"), ("get", 1), ("get", "1"), ("in", "1"), ("del", "1"), ("in", "1"), ("get", 1),
+         ("get", "1"), ("len",), ("keys",), ("del", "a"), ("keys",), ("in", "a"), ("set", "a", 5), ("get", "a"),
+         ("set", 1, "one"), ("keys",), ("del", 1), ("in", "1"), ("len",), ("del", "zz"), ("set", "1", "back"),
+         ("get", "1"), ("keys",)],
+    ),
+    (
+        "the last of several equal keys goes first",
+        "x: 1\ny: 2\nx: 3\nx: 4\n",
+        0,
+        [("set", "x", 9), ("get", "x"), ("len",), ("del", "x"), ("in", "x"), ("len",), ("set", "x", 1),
+         ("keys",), ("get", "x")],
+    ),
+    (
+        "dates are keys of their own while timestamps are read",
+        "2001-01-01: d\n'2001-01-01': s\nplain: p\n",
+        OPT_TIMESTAMPS,
+        [("get", datetime.date(2001, 1, 1)), ("get", "2001-01-01"), ("len",), ("keys",), ("in", "2001-01-01"),
+         ("del", "2001-01-01"), ("len",), ("keys",), ("get", datetime.date(2001, 1, 1))],
+    ),
+    (
+        "tagged and alias keys are compared by value",
+        "? !!str x\n: 1\nx: 2\n&k y: 3\n*k : 4\n",
+        0,
+        [("len",), ("keys",), ("get", "x"), ("get", "y"), ("del", "x"), ("keys",), ("len",)],
+    ),
+    (
+        "YAML 1.1 booleans",
+        "yes: a\n'yes': b\nno: c\n",
+        OPT_YAML_1_1,
+        [("get", True), ("get", "yes"), ("len",), ("keys",), ("in", "yes"), ("del", "yes"), ("keys",),
+         ("del", True), ("in", "yes"), ("len",)],
+    ),
+]
+
+
+def observe(target, operation):
+    """What one read or edit gives: its result, or the error it raises."""
+    kind, *arguments = operation
+    try:
+        if kind == "get":
+            result = target[arguments[0]]
+        elif kind == "in":
+            result = arguments[0] in target
+        elif kind == "len":
+            result = len(target)
+        elif kind == "keys":
+            result = target.keys()
+        elif kind == "set":
+            target[arguments[0]] = arguments[1]
+            result = None
+        else:
+            del target[arguments[0]]
+            result = None
+    except (KeyError, TypeError) as error:
+        return type(error).__name__, str(error)
+    return result
+
+
+def run(text, option, operations):
+    document = quendrile.loads(text, option=OPT_ROUND_TRIP | option)
+    target = document["m"]
+    observations = []
+    for operation in operations:
+        seen = observe(target, operation)
+        if operation[0] == "keys" and isinstance(seen, list):
+            seen = [key for key in seen if not str(key).startswith("pad")]
+        elif operation[0] == "len" and isinstance(seen, int):
+            seen -= sum(1 for key in target.keys() if str(key).startswith("pad"))
+        observations.append(seen)
+    observations.append(document.to_dict()["m"])
+    return observations
+
+
+@pytest.mark.parametrize("title, entries, option, operations", CASES, ids=[case[0] for case in CASES])
+def test_indexed_mapping_agrees_with_a_scanned_one(title, entries, option, operations):
+    indent = "".join(f"  {line}\n" for line in entries.splitlines())
+    padding = "".join(f"  pad{i}: 0\n" for i in range(PADDING))
+    small = run("m:\n" + indent, option, operations)
+    large = run("m:\n" + padding + indent, option, operations)
+    large[-1] = {key: value for key, value in large[-1].items() if not str(key).startswith("pad")}
+    assert large == small
+
+
+def test_key_edit_through_a_node_handle_reindexes_its_mapping():
+    # An anchor on a key gives a handle of the key node itself.
+    text = "".join(f"k{i}: {i}\n" for i in range(PADDING)) + "&name old: v\n"
+    document = quendrile.loads(text, option=OPT_ROUND_TRIP)
+    assert "old" in document
+    document.anchors["name"].value = "new"
+    assert "old" not in document and "new" in document
+    assert document["new"] == "v" and len(document) == PADDING + 1
+    assert document.keys()[-1] == "new"
