@@ -69,6 +69,26 @@ std::size_t past_blank_lines(std::string_view text, std::size_t at) {
   return at;
 }
 
+// Rule body-below-comments: the comment lines right after a node (up to
+// the next content line) stay comments only while a block scalar written in
+// the node's place has its body deeper than each of them. The least body
+// column that keeps them so.
+std::uint32_t body_column_below_comments(std::string_view text, std::size_t at) {
+  std::uint32_t least = 0;
+  for (at = line_end(text, at); at < text.size();) {
+    const std::size_t next = text.find('\n', at);
+    const std::size_t stop = next == std::string_view::npos ? text.size() : next + 1;
+    const std::string_view line = text.substr(at, stop - at);
+    if (is_comment_line(line)) {
+      least = std::max(least, static_cast<std::uint32_t>(line.find_first_not_of(' ') + 1));
+    } else if (!is_blank_line(line)) {
+      break;
+    }
+    at = stop;
+  }
+  return least;
+}
+
 bool uses_crlf(std::string_view text) {
   const std::size_t first = text.find('\n');
   return first != std::string_view::npos && first > 0 && text[first - 1] == '\r';
@@ -193,8 +213,8 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
   const bool empty = !place.flow && !place.key && writer.writes_empty(node) && !node.tag && !node.anchor &&
                      after_indicator(source_.text, local(node.source_start));
   if (!empty) {
-    writer.emit_node_in_place(node, place.b, BlockParent{place.parent_column, place.parent_column}, place.flow,
-                              place.key);
+    const std::uint32_t b = std::max(place.b, body_column_below_comments(source_.text, local(node.source_end)));
+    writer.emit_node_in_place(node, b, BlockParent{place.parent_column, place.parent_column}, place.flow, place.key);
   }
   const bool kept_block = writer.ends_with_kept_block();
   std::string text = std::move(writer.output());
