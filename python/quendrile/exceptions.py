@@ -26,22 +26,22 @@ __all__ = [
 class QuendrileError(Exception):
     """Base class of every quendrile exception."""
 
-    def __init__(self, message="", **attributes):
+    def __init__(self, message: str = "", **attributes: object) -> None:
         super().__init__(message)
         for name, value in attributes.items():
             if name not in self._attributes:
                 raise TypeError(f"{type(self).__name__}() got an unexpected keyword argument {name!r}")
             setattr(self, name, value)
 
-    # The attributes a class accepts; each reads as None until set.
-    _attributes = ()
+    # The attributes a class accepts.
+    _attributes: tuple[str, ...] = ()
 
 
 class _LocatedError(QuendrileError):
     _attributes = ("file", "line", "column")
-    file = None
-    line = None
-    column = None
+    file: str | None = None
+    line: int | None = None
+    column: int | None = None
 
 
 class QuendrileParseError(_LocatedError):
@@ -72,9 +72,9 @@ class QuendrileSchemaError(QuendrileError):
     """The document does not satisfy its JSON schema."""
 
     _attributes = ("schema_path", "line", "column")
-    schema_path = None
-    line = None
-    column = None
+    schema_path: str | None = None
+    line: int | None = None
+    column: int | None = None
 
 
 class QuendrileIncludeError(QuendrileError):
@@ -88,6 +88,11 @@ class QuendrileIncludeError(QuendrileError):
     """
 
     _attributes = ("file", "line", "column", "include_stack")
+    # Declared for type checkers only: absent until the extension sets them.
+    file: str | None
+    line: int
+    column: int
+    include_stack: list[tuple[str, int]]
 
 
 class QuendrileIncludeNotFoundError(QuendrileIncludeError):
