@@ -10,7 +10,11 @@ void NodeEmitter::emit_node_in_place(const YamlNode& node, std::uint32_t b, Bloc
   flow_depth_ = flow ? 1 : 0;
   in_key_ = key;
   emit_properties(node);
+  const std::size_t after_properties = out_.size();
   emit_node(node, b, parent);
+  // A node written as nothing after its tag or anchor leaves no space at the
+  // end of its line.
+  if (!flow && out_.size() == after_properties && out_.ends_with(' ')) out_.pop_back();
   flow_depth_ = 0;
   in_key_ = false;
 }

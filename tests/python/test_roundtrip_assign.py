@@ -199,7 +199,7 @@ def _keep_before_blank(document):
         ("--- !!map\na: 1\n", _replace_root, "--- !!map {}\n"),
         # None under a kept tag reads as the tag's empty text, as to_dict says.
         ("a: [!!str x, y]\n", _none_into_flow, "a: [!!str , y]\n"),
-        ("a: !!str x\n", lambda d: d.__setitem__("a", None), "a: !!str \n"),
+        ("a: !!str x\n", lambda d: d.__setitem__("a", None), "a: !!str\n"),
         # A kept block that ended the input without a line break, edited elsewhere.
         ("a: |+\n  x\n  ", _add_entry, "a: |\n  x\nb: 1\n"),
         ("a: |+\n  x", _add_entry, "a: |-\n  x\nb: 1\n"),
