@@ -28,13 +28,13 @@ void KeyIndex::add(const NodePair& pair, std::size_t slot) {
   if (other_keys_ && !key_loads_as_text(pair.key, mode_, timestamps_)) ++*other_keys_;
   const ScalarNode* key = pair.key.as_scalar();
   if (key == nullptr) return;
-  std::uint32_t count = 1;
-  // The map's key must view the text of the new last entry.
-  if (auto found = by_text_.find(key->text); found != by_text_.end()) {
-    count += found->second.count;
-    by_text_.erase(found);
-  }
-  by_text_.emplace(std::string_view(key->text), Entries{&pair, static_cast<std::uint32_t>(slot), count});
+  const Entries entries{&pair, static_cast<std::uint32_t>(slot), 1};
+  auto [found, added] = by_text_.try_emplace(std::string_view(key->text), entries);
+  if (added) return;
+  // A repeated text: the map's key must view the text of the new last entry.
+  const std::uint32_t count = found->second.count + 1;
+  by_text_.erase(found);
+  by_text_.emplace(std::string_view(key->text), Entries{&pair, entries.slot, count});
 }
 
 const KeyIndex::Entries* KeyIndex::find(std::string_view text) const {

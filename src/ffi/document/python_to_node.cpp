@@ -136,7 +136,11 @@ PyResult<YamlNode> convert(PyObject* value, bool prefer_double_quotes, ResolverM
     if (PyUnicode_CheckExact(value)) {
       if (std::optional<YamlNode> node = as_str(value, prefer_double_quotes, mode, place)) return std::move(*node);
     }
-    if (std::optional<YamlNode> node = as_bool(value)) return std::move(*node);
+    // An exact int or float is no bool: asking its type for numpy's costs
+    // more than the rest of its conversion.
+    if (!PyLong_CheckExact(value) && !PyFloat_CheckExact(value)) {
+      if (std::optional<YamlNode> node = as_bool(value)) return std::move(*node);
+    }
     if (std::optional<YamlNode> node = as_int(value)) return std::move(*node);
     PyResult<std::optional<YamlNode>> big = as_big_int(value);
     if (!big) return std::unexpected(std::move(big.error()));
