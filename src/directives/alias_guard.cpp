@@ -1,5 +1,7 @@
 #include "directives/alias_guard.hpp"
 
+#include <utility>
+
 #include "roundtrip/tree_walk.hpp"
 
 namespace quendrile {
@@ -50,13 +52,15 @@ std::optional<std::string> AliasGuard::check_and_undo() {
 
 AliasTarget alias_target_at(const YamlNode& root, const YamlNode& at, std::string_view name) {
   // Pre-order with a marker after each subtree, so that a definition counts
-  // only once its node has ended.
+  // only once its node has ended, and a scope's names are dropped with it.
   struct Pending {
     const YamlNode* node;
     bool leaving;
   };
   AliasTarget target;
-  std::vector<const YamlNode*> open;  // nodes bearing the name that have not ended
+  std::vector<const YamlNode*> open;       // nodes bearing the name that have not ended
+  std::vector<const YamlNode*> enclosing;  // the definition in each scope around the current one
+  const YamlNode* in_any_scope = nullptr;  // the latest complete definition, whatever its scope
   std::vector<Pending> pending{{&root, false}};
   bool reached = false;
   while (!pending.empty()) {
@@ -65,19 +69,25 @@ AliasTarget alias_target_at(const YamlNode& root, const YamlNode& at, std::strin
     const YamlNode& node = *next.node;
     const bool bears = node.anchor && *node.anchor == name && !node.as_alias();
     if (next.leaving) {
-      if (bears && !reached) {
-        target.definition = &node;
+      if (reached) continue;  // nothing from here on comes before it
+      if (opens_anchor_scope(node)) {
+        target.definition = enclosing.back();
+        enclosing.pop_back();
+      }
+      if (bears) {
+        target.definition = in_any_scope = &node;
         open.pop_back();
       }
       continue;
     }
     if (bears) target.any_definition = true;
     if (&node == &at) {
-      reached = true;  // nothing from here on comes before it
+      reached = true;
       target.inside_own = bears || !open.empty();
     }
     if (!reached) {
       if (bears) open.push_back(&node);
+      if (opens_anchor_scope(node)) enclosing.push_back(std::exchange(target.definition, nullptr));
       pending.push_back({&node, true});
     }
     if (const SequenceNode* sequence = node.as_sequence()) {
@@ -89,6 +99,7 @@ AliasTarget alias_target_at(const YamlNode& root, const YamlNode& at, std::strin
       }
     }
   }
+  target.only_in_other_scope = target.definition == nullptr && in_any_scope != nullptr;
   return target;
 }
 

@@ -47,11 +47,15 @@ class AliasGuard {
 };
 
 // What an alias placed at `at` (a node of the tree of `root`) would mean:
-// the latest definition of `name` complete before it in document order.
+// the latest definition of `name` complete before it in document order,
+// within its anchor scope (opens_anchor_scope).
 struct AliasTarget {
   const YamlNode* definition = nullptr;
   bool any_definition = false;  // some node of the tree bears the name
   bool inside_own = false;      // `at` is, or lies inside, a node bearing the name
+  // No definition is in scope, but one complete before `at` lies in another
+  // scope: another file.
+  bool only_in_other_scope = false;
 };
 AliasTarget alias_target_at(const YamlNode& root, const YamlNode& at, std::string_view name);
 

@@ -69,10 +69,11 @@ YamlNode copy_here(const YamlNode& node, const AnchorIndex& index, std::uint32_t
   copy.tag = node.tag;
   copy.comments = clone_comments(node.comments);
   copy.style = node.style;
-  // A secret or an environment variable stays its directive in the copy, so
-  // that its value is never written out.
-  if (node.source && (node.source->tag == "!secret" || node.source->tag == "!env_var")) {
-    copy.source = std::make_unique<IncludeSource>(*node.source);
+  // A secret or an environment variable (or a file holding nothing but one)
+  // stays its directive in the copy, so that its value is never written out.
+  if (node.source) {
+    const std::string& tag = value_source(*node.source).tag;
+    if (tag == "!secret" || tag == "!env_var") copy.source = std::make_unique<IncludeSource>(*node.source);
   }
   return copy;
 }

@@ -1,5 +1,7 @@
 #include "directives/anchor_index.hpp"
 
+#include <utility>
+
 #include "core/stack_guard.hpp"
 
 namespace quendrile {
@@ -23,6 +25,18 @@ class Indexer {
       return;
     }
     if (node.anchor) definitions_.push_back(&node);
+    if (opens_anchor_scope(node)) {
+      StringMap<const YamlNode*> enclosing = std::exchange(complete_, {});
+      visit_children(node);
+      complete_ = std::move(enclosing);
+    } else {
+      visit_children(node);
+    }
+    // Only now is the definition complete: aliases inside it came too early.
+    if (node.anchor) complete_.insert_or_assign(*node.anchor, &node);
+  }
+
+  void visit_children(const YamlNode& node) {
     if (const SequenceNode* sequence = node.as_sequence()) {
       for (const YamlNode& item : sequence->items) visit(item);
     } else if (const MappingNode* mapping = node.as_mapping()) {
@@ -31,8 +45,6 @@ class Indexer {
         visit(pair.value);
       }
     }
-    // Only now is the definition complete: aliases inside it came too early.
-    if (node.anchor) complete_.insert_or_assign(*node.anchor, &node);
   }
 
   HashMap<const YamlNode*, const YamlNode*>& bindings_;

@@ -1,7 +1,9 @@
 #include "directives/include.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "core/utf8_check.hpp"
 #include "files/byte_path.hpp"
@@ -70,6 +72,22 @@ IncludeChain inner_chain(const IncludeChain& chain, const std::string& path, std
   return inner;
 }
 
+namespace {
+
+// A root that was itself a directive keeps it behind the new source: its
+// file holds nothing but that directive and is written as loaded.
+void set_include_source(YamlNode& replacement, std::string argument, std::uint32_t file_id) {
+  std::unique_ptr<IncludeSource> root_directive = std::move(replacement.source);
+  set_source(replacement, "!include", std::move(argument), file_id);
+  if (!root_directive) return;
+  std::vector<IncludeSource>& nested = replacement.source->nested;
+  std::vector<IncludeSource> deeper = std::exchange(root_directive->nested, {});
+  nested.push_back(std::move(*root_directive));
+  for (IncludeSource& directive : deeper) nested.push_back(std::move(directive));
+}
+
+}  // namespace
+
 std::expected<YamlNode, IncludeError> expand_include(IncludeContext& context, const YamlNode& node,
                                                      const IncludeChain& chain) {
   auto argument = directive_argument(context, node, chain);
@@ -97,7 +115,7 @@ std::expected<YamlNode, IncludeError> expand_include(IncludeContext& context, co
     if (!expanded) return std::unexpected(std::move(expanded.error()));
     replacement = std::move(*expanded);
   }
-  set_source(replacement, "!include", std::move(*argument), included->file_id);
+  set_include_source(replacement, std::move(*argument), included->file_id);
   return replacement;
 }
 

@@ -135,7 +135,7 @@ void yaml11_warnings_inner(const YamlNode& node, ResolverMode mode, std::vector<
                            LoadFilePaths files) {
   if (mode == ResolverMode::Yaml12) return;
   // A warning quotes the scalar: never the text of a secret.
-  if (node.source && node.source->tag == "!secret") return;
+  if (node.source && value_source(*node.source).tag == "!secret") return;
   with_stack_guard([&] {
     if (const ScalarNode* scalar = node.as_scalar()) {
       ScalarTag tag = node.tag ? ScalarTag(*node.tag) : std::nullopt;

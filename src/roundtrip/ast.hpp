@@ -115,7 +115,17 @@ struct IncludeSource {
   // The node's own `anchor` is the directive's, in the file that holds the
   // directive: aliases there must mean the expanded value.
   std::optional<std::string> content_anchor = std::nullopt;
+  // The included file's root was itself a directive (a file holding only
+  // "!include b.yaml"), and so on: those directives, outermost first, each
+  // with nothing nested of its own. Each file on the way holds nothing but
+  // its directive; the node's value is the last one's.
+  std::vector<IncludeSource> nested = {};
 };
+
+// The directive whose value the node holds: the innermost of a chain.
+inline const IncludeSource& value_source(const IncludeSource& source) {
+  return source.nested.empty() ? source : source.nested.back();
+}
 
 struct YamlNode {
   NodeKind kind;  // Null unless set (the constructors say so out of line)

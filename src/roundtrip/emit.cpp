@@ -321,7 +321,7 @@ std::string render_node(const YamlNode& root, encode::NullStyle null_style) {
 
 std::string render_include_content(const YamlNode& node) {
   YamlNode content = clone_yaml_node(node);
-  content.anchor = std::move(content.source->content_anchor);
+  content.anchor = value_source(*content.source).content_anchor;
   content.source.reset();
   return render_node(content, encode::NullStyle::Keyword);
 }

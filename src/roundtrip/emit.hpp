@@ -148,8 +148,9 @@ std::string render_node(const YamlNode& root, encode::NullStyle null_style);
 // value would change once a line feed follows it (rule raw-unterminated).
 bool raw_changes_when_followed(const YamlNode& node);
 
-// The content of an included file: the boundary node written as what it
-// holds instead of its directive, with the included root's own anchor.
+// The content of the file that holds an include boundary's value: the node
+// written as what it holds instead of its directive, with the anchor that
+// file put on its root.
 std::string render_include_content(const YamlNode& node);
 
 // The whole text of one document with the given settings: a byte order mark

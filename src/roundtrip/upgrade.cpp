@@ -62,7 +62,7 @@ std::optional<Rewrite> rewrite_for(const YamlNode& node, ResolverMode mode) {
 }
 
 bool is_unwritable_directive(const YamlNode& node) {
-  return node.source != nullptr && !node.source->target_file_id;
+  return node.source != nullptr && !value_source(*node.source).target_file_id;
 }
 
 }  // namespace

@@ -45,10 +45,17 @@ namespace {
 
 bool is_include_boundary(const YamlNode& node) { return node.source && node.source->target_file_id; }
 
-// An included file's new text: its text as read with the edits spliced in,
-// or its content written whole where they cannot be.
+// The file that holds the boundary's value: the last of its chain of
+// includes, when that is no directive whose value no file holds.
+std::optional<std::uint32_t> value_file(const YamlNode& boundary) {
+  return value_source(*boundary.source).target_file_id;
+}
+
+// The new text of the file that holds the boundary's value: its text as read
+// with the edits spliced in, or its content written whole where they cannot
+// be.
 std::string include_content(const YamlNode& boundary, const std::vector<std::optional<std::string>>& file_texts) {
-  const std::uint32_t id = *boundary.source->target_file_id;
+  const std::uint32_t id = *value_file(boundary);
   if (id < file_texts.size() && file_texts[id]) {
     if (std::optional<std::string> spliced = splice_include(SourceText{*file_texts[id], 0, id}, boundary)) {
       return std::move(*spliced);
@@ -62,8 +69,8 @@ std::string include_content(const YamlNode& boundary, const std::vector<std::opt
 void collect_changed_include_texts(const YamlNode& root, const std::vector<std::optional<std::string>>& file_texts,
                                    std::vector<IncludeWrite>& writes) {
   walk_preorder(root, [&](const YamlNode& node) {
-    if (is_include_boundary(node) && file_content_changed(node)) {
-      writes.push_back({*node.source->target_file_id, include_content(node, file_texts)});
+    if (is_include_boundary(node) && value_file(node) && file_content_changed(node)) {
+      writes.push_back({*value_file(node), include_content(node, file_texts)});
     }
     return WalkStep::Descend;
   });
@@ -73,9 +80,20 @@ void collect_include_texts(const YamlNode& root, const std::vector<std::optional
                            std::vector<IncludeWrite>& writes) {
   walk_preorder(root, [&](const YamlNode& node) {
     if (!is_include_boundary(node)) return WalkStep::Descend;
-    const std::uint32_t id = *node.source->target_file_id;
-    const bool known = id < file_texts.size() && file_texts[id];
-    writes.push_back({id, known && !file_content_changed(node) ? *file_texts[id] : include_content(node, file_texts)});
+    const std::optional<std::uint32_t> value_id = value_file(node);
+    const auto write = [&](const IncludeSource& directive) {
+      if (!directive.target_file_id) return;
+      const std::uint32_t id = *directive.target_file_id;
+      const bool known = id < file_texts.size() && file_texts[id];
+      // A file on the way to the value holds nothing but its directive.
+      if (known && (id != value_id || !file_content_changed(node))) {
+        writes.push_back({id, *file_texts[id]});
+      } else if (id == value_id) {
+        writes.push_back({id, include_content(node, file_texts)});
+      }
+    };
+    write(*node.source);
+    for (const IncludeSource& directive : node.source->nested) write(directive);
     return WalkStep::Descend;
   });
 }
@@ -98,7 +116,10 @@ std::optional<WritebackError> edit_below_unwritable_directive(const DocumentReco
   while (!pending.empty()) {
     auto [node, unwritable] = pending.back();
     pending.pop_back();
-    if (node->source) unwritable = node->source->target_file_id ? nullptr : node->source.get();
+    if (node->source) {
+      const IncludeSource& value = value_source(*node->source);
+      unwritable = value.target_file_id ? nullptr : &value;
+    }
     if (unwritable && node->comments.marked()) {
       return refused("cannot save an edit below " + unwritable->tag + " " + utf8_lossy(unwritable->target) +
                      ": its value does not come from a file that write-back can rewrite");

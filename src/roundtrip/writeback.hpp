@@ -29,13 +29,17 @@ struct IncludeWrite {
 bool file_content_changed(const YamlNode& node);
 
 // One write for each !include boundary under `root` whose file changed,
-// in pre-order; nested boundaries get their own writes. A file whose text
-// is known gets that text with the edits spliced in.
+// in pre-order; nested boundaries get their own writes. The file is the one
+// that holds the boundary's value, the last of a chain of files that held
+// nothing but an !include. A file whose text is known gets that text with
+// the edits spliced in.
 void collect_changed_include_texts(const YamlNode& root, const std::vector<std::optional<std::string>>& file_texts,
                                    std::vector<IncludeWrite>& writes);
 
-// One write for every !include boundary under `root`: the file as it was
-// read while unchanged (and known), else the rendered content.
+// One write for every file an !include boundary under `root` read: the file
+// as it was read while unchanged (and known), else the rendered content. A
+// file on the way to the value, holding nothing but its directive, is
+// written as it was read.
 void collect_include_texts(const YamlNode& root, const std::vector<std::optional<std::string>>& file_texts,
                            std::vector<IncludeWrite>& writes);
 

@@ -1,9 +1,11 @@
 #include "schema/validation_copy.hpp"
 
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/hash.hpp"
+#include "directives/anchor_index.hpp"
 
 namespace quendrile {
 namespace {
@@ -101,8 +103,11 @@ void copy_within_budget(const YamlNode& source, YamlNode& slot, CopyBudget& budg
 }  // namespace
 
 YamlNode expand_aliases(const YamlNode& document) {
-  // Anchor name to the expanded copy of its most recent finished definition.
+  // Anchor name to the expanded copy of its most recent finished definition,
+  // in the innermost anchor scope; the names of the scopes around it wait on
+  // `enclosing` until its node is finished.
   StringMap<const YamlNode*> anchors;
+  std::vector<StringMap<const YamlNode*>> enclosing;
   CopyBudget budget;
   struct Frame {
     const YamlNode* source;
@@ -127,6 +132,7 @@ YamlNode expand_aliases(const YamlNode& document) {
     }
     into = shallow_copy(from);
     if (child_steps(from) != 0) {
+      if (opens_anchor_scope(from)) enclosing.push_back(std::exchange(anchors, {}));
       stack.push_back({&from, &into, 0});
     } else {
       define(from, into);
@@ -138,6 +144,10 @@ YamlNode expand_aliases(const YamlNode& document) {
   while (!stack.empty()) {
     Frame& frame = stack.back();
     if (frame.next == child_steps(*frame.source)) {
+      if (opens_anchor_scope(*frame.source)) {
+        anchors = std::move(enclosing.back());
+        enclosing.pop_back();
+      }
       define(*frame.source, *frame.copy);  // an anchor counts once its node is complete
       stack.pop_back();
       continue;

@@ -38,8 +38,8 @@ bool subtree_reads_as_copied(const YamlNode& node);
 // Copies a document with its aliases expanded, as the loaders expand them:
 // an alias stands for the most recent definition of its anchor before it,
 // as that definition read where it stood (its own aliases expanded from the
-// anchors defined before it). An alias without a definition becomes an empty
-// node at its position.
+// anchors defined before it), within its anchor scope (opens_anchor_scope). An
+// alias without a definition becomes an empty node at its position.
 YamlNode expand_aliases(const YamlNode& document);
 
 // Rewrites every mapping holding merge keys ("<<" plain and untagged, or a

@@ -2,13 +2,14 @@
 edits come from the 1.1-to-1.2 upgrade, which marks every scalar it
 rewrites, and from item assignment."""
 
+import logging
 import os
 import stat
 
 import pytest
 
 import quendrile
-from quendrile import OPT_INCLUDES, OPT_ROUND_TRIP, OPT_SECRETS, OPT_UPGRADE_1_1
+from quendrile import OPT_INCLUDES, OPT_ROUND_TRIP, OPT_SECRETS, OPT_UPGRADE_1_1, OPT_YAML_1_1_WARN
 
 from directive_tree import Tree
 
@@ -159,3 +160,55 @@ def test_aliases_never_cross_files(tree):
     assert read(tree.path("plain.yaml")) == PLAIN
     assert quendrile.loads(read(tree.path("root.yaml")), option=OPT_INCLUDES, include_dir=tree.path()) == {
         "base": {"k": 1}, "db": {"host": "localhost", "enabled": "yes"}, "plain": {"k": 1}}
+
+
+# A file that holds nothing but a directive keeps that text: an edit of the
+# value goes to the file at the end of the chain, or is refused where no file
+# holds the value.
+CHAINS = {
+    "link.yaml": "# nothing but a directive\n!include value.yaml\n",
+    "value.yaml": "k: v\n",
+    "anchored.yaml": "&x !include sub/link.yaml\n",
+    "sub/link.yaml": "!include value.yaml\n",
+    "sub/value.yaml": "k: v\n",
+}
+
+
+@pytest.mark.parametrize("chain", [["link.yaml", "value.yaml"], ["anchored.yaml", "sub/link.yaml", "sub/value.yaml"]])
+def test_a_file_holding_only_an_include_keeps_it(tree, chain):
+    for name, text in CHAINS.items():
+        tree.file(name, text)
+    text = f"a: !include {chain[0]}\n"
+    stored = {tree.path(name): CHAINS[name].encode() for name in chain}
+    document = load(tree, text, option=0)
+    assert quendrile.dump_includes_map(document) == stored
+    document["a"]["k"] = "w"
+    value = tree.path(chain[-1])
+    assert quendrile.dump_includes_map(document) == {**stored, value: b"k: w\n"}
+    assert document.save() == [value]
+    assert {tree.path(name): read(tree.path(name)).encode() for name in chain} == {**stored, value: b"k: w\n"}
+    assert load(tree, text, option=0).to_dict() == {"a": {"k": "w"}}
+
+
+def test_a_file_holding_only_a_directive_whose_value_no_file_holds(tree, caplog):
+    tree.file("secret.yaml", "!secret pw\n")
+    tree.file("secrets.yaml", "pw: yes\n")
+    tree.file("listing.yaml", "!include_dir_list parts\n")
+    tree.file("parts/p.yaml", "k: v\n")
+    text = "s: &s !include secret.yaml\nl: !include listing.yaml\nc: *s\n"
+    # the upgrade rewrites the secret's value for reading, never for writing,
+    # and no warning quotes it
+    with caplog.at_level(logging.WARNING, logger="quendrile"):
+        document = load(tree, text, option=OPT_UPGRADE_1_1 | OPT_SECRETS | OPT_YAML_1_1_WARN)
+    assert not any("yes" in record.getMessage() for record in caplog.records)
+    assert document.to_dict() == {"s": True, "l": [{"k": "v"}], "c": True}
+    assert document.save() == []
+    assert quendrile.dump_includes_map(document)[tree.path("secret.yaml")] == b"!secret pw\n"
+    # a detached copy stays the directive
+    document.node["c"].detach()
+    assert document.to_yaml() == b"%YAML 1.2\n---\n" + text.replace("*s", "!include secret.yaml").encode()
+    document["l"][0]["k"] = "w"
+    with pytest.raises(ValueError, match="cannot save an edit below !include_dir_list parts"):
+        document.save()
+    assert read(tree.path("listing.yaml")) == "!include_dir_list parts\n"
+    assert read(tree.path("parts/p.yaml")) == "k: v\n"

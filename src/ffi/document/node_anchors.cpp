@@ -117,16 +117,6 @@ const YamlNode& handle_root(PyObject* self, DocumentObject& owner) {
   return owner.record.documents[handle_of(self).path.document];
 }
 
-// The include boundary whose file holds the text of a node: the nearest
-// enclosing node an include directive produced, or none for the root file.
-const YamlNode* file_boundary(const YamlNode& root, const YamlNode& node) {
-  const std::vector<const YamlNode*> chain = ancestors_of(root, node);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    if ((*it)->source && is_include_tag((*it)->source->tag)) return *it;
-  }
-  return nullptr;
-}
-
 // A directive's anchor is written with the directive, in the file that
 // holds it, so the edit marks the parent there: a marked directive node
 // would mean its content changed (an included file to write again, or an
@@ -151,6 +141,9 @@ PyResult<void> check_alias_place(const YamlNode& root, const YamlNode& node, con
     if (target.inside_own) {
       return value_error(cat("anchor '&", name, "' contains the alias that would reference it, which is a cycle"));
     }
+    if (target.only_in_other_scope) {
+      return value_error(cat("an alias cannot refer to anchor '&", name, "' in another file"));
+    }
     return value_error(before);
   }
   // An anchor on the key of an entry that holds the node shares its place.
@@ -164,9 +157,6 @@ PyResult<void> check_alias_place(const YamlNode& root, const YamlNode& node, con
     }
     container = resolve_step(*container, step);
     if (container == nullptr) break;
-  }
-  if (file_boundary(root, node) != file_boundary(root, *target.definition)) {
-    return value_error(cat("an alias cannot refer to anchor '&", name, "' in another file"));
   }
   return {};
 }
