@@ -204,6 +204,8 @@ def test_a_file_holding_only_a_directive_whose_value_no_file_holds(tree, caplog)
     assert document.to_dict() == {"s": True, "l": [{"k": "v"}], "c": True}
     assert document.save() == []
     assert quendrile.dump_includes_map(document)[tree.path("secret.yaml")] == b"!secret pw\n"
+    with pytest.raises(ValueError, match="^cannot assign over !secret pw: "):
+        document["s"] = False
     # a detached copy stays the directive
     document.node["c"].detach()
     assert document.to_yaml() == b"%YAML 1.2\n---\n" + text.replace("*s", "!include secret.yaml").encode()

@@ -186,12 +186,15 @@ bool may_hold_equal(const YamlNode& node, PyObject* value) {
   return node.as_scalar() != nullptr || node.is_null();
 }
 
+bool is_clear_text_directive(const std::string& tag) { return tag == "!secret" || tag == "!env_var"; }
+
 // The first node of the subtree that a directive filled with a secret or
-// an environment variable's value.
+// an environment variable's value, directly or at the end of a chain of
+// files that hold nothing but a directive.
 const YamlNode* secret_directive_in(const YamlNode& node) {
   const YamlNode* found = nullptr;
   walk_preorder(node, [&](const YamlNode& n) {
-    if (n.source && (n.source->tag == "!secret" || n.source->tag == "!env_var")) {
+    if (n.source && is_clear_text_directive(value_source(*n.source).tag)) {
       found = &n;
       return WalkStep::Stop;
     }
@@ -201,7 +204,8 @@ const YamlNode* secret_directive_in(const YamlNode& node) {
 }
 
 std::unexpected<PendingException> secret_overwrite_error(const YamlNode& directive) {
-  const std::string message = "cannot assign over " + directive.source->tag + " " + directive.source->target +
+  const IncludeSource& source = value_source(*directive.source);
+  const std::string message = "cannot assign over " + source.tag + " " + source.target +
                               ": its value would be written in clear text; delete the key first to replace it";
   PyErr_SetString(PyExc_ValueError, message.c_str());
   return python_error();
