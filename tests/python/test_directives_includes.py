@@ -105,6 +105,7 @@ FAILING_DIRECTIVES = [
     ("z: !include_dir_list ../out\n", QuendrileIncludeConfinementError,
      "'../out' resolves outside the configured include directory", (1, 22)),
     ("z: !include '  '\n", QuendrileIncludeError, "!include needs an argument", (1, 13)),
+    ("z: !include\n", QuendrileIncludeError, "!include needs an argument", (1, 4)),  # at the tag
     ("z: !secret nope\n", QuendrileSecretNotFoundError, "secret 'nope' is not defined in any secrets.yaml", (1, 12)),
     ("z: !env_var QUENDRILE_UNSET_VARIABLE\n", QuendrileEnvVarError,
      "environment variable QUENDRILE_UNSET_VARIABLE is not defined", (1, 13)),
