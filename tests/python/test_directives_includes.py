@@ -138,6 +138,45 @@ def test_a_failing_directive_names_its_own_file_line_and_column(tree, monkeypatc
         assert error.include_stack == frames
 
 
+@pytest.fixture
+def locked_directories(tree):
+    """top/ (readable) over top/locked/, and locked/, each with a file, and
+    both without permissions; given back afterwards so the tree can go."""
+    tree.file("locked/a.yaml", "1\n")
+    tree.file("top/a.yaml", "1\n")
+    tree.file("top/locked/b.yaml", "2\n")
+    locked = [tree.path("locked"), tree.path("top/locked")]
+    for directory in locked:
+        os.chmod(directory, 0)
+    try:
+        os.listdir(locked[0])
+    except PermissionError:
+        yield
+    else:
+        pytest.skip("permissions refuse nothing to this user")
+    finally:
+        for directory in locked:
+            os.chmod(directory, 0o755)
+
+
+@pytest.mark.parametrize("text, option", [
+    ("k: !include_dir_list locked\n", 0),
+    ("k: !include_dir_named locked\n", 0),
+    ("k: !include_dir_merge_list top\n", OPT_INCLUDE_DIR_RECURSIVE),  # a subdirectory on the way
+    ("k: !include_dir_merge_named top\n", OPT_INCLUDE_DIR_RECURSIVE),
+])
+def test_a_directory_that_cannot_be_read_fails_at_its_directive(tree, locked_directories, text, option):
+    # Missing, or no directory, holds nothing; unreadable is a failure, at
+    # the directive like a file that cannot be read.
+    with pytest.raises(QuendrileIncludeNotFoundError) as caught:
+        loads(text, option=OPT_INCLUDES | option, include_dir=tree.path())
+    error = caught.value
+    root = tree.path("<root>")
+    column = text.rindex(" ") + 2
+    assert (error.file, error.line, error.column, error.include_stack) == (root, 1, column, [])
+    assert str(error) == f"cannot read directory: Permission denied (os error 13) in {root}, line 1, column {column}"
+
+
 def test_a_parse_error_of_an_included_file_names_that_file_and_how_it_was_reached(tree):
     tree.file("one.yaml", "\nx: !include two.yaml\n")
     tree.file("two.yaml", "ok: 1\nz: [1,\n")

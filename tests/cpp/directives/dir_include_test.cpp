@@ -86,5 +86,43 @@ TEST(DirectoryIncludes, AnUnreadableFileInTheDirectoryEndsTheLoad) {
             "error: cannot read included file '" + fixture.tree.at("conf/d/z.yaml") + "': not a regular file");
 }
 
+// Unreadable, as one without permissions is to anyone but root: opening the
+// directory fails, or listing it does. Missing or no directory is no
+// failure (the rows above); this is, at the directive, like a file that
+// cannot be read.
+TEST(DirectoryIncludes, ADirectoryThatCannotBeReadFailsAtTheDirective) {
+  DirTree fixture;
+  const DirectiveSwitches recursive{.includes = true, .recursive = true};
+  struct Row {
+    const char* text;
+    DirectiveSwitches switches;
+    std::string fail_opening;
+    std::string fail_listing;
+  };
+  const Row rows[] = {
+      {"\nk: !include_dir_list d\n", {.includes = true}, "d", ""},
+      {"\nk: !include_dir_named d\n", {.includes = true}, "", fixture.tree.at("conf/d")},
+      {"\nk: !include_dir_merge_list d\n", recursive, "sub", ""},  // a subdirectory on the way
+      {"\nk: !include_dir_merge_named d\n", recursive, "", fixture.tree.at("conf/d/sub")},
+  };
+  for (const Row& row : rows) {
+    testing::InjectingFileSystem fs;
+    fs.fail_opening = row.fail_opening;
+    fs.fail_listing = row.fail_listing;
+    IncludeContext context = include_context_new(fs, fixture.tree.at("conf"), row.switches);
+    auto roots = load_with_includes(context, row.text, std::nullopt);
+    ASSERT_FALSE(roots) << row.text;
+    const IncludeError& error = roots.error();
+    EXPECT_EQ(error.kind, IncludeErrorKind::IncludeNotFound) << row.text;
+    EXPECT_EQ(error.message, "cannot read directory: Permission denied (os error 13)") << row.text;
+    EXPECT_EQ(error.file, fixture.tree.at("conf/<root>")) << row.text;
+    ASSERT_TRUE(error.position) << row.text;
+    // At the argument, on the second line, as other directive failures.
+    const auto argument = static_cast<std::uint32_t>(std::string_view(row.text).find(" d") + 1);
+    EXPECT_EQ(*error.position, (Span{0, 1, argument - 1, argument})) << row.text;
+    EXPECT_TRUE(error.chain.empty()) << row.text;
+  }
+}
+
 }  // namespace
 }  // namespace quendrile
