@@ -1,5 +1,6 @@
 #include "directives/directive_position.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
