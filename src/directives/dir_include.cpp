@@ -26,7 +26,7 @@ std::expected<void, IncludeError> for_each_directory_file(IncludeContext& contex
   if (auto depth = check_include_depth(context, node.span, chain); !depth) return depth;
   auto dir = confined_target(context, node, argument, chain, OpenAs::ListDirectory);
   if (!dir) return std::unexpected(std::move(dir.error()));
-  auto listed = directory_to_list(context, std::move(*dir), node.span, chain);
+  auto listed = directory_to_list(std::move(*dir), chain);
   if (!listed) return std::unexpected(std::move(listed.error()));
   if (!*listed) return {};  // missing, or no directory
   auto found = walk_include_dir(context, std::move(**listed), node.span, chain);

@@ -17,10 +17,11 @@ struct IdentityHash {
   }
 };
 
-IncludeError listing_error(const IncludeContext& context, const FileError& error, const Span& directive,
-                           const IncludeChain& chain) {
-  return IncludeError{directive, "cannot read directory: " + file_error_reason(error),
-                      file_path_of(context, directive.file_id), chain, IncludeErrorKind::IncludeNotFound};
+// Names the directory that failed, which a recursive walk may have reached
+// far below the directive.
+IncludeError listing_error(const std::string& dir, const FileError& error, const IncludeChain& chain) {
+  return IncludeError{std::nullopt, "cannot read directory: " + file_error_reason(error), dir, chain,
+                      IncludeErrorKind::IncludeNotFound};
 }
 
 bool is_missing_or_no_directory(const FileError& error) {
@@ -29,12 +30,11 @@ bool is_missing_or_no_directory(const FileError& error) {
 
 }  // namespace
 
-std::expected<std::optional<OpenEntry>, IncludeError> directory_to_list(const IncludeContext& context,
-                                                                        ConfinedPath found, const Span& directive,
+std::expected<std::optional<OpenEntry>, IncludeError> directory_to_list(ConfinedPath found,
                                                                         const IncludeChain& chain) {
   if (found.found()) return std::move(found.entry);
   if (is_missing_or_no_directory(found.missing)) return std::nullopt;
-  return std::unexpected(listing_error(context, found.missing, directive, chain));
+  return std::unexpected(listing_error(found.path(), found.missing, chain));
 }
 
 bool compare_dir_entry_names(std::string_view a, std::string_view b) {
@@ -67,7 +67,7 @@ std::expected<std::vector<DirIncludeFile>, IncludeError> walk_include_dir(Includ
       auto opened = resolve_confined_path(context, current.path, current.path, directive, chain,
                                           OpenAs::ListDirectory);
       if (!opened) return std::unexpected(std::move(opened.error()));
-      auto listed = directory_to_list(context, std::move(*opened), directive, chain);
+      auto listed = directory_to_list(std::move(*opened), chain);
       if (!listed) return std::unexpected(std::move(listed.error()));
       // Gone or replaced by a file since it was listed: nothing to walk.
       if (!*listed) continue;
@@ -76,7 +76,7 @@ std::expected<std::vector<DirIncludeFile>, IncludeError> walk_include_dir(Includ
     auto identity = file_system.status_of(current.fd.get());
     if (identity && !visited.insert(identity->identity).second) continue;
     auto entries = file_system.list_directory(current);
-    if (!entries) return std::unexpected(listing_error(context, entries.error(), directive, chain));
+    if (!entries) return std::unexpected(listing_error(current.path, entries.error(), chain));
     std::sort(entries->begin(), entries->end(),
               [](const DirectoryEntry& a, const DirectoryEntry& b) { return compare_dir_entry_names(a.name, b.name); });
     std::vector<OpenEntry> subdirectories;

@@ -27,10 +27,9 @@ bool is_included_yaml_name(std::string_view name, bool secrets_on);
 
 // A directory to list as the confined walk found it: open, or nothing to
 // list when it is missing or no directory. Any other reason it did not open
-// (no permission, ...) is a failure, at the directive, as for a file that
-// cannot be read.
-std::expected<std::optional<OpenEntry>, IncludeError> directory_to_list(const IncludeContext& context,
-                                                                        ConfinedPath found, const Span& directive,
+// (no permission, ...) is a failure that names the directory, as a failure
+// to list it does.
+std::expected<std::optional<OpenEntry>, IncludeError> directory_to_list(ConfinedPath found,
                                                                         const IncludeChain& chain);
 
 // The YAML files of `dir`, depth first: each directory's own files in name

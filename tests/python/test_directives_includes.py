@@ -159,22 +159,20 @@ def locked_directories(tree):
             os.chmod(directory, 0o755)
 
 
-@pytest.mark.parametrize("text, option", [
-    ("k: !include_dir_list locked\n", 0),
-    ("k: !include_dir_named locked\n", 0),
-    ("k: !include_dir_merge_list top\n", OPT_INCLUDE_DIR_RECURSIVE),  # a subdirectory on the way
-    ("k: !include_dir_merge_named top\n", OPT_INCLUDE_DIR_RECURSIVE),
+@pytest.mark.parametrize("text, option, failed", [
+    ("k: !include_dir_list locked\n", 0, "locked"),
+    ("k: !include_dir_named locked\n", 0, "locked"),
+    ("k: !include_dir_merge_list top\n", OPT_INCLUDE_DIR_RECURSIVE, "top/locked"),  # a subdirectory on the way
+    ("k: !include_dir_merge_named top\n", OPT_INCLUDE_DIR_RECURSIVE, "top/locked"),
 ])
-def test_a_directory_that_cannot_be_read_fails_at_its_directive(tree, locked_directories, text, option):
-    # Missing, or no directory, holds nothing; unreadable is a failure, at
-    # the directive like a file that cannot be read.
+def test_a_directory_that_cannot_be_read_fails_naming_it(tree, locked_directories, text, option, failed):
+    # Missing, or no directory, holds nothing; unreadable is a failure.
     with pytest.raises(QuendrileIncludeNotFoundError) as caught:
         loads(text, option=OPT_INCLUDES | option, include_dir=tree.path())
     error = caught.value
-    root = tree.path("<root>")
-    column = text.rindex(" ") + 2
-    assert (error.file, error.line, error.column, error.include_stack) == (root, 1, column, [])
-    assert str(error) == f"cannot read directory: Permission denied (os error 13) in {root}, line 1, column {column}"
+    directory = tree.path(failed)
+    assert (error.file, error.include_stack, hasattr(error, "line")) == (directory, [], False)
+    assert str(error) == f"cannot read directory: Permission denied (os error 13) in {directory}"
 
 
 def test_a_parse_error_of_an_included_file_names_that_file_and_how_it_was_reached(tree):

@@ -88,9 +88,8 @@ TEST(DirectoryIncludes, AnUnreadableFileInTheDirectoryEndsTheLoad) {
 
 // Unreadable, as one without permissions is to anyone but root: opening the
 // directory fails, or listing it does. Missing or no directory is no
-// failure (the rows above); this is, at the directive, like a file that
-// cannot be read.
-TEST(DirectoryIncludes, ADirectoryThatCannotBeReadFailsAtTheDirective) {
+// failure (the rows above); this is, and names the directory.
+TEST(DirectoryIncludes, ADirectoryThatCannotBeReadFailsNamingIt) {
   DirTree fixture;
   const DirectiveSwitches recursive{.includes = true, .recursive = true};
   struct Row {
@@ -98,12 +97,14 @@ TEST(DirectoryIncludes, ADirectoryThatCannotBeReadFailsAtTheDirective) {
     DirectiveSwitches switches;
     std::string fail_opening;
     std::string fail_listing;
+    std::string failed;
   };
   const Row rows[] = {
-      {"\nk: !include_dir_list d\n", {.includes = true}, "d", ""},
-      {"\nk: !include_dir_named d\n", {.includes = true}, "", fixture.tree.at("conf/d")},
-      {"\nk: !include_dir_merge_list d\n", recursive, "sub", ""},  // a subdirectory on the way
-      {"\nk: !include_dir_merge_named d\n", recursive, "", fixture.tree.at("conf/d/sub")},
+      {"\nk: !include_dir_list d\n", {.includes = true}, "d", "", fixture.tree.at("conf/d")},
+      {"\nk: !include_dir_named d\n", {.includes = true}, "", fixture.tree.at("conf/d"), fixture.tree.at("conf/d")},
+      // a subdirectory on the way
+      {"\nk: !include_dir_merge_list d\n", recursive, "sub", "", fixture.tree.at("conf/d/sub")},
+      {"\nk: !include_dir_merge_named d\n", recursive, "", fixture.tree.at("conf/d/sub"), fixture.tree.at("conf/d/sub")},
   };
   for (const Row& row : rows) {
     testing::InjectingFileSystem fs;
@@ -115,11 +116,8 @@ TEST(DirectoryIncludes, ADirectoryThatCannotBeReadFailsAtTheDirective) {
     const IncludeError& error = roots.error();
     EXPECT_EQ(error.kind, IncludeErrorKind::IncludeNotFound) << row.text;
     EXPECT_EQ(error.message, "cannot read directory: Permission denied (os error 13)") << row.text;
-    EXPECT_EQ(error.file, fixture.tree.at("conf/<root>")) << row.text;
-    ASSERT_TRUE(error.position) << row.text;
-    // At the argument, on the second line, as other directive failures.
-    const auto argument = static_cast<std::uint32_t>(std::string_view(row.text).find(" d") + 1);
-    EXPECT_EQ(*error.position, (Span{0, 1, argument - 1, argument})) << row.text;
+    EXPECT_EQ(error.file, row.failed) << row.text;
+    EXPECT_FALSE(error.position) << row.text;
     EXPECT_TRUE(error.chain.empty()) << row.text;
   }
 }

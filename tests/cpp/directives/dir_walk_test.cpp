@@ -71,21 +71,19 @@ TEST(WalkIncludeDir, ALinkToAnOutsideDirectoryFailsOnlyWhenDescending) {
             "'" + fixture.tree.at("conf/d/zz_out") + "' resolves outside the configured include directory");
 }
 
-TEST(WalkIncludeDir, AListingFailureGivesTheReasonAtTheDirective) {
+TEST(WalkIncludeDir, AListingFailureNamesTheDirectoryAndTheReason) {
   WalkTree fixture;
   InjectingFileSystem fs;
   fs.fail_listing = fixture.tree.at("conf/d/sub");
   IncludeContext context = include_context_new(fs, fixture.tree.at("conf"), {.includes = true, .recursive = true});
-  register_file(context, fixture.tree.at("conf/main.yaml"), "\nk: !include_dir_list d\n");
-  const Span directive{0, 1, 21, 22};
-  auto dir = resolve_confined_path(context, fixture.tree.at("conf/d"), "d", directive, {}, OpenAs::ListDirectory);
+  auto dir = resolve_confined_path(context, fixture.tree.at("conf/d"), "d", Span{}, {}, OpenAs::ListDirectory);
   const IncludeChain chain{{"outer.yaml", 3}};
-  auto files = walk_include_dir(context, std::move(dir->entry), directive, chain);
+  auto files = walk_include_dir(context, std::move(dir->entry), Span{}, chain);
   ASSERT_FALSE(files);
   EXPECT_EQ(files.error().kind, IncludeErrorKind::IncludeNotFound);
   EXPECT_EQ(files.error().message, "cannot read directory: Permission denied (os error 13)");
-  EXPECT_EQ(files.error().file, fixture.tree.at("conf/main.yaml"));
-  EXPECT_EQ(files.error().position, directive);
+  EXPECT_EQ(files.error().file, fixture.tree.at("conf/d/sub"));
+  EXPECT_FALSE(files.error().position);
   ASSERT_EQ(files.error().chain.size(), 1u);
   EXPECT_EQ(files.error().chain[0].path, "outer.yaml");
 }
