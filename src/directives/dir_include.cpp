@@ -15,7 +15,8 @@ namespace {
 
 // The common start of the four forms: depth, confinement and the walk; then
 // each file in walk order is read and handed to `visit` with its chain. A
-// missing directory, or a path that names no directory, gives no file.
+// missing directory, or a path that names no directory, gives no file; one
+// that cannot be opened or listed fails.
 using FileVisitor = absl::FunctionRef<std::expected<void, IncludeError>(DirIncludeFile&, IncludedFile&,
                                                                         const IncludeChain&)>;
 
@@ -25,8 +26,10 @@ std::expected<void, IncludeError> for_each_directory_file(IncludeContext& contex
   if (auto depth = check_include_depth(context, node.span, chain); !depth) return depth;
   auto dir = confined_target(context, node, argument, chain, OpenAs::ListDirectory);
   if (!dir) return std::unexpected(std::move(dir.error()));
-  if (!dir->found()) return {};  // missing, or no directory
-  auto found = walk_include_dir(context, std::move(dir->entry), node.span, chain);
+  auto listed = directory_to_list(std::move(*dir), chain);
+  if (!listed) return std::unexpected(std::move(listed.error()));
+  if (!*listed) return {};  // missing, or no directory
+  auto found = walk_include_dir(context, std::move(**listed), node.span, chain);
   if (!found) return std::unexpected(std::move(found.error()));
   for (DirIncludeFile& entry : *found) {
     // Opened by a confined walk of the path found: whatever took its place

@@ -1,6 +1,7 @@
 #include "directives/dir_walk.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 #include "core/hash.hpp"
@@ -16,12 +17,25 @@ struct IdentityHash {
   }
 };
 
+// Names the directory that failed, which a recursive walk may have reached
+// far below the directive.
 IncludeError listing_error(const std::string& dir, const FileError& error, const IncludeChain& chain) {
   return IncludeError{std::nullopt, "cannot read directory: " + file_error_reason(error), dir, chain,
                       IncludeErrorKind::IncludeNotFound};
 }
 
+bool is_missing_or_no_directory(const FileError& error) {
+  return error.kind == FileError::Kind::Os && (error.code == ENOENT || error.code == ENOTDIR);
+}
+
 }  // namespace
+
+std::expected<std::optional<OpenEntry>, IncludeError> directory_to_list(ConfinedPath found,
+                                                                        const IncludeChain& chain) {
+  if (found.found()) return std::move(found.entry);
+  if (is_missing_or_no_directory(found.missing)) return std::nullopt;
+  return std::unexpected(listing_error(found.path(), found.missing, chain));
+}
 
 bool compare_dir_entry_names(std::string_view a, std::string_view b) {
   // string_view compares as unsigned bytes (char_traits<char>::compare is memcmp).
@@ -53,9 +67,11 @@ std::expected<std::vector<DirIncludeFile>, IncludeError> walk_include_dir(Includ
       auto opened = resolve_confined_path(context, current.path, current.path, directive, chain,
                                           OpenAs::ListDirectory);
       if (!opened) return std::unexpected(std::move(opened.error()));
+      auto listed = directory_to_list(std::move(*opened), chain);
+      if (!listed) return std::unexpected(std::move(listed.error()));
       // Gone or replaced by a file since it was listed: nothing to walk.
-      if (!opened->found()) continue;
-      current = std::move(opened->entry);
+      if (!*listed) continue;
+      current = std::move(**listed);
     }
     auto identity = file_system.status_of(current.fd.get());
     if (identity && !visited.insert(identity->identity).second) continue;

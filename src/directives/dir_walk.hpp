@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,13 @@ bool compare_dir_entry_names(std::string_view a, std::string_view b);
 // Whether a directory entry is a YAML file a walk takes: extension exactly
 // "yaml" or "yml", and not "secrets.yaml" while secrets are on.
 bool is_included_yaml_name(std::string_view name, bool secrets_on);
+
+// A directory to list as the confined walk found it: open, or nothing to
+// list when it is missing or no directory. Any other reason it did not open
+// (no permission, ...) is a failure that names the directory, as a failure
+// to list it does.
+std::expected<std::optional<OpenEntry>, IncludeError> directory_to_list(ConfinedPath found,
+                                                                        const IncludeChain& chain);
 
 // The YAML files of `dir`, depth first: each directory's own files in name
 // order, then each subdirectory (with the recursive switch) in name order.

@@ -6,6 +6,7 @@
 #include "core/stack_guard.hpp"
 #include "files/byte_path.hpp"
 #include "directives/dir_include.hpp"
+#include "directives/directive_position.hpp"
 #include "directives/env_var.hpp"
 #include "directives/include.hpp"
 #include "directives/secrets.hpp"
@@ -105,7 +106,7 @@ std::expected<std::string, IncludeError> directive_argument(const IncludeContext
                                                             const IncludeChain& chain) {
   const ScalarNode* scalar = node.as_scalar();
   if (scalar && !is_blank_text(scalar->text)) return scalar->text;
-  return std::unexpected(IncludeError{node.span, node.tag.value_or("") + " needs an argument",
+  return std::unexpected(IncludeError{directive_position(context, node), node.tag.value_or("") + " needs an argument",
                                       file_path_of(context, node.span.file_id), chain, IncludeErrorKind::Include});
 }
 

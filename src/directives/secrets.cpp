@@ -8,6 +8,7 @@
 #include "core/span.hpp"
 #include "files/byte_path.hpp"
 #include "directives/confinement.hpp"
+#include "directives/directive_position.hpp"
 #include "directives/directive_node.hpp"
 #include "roundtrip/composer.hpp"
 
@@ -139,11 +140,12 @@ std::expected<YamlNode, IncludeError> resolve_secret(IncludeContext& context, co
     set_source(value, "!secret", name);
     return value;
   }
+  const Span position = directive_position(context, node);
   if (context.switches.secret_warn) {
-    context.missing_secrets.push_back({name, current, node.span.line});
+    context.missing_secrets.push_back({name, current, position.line});
     return node_at_directive(NullNode{}, node.span);
   }
-  return std::unexpected(IncludeError{node.span, "secret '" + name + "' is not defined in any secrets.yaml", current,
+  return std::unexpected(IncludeError{position, "secret '" + name + "' is not defined in any secrets.yaml", current,
                                       chain, IncludeErrorKind::SecretNotFound});
 }
 

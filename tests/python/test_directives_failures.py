@@ -19,7 +19,12 @@ from quendrile import (
     OPT_YAML_1_1_WARN,
     loads,
 )
-from quendrile.exceptions import QuendrileDuplicateKeyError, QuendrileIncludeError, QuendrileParseError
+from quendrile.exceptions import (
+    QuendrileDuplicateKeyError,
+    QuendrileIncludeError,
+    QuendrileParseError,
+    QuendrileSecretNotFoundError,
+)
 
 
 @pytest.fixture
@@ -106,3 +111,47 @@ def test_included_text_past_the_limit_fails_at_its_directive_before_it_is_read(t
     assert type(error) is QuendrileIncludeError
     assert str(error) == f"included files exceed the limit of 268435456 bytes of text per load in {root}, line 2, column 13"
     assert (error.file, error.line, error.column, error.include_stack) == (root, 2, 13, [])
+
+
+# A directive with nothing after it stands on an empty node, which has no
+# text of its own: its failure lies at the tag, not at whatever follows.
+# (text, message up to " in ", line and column of the tag)
+DIRECTIVES_WITHOUT_AN_ARGUMENT = [
+    *((f"a: {tag}\nb: 1\n", f"{tag} needs an argument", (1, 4)) for tag in (
+        "!include", "!include_dir_list", "!include_dir_named", "!include_dir_merge_list", "!include_dir_merge_named")),
+    ("a: !secret\nb: 1\n", "secret '' is not defined in any secrets.yaml", (1, 4)),
+    ("a: &x !include\nb: 1\n", "!include needs an argument", (1, 7)),
+    ("a: !include &x\nb: 1\n", "!include needs an argument", (1, 4)),
+    ("a: &x!y # note\n\n   !include_dir_list\n\nb: 1\n", "!include_dir_list needs an argument", (3, 4)),
+    ("a: !include  # why\r\nb: 1\r\n", "!include needs an argument", (1, 4)),
+    ("x:\n  - !include\ny: 1\n", "!include needs an argument", (2, 5)),
+    ("--- !include\n", "!include needs an argument", (1, 5)),
+    ("[a, !secret\n]\n", "secret '' is not defined in any secrets.yaml", (1, 5)),
+    ("{é: 1, v: !include }\n", "!include needs an argument", (1, 11)),  # characters, not bytes
+]
+
+LOADING_ROADS = {
+    "plain": {},
+    "annotated": {"option": OPT_ANNOTATED},
+    "round trip": {"option": OPT_ROUND_TRIP},
+    "schema": {"schema": {}},
+}
+
+
+@pytest.mark.parametrize("road", LOADING_ROADS.values(), ids=LOADING_ROADS.keys())
+@pytest.mark.parametrize("text, message, position", DIRECTIVES_WITHOUT_AN_ARGUMENT)
+def test_a_directive_without_an_argument_fails_at_its_tag(tree, road, text, message, position):
+    option = OPT_INCLUDES | OPT_SECRETS | road.get("option", 0)
+    with pytest.raises((QuendrileIncludeError, QuendrileSecretNotFoundError)) as caught:
+        loads(text, include_dir=tree.path(), **{**road, "option": option})
+    error = caught.value
+    root = tree.path("<root>")
+    assert (error.file, error.line, error.column) == (root, *position)
+    assert str(error) == f"{message} in {root}, line {position[0]}, column {position[1]}"
+
+
+def test_a_missing_secret_without_a_name_is_reported_on_the_line_of_its_tag(tree):
+    missing = []
+    assert loads("a: !secret\n\nb: 1\n", option=OPT_SECRETS, include_dir=tree.path(),
+                 on_missing_secret=lambda *reference: missing.append(reference)) == {"a": None, "b": 1}
+    assert missing == [("", tree.path("<root>"), 1)]

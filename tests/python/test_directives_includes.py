@@ -105,6 +105,7 @@ FAILING_DIRECTIVES = [
     ("z: !include_dir_list ../out\n", QuendrileIncludeConfinementError,
      "'../out' resolves outside the configured include directory", (1, 22)),
     ("z: !include '  '\n", QuendrileIncludeError, "!include needs an argument", (1, 13)),
+    ("z: !include\n", QuendrileIncludeError, "!include needs an argument", (1, 4)),  # at the tag
     ("z: !secret nope\n", QuendrileSecretNotFoundError, "secret 'nope' is not defined in any secrets.yaml", (1, 12)),
     ("z: !env_var QUENDRILE_UNSET_VARIABLE\n", QuendrileEnvVarError,
      "environment variable QUENDRILE_UNSET_VARIABLE is not defined", (1, 13)),
@@ -135,6 +136,43 @@ def test_a_failing_directive_names_its_own_file_line_and_column(tree, monkeypatc
         assert not hasattr(error, "include_stack")
     else:
         assert error.include_stack == frames
+
+
+@pytest.fixture
+def locked_directories(tree):
+    """top/ (readable) over top/locked/, and locked/, each with a file, and
+    both without permissions; given back afterwards so the tree can go."""
+    tree.file("locked/a.yaml", "1\n")
+    tree.file("top/a.yaml", "1\n")
+    tree.file("top/locked/b.yaml", "2\n")
+    locked = [tree.path("locked"), tree.path("top/locked")]
+    for directory in locked:
+        os.chmod(directory, 0)
+    try:
+        os.listdir(locked[0])
+    except PermissionError:
+        yield
+    else:
+        pytest.skip("permissions refuse nothing to this user")
+    finally:
+        for directory in locked:
+            os.chmod(directory, 0o755)
+
+
+@pytest.mark.parametrize("text, option, failed", [
+    ("k: !include_dir_list locked\n", 0, "locked"),
+    ("k: !include_dir_named locked\n", 0, "locked"),
+    ("k: !include_dir_merge_list top\n", OPT_INCLUDE_DIR_RECURSIVE, "top/locked"),  # a subdirectory on the way
+    ("k: !include_dir_merge_named top\n", OPT_INCLUDE_DIR_RECURSIVE, "top/locked"),
+])
+def test_a_directory_that_cannot_be_read_fails_naming_it(tree, locked_directories, text, option, failed):
+    # Missing, or no directory, holds nothing; unreadable is a failure.
+    with pytest.raises(QuendrileIncludeNotFoundError) as caught:
+        loads(text, option=OPT_INCLUDES | option, include_dir=tree.path())
+    error = caught.value
+    directory = tree.path(failed)
+    assert (error.file, error.include_stack, hasattr(error, "line")) == (directory, [], False)
+    assert str(error) == f"cannot read directory: Permission denied (os error 13) in {directory}"
 
 
 def test_a_parse_error_of_an_included_file_names_that_file_and_how_it_was_reached(tree):

@@ -86,5 +86,41 @@ TEST(DirectoryIncludes, AnUnreadableFileInTheDirectoryEndsTheLoad) {
             "error: cannot read included file '" + fixture.tree.at("conf/d/z.yaml") + "': not a regular file");
 }
 
+// Unreadable, as one without permissions is to anyone but root: opening the
+// directory fails, or listing it does. Missing or no directory is no
+// failure (the rows above); this is, and names the directory.
+TEST(DirectoryIncludes, ADirectoryThatCannotBeReadFailsNamingIt) {
+  DirTree fixture;
+  const DirectiveSwitches recursive{.includes = true, .recursive = true};
+  struct Row {
+    const char* text;
+    DirectiveSwitches switches;
+    std::string fail_opening;
+    std::string fail_listing;
+    std::string failed;
+  };
+  const Row rows[] = {
+      {"\nk: !include_dir_list d\n", {.includes = true}, "d", "", fixture.tree.at("conf/d")},
+      {"\nk: !include_dir_named d\n", {.includes = true}, "", fixture.tree.at("conf/d"), fixture.tree.at("conf/d")},
+      // a subdirectory on the way
+      {"\nk: !include_dir_merge_list d\n", recursive, "sub", "", fixture.tree.at("conf/d/sub")},
+      {"\nk: !include_dir_merge_named d\n", recursive, "", fixture.tree.at("conf/d/sub"), fixture.tree.at("conf/d/sub")},
+  };
+  for (const Row& row : rows) {
+    testing::InjectingFileSystem fs;
+    fs.fail_opening = row.fail_opening;
+    fs.fail_listing = row.fail_listing;
+    IncludeContext context = include_context_new(fs, fixture.tree.at("conf"), row.switches);
+    auto roots = load_with_includes(context, row.text, std::nullopt);
+    ASSERT_FALSE(roots) << row.text;
+    const IncludeError& error = roots.error();
+    EXPECT_EQ(error.kind, IncludeErrorKind::IncludeNotFound) << row.text;
+    EXPECT_EQ(error.message, "cannot read directory: Permission denied (os error 13)") << row.text;
+    EXPECT_EQ(error.file, row.failed) << row.text;
+    EXPECT_FALSE(error.position) << row.text;
+    EXPECT_TRUE(error.chain.empty()) << row.text;
+  }
+}
+
 }  // namespace
 }  // namespace quendrile

@@ -83,6 +83,7 @@ TEST(WalkIncludeDir, AListingFailureNamesTheDirectoryAndTheReason) {
   EXPECT_EQ(files.error().kind, IncludeErrorKind::IncludeNotFound);
   EXPECT_EQ(files.error().message, "cannot read directory: Permission denied (os error 13)");
   EXPECT_EQ(files.error().file, fixture.tree.at("conf/d/sub"));
+  EXPECT_FALSE(files.error().position);
   ASSERT_EQ(files.error().chain.size(), 1u);
   EXPECT_EQ(files.error().chain[0].path, "outer.yaml");
 }

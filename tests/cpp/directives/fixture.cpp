@@ -52,6 +52,9 @@ std::expected<UniqueFd, FileError> InjectingFileSystem::open_directory(const std
 }
 
 std::expected<UniqueFd, FileError> InjectingFileSystem::open_at(int directory, const std::string& name, OpenAs how) {
+  if (how == OpenAs::ListDirectory && name == fail_opening) {
+    return std::unexpected(FileError{FileError::Kind::Os, EACCES});
+  }
   return system_file_system().open_at(directory, name, how);
 }
 

@@ -34,6 +34,7 @@ class TempTree {
 class InjectingFileSystem final : public FileSystem {
  public:
   std::string fail_listing;    // this directory cannot be listed (EACCES)
+  std::string fail_opening;    // an entry of this name cannot be opened to list (EACCES)
   std::string fail_reading;    // this file cannot be read (EACCES)
   bool no_current_directory = false;
   std::vector<std::pair<std::string, std::string>> environment;
