@@ -111,3 +111,18 @@ def test_key_edit_through_a_node_handle_reindexes_its_mapping():
     assert "old" not in document and "new" in document
     assert document["new"] == "v" and len(document) == PADDING + 1
     assert document.keys()[-1] == "new"
+
+
+@pytest.mark.parametrize("padding", [0, PADDING], ids=["scanned", "indexed"])
+def test_a_read_after_a_key_edit_sees_the_edited_key(padding):
+    # Reads remember which key nodes load as their text: a key turned into
+    # a number in place must stop matching its text as a str.
+    text = "".join(f"k{i}: {i}\n" for i in range(padding)) + "&name a: v\n"
+    document = quendrile.loads(text, option=OPT_ROUND_TRIP)
+    assert document["a"] == "v"
+    document.anchors["name"].value = "5"
+    assert document["5"] == "v"
+    document.anchors["name"].value = 5
+    assert document[5] == "v"
+    with pytest.raises(KeyError):
+        document["5"]

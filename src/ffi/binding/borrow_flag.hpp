@@ -68,7 +68,14 @@ class ExclusiveBorrow {
 class BorrowFlag {
  public:
   // RuntimeError "Already mutably borrowed" while an exclusive borrow is held.
-  PyResult<SharedBorrow> try_share();
+  // Inline: every read takes one or two.
+  PyResult<SharedBorrow> try_share() {
+    std::int64_t current = state_.load(std::memory_order_acquire);
+    do {
+      if (current == kExclusive) return mutably_borrowed();
+    } while (!state_.compare_exchange_weak(current, current + 1, std::memory_order_acq_rel));
+    return SharedBorrow(this);
+  }
   // RuntimeError "Already borrowed" while any borrow is held (but see above).
   PyResult<ExclusiveBorrow> try_exclusive();
   // Called before a read that will run without the lock: while an edit of
@@ -79,10 +86,17 @@ class BorrowFlag {
  private:
   friend class SharedBorrow;
   friend class ExclusiveBorrow;
+  static std::unexpected<PendingException> mutably_borrowed();
   static constexpr std::int64_t kExclusive = -1;
   std::atomic<std::int64_t> state_{0};  // count of shared borrows, or kExclusive
   std::atomic<std::int64_t> unlocked_{0};  // shared borrows now running without the lock
   std::atomic<std::int32_t> waiting_edits_{0};
 };
+
+inline SharedBorrow::~SharedBorrow() {
+  if (!flag_) return;
+  flag_->state_.fetch_sub(1, std::memory_order_release);
+  if (ran_unlocked_) flag_->state_.notify_all();
+}
 
 }  // namespace quendrile::ffi

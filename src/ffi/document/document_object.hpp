@@ -20,6 +20,10 @@ struct DocumentCaches {
   // Edits begun so far: a node a handle resolved stays where it was while
   // this count is unchanged.
   std::uint64_t edit_count = 0;
+  // Whether each key node that reads have matched loads as its own text
+  // (key_loads_as_text), valid while edit_count is `text_keys_at`.
+  HashMap<const YamlNode*, bool> text_keys;
+  std::uint64_t text_keys_at = 0;
 };
 
 struct DocumentObject {

@@ -39,6 +39,21 @@ PyResult<Ref> new_handle(PyTypeObject* type, PyObject* document) {
   return Ref::steal(object);
 }
 
+// A handle with the path `parent`, resolved to `node`: its caller adds the
+// step from `parent` to `node`.
+PyResult<Ref> new_child_handle(PyTypeObject* type, PyObject* document, const HandlePath& parent,
+                               const YamlNode& node) {
+  PyResult<Ref> object = new_handle(type, document);
+  if (!object) return object;
+  HandleObject& handle = handle_of(object->get());
+  handle.path.document = parent.document;
+  handle.path.steps.reserve(parent.steps.size() + 1);
+  handle.path.steps.assign(parent.steps.begin(), parent.steps.end());
+  handle.resolved = &node;
+  handle.resolved_at = document_of(handle).caches.edit_count + 1;
+  return object;
+}
+
 // A handle edit may change a key node in place (its value, an alias made of
 // it): the index of the mapping that holds it would then be wrong.
 void forget_key_index_above(DocumentObject& owner, const HandlePath& key_path) {
@@ -74,23 +89,38 @@ const NodePair* last_entry_with_text(const DocumentRecord& record, const Mapping
   return entry ? &mapping.pairs[*entry] : nullptr;
 }
 
+bool key_reads_as_text(DocumentObject& document, const YamlNode& key) {
+  DocumentCaches& caches = document.caches;
+  if (caches.text_keys_at != caches.edit_count) {
+    caches.text_keys.clear();  // an edit may have changed or freed the nodes
+    caches.text_keys_at = caches.edit_count;
+  }
+  auto [known, added] = caches.text_keys.try_emplace(&key, false);
+  if (added) known->second = key_loads_as_text(key, document.record.mode, document.record.timestamps);
+  return known->second;
+}
+
 PyResult<Ref> make_handle(PyTypeObject* type, PyObject* document, HandlePath path) {
   PyResult<Ref> object = new_handle(type, document);
   if (object) handle_of(object->get()).path = std::move(path);
   return object;
 }
 
-PyResult<Ref> make_child_handle(PyTypeObject* type, PyObject* document, const HandlePath& parent, PathStep step,
-                                const YamlNode& node) {
-  PyResult<Ref> object = new_handle(type, document);
-  if (!object) return object;
-  HandleObject& handle = handle_of(object->get());
-  handle.path.document = parent.document;
-  handle.path.steps.reserve(parent.steps.size() + 1);
-  handle.path.steps.assign(parent.steps.begin(), parent.steps.end());
-  handle.path.steps.push_back(std::move(step));
-  handle.resolved = &node;
-  handle.resolved_at = document_of(handle).caches.edit_count + 1;
+PyResult<Ref> make_key_child_handle(PyTypeObject* type, PyObject* document, const HandlePath& parent,
+                                    std::string_view text, const YamlNode& node) {
+  PyResult<Ref> object = new_child_handle(type, document, parent, node);
+  if (object) {
+    PathStep& step = handle_of(object->get()).path.steps.emplace_back();
+    step.kind = PathStep::Kind::Key;
+    step.text.assign(text);
+  }
+  return object;
+}
+
+PyResult<Ref> make_index_child_handle(PyTypeObject* type, PyObject* document, const HandlePath& parent,
+                                      std::uint32_t index, const YamlNode& node) {
+  PyResult<Ref> object = new_child_handle(type, document, parent, node);
+  if (object) handle_of(object->get()).path.steps.push_back(PathStep::at(index));
   return object;
 }
 

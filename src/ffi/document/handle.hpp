@@ -28,10 +28,13 @@ struct HandleObject {
 
 // A new handle of `type` (one of the two handle classes).
 PyResult<Ref> make_handle(PyTypeObject* type, PyObject* document, HandlePath path);
-// A handle of `type` whose path is `parent` and `step`, which a read has
-// just resolved to `node`.
-PyResult<Ref> make_child_handle(PyTypeObject* type, PyObject* document, const HandlePath& parent, PathStep step,
-                                const YamlNode& node);
+// A handle of `type` whose path is `parent` and one more step (the value
+// under the key `text`, or the item at `index`), which a read has just
+// resolved to `node`.
+PyResult<Ref> make_key_child_handle(PyTypeObject* type, PyObject* document, const HandlePath& parent,
+                                    std::string_view text, const YamlNode& node);
+PyResult<Ref> make_index_child_handle(PyTypeObject* type, PyObject* document, const HandlePath& parent,
+                                      std::uint32_t index, const YamlNode& node);
 void handle_dealloc(PyObject* self);
 
 inline HandleObject& handle_of(PyObject* self) { return *reinterpret_cast<HandleObject*>(self); }
@@ -76,6 +79,9 @@ KeyIndex* key_index_of(const DocumentRecord& record, const MappingNode& mapping)
 const NodePair* last_entry_with_text(const DocumentRecord& record, const MappingNode& mapping,
                                      std::string_view text);
 
+// key_loads_as_text for a read, remembered until the document's next edit.
+bool key_reads_as_text(DocumentObject& document, const YamlNode& key);
+
 // KeyError with the message.
 std::unexpected<PendingException> key_error(const char* message);
 std::unexpected<PendingException> stale(bool view);
@@ -97,19 +103,17 @@ const char* node_kind_name(const YamlNode& node);
 // An anchor index built only when some conversion meets an alias.
 class LazyAnchors {
  public:
-  explicit LazyAnchors(DocumentObject& document)
-      : roots_(document.record.documents), holds_aliases_(document_holds_aliases(document)) {}
+  explicit LazyAnchors(DocumentObject& document) : document_(document) {}
   const AnchorIndex& get() {
-    if (!holds_aliases_) return none_;
-    if (!index_) index_ = index_documents(roots_);
+    if (!document_holds_aliases(document_)) return none_;
+    if (!index_) index_ = index_documents(document_.record.documents);
     return *index_;
   }
   // The index a conversion of `node` needs: empty for a lone scalar.
   const AnchorIndex& for_node(const YamlNode& node);
 
  private:
-  std::span<const YamlNode> roots_;
-  bool holds_aliases_;
+  DocumentObject& document_;
   std::optional<AnchorIndex> index_;
   AnchorIndex none_;
 };

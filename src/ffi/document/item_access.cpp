@@ -21,6 +21,10 @@ namespace {
 // conversion: a scalar key whose text differs cannot load as an equal str.
 std::optional<std::string_view> exact_str_text(PyObject* key) {
   if (!PyUnicode_CheckExact(key)) return std::nullopt;
+  if (PyUnicode_IS_COMPACT_ASCII(key)) {  // most keys: their storage is their UTF-8 text
+    return std::string_view(static_cast<const char*>(PyUnicode_DATA(key)),
+                            static_cast<std::size_t>(PyUnicode_GET_LENGTH(key)));
+  }
   Py_ssize_t size = 0;
   const char* text = PyUnicode_AsUTF8AndSize(key, &size);
   if (text == nullptr) {
@@ -88,11 +92,14 @@ struct ReadMatch {
   const YamlNode* value;
   std::string_view text;
 };
-std::optional<ReadMatch> last_match_for_read(const DocumentRecord& record, const MappingNode& mapping, PyObject* key) {
+std::optional<ReadMatch> last_match_for_read(DocumentObject& owner, const MappingNode& mapping, PyObject* key) {
+  const DocumentRecord& record = owner.record;
   if (const std::optional<std::string_view> key_text = exact_str_text(key)) {
     const NodePair* candidate = last_entry_with_text(record, mapping, *key_text);
     if (candidate == nullptr) return std::nullopt;
-    if (key_matches(candidate->key, key, key_text, record)) return ReadMatch{&candidate->value, *key_text};
+    if (key_reads_as_text(owner, candidate->key) || key_matches(candidate->key, key, key_text, record)) {
+      return ReadMatch{&candidate->value, *key_text};
+    }
   }
   const std::vector<std::size_t> found = matching_entries(mapping, key, record, false);
   if (found.empty()) return std::nullopt;
@@ -269,32 +276,36 @@ PyResult<Ref> make_view_or_value(PyObject* document, HandlePath path, const Yaml
 PyResult<Ref> lookup_item(PyObject* document, const HandlePath& path, const YamlNode& node, PyObject* key,
                           LazyAnchors& anchors) {
   DocumentObject& owner = *reinterpret_cast<DocumentObject*>(document);
-  PathStep step;
+  const DocumentRecord& record = owner.record;
   const YamlNode* child = nullptr;
+  std::optional<ReadMatch> found;
+  std::optional<std::uint32_t> index;
   if (const MappingNode* mapping = node.as_mapping()) {
-    const std::optional<ReadMatch> found = last_match_for_read(owner.record, *mapping, key);
+    found = last_match_for_read(owner, *mapping, key);
     if (!found) return missing_item_error(node, key);
     child = found->value;
-    if (child->as_scalar() || child->is_null()) return make_view_or_value(document, HandlePath{}, *child, anchors);
-    step = PathStep::key(std::string(found->text));
   } else {
-    PyResult<PathStep> made = path_step_from_key(key);
-    if (!made) return std::unexpected(std::move(made.error()));
-    step = std::move(*made);
-    child = resolve_step(node, step);
+    PyResult<PathStep> step = path_step_from_key(key);
+    if (!step) return std::unexpected(std::move(step.error()));
+    child = resolve_step(node, *step);
     if (child == nullptr) return missing_item_error(node, key);
+    index = step->index;
   }
-  if (child->as_scalar() || child->is_null()) return make_view_or_value(document, HandlePath{}, *child, anchors);
+  if (child->as_scalar() || child->is_null()) {
+    AliasObjectCache cache;
+    return node_value_to_python(*child, record.mode, record.timestamps, anchors.for_node(*child), cache);
+  }
   if (child->as_mapping() || child->as_sequence()) {
     PyResult<PyTypeObject*> type = quendrile_document_view_class();
     if (!type) return std::unexpected(std::move(type.error()));
-    return make_child_handle(*type, document, path, std::move(step), *child);
+    if (found) return make_key_child_handle(*type, document, path, found->text, *child);
+    return make_index_child_handle(*type, document, path, *index, *child);
   }
   // An alias: a view of what it means, or its value.
   HandlePath child_path{path.document, {}};
   child_path.steps.reserve(path.steps.size() + 1);
   child_path.steps.insert(child_path.steps.end(), path.steps.begin(), path.steps.end());
-  child_path.steps.push_back(std::move(step));
+  child_path.steps.push_back(found ? PathStep::key(std::string(found->text)) : PathStep::at(*index));
   return make_view_or_value(document, std::move(child_path), *child, anchors);
 }
 
