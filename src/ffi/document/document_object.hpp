@@ -5,6 +5,8 @@
 // in document_members.cpp; save and the include write-back functions in
 // document_writeback.cpp.
 
+#include <absl/container/flat_hash_map.h>
+
 #include "ffi/binding/borrow_flag.hpp"
 #include "ffi/binding/pending_exception.hpp"
 #include "core/hash.hpp"
@@ -21,8 +23,9 @@ struct DocumentCaches {
   // this count is unchanged.
   std::uint64_t edit_count = 0;
   // Whether each key node that reads have matched loads as its own text
-  // (key_loads_as_text), valid while edit_count is `text_keys_at`.
-  HashMap<const YamlNode*, bool> text_keys;
+  // (key_loads_as_text), valid while edit_count is `text_keys_at`. Node
+  // addresses are no input, so the plain hash serves.
+  absl::flat_hash_map<const YamlNode*, bool> text_keys;
   std::uint64_t text_keys_at = 0;
 };
 

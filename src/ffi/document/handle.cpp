@@ -85,8 +85,10 @@ const NodePair* last_entry_with_text(const DocumentRecord& record, const Mapping
     const KeyIndex::Entries* entries = index->find(text);
     return entries == nullptr ? nullptr : entries->last;
   }
-  const std::optional<std::size_t> entry = matching_entry(mapping, text);
-  return entry ? &mapping.pairs[*entry] : nullptr;
+  return mapping.pairs.find_last([text](const NodePair& pair) {
+    const ScalarNode* key = pair.key.as_scalar();
+    return key != nullptr && key->text == text;
+  });
 }
 
 bool key_reads_as_text(DocumentObject& document, const YamlNode& key) {
@@ -148,22 +150,6 @@ const YamlNode* find_for_read(DocumentObject& document, const HandlePath& path) 
     if (node == nullptr) return nullptr;
   }
   return node;
-}
-
-PyResult<HandleRead> read_handle(PyObject* self) {
-  HandleObject& handle = handle_of(self);
-  PyResult<SharedBorrow> handle_borrow = handle.borrow.try_share();
-  if (!handle_borrow) return std::unexpected(std::move(handle_borrow.error()));
-  DocumentObject& owner = document_of(handle);
-  PyResult<SharedBorrow> document_borrow = owner.borrow.try_share();
-  if (!document_borrow) return std::unexpected(std::move(document_borrow.error()));
-  const std::uint64_t now = owner.caches.edit_count + 1;
-  if (handle.resolved_at != now) {
-    handle.resolved = find_for_read(owner, handle.path);
-    handle.resolved_at = now;
-  }
-  const YamlNode* node = handle.resolved;
-  return HandleRead{std::move(*handle_borrow), std::move(*document_borrow), owner, node};
 }
 
 PyResult<HandleEdit> edit_handle(PyObject* self, bool handle_alone) {

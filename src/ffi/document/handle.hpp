@@ -50,7 +50,7 @@ struct HandleRead {
   DocumentObject& owner;
   const YamlNode* node;
 };
-PyResult<HandleRead> read_handle(PyObject* self);
+inline PyResult<HandleRead> read_handle(PyObject* self);
 
 // An edit: the handle borrowed (shared, or alone for item edits), the
 // document alone; `node` as for reads.
@@ -117,5 +117,21 @@ class LazyAnchors {
   std::optional<AnchorIndex> index_;
   AnchorIndex none_;
 };
+
+// Inline: every read of a view starts here.
+inline PyResult<HandleRead> read_handle(PyObject* self) {
+  HandleObject& handle = handle_of(self);
+  PyResult<SharedBorrow> handle_borrow = handle.borrow.try_share();
+  if (!handle_borrow) return std::unexpected(std::move(handle_borrow.error()));
+  DocumentObject& owner = document_of(handle);
+  PyResult<SharedBorrow> document_borrow = owner.borrow.try_share();
+  if (!document_borrow) return std::unexpected(std::move(document_borrow.error()));
+  const std::uint64_t now = owner.caches.edit_count + 1;
+  if (handle.resolved_at != now) {
+    handle.resolved = find_for_read(owner, handle.path);
+    handle.resolved_at = now;
+  }
+  return HandleRead{std::move(*handle_borrow), std::move(*document_borrow), owner, handle.resolved};
+}
 
 }  // namespace quendrile::ffi

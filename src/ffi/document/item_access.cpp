@@ -34,6 +34,13 @@ std::optional<std::string_view> exact_str_text(PyObject* key) {
   return std::string_view(text, static_cast<std::size_t>(size));
 }
 
+// The anchors of a conversion that meets no alias: that of a scalar or an
+// empty node.
+const AnchorIndex& no_anchors() {
+  static const AnchorIndex none;
+  return none;
+}
+
 // Whether the entry's key loads as a value equal to `key`; failures of the
 // comparison count as no match. Aliases, collections and empty keys never
 // match.
@@ -45,9 +52,8 @@ bool key_matches(const YamlNode& key_node, PyObject* key, std::optional<std::str
     if (scalar->text != *key_text) return false;
     if (key_loads_as_text(key_node, record.mode, record.timestamps)) return true;
   }
-  static const AnchorIndex kNoAnchors;
   AliasObjectCache cache;
-  PyResult<Ref> loaded = node_value_to_python(key_node, record.mode, record.timestamps, kNoAnchors, cache);
+  PyResult<Ref> loaded = node_value_to_python(key_node, record.mode, record.timestamps, no_anchors(), cache);
   if (!loaded) {
     std::move(loaded.error()).restore();
     PyErr_Clear();
@@ -273,8 +279,7 @@ PyResult<Ref> make_view_or_value(PyObject* document, HandlePath path, const Yaml
   return node_value_to_python(*target, record.mode, record.timestamps, anchors.for_node(*target), cache);
 }
 
-PyResult<Ref> lookup_item(PyObject* document, const HandlePath& path, const YamlNode& node, PyObject* key,
-                          LazyAnchors& anchors) {
+PyResult<Ref> lookup_item(PyObject* document, const HandlePath& path, const YamlNode& node, PyObject* key) {
   DocumentObject& owner = *reinterpret_cast<DocumentObject*>(document);
   const DocumentRecord& record = owner.record;
   const YamlNode* child = nullptr;
@@ -293,7 +298,7 @@ PyResult<Ref> lookup_item(PyObject* document, const HandlePath& path, const Yaml
   }
   if (child->as_scalar() || child->is_null()) {
     AliasObjectCache cache;
-    return node_value_to_python(*child, record.mode, record.timestamps, anchors.for_node(*child), cache);
+    return node_value_to_python(*child, record.mode, record.timestamps, no_anchors(), cache);
   }
   if (child->as_mapping() || child->as_sequence()) {
     PyResult<PyTypeObject*> type = quendrile_document_view_class();
@@ -306,6 +311,7 @@ PyResult<Ref> lookup_item(PyObject* document, const HandlePath& path, const Yaml
   child_path.steps.reserve(path.steps.size() + 1);
   child_path.steps.insert(child_path.steps.end(), path.steps.begin(), path.steps.end());
   child_path.steps.push_back(found ? PathStep::key(std::string(found->text)) : PathStep::at(*index));
+  LazyAnchors anchors(owner);
   return make_view_or_value(document, std::move(child_path), *child, anchors);
 }
 
