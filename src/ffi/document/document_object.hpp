@@ -5,11 +5,10 @@
 // in document_members.cpp; save and the include write-back functions in
 // document_writeback.cpp.
 
-#include <absl/container/flat_hash_map.h>
-
 #include "ffi/binding/borrow_flag.hpp"
 #include "ffi/binding/pending_exception.hpp"
 #include "core/hash.hpp"
+#include "ffi/document/read_memo.hpp"
 #include "roundtrip/document.hpp"
 
 namespace quendrile::ffi {
@@ -22,11 +21,8 @@ struct DocumentCaches {
   // Edits begun so far: a node a handle resolved stays where it was while
   // this count is unchanged.
   std::uint64_t edit_count = 0;
-  // Whether each key node that reads have matched loads as its own text
-  // (key_loads_as_text), valid while edit_count is `text_keys_at`. Node
-  // addresses are no input, so the plain hash serves.
-  absl::flat_hash_map<const YamlNode*, bool> text_keys;
-  std::uint64_t text_keys_at = 0;
+  // What reads found under str keys since the last edit.
+  ReadMemo read_memo;
 };
 
 struct DocumentObject {

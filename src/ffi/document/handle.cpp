@@ -73,7 +73,10 @@ const YamlNode* resolve_step_for_read(DocumentObject& document, const YamlNode& 
 }
 
 KeyIndex* key_index_of(const DocumentRecord& record, const MappingNode& mapping) {
-  if (!mapping.key_index && mapping.pairs.size() >= kIndexedMappingSize) {
+  // The slot count first: a small mapping is known without reading its
+  // list's bookkeeping, which a read would otherwise fetch for nothing.
+  if (!mapping.key_index && mapping.pairs.slot_count() >= kIndexedMappingSize &&
+      mapping.pairs.size() >= kIndexedMappingSize) {
     mapping.key_index.reset(new KeyIndex(mapping, record.mode, record.timestamps));
   }
   return mapping.key_index.get();
@@ -89,17 +92,6 @@ const NodePair* last_entry_with_text(const DocumentRecord& record, const Mapping
     const ScalarNode* key = pair.key.as_scalar();
     return key != nullptr && key->text == text;
   });
-}
-
-bool key_reads_as_text(DocumentObject& document, const YamlNode& key) {
-  DocumentCaches& caches = document.caches;
-  if (caches.text_keys_at != caches.edit_count) {
-    caches.text_keys.clear();  // an edit may have changed or freed the nodes
-    caches.text_keys_at = caches.edit_count;
-  }
-  auto [known, added] = caches.text_keys.try_emplace(&key, false);
-  if (added) known->second = key_loads_as_text(key, document.record.mode, document.record.timestamps);
-  return known->second;
 }
 
 PyResult<Ref> make_handle(PyTypeObject* type, PyObject* document, HandlePath path) {

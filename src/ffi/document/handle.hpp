@@ -79,9 +79,6 @@ KeyIndex* key_index_of(const DocumentRecord& record, const MappingNode& mapping)
 const NodePair* last_entry_with_text(const DocumentRecord& record, const MappingNode& mapping,
                                      std::string_view text);
 
-// key_loads_as_text for a read, remembered until the document's next edit.
-bool key_reads_as_text(DocumentObject& document, const YamlNode& key);
-
 // KeyError with the message.
 std::unexpected<PendingException> key_error(const char* message);
 std::unexpected<PendingException> stale(bool view);

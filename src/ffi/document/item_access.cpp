@@ -101,10 +101,17 @@ struct ReadMatch {
 std::optional<ReadMatch> last_match_for_read(DocumentObject& owner, const MappingNode& mapping, PyObject* key) {
   const DocumentRecord& record = owner.record;
   if (const std::optional<std::string_view> key_text = exact_str_text(key)) {
-    const NodePair* candidate = last_entry_with_text(record, mapping, *key_text);
-    if (candidate == nullptr) return std::nullopt;
-    if (key_reads_as_text(owner, candidate->key) || key_matches(candidate->key, key, key_text, record)) {
-      return ReadMatch{&candidate->value, *key_text};
+    ReadMemo& memo = owner.caches.read_memo;
+    const Py_hash_t hash = PyObject_Hash(key);  // an exact str's: cannot fail, kept in the str
+    std::optional<ReadMemo::Found> candidate = memo.find(owner.caches.edit_count, mapping, *key_text, hash);
+    if (!candidate) {
+      const NodePair* pair = last_entry_with_text(record, mapping, *key_text);
+      if (pair == nullptr) return std::nullopt;
+      candidate = ReadMemo::Found{pair, key_loads_as_text(pair->key, record.mode, record.timestamps)};
+      memo.add(mapping, *candidate, hash);
+    }
+    if (candidate->loads_as_text || key_matches(candidate->pair->key, key, key_text, record)) {
+      return ReadMatch{&candidate->pair->value, *key_text};
     }
   }
   const std::vector<std::size_t> found = matching_entries(mapping, key, record, false);
