@@ -102,13 +102,14 @@ std::optional<ReadMatch> last_match_for_read(DocumentObject& owner, const Mappin
   const DocumentRecord& record = owner.record;
   if (const std::optional<std::string_view> key_text = exact_str_text(key)) {
     ReadMemo& memo = owner.caches.read_memo;
-    const Py_hash_t hash = PyObject_Hash(key);  // an exact str's: cannot fail, kept in the str
-    std::optional<ReadMemo::Found> candidate = memo.find(owner.caches.edit_count, mapping, *key_text, hash);
+    // An exact str's hash cannot fail, and is kept in the str.
+    const ReadMemo::Key memo_key{key, *key_text, PyObject_Hash(key)};
+    std::optional<ReadMemo::Found> candidate = memo.find(owner.caches.edit_count, mapping, memo_key);
     if (!candidate) {
       const NodePair* pair = last_entry_with_text(record, mapping, *key_text);
       if (pair == nullptr) return std::nullopt;
       candidate = ReadMemo::Found{pair, key_loads_as_text(pair->key, record.mode, record.timestamps)};
-      memo.add(mapping, *candidate, hash);
+      memo.add(mapping, memo_key, *candidate);
     }
     if (candidate->loads_as_text || key_matches(candidate->pair->key, key, key_text, record)) {
       return ReadMatch{&candidate->pair->value, *key_text};

@@ -2,27 +2,27 @@
 
 namespace quendrile::ffi {
 
-ReadMemo::Lookup ReadMemo::lookup(const MappingNode& mapping, std::string_view text, Py_hash_t hash) {
+std::size_t ReadMemo::mixed_hash(const Query& query) {
   // The str's hash is already mixed; the mapping's address moves it per mapping.
-  const auto address = static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(&mapping));
-  return Lookup{&mapping, text, static_cast<std::size_t>(hash) ^ (address * 0x9E3779B97F4A7C15ull)};
+  const auto address = static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(query.mapping));
+  return static_cast<std::size_t>(query.key.hash) ^ (address * 0x9E3779B97F4A7C15ull);
 }
 
-std::optional<ReadMemo::Found> ReadMemo::find(std::uint64_t edit_count, const MappingNode& mapping,
-                                              std::string_view text, Py_hash_t hash) {
+std::optional<ReadMemo::Found> ReadMemo::find(std::uint64_t edit_count, const MappingNode& mapping, const Key& key) {
   if (edit_count != edit_count_) {
     found_.clear();
     edit_count_ = edit_count;
     return std::nullopt;
   }
-  auto known = found_.find(lookup(mapping, text, hash));
+  auto known = found_.find(Query{&mapping, key});
   if (known == found_.end()) return std::nullopt;
-  return known->second;
+  return known->second.found;
 }
 
-void ReadMemo::add(const MappingNode& mapping, Found found, Py_hash_t hash) {
+void ReadMemo::add(const MappingNode& mapping, const Key& key, Found found) {
   if (found_.size() >= kMaxEntries) found_.clear();
-  found_.emplace(lookup(mapping, found.pair->key.as_scalar()->text, hash), found);
+  const Query query{&mapping, key};
+  found_.try_emplace(Lookup{&mapping, key.str, key.text, mixed_hash(query)}, Kept{found, Ref::borrow(key.str)});
 }
 
 }  // namespace quendrile::ffi
