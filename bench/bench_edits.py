@@ -12,7 +12,7 @@ loaded once by each library, in one run:
     on the commented configuration file of bench_roundtrip.py.
 Every figure is checked against the other library's result before it counts.
 
-    PYTHONPATH=python python3 bench/bench_edits.py [--quick]
+    PYTHONPATH=python python3 bench/bench_edits.py [--quick] [--reads]
 """
 
 import argparse
@@ -193,10 +193,12 @@ def bulk_edits(rounds):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--quick", action="store_true", help="fewer rounds")
+    parser.add_argument("--reads", action="store_true", help="only the reads and assignments on the configuration file")
     args = parser.parse_args()
     rounds = 2 if args.quick else 5
-    per_edit_tables(rounds)
-    bulk_edits(1 if args.quick else 3)
+    if not args.reads:
+        per_edit_tables(rounds)
+        bulk_edits(1 if args.quick else 3)
     item_access(config_text(500_000), 3 if args.quick else 7)
 
 

@@ -211,6 +211,15 @@ class NodeList {
     return {slot - static_cast<size_type>(holes_before), slot};
   }
 
+  // The last element that `wanted` picks, or nullptr.
+  template <class Predicate>
+  const T* find_last(Predicate wanted) const {
+    for (auto slot = slots_.rbegin(); slot != slots_.rend(); ++slot) {
+      if (*slot != nullptr && wanted(**slot)) return *slot;
+    }
+    return nullptr;
+  }
+
   // Moves the elements out (the list is left empty).
   std::vector<T> take_all() {
     std::vector<T> elements;

@@ -111,3 +111,24 @@ def test_key_edit_through_a_node_handle_reindexes_its_mapping():
     assert "old" not in document and "new" in document
     assert document["new"] == "v" and len(document) == PADDING + 1
     assert document.keys()[-1] == "new"
+
+
+@pytest.mark.parametrize("padding", [0, PADDING], ids=["scanned", "indexed"])
+def test_reads_after_edits_see_the_edits(padding):
+    # Reads remember what they found under each key until the next edit: a
+    # removed key, a key added again and a key turned into a number in
+    # place must all read as they are now.
+    text = "".join(f"k{i}: {i}\n" for i in range(padding)) + "b: 1\n&name a: v\n"
+    document = quendrile.loads(text, option=OPT_ROUND_TRIP)
+    assert document["b"] == 1 and document["a"] == "v"
+    del document["b"]
+    with pytest.raises(KeyError):
+        document["b"]
+    document["b"] = 2
+    assert document["b"] == 2
+    document.anchors["name"].value = "5"
+    assert document["5"] == "v"
+    document.anchors["name"].value = 5
+    assert document[5] == "v"
+    with pytest.raises(KeyError):
+        document["5"]

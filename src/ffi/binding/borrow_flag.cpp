@@ -6,12 +6,6 @@
 
 namespace quendrile::ffi {
 
-SharedBorrow::~SharedBorrow() {
-  if (!flag_) return;
-  flag_->state_.fetch_sub(1, std::memory_order_release);
-  if (ran_unlocked_) flag_->state_.notify_all();
-}
-
 SharedBorrow::UnlockedShare::UnlockedShare(SharedBorrow& borrow) : flag_(borrow.flag_) {
   borrow.ran_unlocked_ = true;
   flag_->unlocked_.fetch_add(1, std::memory_order_acq_rel);
@@ -23,15 +17,9 @@ ExclusiveBorrow::~ExclusiveBorrow() {
   if (flag_) flag_->state_.store(0, std::memory_order_release);
 }
 
-PyResult<SharedBorrow> BorrowFlag::try_share() {
-  std::int64_t current = state_.load(std::memory_order_acquire);
-  do {
-    if (current == kExclusive) {
-      PyErr_SetString(PyExc_RuntimeError, "Already mutably borrowed");
-      return python_error();
-    }
-  } while (!state_.compare_exchange_weak(current, current + 1, std::memory_order_acq_rel));
-  return SharedBorrow(this);
+std::unexpected<PendingException> BorrowFlag::mutably_borrowed() {
+  PyErr_SetString(PyExc_RuntimeError, "Already mutably borrowed");
+  return python_error();
 }
 
 namespace {

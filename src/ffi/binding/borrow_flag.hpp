@@ -65,10 +65,23 @@ class ExclusiveBorrow {
 // other threads, necessarily) waits for them to end.
 // All-zero bytes are the free state, so a flag in zero-filled object memory
 // is ready for use.
+// Lock-held rule: shared borrows are taken and ended, and exclusive ones
+// taken, with the interpreter lock held (docs/interpreter_lock.md), so no two
+// threads change the count at once: a shared borrow reads and writes it with
+// plain loads and stores, no locked instruction (a read takes one per handle
+// and one per document). Threads without the lock only wait on it, or end an
+// exclusive borrow, which no shared one can overlap.
+// The module admits only builds of the interpreter that have the lock.
 class BorrowFlag {
  public:
   // RuntimeError "Already mutably borrowed" while an exclusive borrow is held.
-  PyResult<SharedBorrow> try_share();
+  // Inline: every read takes one or two.
+  PyResult<SharedBorrow> try_share() {
+    const std::int64_t current = state_.load(std::memory_order_acquire);
+    if (current == kExclusive) return mutably_borrowed();
+    state_.store(current + 1, std::memory_order_release);  // lock-held rule
+    return SharedBorrow(this);
+  }
   // RuntimeError "Already borrowed" while any borrow is held (but see above).
   PyResult<ExclusiveBorrow> try_exclusive();
   // Called before a read that will run without the lock: while an edit of
@@ -79,10 +92,17 @@ class BorrowFlag {
  private:
   friend class SharedBorrow;
   friend class ExclusiveBorrow;
+  static std::unexpected<PendingException> mutably_borrowed();
   static constexpr std::int64_t kExclusive = -1;
   std::atomic<std::int64_t> state_{0};  // count of shared borrows, or kExclusive
   std::atomic<std::int64_t> unlocked_{0};  // shared borrows now running without the lock
   std::atomic<std::int32_t> waiting_edits_{0};
 };
+
+inline SharedBorrow::~SharedBorrow() {
+  if (!flag_) return;
+  flag_->state_.store(flag_->state_.load(std::memory_order_relaxed) - 1, std::memory_order_release);
+  if (ran_unlocked_) flag_->state_.notify_all();
+}
 
 }  // namespace quendrile::ffi

@@ -4,7 +4,7 @@
 
 namespace quendrile::ffi {
 
-PyResult<PyTypeObject*> TypeCell::get() {
+PyResult<PyTypeObject*> TypeCell::create() {
   const auto* type = cell_.get_or_init([this]() -> std::optional<PyTypeObject*> {
     PyObject* created = PyType_FromSpec(&spec_);
     if (created == nullptr) return std::nullopt;

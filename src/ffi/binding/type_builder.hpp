@@ -13,9 +13,14 @@ class TypeCell {
   explicit TypeCell(PyType_Spec& spec) : spec_(spec) {}
 
   // Borrowed type, or the creation's error.
-  PyResult<PyTypeObject*> get();
+  PyResult<PyTypeObject*> get() {
+    if (PyTypeObject* const* type = cell_.get()) return *type;
+    return create();
+  }
 
  private:
+  PyResult<PyTypeObject*> create();
+
   PyType_Spec& spec_;
   OnceCell<PyTypeObject*> cell_;
 };

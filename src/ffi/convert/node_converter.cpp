@@ -44,6 +44,17 @@ bool is_explicit_merge_slot_key(const YamlNode& key) {
   return scalar != nullptr && scalar->text == "<<";
 }
 
+// The date or date-time an untagged plain scalar reads as while timestamps
+// are read, if it reads as one. The hook-free reading keeps a date the
+// datetime module refuses as text.
+std::optional<PyResult<Ref>> timestamp_reading(const ScalarNode& scalar, bool hooks) {
+  std::optional<Timestamp> timestamp = parse_timestamp(scalar.text);
+  if (!timestamp) return std::nullopt;
+  PyResult<Ref> made = timestamp_to_python(*timestamp);
+  if (made || hooks) return made;
+  return std::nullopt;
+}
+
 }  // namespace
 
 PyResult<Ref> NodeConverter::value(const YamlNode& node) {
@@ -130,13 +141,16 @@ PyResult<Ref> NodeConverter::mapping_key(const YamlNode& key) {
   return value(key);
 }
 
+PyResult<Ref> untagged_scalar_to_python(const ScalarNode& scalar, ResolverMode mode, bool timestamps) {
+  if (timestamps && scalar.style == ScalarStyle::Plain) {
+    if (std::optional<PyResult<Ref>> made = timestamp_reading(scalar, false)) return std::move(*made);
+  }
+  return resolution_to_python(resolve_scalar(mode, scalar.text, scalar.style, std::nullopt), scalar.text);
+}
+
 PyResult<Ref> NodeConverter::scalar(const YamlNode& node, const ScalarNode& scalar, bool annotate) {
   if (how_.timestamps && !node.tag && scalar.style == ScalarStyle::Plain) {
-    if (std::optional<Timestamp> timestamp = parse_timestamp(scalar.text)) {
-      PyResult<Ref> made = timestamp_to_python(*timestamp);
-      // The hook-free reading keeps a date the datetime module refuses as text.
-      if (made || how_.hooks != nullptr) return made;
-    }
+    if (std::optional<PyResult<Ref>> made = timestamp_reading(scalar, how_.hooks != nullptr)) return std::move(*made);
   }
   const std::optional<std::string> tag = tag_of(node);
   const Resolution r = resolve_scalar(how_.mode, scalar.text, scalar.style, tag);

@@ -34,6 +34,9 @@ struct NodeConversion {
   const TagHandles* handles = nullptr;
 };
 
+// The hook-free reading of an untagged scalar, as NodeConverter gives it.
+PyResult<Ref> untagged_scalar_to_python(const ScalarNode& scalar, ResolverMode mode, bool timestamps);
+
 class NodeConverter {
  public:
   NodeConverter(const NodeConversion& how, const AnchorIndex& anchors, AliasObjectCache& cache)

@@ -27,8 +27,7 @@ PyResult<Ref> document_item(PyObject* self, PyObject* key) {
   PyResult<SharedBorrow> borrow = owner.borrow.try_share();
   if (!borrow) return std::unexpected(std::move(borrow.error()));
   std::vector<YamlNode>& roots = owner.record.documents;
-  LazyAnchors anchors(owner);
-  if (roots.size() == 1) return lookup_item(self, HandlePath{}, roots.front(), key, anchors);
+  if (roots.size() == 1) return lookup_item(self, HandlePath{}, roots.front(), key);
   PyResult<std::uint32_t> index = index_from_key(key);
   if (!index) {
     std::move(index.error()).restore();
@@ -37,6 +36,7 @@ PyResult<Ref> document_item(PyObject* self, PyObject* key) {
     return python_error();
   }
   if (*index >= roots.size()) return index_out_of_range();
+  LazyAnchors anchors(owner);
   return make_view_or_value(self, HandlePath{*index, {}}, roots[*index], anchors);
 }
 

@@ -8,6 +8,7 @@
 #include "ffi/binding/borrow_flag.hpp"
 #include "ffi/binding/pending_exception.hpp"
 #include "core/hash.hpp"
+#include "ffi/document/read_memo.hpp"
 #include "roundtrip/document.hpp"
 
 namespace quendrile::ffi {
@@ -20,6 +21,8 @@ struct DocumentCaches {
   // Edits begun so far: a node a handle resolved stays where it was while
   // this count is unchanged.
   std::uint64_t edit_count = 0;
+  // What reads found under str keys since the last edit.
+  ReadMemo read_memo;
 };
 
 struct DocumentObject {

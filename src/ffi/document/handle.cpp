@@ -39,6 +39,21 @@ PyResult<Ref> new_handle(PyTypeObject* type, PyObject* document) {
   return Ref::steal(object);
 }
 
+// A handle with the path `parent`, resolved to `node`: its caller adds the
+// step from `parent` to `node`.
+PyResult<Ref> new_child_handle(PyTypeObject* type, PyObject* document, const HandlePath& parent,
+                               const YamlNode& node) {
+  PyResult<Ref> object = new_handle(type, document);
+  if (!object) return object;
+  HandleObject& handle = handle_of(object->get());
+  handle.path.document = parent.document;
+  handle.path.steps.reserve(parent.steps.size() + 1);
+  handle.path.steps.assign(parent.steps.begin(), parent.steps.end());
+  handle.resolved = &node;
+  handle.resolved_at = document_of(handle).caches.edit_count + 1;
+  return object;
+}
+
 // A handle edit may change a key node in place (its value, an alias made of
 // it): the index of the mapping that holds it would then be wrong.
 void forget_key_index_above(DocumentObject& owner, const HandlePath& key_path) {
@@ -58,7 +73,10 @@ const YamlNode* resolve_step_for_read(DocumentObject& document, const YamlNode& 
 }
 
 KeyIndex* key_index_of(const DocumentRecord& record, const MappingNode& mapping) {
-  if (!mapping.key_index && mapping.pairs.size() >= kIndexedMappingSize) {
+  // The slot count first: a small mapping is known without reading its
+  // list's bookkeeping, which a read would otherwise fetch for nothing.
+  if (!mapping.key_index && mapping.pairs.slot_count() >= kIndexedMappingSize &&
+      mapping.pairs.size() >= kIndexedMappingSize) {
     mapping.key_index.reset(new KeyIndex(mapping, record.mode, record.timestamps));
   }
   return mapping.key_index.get();
@@ -70,8 +88,10 @@ const NodePair* last_entry_with_text(const DocumentRecord& record, const Mapping
     const KeyIndex::Entries* entries = index->find(text);
     return entries == nullptr ? nullptr : entries->last;
   }
-  const std::optional<std::size_t> entry = matching_entry(mapping, text);
-  return entry ? &mapping.pairs[*entry] : nullptr;
+  return mapping.pairs.find_last([text](const NodePair& pair) {
+    const ScalarNode* key = pair.key.as_scalar();
+    return key != nullptr && key->text == text;
+  });
 }
 
 PyResult<Ref> make_handle(PyTypeObject* type, PyObject* document, HandlePath path) {
@@ -80,17 +100,21 @@ PyResult<Ref> make_handle(PyTypeObject* type, PyObject* document, HandlePath pat
   return object;
 }
 
-PyResult<Ref> make_child_handle(PyTypeObject* type, PyObject* document, const HandlePath& parent, PathStep step,
-                                const YamlNode& node) {
-  PyResult<Ref> object = new_handle(type, document);
-  if (!object) return object;
-  HandleObject& handle = handle_of(object->get());
-  handle.path.document = parent.document;
-  handle.path.steps.reserve(parent.steps.size() + 1);
-  handle.path.steps.assign(parent.steps.begin(), parent.steps.end());
-  handle.path.steps.push_back(std::move(step));
-  handle.resolved = &node;
-  handle.resolved_at = document_of(handle).caches.edit_count + 1;
+PyResult<Ref> make_key_child_handle(PyTypeObject* type, PyObject* document, const HandlePath& parent,
+                                    std::string_view text, const YamlNode& node) {
+  PyResult<Ref> object = new_child_handle(type, document, parent, node);
+  if (object) {
+    PathStep& step = handle_of(object->get()).path.steps.emplace_back();
+    step.kind = PathStep::Kind::Key;
+    step.text.assign(text);
+  }
+  return object;
+}
+
+PyResult<Ref> make_index_child_handle(PyTypeObject* type, PyObject* document, const HandlePath& parent,
+                                      std::uint32_t index, const YamlNode& node) {
+  PyResult<Ref> object = new_child_handle(type, document, parent, node);
+  if (object) handle_of(object->get()).path.steps.push_back(PathStep::at(index));
   return object;
 }
 
@@ -118,22 +142,6 @@ const YamlNode* find_for_read(DocumentObject& document, const HandlePath& path) 
     if (node == nullptr) return nullptr;
   }
   return node;
-}
-
-PyResult<HandleRead> read_handle(PyObject* self) {
-  HandleObject& handle = handle_of(self);
-  PyResult<SharedBorrow> handle_borrow = handle.borrow.try_share();
-  if (!handle_borrow) return std::unexpected(std::move(handle_borrow.error()));
-  DocumentObject& owner = document_of(handle);
-  PyResult<SharedBorrow> document_borrow = owner.borrow.try_share();
-  if (!document_borrow) return std::unexpected(std::move(document_borrow.error()));
-  const std::uint64_t now = owner.caches.edit_count + 1;
-  if (handle.resolved_at != now) {
-    handle.resolved = find_for_read(owner, handle.path);
-    handle.resolved_at = now;
-  }
-  const YamlNode* node = handle.resolved;
-  return HandleRead{std::move(*handle_borrow), std::move(*document_borrow), owner, node};
 }
 
 PyResult<HandleEdit> edit_handle(PyObject* self, bool handle_alone) {

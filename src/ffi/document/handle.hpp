@@ -28,10 +28,13 @@ struct HandleObject {
 
 // A new handle of `type` (one of the two handle classes).
 PyResult<Ref> make_handle(PyTypeObject* type, PyObject* document, HandlePath path);
-// A handle of `type` whose path is `parent` and `step`, which a read has
-// just resolved to `node`.
-PyResult<Ref> make_child_handle(PyTypeObject* type, PyObject* document, const HandlePath& parent, PathStep step,
-                                const YamlNode& node);
+// A handle of `type` whose path is `parent` and one more step (the value
+// under the key `text`, or the item at `index`), which a read has just
+// resolved to `node`.
+PyResult<Ref> make_key_child_handle(PyTypeObject* type, PyObject* document, const HandlePath& parent,
+                                    std::string_view text, const YamlNode& node);
+PyResult<Ref> make_index_child_handle(PyTypeObject* type, PyObject* document, const HandlePath& parent,
+                                      std::uint32_t index, const YamlNode& node);
 void handle_dealloc(PyObject* self);
 
 inline HandleObject& handle_of(PyObject* self) { return *reinterpret_cast<HandleObject*>(self); }
@@ -47,7 +50,7 @@ struct HandleRead {
   DocumentObject& owner;
   const YamlNode* node;
 };
-PyResult<HandleRead> read_handle(PyObject* self);
+inline PyResult<HandleRead> read_handle(PyObject* self);
 
 // An edit: the handle borrowed (shared, or alone for item edits), the
 // document alone; `node` as for reads.
@@ -97,21 +100,35 @@ const char* node_kind_name(const YamlNode& node);
 // An anchor index built only when some conversion meets an alias.
 class LazyAnchors {
  public:
-  explicit LazyAnchors(DocumentObject& document)
-      : roots_(document.record.documents), holds_aliases_(document_holds_aliases(document)) {}
+  explicit LazyAnchors(DocumentObject& document) : document_(document) {}
   const AnchorIndex& get() {
-    if (!holds_aliases_) return none_;
-    if (!index_) index_ = index_documents(roots_);
+    if (!document_holds_aliases(document_)) return none_;
+    if (!index_) index_ = index_documents(document_.record.documents);
     return *index_;
   }
   // The index a conversion of `node` needs: empty for a lone scalar.
   const AnchorIndex& for_node(const YamlNode& node);
 
  private:
-  std::span<const YamlNode> roots_;
-  bool holds_aliases_;
+  DocumentObject& document_;
   std::optional<AnchorIndex> index_;
   AnchorIndex none_;
 };
+
+// Inline: every read of a view starts here.
+inline PyResult<HandleRead> read_handle(PyObject* self) {
+  HandleObject& handle = handle_of(self);
+  PyResult<SharedBorrow> handle_borrow = handle.borrow.try_share();
+  if (!handle_borrow) return std::unexpected(std::move(handle_borrow.error()));
+  DocumentObject& owner = document_of(handle);
+  PyResult<SharedBorrow> document_borrow = owner.borrow.try_share();
+  if (!document_borrow) return std::unexpected(std::move(document_borrow.error()));
+  const std::uint64_t now = owner.caches.edit_count + 1;
+  if (handle.resolved_at != now) {
+    handle.resolved = find_for_read(owner, handle.path);
+    handle.resolved_at = now;
+  }
+  return HandleRead{std::move(*handle_borrow), std::move(*document_borrow), owner, handle.resolved};
+}
 
 }  // namespace quendrile::ffi

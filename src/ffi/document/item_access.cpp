@@ -21,6 +21,10 @@ namespace {
 // conversion: a scalar key whose text differs cannot load as an equal str.
 std::optional<std::string_view> exact_str_text(PyObject* key) {
   if (!PyUnicode_CheckExact(key)) return std::nullopt;
+  if (PyUnicode_IS_COMPACT_ASCII(key)) {  // most keys: their storage is their UTF-8 text
+    return std::string_view(static_cast<const char*>(PyUnicode_DATA(key)),
+                            static_cast<std::size_t>(PyUnicode_GET_LENGTH(key)));
+  }
   Py_ssize_t size = 0;
   const char* text = PyUnicode_AsUTF8AndSize(key, &size);
   if (text == nullptr) {
@@ -28,6 +32,13 @@ std::optional<std::string_view> exact_str_text(PyObject* key) {
     return std::nullopt;
   }
   return std::string_view(text, static_cast<std::size_t>(size));
+}
+
+// The anchors of a conversion that meets no alias: that of a scalar or an
+// empty node.
+const AnchorIndex& no_anchors() {
+  static const AnchorIndex none;
+  return none;
 }
 
 // Whether the entry's key loads as a value equal to `key`; failures of the
@@ -41,9 +52,8 @@ bool key_matches(const YamlNode& key_node, PyObject* key, std::optional<std::str
     if (scalar->text != *key_text) return false;
     if (key_loads_as_text(key_node, record.mode, record.timestamps)) return true;
   }
-  static const AnchorIndex kNoAnchors;
   AliasObjectCache cache;
-  PyResult<Ref> loaded = node_value_to_python(key_node, record.mode, record.timestamps, kNoAnchors, cache);
+  PyResult<Ref> loaded = node_value_to_python(key_node, record.mode, record.timestamps, no_anchors(), cache);
   if (!loaded) {
     std::move(loaded.error()).restore();
     PyErr_Clear();
@@ -88,11 +98,22 @@ struct ReadMatch {
   const YamlNode* value;
   std::string_view text;
 };
-std::optional<ReadMatch> last_match_for_read(const DocumentRecord& record, const MappingNode& mapping, PyObject* key) {
+std::optional<ReadMatch> last_match_for_read(DocumentObject& owner, const MappingNode& mapping, PyObject* key) {
+  const DocumentRecord& record = owner.record;
   if (const std::optional<std::string_view> key_text = exact_str_text(key)) {
-    const NodePair* candidate = last_entry_with_text(record, mapping, *key_text);
-    if (candidate == nullptr) return std::nullopt;
-    if (key_matches(candidate->key, key, key_text, record)) return ReadMatch{&candidate->value, *key_text};
+    ReadMemo& memo = owner.caches.read_memo;
+    // An exact str's hash cannot fail, and is kept in the str.
+    const ReadMemo::Key memo_key{key, *key_text, PyObject_Hash(key)};
+    std::optional<ReadMemo::Found> candidate = memo.find(owner.caches.edit_count, mapping, memo_key);
+    if (!candidate) {
+      const NodePair* pair = last_entry_with_text(record, mapping, *key_text);
+      if (pair == nullptr) return std::nullopt;
+      candidate = ReadMemo::Found{pair, key_loads_as_text(pair->key, record.mode, record.timestamps)};
+      memo.add(mapping, memo_key, *candidate);
+    }
+    if (candidate->loads_as_text || key_matches(candidate->pair->key, key, key_text, record)) {
+      return ReadMatch{&candidate->pair->value, *key_text};
+    }
   }
   const std::vector<std::size_t> found = matching_entries(mapping, key, record, false);
   if (found.empty()) return std::nullopt;
@@ -270,35 +291,39 @@ PyResult<Ref> make_view_or_value(PyObject* document, HandlePath path, const Yaml
   return node_value_to_python(*target, record.mode, record.timestamps, anchors.for_node(*target), cache);
 }
 
-PyResult<Ref> lookup_item(PyObject* document, const HandlePath& path, const YamlNode& node, PyObject* key,
-                          LazyAnchors& anchors) {
+PyResult<Ref> lookup_item(PyObject* document, const HandlePath& path, const YamlNode& node, PyObject* key) {
   DocumentObject& owner = *reinterpret_cast<DocumentObject*>(document);
-  PathStep step;
+  const DocumentRecord& record = owner.record;
   const YamlNode* child = nullptr;
+  std::optional<ReadMatch> found;
+  std::optional<std::uint32_t> index;
   if (const MappingNode* mapping = node.as_mapping()) {
-    const std::optional<ReadMatch> found = last_match_for_read(owner.record, *mapping, key);
+    found = last_match_for_read(owner, *mapping, key);
     if (!found) return missing_item_error(node, key);
     child = found->value;
-    if (child->as_scalar() || child->is_null()) return make_view_or_value(document, HandlePath{}, *child, anchors);
-    step = PathStep::key(std::string(found->text));
   } else {
-    PyResult<PathStep> made = path_step_from_key(key);
-    if (!made) return std::unexpected(std::move(made.error()));
-    step = std::move(*made);
-    child = resolve_step(node, step);
+    PyResult<PathStep> step = path_step_from_key(key);
+    if (!step) return std::unexpected(std::move(step.error()));
+    child = resolve_step(node, *step);
     if (child == nullptr) return missing_item_error(node, key);
+    index = step->index;
   }
-  if (child->as_scalar() || child->is_null()) return make_view_or_value(document, HandlePath{}, *child, anchors);
+  if (child->as_scalar() || child->is_null()) {
+    AliasObjectCache cache;
+    return node_value_to_python(*child, record.mode, record.timestamps, no_anchors(), cache);
+  }
   if (child->as_mapping() || child->as_sequence()) {
     PyResult<PyTypeObject*> type = quendrile_document_view_class();
     if (!type) return std::unexpected(std::move(type.error()));
-    return make_child_handle(*type, document, path, std::move(step), *child);
+    if (found) return make_key_child_handle(*type, document, path, found->text, *child);
+    return make_index_child_handle(*type, document, path, *index, *child);
   }
   // An alias: a view of what it means, or its value.
   HandlePath child_path{path.document, {}};
   child_path.steps.reserve(path.steps.size() + 1);
   child_path.steps.insert(child_path.steps.end(), path.steps.begin(), path.steps.end());
-  child_path.steps.push_back(std::move(step));
+  child_path.steps.push_back(found ? PathStep::key(std::string(found->text)) : PathStep::at(*index));
+  LazyAnchors anchors(owner);
   return make_view_or_value(document, std::move(child_path), *child, anchors);
 }
 

@@ -14,8 +14,7 @@ namespace quendrile::ffi {
 
 // The item under `key` of the node at `path`: a view for a mapping or
 // sequence, else its plain value (an alias is followed first).
-PyResult<Ref> lookup_item(PyObject* document, const HandlePath& path, const YamlNode& node, PyObject* key,
-                          LazyAnchors& anchors);
+PyResult<Ref> lookup_item(PyObject* document, const HandlePath& path, const YamlNode& node, PyObject* key);
 
 // A view of the node at `path` when it (or what an alias of it means) is a
 // collection, else its plain value.

@@ -29,8 +29,7 @@ PyResult<HandleRead> read_view(PyObject* self) {
 PyResult<Ref> view_item(PyObject* self, PyObject* key) {
   PyResult<HandleRead> read = read_view(self);
   if (!read) return std::unexpected(std::move(read.error()));
-  LazyAnchors anchors(read->owner);
-  return lookup_item(handle_of(self).document, handle_of(self).path, *read->node, key, anchors);
+  return lookup_item(handle_of(self).document, handle_of(self).path, *read->node, key);
 }
 
 PyResult<Ref> view_value(PyObject* self) {
