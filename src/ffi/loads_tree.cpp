@@ -15,7 +15,7 @@
 #include "ffi/schema_validation.hpp"
 #include "ffi/warnings.hpp"
 #include "roundtrip/composer.hpp"
-#include "scanner/scanner.hpp"
+#include "scanner/token_stream.hpp"
 
 namespace quendrile::ffi {
 
@@ -48,8 +48,8 @@ bool decoder_may_refuse_composed(std::string_view text, const ReadingSwitches& s
          text.find('%') != std::string_view::npos;
 }
 
-// The text is scanned once and composed. The plain decoder runs over the
-// same tokens, its results dropped, wherever its verdict could differ, so
+// The text is composed, scanned a window at a time. The plain decoder reads
+// the text too, its results dropped, wherever its verdict could differ, so
 // that syntax errors, complex keys and alias bombs fail exactly as on the
 // plain road (its error first, as the plain road would report it).
 // Comments are not collected: annotated objects carry none. A failure names
@@ -60,16 +60,17 @@ PyResult<CheckedTrees> compose_checked(const PaddedText& text, const ReadingSwit
   checks.reject_complex_keys = switches.decode.reject_complex_keys;
   using Failure = std::variant<LoadError, ScanError>;
   auto composed = without_gil([&]() -> std::expected<CheckedTrees, Failure> {
-    auto list = scan_tokens(text.view(), ScanOptions{});
-    if (!list) return std::unexpected(LoadError{std::move(list.error().message), list.error().span});
-    auto stream = compose_token_list(*list, true);
+    std::expected<ComposedStream, ScanError> stream;
+    {
+      TokenStream tokens(text.view());
+      stream = compose_token_stream(tokens, true);
+    }
     if (!stream || decoder_may_refuse_composed(text.view(), switches)) {
-      if (auto decoded = decode_tokens(*list, switches.mode, checks); !decoded) {
+      if (auto decoded = decode_stream(text, switches.mode, checks); !decoded) {
         return std::unexpected(std::move(decoded.error()));
       }
     }
     if (!stream) return std::unexpected(std::move(stream.error()));
-    list = TokenList();
     CheckedTrees trees{std::move(stream->roots), {}, {}};
     // A text without "*" has no alias, so there is nothing to bind.
     if (text.view().find('*') != std::string_view::npos) trees.anchors = index_documents(trees.roots);
