@@ -2,13 +2,6 @@
 
 namespace quendrile {
 
-const ScannedComment* TokenFeed::comment(std::size_t index) const {
-  if (list_) return index < list_->comments.size() ? &list_->comments[index] : nullptr;
-  const std::span<const ScannedComment> window = stream_->comments();
-  const std::size_t base = stream_->comment_base();
-  return index >= base && index - base < window.size() ? &window[index - base] : nullptr;
-}
-
 void TokenFeed::scan_past(std::uint32_t line, std::uint32_t offset) {
   if (!stream_) return;
   stream_->scan_past(line, offset);
@@ -16,16 +9,25 @@ void TokenFeed::scan_past(std::uint32_t line, std::uint32_t offset) {
 }
 
 bool TokenFeed::pull(std::uint32_t keep_from, std::size_t keep_comments_from) {
-  if (stream_ == nullptr || stream_->ended() || !stream_->advance(keep_from, keep_comments_from)) return false;
+  if (stream_ == nullptr || stream_->ended()) return false;
+  // A failed pull may have moved the window too: the token before the
+  // cursor is still read.
+  const bool pulled = stream_->advance(keep_from, keep_comments_from);
   show_window();
-  return true;
+  return pulled;
 }
 
 void TokenFeed::show_window() {
+  owned_text_ = stream_->owned_text();
+  lines_scanned_ = stream_->lines_scanned();
   const std::span<const Token> window = stream_->window();
   window_ = window.data();
   base_ = stream_->base();
   limit_ = base_ + static_cast<std::uint32_t>(window.size());
+  const std::span<const ScannedComment> comments = stream_->comments();
+  comments_ = comments.data();
+  comment_base_ = stream_->comment_base();
+  comment_limit_ = comment_base_ + comments.size();
 }
 
 }  // namespace quendrile

@@ -77,4 +77,8 @@ bool TokenStream::bom() const { return scanner_ && scanner_->list().bom; }
 
 std::string_view TokenStream::text(const Token& token) const { return scanner_->list().text(token); }
 
+const char* TokenStream::owned_text() const { return scanner_ ? scanner_->list().owned_text.data() : nullptr; }
+
+std::uint32_t TokenStream::lines_scanned() const { return ended() ? UINT32_MAX : scanner_->position().line; }
+
 }  // namespace quendrile

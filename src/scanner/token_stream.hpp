@@ -44,7 +44,6 @@ class TokenStream {
   // line or before that byte is in the window; or until the text is done.
   // The window may move.
   void scan_past(std::uint32_t line, std::uint32_t offset);
-  bool scanned_past(std::uint32_t line, std::uint32_t offset) const;
   // Scans the rest of the text, keeping no token, to find a scan error that
   // lies beyond the point where the reader stopped.
   void drain();
@@ -56,10 +55,17 @@ class TokenStream {
   bool ended() const;  // every token of the text has been in the window
   const std::optional<ScanError>& error() const { return error_; }
   std::string_view text(const Token& token) const;
+  // Where the texts of tokens with `text_owned` lie; scanning may move them.
+  const char* owned_text() const;
+  // The lines the scanner has read past: every comment on them is in the
+  // window (the greatest number when the text is done).
+  std::uint32_t lines_scanned() const;
   std::string_view input() const { return input_; }
   bool bom() const;  // the text began with EF BB BF
 
  private:
+  bool scanned_past(std::uint32_t line, std::uint32_t offset) const;
+
   std::unique_ptr<scan::Scanner> scanner_;
   std::size_t chunk_tokens_;
   std::string_view input_;
