@@ -16,6 +16,7 @@
 #include "ffi/warnings.hpp"
 #include "roundtrip/composer.hpp"
 #include "scanner/scanner.hpp"
+#include "scanner/token_stream.hpp"
 
 namespace quendrile::ffi {
 
@@ -48,28 +49,50 @@ bool decoder_may_refuse_composed(std::string_view text, const ReadingSwitches& s
          text.find('%') != std::string_view::npos;
 }
 
-// The text is scanned once and composed. The plain decoder runs over the
-// same tokens, its results dropped, wherever its verdict could differ, so
-// that syntax errors, complex keys and alias bombs fail exactly as on the
-// plain road (its error first, as the plain road would report it).
-// Comments are not collected: annotated objects carry none. A failure names
-// `root_path` when there is one.
+// The documents of a text whose decoding the composer's verdict settles:
+// composed a window of tokens at a time; the plain decoder reads the text
+// again only to report a failure as the plain road would.
+std::expected<ComposedStream, std::variant<LoadError, ScanError>> compose_alone(const PaddedText& text,
+                                                                                 const DecodeSwitches& checks,
+                                                                                 ResolverMode mode) {
+  std::expected<ComposedStream, ScanError> stream;
+  {
+    TokenStream tokens(text.view());
+    stream = compose_token_stream(tokens, true);
+  }
+  if (stream) return std::move(*stream);
+  if (auto decoded = decode_stream(text, mode, checks); !decoded) return std::unexpected(std::move(decoded.error()));
+  return std::unexpected(std::move(stream.error()));
+}
+
+// The same where the decoder's verdict may differ: the text is scanned once
+// and both read the whole token list, the decoder's failure first.
+std::expected<ComposedStream, std::variant<LoadError, ScanError>> compose_and_decode(const PaddedText& text,
+                                                                                      const DecodeSwitches& checks,
+                                                                                      ResolverMode mode) {
+  auto list = scan_tokens(text.view(), ScanOptions{});
+  if (!list) return std::unexpected(LoadError{std::move(list.error().message), list.error().span});
+  auto stream = compose_token_list(*list, true);
+  if (auto decoded = decode_tokens(*list, mode, checks); !decoded) return std::unexpected(std::move(decoded.error()));
+  if (!stream) return std::unexpected(std::move(stream.error()));
+  return std::move(*stream);
+}
+
+// The text composed, and decoded by the plain decoder, its results dropped,
+// wherever its verdict could differ, so that syntax errors, complex keys and
+// alias bombs fail exactly as on the plain road (its error first, as the
+// plain road would report it). Comments are not collected: annotated objects
+// carry none. A failure names `root_path` when there is one.
 PyResult<CheckedTrees> compose_checked(const PaddedText& text, const ReadingSwitches& switches,
                                        const std::optional<std::string>& root_path) {
   DecodeSwitches checks;
   checks.reject_complex_keys = switches.decode.reject_complex_keys;
   using Failure = std::variant<LoadError, ScanError>;
   auto composed = without_gil([&]() -> std::expected<CheckedTrees, Failure> {
-    auto list = scan_tokens(text.view(), ScanOptions{});
-    if (!list) return std::unexpected(LoadError{std::move(list.error().message), list.error().span});
-    auto stream = compose_token_list(*list, true);
-    if (!stream || decoder_may_refuse_composed(text.view(), switches)) {
-      if (auto decoded = decode_tokens(*list, switches.mode, checks); !decoded) {
-        return std::unexpected(std::move(decoded.error()));
-      }
-    }
+    auto stream = decoder_may_refuse_composed(text.view(), switches)
+                      ? compose_and_decode(text, checks, switches.mode)
+                      : compose_alone(text, checks, switches.mode);
     if (!stream) return std::unexpected(std::move(stream.error()));
-    list = TokenList();
     CheckedTrees trees{std::move(stream->roots), {}, {}};
     // A text without "*" has no alias, so there is nothing to bind.
     if (text.view().find('*') != std::string_view::npos) trees.anchors = index_documents(trees.roots);

@@ -180,10 +180,33 @@ void CommentAttacher::take_trailing_comment(YamlNode& node, LineColumn end) {
   ++next_;
 }
 
+// The comments scanned a window at a time may not yet reach the one that
+// trails the node: scanning goes on past the separators after the node's
+// text, or for an empty node past the end of its line, where such a comment
+// would start.
+void CommentAttacher::scan_trailing_candidates(const YamlNode& node) {
+  if (comments_.scanned_past(node.span.line)) return;
+  std::uint32_t after = UINT32_MAX;
+  if (node.source_start < node.source_end) {
+    if (node.source_end != separators_from_) {
+      separators_from_ = node.source_end;
+      separators_end_ = node.source_end;
+      while (separators_end_ < text_.size() &&
+             (text_[separators_end_] == ' ' || text_[separators_end_] == '\t' || text_[separators_end_] == ',')) {
+        ++separators_end_;
+      }
+    }
+    after = separators_end_;
+  }
+  comments_.scan_past(node.span.line, after);
+}
+
 void CommentAttacher::settle(YamlNode& node, LineColumn end, bool allow_inline) {
   // introducer rule: no spacing is kept before a value's properties.
   if (node.comments.inline_before_value && (node.anchor || node.tag)) node.comments.inline_spaces = 0;
-  if (allow_inline && pending()) take_trailing_comment(node, end);
+  if (!allow_inline) return;
+  if (!pending()) scan_trailing_candidates(node);
+  if (pending()) take_trailing_comment(node, end);
 }
 
 LineColumn CommentAttacher::leaf(YamlNode& node, const Introducer& introducer, bool allow_inline) {
@@ -221,8 +244,8 @@ void CommentAttacher::set_value_pad(const YamlNode& key, LineColumn key_end, Yam
 // foot rule: what the last document leaves goes to the innermost block
 // collection that encloses it by column, descending through last children.
 void CommentAttacher::attach_rest_as_foot(YamlNode& last_root) {
-  for (; next_ < comments_.size(); ++next_) {
-    const ScannedComment& comment = comments_[next_];
+  for (; pending(); ++next_) {
+    const ScannedComment& comment = next_comment();
     YamlNode* owner = &last_root;
     for (;;) {
       YamlNode* last = nullptr;

@@ -7,6 +7,7 @@
 
 #include "core/hash.hpp"
 #include "roundtrip/ast.hpp"
+#include "roundtrip/token_feed.hpp"
 #include "scanner/token.hpp"
 
 namespace quendrile {
@@ -49,7 +50,7 @@ struct Introducer {
 // named in docs/comments.md and cited in the code.
 class CommentAttacher {
  public:
-  CommentAttacher(const std::vector<ScannedComment>& comments, std::string_view text, const DashLines& dash_lines)
+  CommentAttacher(TokenFeed& comments, std::string_view text, const DashLines& dash_lines)
       : comments_(comments), text_(text), dash_lines_(dash_lines) {}
 
   // The node's start, anchor and tag are set, and its kind when it is a
@@ -70,20 +71,24 @@ class CommentAttacher {
   static void set_value_pad(const YamlNode& key, LineColumn key_end, YamlNode& value);
   // foot rule: the comments left after the last document.
   void attach_rest_as_foot(YamlNode& last_root);
+  // The number of the first comment not yet attached: those before it are
+  // not read again.
+  std::size_t next_comment_number() const { return next_; }
 
  private:
-  bool pending() const { return next_ < comments_.size(); }
-  const ScannedComment& next_comment() const { return comments_[next_]; }
+  bool pending() const { return comments_.comment(next_) != nullptr; }
+  const ScannedComment& next_comment() const { return *comments_.comment(next_); }
   void consume_line(std::uint32_t line);
   std::uint32_t blank_lines_between(std::uint32_t after, std::uint32_t before, std::uint32_t offset_on_before) const;
   void count_blank_lines(YamlNode& node);
   std::optional<std::uint32_t> introducer_column(const Introducer& introducer, const ScannedComment& comment) const;
   void take_comments_above(YamlNode& node, const Introducer& introducer);
   bool only_separator_between(std::uint32_t node_end, std::uint32_t comment_start) const;
+  void scan_trailing_candidates(const YamlNode& node);
   void take_trailing_comment(YamlNode& node, LineColumn end);
   void extend_parent(LineColumn end);
 
-  const std::vector<ScannedComment>& comments_;
+  TokenFeed& comments_;
   std::string_view text_;
   const DashLines& dash_lines_;
   bool seen_ = false;           // some line was consumed already
@@ -92,6 +97,9 @@ class CommentAttacher {
   // The greatest content end so far of each open collection, innermost
   // last.
   std::vector<std::optional<LineColumn>> open_collections_;
+  // The separators after the source end last looked at: [from, end).
+  std::uint32_t separators_from_ = UINT32_MAX;
+  std::uint32_t separators_end_ = 0;
 };
 
 }  // namespace quendrile

@@ -50,14 +50,13 @@ ComposeStatus compose_value(Composer& c, const YamlNode& mapping, NodePair& pair
   return {};
 }
 
-ComposeStatus check_not_block_collection_key(const Composer& c) {
-  for (std::size_t i = c.cursor; i < c.tokens.size(); ++i) {
-    const Token& token = c.tokens[i];
-    if (token.kind == TokenKind::Anchor || token.kind == TokenKind::Tag) continue;
+ComposeStatus check_not_block_collection_key(Composer& c) {
+  for (std::uint32_t i = c.cursor; const Token* token = c.peek(i); ++i) {
+    if (token->kind == TokenKind::Anchor || token->kind == TokenKind::Tag) continue;
     const bool block_start =
-        (token.kind == TokenKind::MappingStart || token.kind == TokenKind::SequenceStart) && !token.flow();
-    if (block_start || token.kind == TokenKind::SequenceEntry) {
-      return std::unexpected(ScanError{"a block collection cannot be a mapping key", token.span});
+        (token->kind == TokenKind::MappingStart || token->kind == TokenKind::SequenceStart) && !token->flow();
+    if (block_start || token->kind == TokenKind::SequenceEntry) {
+      return std::unexpected(ScanError{"a block collection cannot be a mapping key", token->span});
     }
     break;
   }
@@ -68,7 +67,7 @@ ComposeStatus check_not_block_collection_key(const Composer& c) {
 // a value, a key after "?" may be a sequence whose "-" entries stand at the
 // indentation of the "?".
 ComposeStatus compose_keyed_entry(Composer& c, const YamlNode& mapping, NodePair& pair) {
-  const Token& key_token = c.current();
+  const Token key_token = c.current();
   ++c.cursor;
   // A "?" with no key after it holds an empty key, placed at the "?".
   auto key_end = compose_or_null(c, true, key_token.is_explicit() ? kExplicitKeyContext : kKeyContext, pair.key,
@@ -82,7 +81,7 @@ ComposeStatus compose_keyed_entry(Composer& c, const YamlNode& mapping, NodePair
 // An entry without a Key token, such as ": value". As on the plain road, a
 // block entry needs its ":", and a token that starts no entry is refused.
 ComposeStatus compose_unkeyed_entry(Composer& c, const YamlNode& mapping, bool flow, NodePair& pair) {
-  const Token& first = c.current();
+  const Token first = c.current();
   const std::uint32_t start = c.cursor;
   if (!flow) {
     if (auto ok = check_not_block_collection_key(c); !ok) return ok;
@@ -145,7 +144,7 @@ NodeComposed compose_flow_entry(Composer& c, const NodeContext& context, YamlNod
     return true;
   }
   if (c.current_is(TokenKind::Key)) {
-    const Token& key_token = c.current();
+    const Token key_token = c.current();
     ++c.cursor;
     NodePair& pair = make_single_pair(out, key_token.span);
     c.attacher.open(out, context.introducer);
@@ -220,11 +219,11 @@ ComposeStatus compose_dash_entry(Composer& c, const NodeContext& context, bool i
   }
   // The item's first line is that of the token after its properties.
   std::uint32_t first = c.cursor;
-  while (first < c.tokens.size() &&
-         (c.tokens[first].kind == TokenKind::Anchor || c.tokens[first].kind == TokenKind::Tag)) {
-    ++first;
+  const Token* first_token = c.peek(first);
+  while (first_token && (first_token->kind == TokenKind::Anchor || first_token->kind == TokenKind::Tag)) {
+    first_token = c.peek(++first);
   }
-  if (first < c.tokens.size()) record_dash_line(c, c.tokens[first].span.line, dash);
+  if (first_token) record_dash_line(c, first_token->span.line, dash);
   NodeComposed composed = compose_node(c, false, context, item);
   if (!composed) return std::unexpected(std::move(composed.error()));
   if (!*composed) {
@@ -245,7 +244,7 @@ ComposeStatus compose_dash_entry(Composer& c, const NodeContext& context, bool i
 ComposeStatus compose_mapping(Composer& c, bool flow, YamlNode& node) {
   std::vector<NodePair>& pairs = c.scratch(c.pair_scratch);
   while (!c.at_end()) {
-    const Token& token = c.current();
+    const Token token = c.current();
     if (ends_document(token.kind)) break;
     if (token.kind == TokenKind::MappingEnd || token.kind == TokenKind::BlockEnd) {
       ++c.cursor;
@@ -268,7 +267,7 @@ ComposeStatus compose_sequence(Composer& c, bool flow, YamlNode& node) {
   std::vector<YamlNode>& items = c.scratch(c.item_scratch);
   const NodeContext item_context{Introducer::dash_line(node.span.column), true, false};
   while (!c.at_end()) {
-    const Token& token = c.current();
+    const Token token = c.current();
     if (ends_document(token.kind)) break;
     if (closes_collection(token.kind)) {
       ++c.cursor;

@@ -25,7 +25,7 @@ std::uint32_t token_text_end(const Token& token) {
 // properties; a later tag replaces an earlier one.
 ComposeStatus read_properties(Composer& c) {
   while (!c.at_end()) {
-    const Token& token = c.current();
+    const Token token = c.current();
     if (token.kind == TokenKind::Tag) {
       const std::string_view tag = c.text_of(token);
       if (auto handle = split_tag_handle(tag); handle && !c.tag_handles.contains(*handle)) {
@@ -95,13 +95,13 @@ ComposeStatus check_alias(Composer& c, const Token& token, bool has_properties) 
 // inserts before an implicit key at the key's column but at the offset of
 // its ":"; the key's first token (a property or its content) carries the
 // position of both, so slices of the source agree with lines and columns.
-Span block_mapping_start(const Composer& c) {
-  const Token& start = c.current();
+Span block_mapping_start(Composer& c) {
+  const Token start = c.current();
   const std::uint32_t key = c.cursor + 1;
-  if (start.flow() || key + 1 >= c.tokens.size()) return start.span;
-  const Token& key_token = c.tokens[key];
+  if (start.flow() || !c.peek(key + 1)) return start.span;
+  const Token& key_token = *c.peek(key);
   if (key_token.kind != TokenKind::Key || key_token.is_explicit()) return start.span;
-  return c.tokens[key + 1].span;
+  return c.peek(key + 1)->span;
 }
 
 enum class Content : std::uint8_t { None, Empty, Scalar, Alias, Mapping, Sequence, Indentless };
@@ -116,9 +116,9 @@ void set_source_range(const Composer& c, YamlNode& node, Content content, std::o
     const std::optional<std::string>& raw = node.comments.raw();
     end = raw ? node.span.offset + static_cast<std::uint32_t>(raw->size()) : node.end_offset;
   } else if (content == Content::Alias) {
-    end = token_text_end(c.tokens[c.cursor - 1]);
+    end = token_text_end(c.previous());
   } else if (node.style == CollectionStyle::Flow && c.cursor > 0) {
-    const Token& close = c.tokens[c.cursor - 1];
+    const Token& close = c.previous();
     if (close.kind == TokenKind::MappingEnd || close.kind == TokenKind::SequenceEnd) end = close.span.offset + 1;
   }
   node.source_start = properties.value_or(node.span.offset);
@@ -162,7 +162,7 @@ NodeComposed compose_node_inner(Composer& c, bool indentless_ok, const NodeConte
   const std::optional<std::string_view> anchor = std::exchange(c.pending_anchor, std::nullopt);
   const std::uint32_t properties_start = c.pending_start;
   const std::uint32_t properties_end = std::exchange(c.pending_end, 0);
-  const Token& token = c.current();
+  const Token token = c.current();
   const Content content = content_at(token, indentless_ok, tag || anchor);
   if (content == Content::None) return false;
   if (content == Content::Alias) {

@@ -6,7 +6,7 @@
 
 #include "decode/directive_block.hpp"
 #include "roundtrip/composer_state.hpp"
-#include "scanner/scanner.hpp"
+#include "scanner/token_stream.hpp"
 
 namespace quendrile {
 
@@ -32,7 +32,7 @@ ComposeStatus read_directives(Composer& c, PendingDirectives& pending) {
   if (pending.texts.empty()) pending.first_offset = first.offset;
   bool yaml_seen = false;
   while (c.current_is(TokenKind::Directive)) {
-    const Token& token = c.current();
+    const Token token = c.current();
     const std::string_view text = c.text_of(token);
     if (auto ok = read_directive_line(text, token.span, yaml_seen, c.tag_handles); !ok) {
       return fail(std::move(ok.error().message), ok.error().span);
@@ -48,7 +48,7 @@ ComposeStatus read_directives(Composer& c, PendingDirectives& pending) {
 // directive may follow; content there is an error, not another document.
 ComposeStatus finish_document(Composer& c) {
   if (!c.at_end()) {
-    const Token& token = c.current();
+    const Token token = c.current();
     switch (token.kind) {
       case TokenKind::StreamEnd:
       case TokenKind::DocumentStart:
@@ -76,7 +76,7 @@ void add_root(Composer& c, PendingDirectives& pending, std::uint32_t token_offse
 // (otherwise it is dropped with its directives).
 ComposeStatus compose_explicit_document(Composer& c, bool keep_empty, PendingDirectives& pending,
                                         std::vector<YamlNode>& roots) {
-  const Token& marker = c.current();
+  const Token marker = c.current();
   ++c.cursor;
   c.anchor_names.clear();
   YamlNode& root = roots.emplace_back();
@@ -144,19 +144,38 @@ ComposeStatus compose_documents(Composer& c, bool keep_empty, std::vector<YamlNo
 
 std::expected<ComposedStream, ScanError> compose_stream(const PaddedText& text, std::uint32_t file_id,
                                                         bool keep_empty) {
-  auto list = scan_tokens(text.view(), ScanOptions{.keep_comments = true, .file_id = file_id});
-  if (!list) return std::unexpected(std::move(list.error()));
-  return compose_token_list(*list, keep_empty);
+  TokenStream tokens(text.view(), ScanOptions{.keep_comments = true, .file_id = file_id});
+  return compose_token_stream(tokens, keep_empty);
 }
 
-std::expected<ComposedStream, ScanError> compose_token_list(const TokenList& list, bool keep_empty) {
-  Composer composer(list);
+namespace {
+
+std::expected<ComposedStream, ScanError> compose_feed(TokenFeed& feed, bool keep_empty) {
+  Composer composer(feed);
   ComposedStream out;
   if (auto ok = compose_documents(composer, keep_empty, out.roots); !ok) return std::unexpected(std::move(ok.error()));
   if (!out.roots.empty()) composer.attacher.attach_rest_as_foot(out.roots.back());
-  if (!out.roots.empty() && list.bom) out.roots.front().leading_bom = true;
+  if (!out.roots.empty() && feed.bom()) out.roots.front().leading_bom = true;
   out.document_starts = std::move(composer.document_starts);
   return out;
+}
+
+}  // namespace
+
+std::expected<ComposedStream, ScanError> compose_token_list(const TokenList& list, bool keep_empty) {
+  TokenFeed feed(list);
+  return compose_feed(feed, keep_empty);
+}
+
+// Scanning runs a window ahead of composing, but its errors still come
+// first, as if the whole text had been scanned before: a composing failure
+// is reported only once the rest of the text scans cleanly.
+std::expected<ComposedStream, ScanError> compose_token_stream(TokenStream& tokens, bool keep_empty) {
+  TokenFeed feed(tokens);
+  auto composed = compose_feed(feed, keep_empty);
+  if (!composed) tokens.drain();
+  if (const std::optional<ScanError>& failed = tokens.error()) return std::unexpected(*failed);
+  return composed;
 }
 
 ComposeResult compose_with_comments(const PaddedText& text) {

@@ -7,6 +7,7 @@
 #include "roundtrip/ast.hpp"
 #include "scanner/padded_text.hpp"
 #include "scanner/token.hpp"
+#include "scanner/token_stream.hpp"
 
 namespace quendrile {
 
@@ -39,9 +40,13 @@ struct ComposedStream {
 // and of a failure, carries `file_id`.
 [[nodiscard]] ComposeResult compose_file_with_comments(const PaddedText& text, std::uint32_t file_id);
 
-// The same over a token list already scanned with its comments (so that
-// one scan can serve another reader of the text too); the list is only read.
+// The same over a token list already scanned with its comments; the list is
+// only read.
 [[nodiscard]] std::expected<ComposedStream, ScanError> compose_token_list(const TokenList& list, bool keep_empty);
+
+// The same over a stream scanned a window at a time as composing goes (what
+// the entry points use); comments are attached when the stream keeps them.
+[[nodiscard]] std::expected<ComposedStream, ScanError> compose_token_stream(TokenStream& tokens, bool keep_empty);
 
 // The one routine behind the three entry points.
 [[nodiscard]] std::expected<ComposedStream, ScanError> compose_stream(const PaddedText& text,

@@ -11,6 +11,7 @@
 #include "decode/tags.hpp"
 #include "roundtrip/ast.hpp"
 #include "roundtrip/comment_attach.hpp"
+#include "roundtrip/token_feed.hpp"
 #include "scanner/token.hpp"
 
 namespace quendrile {
@@ -18,13 +19,15 @@ namespace quendrile {
 // The deepest nesting of nodes a document may have.
 inline constexpr std::uint32_t kMaxComposeDepth = 1000;
 
-// The state of one composition: a cursor over the scanner's token list, the
+// The state of one composition: a cursor over the scanner's tokens, the
 // properties read in front of the next node, the comment attacher that
 // follows the composition node by node, and what the round-trip road needs
-// afterwards.
+// afterwards. The cursor numbers the tokens from the start of the text; a
+// pull keeps the token before it (a node's source range ends there) and
+// may move the window, so code that needs a token again after composing
+// further keeps a copy: current() gives one.
 struct Composer {
-  const TokenList& list;
-  const std::vector<Token>& tokens;
+  TokenFeed& feed;
   std::string_view text;   // the whole input
   StringSet anchor_names;  // anchors defined so far in the current document
   TagHandles tag_handles;  // %TAG handles of the current document
@@ -43,23 +46,30 @@ struct Composer {
   std::deque<std::vector<YamlNode>> item_scratch;
   std::deque<std::vector<NodePair>> pair_scratch;
 
-  explicit Composer(const TokenList& token_list)
-      : list(token_list),
-        tokens(token_list.tokens),
-        text(token_list.input),
-        attacher(token_list.comments, token_list.input, dash_lines) {}
+  explicit Composer(TokenFeed& token_feed)
+      : feed(token_feed), text(token_feed.input()), attacher(token_feed, text, dash_lines) {}
 
-  bool at_end() const { return cursor >= tokens.size(); }
+  bool at_end() { return !has(cursor); }
   // The token at the cursor; callers test at_end() first.
-  const Token& current() const { return tokens[cursor]; }
-  bool current_is(TokenKind kind) const { return !at_end() && tokens[cursor].kind == kind; }
-  std::string_view text_of(const Token& token) const { return list.text(token); }
+  Token current() const { return feed.token(cursor); }
+  bool current_is(TokenKind kind) { return !at_end() && feed.token(cursor).kind == kind; }
+  // The token numbered `index` (at or after the cursor), or null past the
+  // end; valid until the next token or comment is read.
+  const Token* peek(std::uint32_t index) { return has(index) ? &feed.token(index) : nullptr; }
+  // The token just before the cursor.
+  const Token& previous() const { return feed.token(cursor - 1); }
+  std::string_view text_of(const Token& token) const { return feed.text(token); }
   template <class Child>
   std::vector<Child>& scratch(std::deque<std::vector<Child>>& per_depth) {
     if (per_depth.size() <= depth) per_depth.resize(depth + 1);
     std::vector<Child>& slots = per_depth[depth];
     slots.clear();
     return slots;
+  }
+
+ private:
+  bool has(std::uint32_t index) {
+    return feed.has(index, cursor > 0 ? cursor - 1 : 0, attacher.next_comment_number());
   }
 };
 

@@ -147,6 +147,11 @@ void Scanner::drop_tokens(std::size_t count) {
   out_.owned_text.clear();
 }
 
+void Scanner::drop_comments(std::size_t count) {
+  std::vector<ScannedComment>& comments = out_.comments;
+  comments.erase(comments.begin(), comments.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
 void Scanner::insert(std::uint32_t index, TokenKind kind, Span span, bool flag) {
   Token t;
   t.span = span;

@@ -87,6 +87,10 @@ class Scanner {
   // Forgets the first `count` tokens (settled ones) and the owned texts no
   // later token refers to, so the list stays a window of the text.
   void drop_tokens(std::size_t count);
+  // Forgets the first `count` comments.
+  void drop_comments(std::size_t count);
+  // Where scanning has reached: every comment before it is in the list.
+  Span position() const { return reader_.span(); }
 
  private:
   // Stream, white space, directives, document markers, dispatch.

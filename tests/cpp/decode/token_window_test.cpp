@@ -56,7 +56,7 @@ std::string long_text(int blocks) {
 void expect_same_as_whole_list(const std::string& text, const DecodeSwitches& switches,
                                std::size_t chunk_tokens = TokenStream::kChunkTokens) {
   PaddedText padded(text);
-  TokenStream tokens(padded.view(), chunk_tokens);
+  TokenStream tokens(padded.view(), {}, chunk_tokens);
   auto windowed = decode_token_stream(tokens, ResolverMode::Yaml12, switches);
   auto list = scan_tokens(padded.view());
   ASSERT_TRUE(list.has_value()) << list.error().message;
