@@ -63,7 +63,7 @@ AliasTarget alias_target_at(const YamlNode& root, const YamlNode& at, std::strin
     const Pending next = pending.back();
     pending.pop_back();
     const YamlNode& node = *next.node;
-    const bool bears = node.anchor && *node.anchor == name && !node.as_alias();
+    const bool bears = node.anchor() && *node.anchor() == name && !node.as_alias();
     if (next.leaving) {
       if (bears && !reached) {
         target.definition = &node;

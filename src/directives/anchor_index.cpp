@@ -22,7 +22,7 @@ class Indexer {
       }
       return;
     }
-    if (node.anchor) definitions_.push_back(&node);
+    if (node.anchor()) definitions_.push_back(&node);
     if (const SequenceNode* sequence = node.as_sequence()) {
       for (const YamlNode& item : sequence->items) visit(item);
     } else if (const MappingNode* mapping = node.as_mapping()) {
@@ -32,7 +32,7 @@ class Indexer {
       }
     }
     // Only now is the definition complete: aliases inside it came too early.
-    if (node.anchor) complete_.insert_or_assign(*node.anchor, &node);
+    if (node.anchor()) complete_.insert_or_assign(*node.anchor(), &node);
   }
 
   HashMap<const YamlNode*, const YamlNode*>& bindings_;

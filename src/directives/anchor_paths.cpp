@@ -43,7 +43,7 @@ void collect_alias_paths(const YamlNode& node, std::string_view name, NodePath& 
 
 void collect_anchor_paths(const YamlNode& node, NodePath& path, std::vector<std::pair<std::string, NodePath>>& out) {
   with_stack_guard([&] {
-    if (node.anchor) out.emplace_back(*node.anchor, path);
+    if (node.anchor()) out.emplace_back(*node.anchor(), path);
     for_each_addressable_child(node, path, [&](const YamlNode& child) { collect_anchor_paths(child, path, out); });
   });
 }

@@ -10,8 +10,6 @@
 
 #include "core/span.hpp"
 #include "roundtrip/node_list.hpp"
-#include "roundtrip/optional_text.hpp"
-#include "roundtrip/text_list.hpp"
 #include "scanner/token.hpp"
 
 namespace quendrile {
@@ -117,15 +115,24 @@ struct IncludeSource {
   std::optional<std::string> content_anchor = std::nullopt;
 };
 
+// The properties most nodes lack, in one block a node allocates when it
+// gets any of them: a node without costs one pointer for all four.
+struct NodeProperties {
+  std::optional<std::string> anchor;  // without "&"; a directive's node has the directive's
+  std::optional<std::string> tag;     // as the scanner reports it ("!include", "!!str")
+  std::unique_ptr<IncludeSource> source;  // set only on nodes a directive produced
+  std::vector<std::string> directives;    // root: text after "%" of each directive line
+};
+
 struct YamlNode {
   NodeKind kind;  // Null unless set (the constructors say so out of line)
   // The fields that own memory come first and the plain numbers last, so
   // releasing a node reads as few of its cache lines as possible (the
   // printed form lists the fields in their documented order regardless).
-  OptionalText anchor;  // without "&"; a directive's node has the directive's
-  OptionalText tag;     // as the scanner reports it ("!include", "!!str")
-  std::unique_ptr<IncludeSource> source;  // set only on nodes a directive produced
-  TextList directives;    // root: text after "%" of each directive line
+ private:
+  std::unique_ptr<NodeProperties> properties_;
+
+ public:
   Comments comments;
   // The node's first token after its properties: a scalar's first character
   // (quote or block indicator included), "[", "{", "-" or the first key of a
@@ -161,6 +168,19 @@ struct YamlNode {
   NodeType type() const noexcept { return static_cast<NodeType>(kind.index()); }
   bool is_null() const noexcept { return type() == NodeType::Null; }
 
+  // The properties; empty ones while the node has none.
+  bool has_properties() const noexcept { return properties_ != nullptr; }
+  const NodeProperties& properties() const noexcept { return properties_ ? *properties_ : no_properties(); }
+  const std::optional<std::string>& anchor() const noexcept { return properties().anchor; }
+  const std::optional<std::string>& tag() const noexcept { return properties().tag; }
+  const std::unique_ptr<IncludeSource>& source() const noexcept { return properties().source; }
+  const std::vector<std::string>& directives() const noexcept { return properties().directives; }
+  // The properties for writing, allocated on first use.
+  NodeProperties& edit_properties();
+  // Setting an absent text allocates nothing.
+  void set_anchor(std::optional<std::string> anchor);
+  void set_tag(std::optional<std::string> tag);
+
   // Typed access: a pointer to the payload, or null for another kind.
   ScalarNode* as_scalar() noexcept { return std::get_if<ScalarNode>(&kind); }
   const ScalarNode* as_scalar() const noexcept { return std::get_if<ScalarNode>(&kind); }
@@ -172,6 +192,7 @@ struct YamlNode {
   const AliasNode* as_alias() const noexcept { return std::get_if<AliasNode>(&kind); }
 
  private:
+  static const NodeProperties& no_properties() noexcept;
   // Moves the subtree below this node onto a work list and releases it
   // there, so that depth costs heap, never stack.
   void release_children() noexcept;

@@ -182,7 +182,7 @@ void CommentAttacher::take_trailing_comment(YamlNode& node, LineColumn end) {
 
 void CommentAttacher::settle(YamlNode& node, LineColumn end, bool allow_inline) {
   // introducer rule: no spacing is kept before a value's properties.
-  if (node.comments.inline_before_value && (node.anchor || node.tag)) node.comments.inline_spaces = 0;
+  if (node.comments.inline_before_value && (node.anchor() || node.tag())) node.comments.inline_spaces = 0;
   if (allow_inline && pending()) take_trailing_comment(node, end);
 }
 
@@ -214,7 +214,7 @@ void CommentAttacher::set_value_pad(const YamlNode& key, LineColumn key_end, Yam
   const ScalarNode* scalar = key.as_scalar();
   if (!scalar || scalar->style != ScalarStyle::Plain) return;
   if (value.span.line != key_end.line || value.span.column <= key_end.column) return;
-  if (value.anchor || value.tag) return;
+  if (value.anchor() || value.tag()) return;
   value.comments.value_pad = value.span.column - key_end.column - 1;
 }
 

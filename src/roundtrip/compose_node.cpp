@@ -171,8 +171,8 @@ NodeComposed compose_node_inner(Composer& c, bool indentless_ok, const NodeConte
     out.kind.emplace<AliasNode>(AliasNode{std::string(c.text_of(token))});
   }
   out.span = content == Content::Mapping ? block_mapping_start(c) : token.span;
-  if (anchor) out.anchor.emplace(*anchor);
-  if (tag) out.tag.emplace(*tag);
+  if (anchor) out.edit_properties().anchor.emplace(*anchor);
+  if (tag) out.edit_properties().tag.emplace(*tag);
 
   ComposeStatus children;
   switch (content) {

@@ -134,7 +134,7 @@ std::vector<const YamlNode*> ancestors_of(const YamlNode& root, const YamlNode& 
 const YamlNode* first_anchored(const YamlNode& root, std::string_view name) {
   const YamlNode* found = nullptr;
   walk_preorder(root, [&](const YamlNode& node) {
-    if (node.anchor && *node.anchor == name) {
+    if (node.anchor() && *node.anchor() == name) {
       found = &node;
       return WalkStep::Stop;
     }

@@ -34,7 +34,7 @@ bool file_content_changed(const YamlNode& start) {
   while (!pending.empty()) {
     const auto [node, is_key] = pending.back();
     pending.pop_back();
-    if (!is_key && node->source) continue;
+    if (!is_key && node->source()) continue;
     if (node->comments.marked()) return true;
     push_children(*node);
   }
@@ -43,12 +43,12 @@ bool file_content_changed(const YamlNode& start) {
 
 namespace {
 
-bool is_include_boundary(const YamlNode& node) { return node.source && node.source->target_file_id; }
+bool is_include_boundary(const YamlNode& node) { return node.source() && node.source()->target_file_id; }
 
 // An included file's new text: its text as read with the edits spliced in,
 // or its content written whole where they cannot be.
 std::string include_content(const YamlNode& boundary, const std::vector<std::optional<std::string>>& file_texts) {
-  const std::uint32_t id = *boundary.source->target_file_id;
+  const std::uint32_t id = *boundary.source()->target_file_id;
   if (id < file_texts.size() && file_texts[id]) {
     if (std::optional<std::string> spliced = splice_include(SourceText{*file_texts[id], 0, id}, boundary)) {
       return std::move(*spliced);
@@ -63,7 +63,7 @@ void collect_changed_include_texts(const YamlNode& root, const std::vector<std::
                                    std::vector<IncludeWrite>& writes) {
   walk_preorder(root, [&](const YamlNode& node) {
     if (is_include_boundary(node) && file_content_changed(node)) {
-      writes.push_back({*node.source->target_file_id, include_content(node, file_texts)});
+      writes.push_back({*node.source()->target_file_id, include_content(node, file_texts)});
     }
     return WalkStep::Descend;
   });
@@ -73,7 +73,7 @@ void collect_include_texts(const YamlNode& root, const std::vector<std::optional
                            std::vector<IncludeWrite>& writes) {
   walk_preorder(root, [&](const YamlNode& node) {
     if (!is_include_boundary(node)) return WalkStep::Descend;
-    const std::uint32_t id = *node.source->target_file_id;
+    const std::uint32_t id = *node.source()->target_file_id;
     const bool known = id < file_texts.size() && file_texts[id];
     writes.push_back({id, known && !file_content_changed(node) ? *file_texts[id] : include_content(node, file_texts)});
     return WalkStep::Descend;
@@ -98,7 +98,7 @@ std::optional<WritebackError> edit_below_unwritable_directive(const DocumentReco
   while (!pending.empty()) {
     auto [node, unwritable] = pending.back();
     pending.pop_back();
-    if (node->source) unwritable = node->source->target_file_id ? nullptr : node->source.get();
+    if (node->source()) unwritable = node->source()->target_file_id ? nullptr : node->source().get();
     if (unwritable && node->comments.marked()) {
       return refused("cannot save an edit below " + unwritable->tag + " " + utf8_lossy(unwritable->target) +
                      ": its value does not come from a file that write-back can rewrite");

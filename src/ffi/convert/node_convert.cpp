@@ -10,7 +10,7 @@ PyResult<Ref> node_tree_to_python(const YamlNode& root, ResolverMode mode, const
                                   const AnchorIndex& anchors) {
   CollectorPause pause(hooks);
   AliasObjectCache cache;
-  const TagHandles handles = declared_tag_handles(root.directives);
+  const TagHandles handles = declared_tag_handles(root.directives());
   const NodeConversion how{mode, mode == ResolverMode::Yaml11Strict, &hooks, nullptr, &handles};
   return NodeConverter(how, anchors, cache).value(root);
 }

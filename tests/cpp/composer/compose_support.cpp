@@ -112,7 +112,7 @@ std::string percent_decoded(std::string_view tag) {
 
 TagHandles handles_of(const YamlNode& root) {
   TagHandles handles;
-  for (const std::string& directive : root.directives) {
+  for (const std::string& directive : root.directives()) {
     if (!directive.starts_with("TAG")) continue;
     std::string_view rest = std::string_view(directive).substr(3);
     auto word = [&rest] {
@@ -131,10 +131,10 @@ TagHandles handles_of(const YamlNode& root) {
 }
 
 void append_properties(std::string& out, const YamlNode& node, const TagHandles& handles) {
-  if (node.anchor) out += " &" + *node.anchor;
-  if (node.tag) {
-    auto expanded = expand_tag(*node.tag, handles, node.span);
-    std::string tag = expanded ? *expanded : "?" + *node.tag;
+  if (node.anchor()) out += " &" + *node.anchor();
+  if (node.tag()) {
+    auto expanded = expand_tag(*node.tag(), handles, node.span);
+    std::string tag = expanded ? *expanded : "?" + *node.tag();
     if (tag.starts_with("!<")) tag = tag.substr(2, tag.size() - 3);
     out += " <" + percent_decoded(tag) + ">";
   }

@@ -53,8 +53,8 @@ enum class Variant { AsLoaded, Modified, Wrapped };
 // are reused only where they still read back the same.
 YamlNode wrapped(YamlNode root) {
   YamlNode wrapper(MappingNode{});
-  wrapper.directives = std::move(root.directives);
-  wrapper.explicit_start = !wrapper.directives.empty();
+  wrapper.edit_properties().directives = std::move(root.directives());
+  wrapper.explicit_start = !wrapper.directives().empty();
   // Head and foot comments of a root have a place at the root only.
   if (root.comments.has_texts()) {
     std::swap(wrapper.comments.edit_texts().head, root.comments.edit_texts().head);
