@@ -9,7 +9,7 @@ void count_dangling(const YamlNode& subtree, std::uint32_t document, const Ancho
                     std::map<std::pair<std::uint32_t, std::string>, std::uint32_t>& counts, int sign) {
   walk_preorder(subtree, [&](const YamlNode& node) {
     if (const AliasNode* alias = node.as_alias(); alias && index.definition_of(node) == nullptr) {
-      auto& count = counts[{document, alias->name}];
+      auto& count = counts[{document, alias->name.str()}];
       count = sign > 0 ? count + 1 : (count == 0 ? 0 : count - 1);
     }
     return WalkStep::Descend;

@@ -19,9 +19,9 @@ void for_each_addressable_child(const YamlNode& node, NodePath& path, Visit&& vi
     for (const NodePair& pair : mapping->pairs) {
       const ScalarNode* key = pair.key.as_scalar();
       if (key == nullptr) continue;
-      path.push_back(PathStep::key_node(key->text));
+      path.push_back(PathStep::key_node(key->text.str()));
       visit(pair.key);
-      path.back() = PathStep::key(key->text);
+      path.back() = PathStep::key(key->text.str());
       visit(pair.value);
       path.pop_back();
     }

@@ -25,7 +25,7 @@ inline void set_source(YamlNode& node, std::string tag, std::string target,
 // A directive's scalar text as written; the empty text for other kinds.
 inline std::string directive_text(const YamlNode& node) {
   const ScalarNode* scalar = node.as_scalar();
-  return scalar ? scalar->text : std::string();
+  return scalar ? scalar->text.str() : std::string();
 }
 
 }  // namespace quendrile

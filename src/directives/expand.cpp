@@ -105,7 +105,7 @@ std::expected<YamlNode, IncludeError> expand_document(IncludeContext& context, Y
 std::expected<std::string, IncludeError> directive_argument(const IncludeContext& context, const YamlNode& node,
                                                             const IncludeChain& chain) {
   const ScalarNode* scalar = node.as_scalar();
-  if (scalar && !is_blank_text(scalar->text)) return scalar->text;
+  if (scalar && !is_blank_text(scalar->text)) return scalar->text.str();
   return std::unexpected(IncludeError{node.span, node.tag().value_or("") + " needs an argument",
                                       file_path_of(context, node.span.file_id), chain, IncludeErrorKind::Include});
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/span.hpp"
+#include "roundtrip/compact_text.hpp"
 #include "roundtrip/node_list.hpp"
 #include "scanner/token.hpp"
 
@@ -28,7 +29,7 @@ class KeyIndex;
 enum class CollectionStyle : std::uint8_t { Block, Flow };
 
 struct ScalarNode {
-  std::string text;  // the value after escapes, folding and chomping
+  CompactText text;  // the value after escapes, folding and chomping
   ScalarStyle style = ScalarStyle::Plain;
 };
 struct SequenceNode {
@@ -48,7 +49,7 @@ struct MappingNode {
 };
 // An unresolved alias: the anchor name without "*".
 struct AliasNode {
-  std::string name;
+  CompactText name;
 };
 // An empty node: a missing key or value, an empty document, a node that has
 // only properties.

@@ -64,8 +64,8 @@ void walk_with_paths(const YamlNode& root, Visit&& visit) {
         const NodePair& pair = mapping->pairs[i];
         const ScalarNode* key = pair.key.as_scalar();
         if (key == nullptr) continue;
-        pending.push_back({&pair.value, depth, PathStep::key(key->text)});
-        pending.push_back({&pair.key, depth, PathStep::key_node(key->text)});
+        pending.push_back({&pair.value, depth, PathStep::key(key->text.str())});
+        pending.push_back({&pair.key, depth, PathStep::key_node(key->text.str())});
       }
     }
   }

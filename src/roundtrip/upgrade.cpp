@@ -57,7 +57,7 @@ std::optional<Rewrite> rewrite_for(const YamlNode& node, ResolverMode mode) {
     default:
       // A string that 1.2 reads as a null, boolean or number keeps its
       // reading only in quotes.
-      return Rewrite{scalar->text, ScalarStyle::DoubleQuoted};
+      return Rewrite{scalar->text.str(), ScalarStyle::DoubleQuoted};
   }
 }
 

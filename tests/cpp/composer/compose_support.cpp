@@ -160,7 +160,7 @@ void append_node(std::string& out, const YamlNode& node, const TagHandles& handl
     }
     out += "-MAP\n";
   } else if (const auto* alias = node.as_alias()) {
-    out += "=ALI *" + alias->name + "\n";
+    out += "=ALI *" + alias->name.str() + "\n";
   } else {
     out += "=VAL";
     append_properties(out, node, handles);
