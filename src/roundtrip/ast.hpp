@@ -152,10 +152,11 @@ struct YamlNode {
 
   bool has_source_range() const noexcept { return source_start <= source_end; }
   CollectionStyle style = CollectionStyle::Block;  // Flow only for bracketed collections
-  bool explicit_start = false;  // root: began with "---" or carried directives
-  bool leading_bom = false;     // first root: the text began with a byte order mark
-  bool synthetic = false;       // built from a Python value; zero positions
-  bool explicit_key = false;    // mapping keys: written with "?"
+  // Flags in one byte: they decide whether the node fits in 96 bytes.
+  bool explicit_start : 1 = false;  // root: began with "---" or carried directives
+  bool leading_bom : 1 = false;     // first root: the text began with a byte order mark
+  bool synthetic : 1 = false;       // built from a Python value; zero positions
+  bool explicit_key : 1 = false;    // mapping keys: written with "?"
 
   // Out of line: the compiler must not need NodePair complete here.
   YamlNode() noexcept;
