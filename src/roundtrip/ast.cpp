@@ -91,10 +91,10 @@ YamlNode copy_shell(const YamlNode& src) {
 }  // namespace
 
 const std::vector<HeadComment>& Comments::head() const { return (texts ? *texts : no_texts()).head; }
-const std::optional<std::string>& Comments::inline_comment() const {
+const std::optional<CompactText>& Comments::inline_comment() const {
   return (texts ? *texts : no_texts()).inline_comment;
 }
-const std::optional<std::string>& Comments::raw() const { return (texts ? *texts : no_texts()).raw; }
+const std::optional<CompactText>& Comments::raw() const { return (texts ? *texts : no_texts()).raw; }
 const std::vector<std::string>& Comments::foot() const { return (texts ? *texts : no_texts()).foot; }
 
 CommentTexts& Comments::edit_texts() {

@@ -70,8 +70,8 @@ struct HeadComment {
 // nodes carry layout numbers but no text.
 struct CommentTexts {
   std::vector<HeadComment> head;      // comment lines above the node
-  std::optional<std::string> inline_comment;  // the comment sharing the node's line
-  std::optional<std::string> raw;     // source text of a literal or folded scalar
+  std::optional<CompactText> inline_comment;  // the comment sharing the node's line
+  std::optional<CompactText> raw;     // source text of a literal or folded scalar
   std::vector<std::string> foot;      // after the last content of a block collection
 };
 
@@ -95,8 +95,8 @@ struct Comments {
   bool marked() const { return modified || entries_removed; }
 
   const std::vector<HeadComment>& head() const;
-  const std::optional<std::string>& inline_comment() const;
-  const std::optional<std::string>& raw() const;
+  const std::optional<CompactText>& inline_comment() const;
+  const std::optional<CompactText>& raw() const;
   const std::vector<std::string>& foot() const;
   bool has_texts() const { return texts != nullptr; }
   // The texts for writing, allocated on first use.

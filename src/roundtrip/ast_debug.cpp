@@ -24,7 +24,8 @@ std::string_view style_name(ScalarStyle style) {
 
 void append_bool(std::string& out, bool b) { out += b ? "true" : "false"; }
 
-void append_optional_text(std::string& out, const std::optional<std::string>& text) {
+template <class Text>
+void append_optional_text(std::string& out, const std::optional<Text>& text) {
   if (!text) {
     out += "None";
     return;

@@ -129,7 +129,7 @@ LineColumn CommentAttacher::finish(const YamlNode& node) {
     end = one_plain_line ? LineColumn{node.end_line, node.end_column} : scalar_content_end(*scalar, node.span);
     end_line = end.line;
     if (scalar->style == ScalarStyle::Literal || scalar->style == ScalarStyle::Folded) {
-      if (const std::optional<std::string>& raw = node.comments.raw()) {
+      if (const std::optional<CompactText>& raw = node.comments.raw()) {
         end_line = node.span.line + static_cast<std::uint32_t>(std::count(raw->begin(), raw->end(), '\n'));
       }
     }
@@ -169,7 +169,7 @@ void CommentAttacher::take_trailing_comment(YamlNode& node, LineColumn end) {
   Comments& comments = node.comments;
   CommentTexts& texts = comments.edit_texts();
   if (texts.inline_comment) {
-    texts.head.insert(texts.head.begin(), HeadComment{std::move(*texts.inline_comment), false});
+    texts.head.insert(texts.head.begin(), HeadComment{texts.inline_comment->str(), false});
     comments.inline_before_value = false;
     comments.inline_spaces = 0;
   }

@@ -56,6 +56,9 @@ class CompactText {
   bool empty() const noexcept { return size() == 0; }
   const char* data() const noexcept { return on_heap() ? heap_block() : reinterpret_cast<const char*>(bytes_); }
   std::string_view view() const noexcept { return {data(), size()}; }
+  const char* begin() const noexcept { return data(); }
+  const char* end() const noexcept { return data() + size(); }
+  char back() const noexcept { return data()[size() - 1]; }
   operator std::string_view() const noexcept { return view(); }  // NOLINT: reads like a string
   std::string str() const { return std::string(view()); }
   explicit operator std::string() const { return str(); }

@@ -113,7 +113,7 @@ void set_source_range(const Composer& c, YamlNode& node, Content content, std::o
                       std::uint32_t properties_end) {
   std::uint32_t end = node.source_end;  // children's, for a collection
   if (content == Content::Scalar) {
-    const std::optional<std::string>& raw = node.comments.raw();
+    const std::optional<CompactText>& raw = node.comments.raw();
     end = raw ? node.span.offset + static_cast<std::uint32_t>(raw->size()) : node.end_offset;
   } else if (content == Content::Alias) {
     end = token_text_end(c.tokens[c.cursor - 1]);

@@ -22,7 +22,7 @@ bool is_block_scalar_style(const YamlNode& node) {
 
 // " # text" as the emitter writes an inline comment.
 std::string inline_comment_text(const Comments& comments) {
-  const std::optional<std::string>& text = comments.inline_comment();
+  const std::optional<CompactText>& text = comments.inline_comment();
   if (!text) return {};
   std::string out(std::max<std::uint32_t>(comments.inline_spaces, 1), ' ');
   out += '#';
@@ -254,7 +254,7 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
   } else {
     const LineTail tail = read_tail(source, end);
     if (tail.other) return false;
-    const std::optional<std::string>& own = node.comments.inline_comment();
+    const std::optional<CompactText>& own = node.comments.inline_comment();
     const bool same = tail.hash == std::string_view::npos
                           ? !own
                           : own && comment_text(source.substr(tail.hash)) == std::string_view(*own);

@@ -72,7 +72,7 @@ std::string comment_fields(const YamlNode& node) {
   if (!c.head().empty()) {
     field("head=" + list(c.head(), [](const HeadComment& h) { return h.text + (h.below_introducer ? "*" : ""); }));
   }
-  if (c.inline_comment()) field("inline=" + *c.inline_comment());
+  if (c.inline_comment()) field("inline=" + c.inline_comment()->str());
   if (c.inline_spaces) field("spaces=" + std::to_string(c.inline_spaces));
   if (c.inline_before_value) field("before");
   if (c.value_pad) field("pad=" + std::to_string(c.value_pad));

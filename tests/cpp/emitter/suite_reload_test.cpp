@@ -74,13 +74,13 @@ std::string check_document(YamlNode& root, const Value& expected, Variant varian
   for_each_node(root, [&](YamlNode& node) {
     if (force_modified) node.comments.modified = true;
     for (const HeadComment& head : node.comments.head()) comments.push_back(head.text);
-    if (const auto& text = node.comments.inline_comment()) comments.push_back(*text);
+    if (const auto& text = node.comments.inline_comment()) comments.push_back(text->str());
     for (const std::string& foot : node.comments.foot()) comments.push_back(foot);
     // An unterminated raw body is written from its text where a line feed
     // after it would change its value (rule raw-unterminated).
     if (const auto& raw = node.comments.raw();
         raw && variant == Variant::AsLoaded && (raw->empty() || raw->back() == '\n' || raw->back() == '\r'))
-      raws.push_back(*raw);
+      raws.push_back(raw->str());
   });
   const std::string text = render_node(root, encode::NullStyle::Keyword);
   std::string problems;
