@@ -205,6 +205,12 @@ struct NodePair {
   YamlNode value;
 };
 
+// A round-trip tree holds about one node per 13 bytes of text: these sizes
+// decide its memory, so a field added carelessly shows here first.
+static_assert(sizeof(ScalarNode) <= 16 && sizeof(MappingNode) <= 16 && sizeof(NodeKind) <= 24);
+static_assert(sizeof(CommentTexts) <= 80);
+static_assert(sizeof(YamlNode) <= 96);
+
 // Most nodes are leaves; only a collection walks its subtree.
 inline YamlNode::~YamlNode() {
   const NodeType t = type();
