@@ -11,7 +11,7 @@ void count_dangling(const YamlNode& subtree, std::uint32_t document, const Ancho
                     std::map<std::pair<std::uint32_t, std::string>, std::uint32_t>& counts, int sign) {
   walk_preorder(subtree, [&](const YamlNode& node) {
     if (const AliasNode* alias = node.as_alias(); alias && index.definition_of(node) == nullptr) {
-      auto& count = counts[{document, alias->name}];
+      auto& count = counts[{document, alias->name.str()}];
       count = sign > 0 ? count + 1 : (count == 0 ? 0 : count - 1);
     }
     return WalkStep::Descend;
@@ -67,7 +67,7 @@ AliasTarget alias_target_at(const YamlNode& root, const YamlNode& at, std::strin
     const Pending next = pending.back();
     pending.pop_back();
     const YamlNode& node = *next.node;
-    const bool bears = node.anchor && *node.anchor == name && !node.as_alias();
+    const bool bears = node.anchor() && *node.anchor() == name && !node.as_alias();
     if (next.leaving) {
       if (reached) continue;  // nothing from here on comes before it
       if (opens_anchor_scope(node)) {

@@ -38,7 +38,7 @@ YamlNode expand_here(const YamlNode& node, const AnchorIndex& index, std::uint32
     }
   }
   place_at_start(copy, node.span);
-  copy.tag = node.tag;
+  copy.set_tag(node.tag());
   return copy;
 }
 
@@ -66,14 +66,14 @@ YamlNode copy_here(const YamlNode& node, const AnchorIndex& index, std::uint32_t
     }
   }
   place_at_start(copy, node.span);
-  copy.tag = node.tag;
+  copy.set_tag(node.tag());
   copy.comments = clone_comments(node.comments);
   copy.style = node.style;
   // A secret or an environment variable (or a file holding nothing but one)
   // stays its directive in the copy, so that its value is never written out.
-  if (node.source) {
-    const std::string& tag = value_source(*node.source).tag;
-    if (tag == "!secret" || tag == "!env_var") copy.source = std::make_unique<IncludeSource>(*node.source);
+  if (node.source()) {
+    const std::string& tag = value_source(*node.source()).tag;
+    if (tag == "!secret" || tag == "!env_var") copy.edit_properties().source = std::make_unique<IncludeSource>(*node.source());
   }
   return copy;
 }

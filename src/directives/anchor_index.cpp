@@ -24,7 +24,7 @@ class Indexer {
       }
       return;
     }
-    if (node.anchor) definitions_.push_back(&node);
+    if (node.anchor()) definitions_.push_back(&node);
     if (opens_anchor_scope(node)) {
       StringMap<const YamlNode*> enclosing = std::exchange(complete_, {});
       visit_children(node);
@@ -33,7 +33,7 @@ class Indexer {
       visit_children(node);
     }
     // Only now is the definition complete: aliases inside it came too early.
-    if (node.anchor) complete_.insert_or_assign(*node.anchor, &node);
+    if (node.anchor()) complete_.insert_or_assign(*node.anchor(), &node);
   }
 
   void visit_children(const YamlNode& node) {

@@ -44,7 +44,7 @@ class AnchorIndex {
 // replace the includer's. The node's own anchor is the directive's and is
 // defined in the enclosing scope once the node ends. Every reader that binds
 // aliases by name walks with this rule.
-inline bool opens_anchor_scope(const YamlNode& node) { return node.source != nullptr; }
+inline bool opens_anchor_scope(const YamlNode& node) { return node.source() != nullptr; }
 
 // Adds one document's anchors and aliases to the index. Names do not carry
 // over from one call to the next: each root is a document of its own.

@@ -19,9 +19,9 @@ void for_each_addressable_child(const YamlNode& node, NodePath& path, Visit&& vi
     for (const NodePair& pair : mapping->pairs) {
       const ScalarNode* key = pair.key.as_scalar();
       if (key == nullptr) continue;
-      path.push_back(PathStep::key_node(key->text));
+      path.push_back(PathStep::key_node(key->text.str()));
       visit(pair.key);
-      path.back() = PathStep::key(key->text);
+      path.back() = PathStep::key(key->text.str());
       visit(pair.value);
       path.pop_back();
     }
@@ -43,7 +43,7 @@ void collect_alias_paths(const YamlNode& node, std::string_view name, NodePath& 
 
 void collect_anchor_paths(const YamlNode& node, NodePath& path, std::vector<std::pair<std::string, NodePath>>& out) {
   with_stack_guard([&] {
-    if (node.anchor) out.emplace_back(*node.anchor, path);
+    if (node.anchor()) out.emplace_back(*node.anchor(), path);
     for_each_addressable_child(node, path, [&](const YamlNode& child) { collect_anchor_paths(child, path, out); });
   });
 }

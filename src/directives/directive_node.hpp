@@ -19,13 +19,13 @@ inline YamlNode node_at_directive(NodeKind kind, Span span) {
 
 inline void set_source(YamlNode& node, std::string tag, std::string target,
                        std::optional<std::uint32_t> target_file_id = std::nullopt) {
-  node.source = std::make_unique<IncludeSource>(IncludeSource{std::move(tag), std::move(target), target_file_id});
+  node.edit_properties().source = std::make_unique<IncludeSource>(IncludeSource{std::move(tag), std::move(target), target_file_id});
 }
 
 // A directive's scalar text as written; the empty text for other kinds.
 inline std::string directive_text(const YamlNode& node) {
   const ScalarNode* scalar = node.as_scalar();
-  return scalar ? scalar->text : std::string();
+  return scalar ? scalar->text.str() : std::string();
 }
 
 }  // namespace quendrile

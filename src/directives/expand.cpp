@@ -38,9 +38,9 @@ constexpr std::array<Directive, 7> kDirectives = {{
 }};
 
 const Directive* enabled_directive(const IncludeContext& context, const YamlNode& node) {
-  if (!node.tag) return nullptr;
+  if (!node.tag()) return nullptr;
   for (const Directive& directive : kDirectives) {
-    if (*node.tag == directive.tag) return context.switches.*directive.enabled ? &directive : nullptr;
+    if (*node.tag() == directive.tag) return context.switches.*directive.enabled ? &directive : nullptr;
   }
   return nullptr;
 }
@@ -50,8 +50,9 @@ const Directive* enabled_directive(const IncludeContext& context, const YamlNode
 // the included root had belongs to the included file and stays with its
 // source for writing that file.
 void take_directive_anchor(YamlNode& replacement, std::optional<std::string> directive_anchor) {
-  std::optional<std::string> content_anchor = std::exchange(replacement.anchor, std::move(directive_anchor));
-  if (replacement.source) replacement.source->content_anchor = std::move(content_anchor);
+  std::optional<std::string> content_anchor = replacement.anchor();
+  replacement.set_anchor(std::move(directive_anchor));
+  if (replacement.source()) replacement.source()->content_anchor = std::move(content_anchor);
 }
 
 std::expected<void, IncludeError> expand_in_place(IncludeContext& context, YamlNode& node, const IncludeChain& chain);
@@ -59,7 +60,7 @@ std::expected<void, IncludeError> expand_in_place(IncludeContext& context, YamlN
 // Only a directive or a collection can change; an untagged scalar, alias or
 // empty node is passed over without a call.
 bool may_expand(const YamlNode& node) {
-  return node.tag || node.as_sequence() != nullptr || node.as_mapping() != nullptr;
+  return node.tag() || node.as_sequence() != nullptr || node.as_mapping() != nullptr;
 }
 
 std::expected<void, IncludeError> expand_child(IncludeContext& context, YamlNode& child, const IncludeChain& chain) {
@@ -71,7 +72,7 @@ std::expected<void, IncludeError> expand_in_place(IncludeContext& context, YamlN
   if (const Directive* directive = enabled_directive(context, node)) {
     auto replacement = directive->handler(context, node, chain);
     if (!replacement) return std::unexpected(std::move(replacement.error()));
-    take_directive_anchor(*replacement, std::move(node.anchor));
+    take_directive_anchor(*replacement, node.anchor());
     node = std::move(*replacement);
     return {};
   }
@@ -105,8 +106,8 @@ std::expected<YamlNode, IncludeError> expand_document(IncludeContext& context, Y
 std::expected<std::string, IncludeError> directive_argument(const IncludeContext& context, const YamlNode& node,
                                                             const IncludeChain& chain) {
   const ScalarNode* scalar = node.as_scalar();
-  if (scalar && !is_blank_text(scalar->text)) return scalar->text;
-  return std::unexpected(IncludeError{directive_position(context, node), node.tag.value_or("") + " needs an argument",
+  if (scalar && !is_blank_text(scalar->text)) return scalar->text.str();
+  return std::unexpected(IncludeError{directive_position(context, node), node.tag().value_or("") + " needs an argument",
                                       file_path_of(context, node.span.file_id), chain, IncludeErrorKind::Include});
 }
 

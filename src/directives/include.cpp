@@ -77,10 +77,11 @@ namespace {
 // A root that was itself a directive keeps it behind the new source: its
 // file holds nothing but that directive and is written as loaded.
 void set_include_source(YamlNode& replacement, std::string argument, std::uint32_t file_id) {
-  std::unique_ptr<IncludeSource> root_directive = std::move(replacement.source);
+  std::unique_ptr<IncludeSource> root_directive =
+      replacement.source() ? std::move(replacement.edit_properties().source) : nullptr;
   set_source(replacement, "!include", std::move(argument), file_id);
   if (!root_directive) return;
-  std::vector<IncludeSource>& nested = replacement.source->nested;
+  std::vector<IncludeSource>& nested = replacement.edit_properties().source->nested;
   std::vector<IncludeSource> deeper = std::exchange(root_directive->nested, {});
   nested.push_back(std::move(*root_directive));
   for (IncludeSource& directive : deeper) nested.push_back(std::move(directive));

@@ -80,9 +80,9 @@ std::string KeyIdentities::canonical_key_text(const YamlNode& key) {
 
 std::string KeyIdentities::scalar_text(const YamlNode& key) const {
   if (const ScalarNode* scalar = key.as_scalar()) {
-    return duplicate_key_text(key_scalar_value(mode_, scalar->text, scalar->style, key.tag));
+    return duplicate_key_text(key_scalar_value(mode_, scalar->text, scalar->style, key.tag()));
   }
-  return duplicate_key_text(key_scalar_value(mode_, {}, ScalarStyle::Plain, key.tag));  // an empty node
+  return duplicate_key_text(key_scalar_value(mode_, {}, ScalarStyle::Plain, key.tag()));  // an empty node
 }
 
 std::uint32_t KeyIdentities::intern(std::string text) {

@@ -39,8 +39,8 @@ void append_shown_key(ShownKey& shown, const YamlNode& key, ResolverMode mode, c
       return shown.append("}");
     }
     const ScalarNode* scalar = key.as_scalar();
-    shown.append_value(scalar ? key_scalar_value(mode, scalar->text, scalar->style, key.tag)
-                              : key_scalar_value(mode, {}, ScalarStyle::Plain, key.tag));  // an empty node
+    shown.append_value(scalar ? key_scalar_value(mode, scalar->text, scalar->style, key.tag())
+                              : key_scalar_value(mode, {}, ScalarStyle::Plain, key.tag()));  // an empty node
   });
 }
 
@@ -135,10 +135,10 @@ void yaml11_warnings_inner(const YamlNode& node, ResolverMode mode, std::vector<
                            LoadFilePaths files) {
   if (mode == ResolverMode::Yaml12) return;
   // A warning quotes the scalar: never the text of a secret.
-  if (node.source && value_source(*node.source).tag == "!secret") return;
+  if (node.source() && value_source(*node.source()).tag == "!secret") return;
   with_stack_guard([&] {
     if (const ScalarNode* scalar = node.as_scalar()) {
-      ScalarTag tag = node.tag ? ScalarTag(*node.tag) : std::nullopt;
+      ScalarTag tag = node.tag() ? ScalarTag(*node.tag()) : std::nullopt;
       if (auto warning = yaml11_difference_warning(mode, scalar->text, scalar->style, tag, node.span)) {
         out.push_back(naming_its_file(std::move(*warning), node.span, files));
       }

@@ -16,6 +16,6 @@ inline bool is_merge_key_node(const YamlNode& key, const std::optional<std::stri
   return scalar != nullptr && scalar->style == ScalarStyle::Plain && scalar->text == "<<";
 }
 
-inline bool is_merge_key_node(const YamlNode& key) { return is_merge_key_node(key, key.tag); }
+inline bool is_merge_key_node(const YamlNode& key) { return is_merge_key_node(key, key.tag()); }
 
 }  // namespace quendrile

@@ -105,7 +105,7 @@ bool contains_secret_tag(const YamlNode& node) {
   while (!pending.empty()) {
     const YamlNode* current = pending.back();
     pending.pop_back();
-    if (current->tag == "!secret") return true;
+    if (current->tag() == "!secret") return true;
     if (const SequenceNode* sequence = current->as_sequence()) {
       for (const YamlNode& item : sequence->items) pending.push_back(&item);
     } else if (const MappingNode* mapping = current->as_mapping()) {

@@ -139,7 +139,7 @@ PyResult<void> represent_sequence(RepresentState& state, std::vector<Ref> items,
     if (!done) return done;
   }
   out.style = flow_style ? CollectionStyle::Flow : CollectionStyle::Block;
-  out.tag = std::move(*checked_tag);
+  out.set_tag(std::move(*checked_tag));
   return {};
 }
 
@@ -169,7 +169,7 @@ PyResult<void> represent_mapping(RepresentState& state, ObjectPairs pairs, std::
     }
   }
   out.style = flow_style ? CollectionStyle::Flow : CollectionStyle::Block;
-  out.tag = std::move(*checked_tag);
+  out.set_tag(std::move(*checked_tag));
   return {};
 }
 

@@ -27,10 +27,10 @@ class AnchorNamer {
   explicit AnchorNamer(const absl::flat_hash_set<std::uintptr_t>& aliased) : aliased_(aliased) {}
 
   void walk(YamlNode& node) {
-    if (node.anchor) {
-      std::optional<std::uintptr_t> identity = identity_of(*node.anchor);
-      node.anchor.reset();
-      if (identity && aliased_.contains(*identity)) node.anchor = name_of(*identity);
+    if (node.anchor()) {
+      std::optional<std::uintptr_t> identity = identity_of(*node.anchor());
+      node.set_anchor(std::nullopt);
+      if (identity && aliased_.contains(*identity)) node.set_anchor(name_of(*identity));
     }
     if (auto* seq = node.as_sequence()) {
       for (YamlNode& item : seq->items) visit(item);
@@ -50,7 +50,7 @@ class AnchorNamer {
   // Scalars and empty nodes without an anchor have nothing to rename.
   void visit(YamlNode& child) {
     const NodeType type = child.type();
-    if (child.anchor || type == NodeType::Sequence || type == NodeType::Mapping || type == NodeType::Alias)
+    if (child.anchor() || type == NodeType::Sequence || type == NodeType::Mapping || type == NodeType::Alias)
       with_stack_guard([&] { walk(child); });
   }
 
@@ -116,7 +116,7 @@ YamlNode value_to_node(Value value, const RepresentState& state, bool position) 
     case ValueKind::Tagged: {
       Tagged& tagged = *value.as_tagged();
       YamlNode node = with_stack_guard([&] { return value_to_node(std::move(*tagged.value), state, position); });
-      node.tag = std::move(tagged.tag);
+      node.set_tag(std::move(tagged.tag));
       return node;
     }
   }
@@ -126,7 +126,7 @@ YamlNode value_to_node(Value value, const RepresentState& state, bool position) 
 void renumber_anchors(YamlNode& root, const RepresentState& state) {
   if (state.aliased.empty()) return;  // no node carries an anchor yet
   for (const auto& [node, identity] : state.anchor_of)
-    if (state.aliased.contains(identity)) const_cast<YamlNode*>(node)->anchor = std::to_string(identity);
+    if (state.aliased.contains(identity)) const_cast<YamlNode*>(node)->set_anchor(std::to_string(identity));
   AnchorNamer(state.aliased).walk(root);
 }
 

@@ -93,7 +93,7 @@ PyResult<void> represent_tagged(RepresentState& state, std::string tag, PyObject
   if (auto valid = encode::validate_dump_tag(tag); !valid) return encode_error(std::move(valid.error()));
   if (PyResult<void> done = represent_object(state, value, depth + 1, in_flow, in_key, out); !done) return done;
   if (out.type() == NodeType::Alias) return value_error("cannot attach a tag to a self-referential or shared value");
-  if (out.tag) return encode_error("cannot attach a tag to a value that already carries a tag");
+  if (out.tag()) return encode_error("cannot attach a tag to a value that already carries a tag");
   if (auto anchor = state.anchor_of.find(&out); anchor != state.anchor_of.end()) {
     const std::uintptr_t identity = anchor->second;
     if (state.aliased.contains(identity))
@@ -101,7 +101,7 @@ PyResult<void> represent_tagged(RepresentState& state, std::string tag, PyObject
     state.anchor_of.erase(anchor);
     state.active.erase(identity);
   }
-  out.tag = std::move(tag);
+  out.set_tag(std::move(tag));
   return {};
 }
 

@@ -155,7 +155,7 @@ PyResult<void> scalar_descriptor_to_node(const RepresentState& state, PyObject* 
     }
   }
   out.kind.emplace<ScalarNode>(fields.value, style);
-  out.tag = std::move(*tag);
+  out.set_tag(std::move(*tag));
   const DescriptorComments& c = fields.comments;
   return attach_descriptor_comments(out, c.comment_before, c.comment, c.comment_after, depth == 0);
 }

@@ -71,13 +71,17 @@ YamlNode copy_shell(const YamlNode& src) {
   dst.end_column = src.end_column;
   dst.source_start = src.source_start;
   dst.source_end = src.source_end;
-  dst.anchor = src.anchor;
-  dst.tag = src.tag;
   dst.comments = clone_comments(src.comments);
   dst.style = src.style;
-  if (src.source) dst.source = std::make_unique<IncludeSource>(*src.source);
+  if (src.has_properties()) {
+    const NodeProperties& from = src.properties();
+    NodeProperties& to = dst.edit_properties();
+    to.anchor = from.anchor;
+    to.tag = from.tag;
+    if (from.source) to.source = std::make_unique<IncludeSource>(*from.source);
+    to.directives = from.directives;
+  }
   dst.explicit_start = src.explicit_start;
-  dst.directives = src.directives;
   dst.leading_bom = src.leading_bom;
   dst.synthetic = src.synthetic;
   dst.explicit_key = src.explicit_key;
@@ -87,10 +91,10 @@ YamlNode copy_shell(const YamlNode& src) {
 }  // namespace
 
 const std::vector<HeadComment>& Comments::head() const { return (texts ? *texts : no_texts()).head; }
-const std::optional<std::string>& Comments::inline_comment() const {
+const std::optional<CompactText>& Comments::inline_comment() const {
   return (texts ? *texts : no_texts()).inline_comment;
 }
-const std::optional<std::string>& Comments::raw() const { return (texts ? *texts : no_texts()).raw; }
+const std::optional<CompactText>& Comments::raw() const { return (texts ? *texts : no_texts()).raw; }
 const std::vector<std::string>& Comments::foot() const { return (texts ? *texts : no_texts()).foot; }
 
 CommentTexts& Comments::edit_texts() {
@@ -109,6 +113,24 @@ Comments clone_comments(const Comments& comments) {
   copy.entries_removed = comments.entries_removed;
   if (comments.texts) copy.texts = std::make_unique<CommentTexts>(*comments.texts);
   return copy;
+}
+
+const NodeProperties& YamlNode::no_properties() noexcept {
+  static const NodeProperties empty;
+  return empty;
+}
+
+NodeProperties& YamlNode::edit_properties() {
+  if (!properties_) properties_ = std::make_unique<NodeProperties>();
+  return *properties_;
+}
+
+void YamlNode::set_anchor(std::optional<std::string> anchor) {
+  if (anchor || properties_) edit_properties().anchor = std::move(anchor);
+}
+
+void YamlNode::set_tag(std::optional<std::string> tag) {
+  if (tag || properties_) edit_properties().tag = std::move(tag);
 }
 
 YamlNode::YamlNode() noexcept : kind(std::in_place_type<NullNode>) {}

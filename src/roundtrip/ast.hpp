@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "core/span.hpp"
+#include "roundtrip/compact_text.hpp"
 #include "roundtrip/node_list.hpp"
-#include "roundtrip/optional_text.hpp"
-#include "roundtrip/text_list.hpp"
 #include "scanner/token.hpp"
 
 namespace quendrile {
@@ -30,7 +29,7 @@ class KeyIndex;
 enum class CollectionStyle : std::uint8_t { Block, Flow };
 
 struct ScalarNode {
-  std::string text;  // the value after escapes, folding and chomping
+  CompactText text;  // the value after escapes, folding and chomping
   ScalarStyle style = ScalarStyle::Plain;
 };
 struct SequenceNode {
@@ -50,7 +49,7 @@ struct MappingNode {
 };
 // An unresolved alias: the anchor name without "*".
 struct AliasNode {
-  std::string name;
+  CompactText name;
 };
 // An empty node: a missing key or value, an empty document, a node that has
 // only properties.
@@ -71,8 +70,8 @@ struct HeadComment {
 // nodes carry layout numbers but no text.
 struct CommentTexts {
   std::vector<HeadComment> head;      // comment lines above the node
-  std::optional<std::string> inline_comment;  // the comment sharing the node's line
-  std::optional<std::string> raw;     // source text of a literal or folded scalar
+  std::optional<CompactText> inline_comment;  // the comment sharing the node's line
+  std::optional<CompactText> raw;     // source text of a literal or folded scalar
   std::vector<std::string> foot;      // after the last content of a block collection
 };
 
@@ -96,8 +95,8 @@ struct Comments {
   bool marked() const { return modified || entries_removed; }
 
   const std::vector<HeadComment>& head() const;
-  const std::optional<std::string>& inline_comment() const;
-  const std::optional<std::string>& raw() const;
+  const std::optional<CompactText>& inline_comment() const;
+  const std::optional<CompactText>& raw() const;
   const std::vector<std::string>& foot() const;
   bool has_texts() const { return texts != nullptr; }
   // The texts for writing, allocated on first use.
@@ -127,15 +126,24 @@ inline const IncludeSource& value_source(const IncludeSource& source) {
   return source.nested.empty() ? source : source.nested.back();
 }
 
+// The properties most nodes lack, in one block a node allocates when it
+// gets any of them: a node without costs one pointer for all four.
+struct NodeProperties {
+  std::optional<std::string> anchor;  // without "&"; a directive's node has the directive's
+  std::optional<std::string> tag;     // as the scanner reports it ("!include", "!!str")
+  std::unique_ptr<IncludeSource> source;  // set only on nodes a directive produced
+  std::vector<std::string> directives;    // root: text after "%" of each directive line
+};
+
 struct YamlNode {
   NodeKind kind;  // Null unless set (the constructors say so out of line)
   // The fields that own memory come first and the plain numbers last, so
   // releasing a node reads as few of its cache lines as possible (the
   // printed form lists the fields in their documented order regardless).
-  OptionalText anchor;  // without "&"; a directive's node has the directive's
-  OptionalText tag;     // as the scanner reports it ("!include", "!!str")
-  std::unique_ptr<IncludeSource> source;  // set only on nodes a directive produced
-  TextList directives;    // root: text after "%" of each directive line
+ private:
+  std::unique_ptr<NodeProperties> properties_;
+
+ public:
   Comments comments;
   // The node's first token after its properties: a scalar's first character
   // (quote or block indicator included), "[", "{", "-" or the first key of a
@@ -154,10 +162,11 @@ struct YamlNode {
 
   bool has_source_range() const noexcept { return source_start <= source_end; }
   CollectionStyle style = CollectionStyle::Block;  // Flow only for bracketed collections
-  bool explicit_start = false;  // root: began with "---" or carried directives
-  bool leading_bom = false;     // first root: the text began with a byte order mark
-  bool synthetic = false;       // built from a Python value; zero positions
-  bool explicit_key = false;    // mapping keys: written with "?"
+  // Flags in one byte: they decide whether the node fits in 96 bytes.
+  bool explicit_start : 1 = false;  // root: began with "---" or carried directives
+  bool leading_bom : 1 = false;     // first root: the text began with a byte order mark
+  bool synthetic : 1 = false;       // built from a Python value; zero positions
+  bool explicit_key : 1 = false;    // mapping keys: written with "?"
 
   // Out of line: the compiler must not need NodePair complete here.
   YamlNode() noexcept;
@@ -171,6 +180,19 @@ struct YamlNode {
   NodeType type() const noexcept { return static_cast<NodeType>(kind.index()); }
   bool is_null() const noexcept { return type() == NodeType::Null; }
 
+  // The properties; empty ones while the node has none.
+  bool has_properties() const noexcept { return properties_ != nullptr; }
+  const NodeProperties& properties() const noexcept { return properties_ ? *properties_ : no_properties(); }
+  const std::optional<std::string>& anchor() const noexcept { return properties().anchor; }
+  const std::optional<std::string>& tag() const noexcept { return properties().tag; }
+  const std::unique_ptr<IncludeSource>& source() const noexcept { return properties().source; }
+  const std::vector<std::string>& directives() const noexcept { return properties().directives; }
+  // The properties for writing, allocated on first use.
+  NodeProperties& edit_properties();
+  // Setting an absent text allocates nothing.
+  void set_anchor(std::optional<std::string> anchor);
+  void set_tag(std::optional<std::string> tag);
+
   // Typed access: a pointer to the payload, or null for another kind.
   ScalarNode* as_scalar() noexcept { return std::get_if<ScalarNode>(&kind); }
   const ScalarNode* as_scalar() const noexcept { return std::get_if<ScalarNode>(&kind); }
@@ -182,6 +204,7 @@ struct YamlNode {
   const AliasNode* as_alias() const noexcept { return std::get_if<AliasNode>(&kind); }
 
  private:
+  static const NodeProperties& no_properties() noexcept;
   // Moves the subtree below this node onto a work list and releases it
   // there, so that depth costs heap, never stack.
   void release_children() noexcept;
@@ -191,6 +214,12 @@ struct NodePair {
   YamlNode key;
   YamlNode value;
 };
+
+// A round-trip tree holds about one node per 13 bytes of text: these sizes
+// decide its memory, so a field added carelessly shows here first.
+static_assert(sizeof(ScalarNode) <= 16 && sizeof(MappingNode) <= 16 && sizeof(NodeKind) <= 24);
+static_assert(sizeof(CommentTexts) <= 80);
+static_assert(sizeof(YamlNode) <= 96);
 
 // Most nodes are leaves; only a collection walks its subtree.
 inline YamlNode::~YamlNode() {

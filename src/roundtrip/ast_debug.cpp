@@ -24,7 +24,8 @@ std::string_view style_name(ScalarStyle style) {
 
 void append_bool(std::string& out, bool b) { out += b ? "true" : "false"; }
 
-void append_optional_text(std::string& out, const std::optional<std::string>& text) {
+template <class Text>
+void append_optional_text(std::string& out, const std::optional<Text>& text) {
   if (!text) {
     out += "None";
     return;
@@ -103,20 +104,20 @@ std::string fields_after_kind(const YamlNode& node) {
   out += ", end_line: " + std::to_string(node.end_line);
   out += ", end_column: " + std::to_string(node.end_column);
   out += ", anchor: ";
-  append_optional_text(out, node.anchor);
+  append_optional_text(out, node.anchor());
   out += ", tag: ";
-  append_optional_text(out, node.tag);
+  append_optional_text(out, node.tag());
   out += ", comments: ";
   append_comments(out, node.comments);
   out += node.style == CollectionStyle::Flow ? ", style: Flow" : ", style: Block";
   out += ", source: ";
-  append_source(out, node.source.get());
+  append_source(out, node.source().get());
   out += ", explicit_start: ";
   append_bool(out, node.explicit_start);
   out += ", directives: [";
-  for (std::size_t i = 0; i < node.directives.size(); ++i) {
+  for (std::size_t i = 0; i < node.directives().size(); ++i) {
     if (i) out += ", ";
-    append_escaped_literal(out, node.directives[i]);
+    append_escaped_literal(out, node.directives()[i]);
   }
   out += "], leading_bom: ";
   append_bool(out, node.leading_bom);

@@ -129,7 +129,7 @@ LineColumn CommentAttacher::finish(const YamlNode& node) {
     end = one_plain_line ? LineColumn{node.end_line, node.end_column} : scalar_content_end(*scalar, node.span);
     end_line = end.line;
     if (scalar->style == ScalarStyle::Literal || scalar->style == ScalarStyle::Folded) {
-      if (const std::optional<std::string>& raw = node.comments.raw()) {
+      if (const std::optional<CompactText>& raw = node.comments.raw()) {
         end_line = node.span.line + static_cast<std::uint32_t>(std::count(raw->begin(), raw->end(), '\n'));
       }
     }
@@ -169,7 +169,7 @@ void CommentAttacher::take_trailing_comment(YamlNode& node, LineColumn end) {
   Comments& comments = node.comments;
   CommentTexts& texts = comments.edit_texts();
   if (texts.inline_comment) {
-    texts.head.insert(texts.head.begin(), HeadComment{std::move(*texts.inline_comment), false});
+    texts.head.insert(texts.head.begin(), HeadComment{texts.inline_comment->str(), false});
     comments.inline_before_value = false;
     comments.inline_spaces = 0;
   }
@@ -203,7 +203,7 @@ void CommentAttacher::scan_trailing_candidates(const YamlNode& node) {
 
 void CommentAttacher::settle(YamlNode& node, LineColumn end, bool allow_inline) {
   // introducer rule: no spacing is kept before a value's properties.
-  if (node.comments.inline_before_value && (node.anchor || node.tag)) node.comments.inline_spaces = 0;
+  if (node.comments.inline_before_value && (node.anchor() || node.tag())) node.comments.inline_spaces = 0;
   if (!allow_inline) return;
   if (!pending()) scan_trailing_candidates(node);
   if (pending()) take_trailing_comment(node, end);
@@ -237,7 +237,7 @@ void CommentAttacher::set_value_pad(const YamlNode& key, LineColumn key_end, Yam
   const ScalarNode* scalar = key.as_scalar();
   if (!scalar || scalar->style != ScalarStyle::Plain) return;
   if (value.span.line != key_end.line || value.span.column <= key_end.column) return;
-  if (value.anchor || value.tag) return;
+  if (value.anchor() || value.tag()) return;
   value.comments.value_pad = value.span.column - key_end.column - 1;
 }
 

@@ -188,7 +188,7 @@ void record_dash_line(Composer& c, std::uint32_t item_line, const Span& dash) {
 void set_item_pad(const Span& dash, YamlNode& item) {
   const bool inline_kind = item.as_scalar() || item.as_alias() ||
                            ((item.as_sequence() || item.as_mapping()) && item.style == CollectionStyle::Flow);
-  if (item.span.line == dash.line && inline_kind && item.span.column > dash.column && !item.anchor && !item.tag) {
+  if (item.span.line == dash.line && inline_kind && item.span.column > dash.column && !item.anchor() && !item.tag()) {
     item.comments.value_pad = item.span.column - dash.column - 1;
   }
 }

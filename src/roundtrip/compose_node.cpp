@@ -113,7 +113,7 @@ void set_source_range(const Composer& c, YamlNode& node, Content content, std::o
                       std::uint32_t properties_end) {
   std::uint32_t end = node.source_end;  // children's, for a collection
   if (content == Content::Scalar) {
-    const std::optional<std::string>& raw = node.comments.raw();
+    const std::optional<CompactText>& raw = node.comments.raw();
     end = raw ? node.span.offset + static_cast<std::uint32_t>(raw->size()) : node.end_offset;
   } else if (content == Content::Alias) {
     end = token_text_end(c.previous());
@@ -171,8 +171,8 @@ NodeComposed compose_node_inner(Composer& c, bool indentless_ok, const NodeConte
     out.kind.emplace<AliasNode>(AliasNode{std::string(c.text_of(token))});
   }
   out.span = content == Content::Mapping ? block_mapping_start(c) : token.span;
-  if (anchor) out.anchor.emplace(*anchor);
-  if (tag) out.tag.emplace(*tag);
+  if (anchor) out.edit_properties().anchor.emplace(*anchor);
+  if (tag) out.edit_properties().tag.emplace(*tag);
 
   ComposeStatus children;
   switch (content) {

@@ -68,7 +68,7 @@ void add_root(Composer& c, PendingDirectives& pending, std::uint32_t token_offse
   const bool first = c.document_starts.empty();
   c.document_starts.push_back(first ? 0 : pending.texts.empty() ? token_offset : pending.first_offset);
   root.explicit_start = explicit_start || !pending.texts.empty();
-  root.directives = std::move(pending.texts);
+  if (!pending.texts.empty()) root.edit_properties().directives = std::move(pending.texts);
   pending.texts.clear();
 }
 

@@ -33,7 +33,7 @@ std::string emit_stream(const DocumentRecord& record) {
   emitter.emit_document(first);
   for (std::size_t i = 1; i < record.documents.size(); ++i) {
     const YamlNode& root = record.documents[i];
-    if (!root.directives.empty()) {
+    if (!root.directives().empty()) {
       emitter.output() += "...\n";
     } else if (!root.explicit_start) {
       emitter.output() += "---\n";

@@ -36,13 +36,13 @@ void NodeEmitter::line_feed_unless_at_line_start() {
 }
 
 void NodeEmitter::emit_document(const YamlNode& root) {
-  for (const std::string& directive : root.directives) {
+  for (const std::string& directive : root.directives()) {
     out_.push_back('%');
     out_ += directive;
     out_.push_back('\n');
   }
   // Directives need the marker after them, whatever the flag says.
-  if (root.explicit_start || !root.directives.empty()) out_ += "---\n";
+  if (root.explicit_start || !root.directives().empty()) out_ += "---\n";
   for (const HeadComment& head : root.comments.head()) emit_comment_line(head.text, 0);
 
   emit_root_content(root);
@@ -50,13 +50,13 @@ void NodeEmitter::emit_document(const YamlNode& root) {
 }
 
 void NodeEmitter::emit_root_content(const YamlNode& root) {
-  if (root.source) {
+  if (root.source()) {
     emit_include_directive(root);
     emit_inline_comment(root.comments);
     out_.push_back('\n');
   } else {
-    const bool shift = root.synthetic && root.tag.has_value();
-    const bool has_properties = root.tag || root.anchor;
+    const bool shift = root.synthetic && root.tag().has_value();
+    const bool has_properties = root.tag() || root.anchor();
     if (is_non_empty_block(root)) {
       // Rule root-inline: a block collection's own comment goes on its
       // properties line, or on a line of its own above it.
@@ -69,7 +69,7 @@ void NodeEmitter::emit_root_content(const YamlNode& root) {
         emit_block_mapping(root, shift ? step() : 0, false);
       else
         emit_block_sequence(root, shift && !settings_.indentless_sequences ? step() : 0, false);
-    } else if (root.is_null() && root.synthetic && root.tag && !root.anchor && !root.comments.inline_comment() &&
+    } else if (root.is_null() && root.synthetic && root.tag() && !root.anchor() && !root.comments.inline_comment() &&
                settings_.null_style == encode::NullStyle::Default) {
       emit_properties_line(root);
     } else {
@@ -93,7 +93,7 @@ void NodeEmitter::emit_node(const YamlNode& node, std::uint32_t b, BlockParent p
   // Rule directive-boundary: a node a directive produced is written as the
   // directive wherever it stands, so an expanded secret never reaches the
   // text.
-  if (node.source) {
+  if (node.source()) {
     emit_include_directive(node);
     return;
   }
@@ -105,7 +105,7 @@ void NodeEmitter::emit_node(const YamlNode& node, std::uint32_t b, BlockParent p
     case NodeType::Null:
       // Rule tagged-empty: a loaded empty node with a tag stays empty, since
       // "null" under a tag such as !!str would read as that word.
-      if (node.tag && !node.synthetic) return;
+      if (node.tag() && !node.synthetic) return;
       out_ += node.synthetic && settings_.null_style == encode::NullStyle::Tilde ? "~" : "null";
       return;
     case NodeType::Scalar:
@@ -214,51 +214,51 @@ void NodeEmitter::emit_flow_separator(std::uint32_t continuation) {
 }
 
 void NodeEmitter::emit_properties(const YamlNode& node) {
-  if (node.source) return;  // the directive stands for the whole node
-  if (node.tag) {
-    out_ += *node.tag;
+  if (node.source()) return;  // the directive stands for the whole node
+  if (node.tag()) {
+    out_ += *node.tag();
     out_.push_back(' ');
   }
-  if (node.anchor) {
+  if (node.anchor()) {
     out_.push_back('&');
-    out_ += *node.anchor;
+    out_ += *node.anchor();
     out_.push_back(' ');
   }
 }
 
 void NodeEmitter::emit_properties_line(const YamlNode& node) {
-  if (!node.tag && !node.anchor) return;
-  if (node.tag) out_ += *node.tag;
-  if (node.tag && node.anchor) out_.push_back(' ');
-  if (node.anchor) {
+  if (!node.tag() && !node.anchor()) return;
+  if (node.tag()) out_ += *node.tag();
+  if (node.tag() && node.anchor()) out_.push_back(' ');
+  if (node.anchor()) {
     out_.push_back('&');
-    out_ += *node.anchor;
+    out_ += *node.anchor();
   }
   emit_inline_comment(node.comments);
   out_.push_back('\n');
 }
 
 void NodeEmitter::emit_trailing_properties(const YamlNode& node) {
-  if (node.source) return;
-  if (node.tag) {
+  if (node.source()) return;
+  if (node.tag()) {
     out_.push_back(' ');
-    out_ += *node.tag;
+    out_ += *node.tag();
   }
-  if (node.anchor) {
+  if (node.anchor()) {
     out_ += " &";
-    out_ += *node.anchor;
+    out_ += *node.anchor();
   }
 }
 
 void NodeEmitter::emit_include_directive(const YamlNode& node) {
-  if (node.anchor) {
+  if (node.anchor()) {
     out_.push_back('&');
-    out_ += *node.anchor;
+    out_ += *node.anchor();
     out_.push_back(' ');
   }
-  out_ += node.source->tag;
+  out_ += node.source()->tag;
   out_.push_back(' ');
-  out_ += node.source->target;
+  out_ += node.source()->target;
 }
 
 void NodeEmitter::emit_comment_line(std::string_view text, std::uint32_t column) {
@@ -321,8 +321,9 @@ std::string render_node(const YamlNode& root, encode::NullStyle null_style) {
 
 std::string render_include_content(const YamlNode& node) {
   YamlNode content = clone_yaml_node(node);
-  content.anchor = value_source(*content.source).content_anchor;
-  content.source.reset();
+  NodeProperties& properties = content.edit_properties();
+  properties.anchor = value_source(*properties.source).content_anchor;
+  properties.source.reset();
   return render_node(content, encode::NullStyle::Keyword);
 }
 

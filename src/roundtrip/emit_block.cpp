@@ -15,7 +15,7 @@ bool is_non_empty_block(const YamlNode& node, NodeType type) {
 
 bool is_block_scalar(const YamlNode& node) {
   const auto* scalar = node.as_scalar();
-  return scalar && !node.source && (scalar->style == ScalarStyle::Literal || scalar->style == ScalarStyle::Folded);
+  return scalar && !node.source() && (scalar->style == ScalarStyle::Literal || scalar->style == ScalarStyle::Folded);
 }
 
 // The source indentation of a mapping's entries, read from an implicit key
@@ -30,7 +30,7 @@ std::optional<std::int64_t> source_column_of_key(const YamlNode& mapping, const 
 // An empty value leaves nothing after the colon or dash: a loaded empty node
 // stays empty under every null style, a synthetic null only under Default.
 bool NodeEmitter::is_empty_value(const YamlNode& node) const {
-  if (emit_shapes::has_inline(node.comments) || node.source) return false;
+  if (emit_shapes::has_inline(node.comments) || node.source()) return false;
   if (node.is_null()) return !node.synthetic || settings_.null_style == encode::NullStyle::Default;
   const auto* scalar = node.as_scalar();
   return scalar && scalar->style == ScalarStyle::Plain && scalar->text.empty();
@@ -82,10 +82,10 @@ void NodeEmitter::emit_block_entry(const NodePair& pair, std::size_t k, bool aft
       is_non_empty_block(key, NodeType::Mapping) || emit_shapes::has_commented_children(key) ||
       // Rule key-inline: a key's own comment needs the "?" line to end.
       emit_shapes::has_inline(key.comments) ||
-      (k > 0 && key.synthetic && (key.tag || key.anchor)) ||
+      (k > 0 && key.synthetic && (key.tag() || key.anchor())) ||
       // Rule property-after-empty: a key's properties at the start of the
       // line after an empty value would be read as that value's.
-      (after_empty && !key.source && (key.tag || key.anchor));
+      (after_empty && !key.source() && (key.tag() || key.anchor()));
   if (explicit_form) {
     emit_explicit_key_entry(pair, n, parent);
     return;
@@ -129,7 +129,7 @@ void NodeEmitter::emit_explicit_key_entry(const NodePair& pair, std::uint32_t n,
 
 void NodeEmitter::emit_mapping_value(const YamlNode& value, std::uint32_t n, BlockParent parent) {
   const std::uint32_t s = n + step();
-  if (value.source) {
+  if (value.source()) {
     out_.push_back(' ');
     emit_include_directive(value);
     emit_inline_comment(value.comments);
@@ -143,7 +143,7 @@ void NodeEmitter::emit_mapping_value(const YamlNode& value, std::uint32_t n, Blo
     out_.push_back('\n');
     std::uint32_t c = n;
     if (settings_.option_layout)
-      c = settings_.indentless_sequences && !value.tag ? n : s;
+      c = settings_.indentless_sequences && !value.tag() ? n : s;
     else if (value.span.column > n)
       c = s;
     emit_head_comments(value, c);
@@ -200,7 +200,7 @@ void NodeEmitter::emit_block_sequence(const YamlNode& sequence, std::uint32_t n,
 void NodeEmitter::emit_sequence_item(const YamlNode& item, std::uint32_t n, BlockParent parent) {
   const std::uint32_t c = n + 2;
   out_.push_back('-');
-  if (item.source) {
+  if (item.source()) {
     out_.push_back(' ');
     emit_include_directive(item);
     emit_inline_comment(item.comments);
@@ -209,7 +209,7 @@ void NodeEmitter::emit_sequence_item(const YamlNode& item, std::uint32_t n, Bloc
     emit_trailing_properties(item);
     out_.push_back('\n');
   } else if (is_non_empty_block(item, NodeType::Sequence)) {
-    if (item.tag || item.anchor) {
+    if (item.tag() || item.anchor()) {
       emit_trailing_properties(item);
       emit_inline_comment(item.comments);
       out_.push_back('\n');
@@ -226,7 +226,7 @@ void NodeEmitter::emit_sequence_item(const YamlNode& item, std::uint32_t n, Bloc
     }
     emit_foot_comments(item, c);
   } else if (is_non_empty_block(item, NodeType::Mapping)) {
-    if (item.tag || item.anchor) {
+    if (item.tag() || item.anchor()) {
       emit_trailing_properties(item);
       emit_inline_comment(item.comments);
       out_.push_back('\n');

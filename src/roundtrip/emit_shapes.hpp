@@ -39,7 +39,7 @@ inline bool has_commented_children(const YamlNode& node) {
 
 // A block sequence or mapping with at least one entry, written line by line.
 inline bool is_non_empty_block(const YamlNode& node) {
-  if (node.style != CollectionStyle::Block || node.source) return false;
+  if (node.style != CollectionStyle::Block || node.source()) return false;
   if (const auto* seq = node.as_sequence()) return !seq->items.empty();
   if (const auto* map = node.as_mapping()) return !map->pairs.empty();
   return false;

@@ -12,7 +12,7 @@ void KeyIndexRelease::operator()(KeyIndex* index) const noexcept { delete index;
 
 bool key_loads_as_text(const YamlNode& key, ResolverMode mode, bool timestamps) {
   const ScalarNode* scalar = key.as_scalar();
-  if (scalar == nullptr || key.tag) return false;
+  if (scalar == nullptr || key.tag()) return false;
   if (timestamps && scalar->style == ScalarStyle::Plain && parse_timestamp(scalar->text)) return false;
   const ResolutionKind kind = resolve_scalar(mode, scalar->text, scalar->style, std::nullopt).kind;
   return kind == ResolutionKind::Str || kind == ResolutionKind::Merge;

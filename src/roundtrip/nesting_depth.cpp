@@ -15,7 +15,7 @@ std::uint32_t depth_in_file(const YamlNode& root, std::span<const PathStep> step
   for (const PathStep& step : steps) {
     node = resolve_step(*node, step);
     if (node == nullptr) break;
-    depth = node->source ? 1 : depth + 1;
+    depth = node->source() ? 1 : depth + 1;
   }
   return depth;
 }

@@ -7,7 +7,9 @@
 #include <new>
 #include <type_traits>
 #include <iterator>
+#include <limits>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -18,7 +20,9 @@ namespace quendrile {
 // trees use, over elements that never move, so that an element keeps its
 // address for as long as it is in the list. A list built from a vector (as
 // the composer builds them) holds its elements in one block, freed with the
-// list; elements added later get an allocation each.
+// list; elements added later get an allocation each. The list itself is one
+// pointer (to its slots, which begin with the list's bookkeeping): it sets
+// the size of every node.
 //
 // Removal from the middle leaves a hole (a null slot) instead of moving
 // what follows; holes are squeezed out once they make up an eighth of the
@@ -28,7 +32,6 @@ namespace quendrile {
 // last slot is never a hole.
 template <class T>
 class NodeList {
-  using Slots = std::vector<T*>;
 
   template <class Element>
   class Iterator {
@@ -109,30 +112,34 @@ class NodeList {
     return list;
   }
 
-  size_type size() const noexcept { return slots_.size() - hole_count(); }
-  bool empty() const noexcept { return slots_.empty(); }
-  void reserve(size_type n) { slots_.reserve(n); }
+  size_type size() const noexcept { return slot_count() - hole_count(); }
+  bool empty() const noexcept { return slot_count() == 0; }
+  void reserve(size_type n) {
+    if (n > capacity()) grow_to(n);
+  }
   // Releases the elements and the slot storage.
   void clear() noexcept {
-    for (T* slot : slots_) release(slot);
-    Slots().swap(slots_);
-    extra_.reset();
+    if (!slots_) return;
+    for (T* slot : slot_range()) release(slot);
+    Extra* extra = slots_->extra;
+    ::operator delete(static_cast<void*>(std::exchange(slots_, nullptr)));
+    if (extra) destroy_extra(extra);
   }
 
-  T& operator[](size_type i) { return *slots_[slot_of(i)]; }
-  const T& operator[](size_type i) const { return *slots_[slot_of(i)]; }
+  T& operator[](size_type i) { return *slot_data()[slot_of(i)]; }
+  const T& operator[](size_type i) const { return *slot_data()[slot_of(i)]; }
   T& at(size_type i) { return (*this)[checked(i)]; }
   const T& at(size_type i) const { return (*this)[checked(i)]; }
   T& front() { return *begin(); }
   const T& front() const { return *begin(); }
-  T& back() { return *slots_.back(); }
-  const T& back() const { return *slots_.back(); }
+  T& back() { return *slot_data()[slot_count() - 1]; }
+  const T& back() const { return *slot_data()[slot_count() - 1]; }
 
-  iterator begin() noexcept { return iterator(slots_.data(), slots_.data() + slots_.size()); }
-  iterator end() noexcept { return iterator(slots_.data() + slots_.size(), slots_.data() + slots_.size()); }
-  const_iterator begin() const noexcept { return const_iterator(slots_.data(), slots_.data() + slots_.size()); }
+  iterator begin() noexcept { return iterator(slot_data(), slot_data() + slot_count()); }
+  iterator end() noexcept { return iterator(slot_data() + slot_count(), slot_data() + slot_count()); }
+  const_iterator begin() const noexcept { return const_iterator(slot_data(), slot_data() + slot_count()); }
   const_iterator end() const noexcept {
-    return const_iterator(slots_.data() + slots_.size(), slots_.data() + slots_.size());
+    return const_iterator(slot_data() + slot_count(), slot_data() + slot_count());
   }
   reverse_iterator rbegin() noexcept { return reverse_iterator(end()); }
   reverse_iterator rend() noexcept { return reverse_iterator(begin()); }
@@ -143,7 +150,8 @@ class NodeList {
   template <class... Args>
   T& emplace_back(Args&&... args) {
     auto element = std::make_unique<T>(std::forward<Args>(args)...);
-    slots_.push_back(element.get());
+    if (slot_count() == capacity()) grow_to(std::max<size_type>(4, capacity() * 2));
+    slot_data()[slots_->count++] = element.get();
     return *element.release();
   }
   void pop_back() { erase_at(size() - 1); }
@@ -156,31 +164,31 @@ class NodeList {
   // Removes and releases the element at position i.
   void erase_at(size_type i) {
     const size_type slot = slot_of(i);
-    release(slots_[slot]);
-    if (slot + 1 == slots_.size()) {
-      slots_.pop_back();
-      while (hole_count() > 0 && extra_->holes.back() + 1 == slots_.size()) {  // keep the last slot filled
-        extra_->holes.pop_back();
-        slots_.pop_back();
+    release(slot_data()[slot]);
+    if (slot + 1 == slot_count()) {
+      --slots_->count;
+      while (hole_count() > 0 && extra()->holes.back() + 1 == slot_count()) {  // keep the last slot filled
+        extra()->holes.pop_back();
+        --slots_->count;
       }
       return;
     }
-    slots_[slot] = nullptr;
-    if (!extra_) extra_ = make_extra(0);
-    std::vector<std::uint32_t>& holes = extra_->holes;
+    slot_data()[slot] = nullptr;
+    if (!extra()) slots_->extra = make_extra(0);
+    std::vector<std::uint32_t>& holes = extra()->holes;
     holes.insert(std::upper_bound(holes.begin(), holes.end(), slot), static_cast<std::uint32_t>(slot));
-    if (holes.size() > kFewHoles && holes.size() * 8 > slots_.size()) squeeze();
+    if (holes.size() > kFewHoles && holes.size() * 8 > slot_count()) squeeze();
   }
 
   // Slots number the elements with the holes between them: an element's
   // slot holds while others are removed, and falls when holes are squeezed
   // out, never rises.
-  size_type slot_count() const noexcept { return slots_.size(); }
+  size_type slot_count() const noexcept { return slots_ ? slots_->count : 0; }
   // holes[j] - j grows with j: the holes before the slot of position i are
   // those with holes[j] - j <= i.
   size_type slot_of(size_type position) const {
     if (hole_count() == 0) return position;
-    const std::vector<std::uint32_t>& holes = extra_->holes;
+    const std::vector<std::uint32_t>& holes = extra()->holes;
     size_type low = 0;
     size_type high = holes.size();
     while (low < high) {
@@ -197,16 +205,17 @@ class NodeList {
   // The position and slot of `element`, which is in the list and was in
   // slot `hint` or later when last seen: a search back from there.
   std::pair<size_type, size_type> locate(const T* element, size_type hint) const {
-    size_type slot = std::min(hint, slots_.size() - 1);
-    while (slots_[slot] != element) {
+    T* const* slots = slot_data();
+    size_type slot = std::min(hint, slot_count() - 1);
+    while (slots[slot] != element) {
       if (slot == 0) {  // not where the hint said: look everywhere
-        slot = static_cast<size_type>(std::find(slots_.begin(), slots_.end(), element) - slots_.begin());
+        slot = static_cast<size_type>(std::find(slots, slots + slot_count(), element) - slots);
         break;
       }
       --slot;
     }
     if (hole_count() == 0) return {slot, slot};
-    const std::vector<std::uint32_t>& holes = extra_->holes;
+    const std::vector<std::uint32_t>& holes = extra()->holes;
     const auto holes_before = std::lower_bound(holes.begin(), holes.end(), slot) - holes.begin();
     return {slot - static_cast<size_type>(holes_before), slot};
   }
@@ -214,8 +223,9 @@ class NodeList {
   // The last element that `wanted` picks, or nullptr.
   template <class Predicate>
   const T* find_last(Predicate wanted) const {
-    for (auto slot = slots_.rbegin(); slot != slots_.rend(); ++slot) {
-      if (*slot != nullptr && wanted(**slot)) return *slot;
+    T* const* slots = slot_data();
+    for (size_type slot = slot_count(); slot-- > 0;) {
+      if (slots[slot] != nullptr && wanted(*slots[slot])) return slots[slot];
     }
     return nullptr;
   }
@@ -232,18 +242,17 @@ class NodeList {
  private:
   static constexpr std::size_t kFewHoles = 16;
 
-  void swap(NodeList& other) noexcept {
-    slots_.swap(other.slots_);
-    extra_.swap(other.extra_);
-  }
+  void swap(NodeList& other) noexcept { std::swap(slots_, other.slots_); }
 
   void take_elements(std::vector<T>& elements) {
     static_assert(std::is_nothrow_move_constructible_v<T>);
     if (elements.empty()) return;
-    slots_.reserve(elements.size());
-    extra_ = make_extra(elements.size());
-    T* block = extra_->block;
-    for (std::size_t i = 0; i < elements.size(); ++i) slots_.push_back(new (block + i) T(std::move(elements[i])));
+    grow_to(elements.size());
+    slots_->extra = make_extra(elements.size());
+    T* block = extra()->block;
+    T** slots = slot_data();
+    for (std::size_t i = 0; i < elements.size(); ++i) slots[i] = new (block + i) T(std::move(elements[i]));
+    slots_->count = elements.size();
     elements.clear();
   }
 
@@ -251,7 +260,8 @@ class NodeList {
   void release(T* element) noexcept {
     if (element == nullptr) return;
     const std::less<const T*> before;
-    if (extra_ && !before(element, extra_->block) && before(element, extra_->block + extra_->block_size)) {
+    const Extra* extra = this->extra();
+    if (extra && !before(element, extra->block) && before(element, extra->block + extra->block_size)) {
       element->~T();  // the block's memory goes with the list
     } else {
       delete element;
@@ -264,11 +274,12 @@ class NodeList {
   }
 
   void squeeze() {
-    std::erase(slots_, nullptr);
-    extra_->holes.clear();
+    T** slots = slot_data();
+    slots_->count = static_cast<size_type>(std::remove(slots, slots + slot_count(), nullptr) - slots);
+    extra()->holes.clear();
   }
 
-  size_type hole_count() const noexcept { return extra_ ? extra_->holes.size() : 0; }
+  size_type hole_count() const noexcept { return extra() ? extra()->holes.size() : 0; }
 
   // Out of line, so that a list costs a node no more than a vector would;
   // one allocation with the block that follows it.
@@ -278,24 +289,50 @@ class NodeList {
     size_type block_size = 0;
   };
   static constexpr size_type kBlockOffset = (sizeof(Extra) + alignof(T) - 1) / alignof(T) * alignof(T);
-  struct ExtraRelease {
-    void operator()(Extra* extra) const noexcept {
-      extra->~Extra();
-      ::operator delete(static_cast<void*>(extra));
-    }
-  };
   // Bookkeeping with room for `count` elements after it.
-  static std::unique_ptr<Extra, ExtraRelease> make_extra(size_type count) {
+  static Extra* make_extra(size_type count) {
     static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
     void* memory = ::operator new(kBlockOffset + count * sizeof(T));
     Extra* extra = new (memory) Extra();
     extra->block = reinterpret_cast<T*>(static_cast<char*>(memory) + kBlockOffset);
     extra->block_size = count;
-    return std::unique_ptr<Extra, ExtraRelease>(extra);
+    return extra;
+  }
+  // Frees the bookkeeping and the block's memory; the block's elements are
+  // destroyed by then.
+  static void destroy_extra(Extra* extra) noexcept {
+    extra->~Extra();
+    ::operator delete(static_cast<void*>(extra));
   }
 
-  Slots slots_;
-  std::unique_ptr<Extra, ExtraRelease> extra_;  // for lists with a block or holes
+  // The slot storage: this header, then `capacity` slots.
+  struct SlotHeader {
+    size_type count = 0;
+    size_type capacity = 0;
+    Extra* extra = nullptr;  // for lists with a block or holes
+  };
+  static_assert(alignof(SlotHeader) >= alignof(T*) && sizeof(SlotHeader) % alignof(T*) == 0);
+
+  size_type capacity() const noexcept { return slots_ ? slots_->capacity : 0; }
+  T** slot_data() noexcept { return slots_ ? reinterpret_cast<T**>(slots_ + 1) : nullptr; }
+  T* const* slot_data() const noexcept { return slots_ ? reinterpret_cast<T* const*>(slots_ + 1) : nullptr; }
+  Extra* extra() noexcept { return slots_ ? slots_->extra : nullptr; }
+  const Extra* extra() const noexcept { return slots_ ? slots_->extra : nullptr; }
+  std::span<T* const> slot_range() const noexcept { return {slot_data(), slot_count()}; }
+
+  // Moves the slots into storage for `n`, n >= slot_count().
+  void grow_to(size_type n) {
+    if (n > std::numeric_limits<size_type>::max() / sizeof(T*) - 1) throw std::length_error("NodeList");
+    auto* grown = static_cast<SlotHeader*>(::operator new(sizeof(SlotHeader) + n * sizeof(T*)));
+    new (grown) SlotHeader{slot_count(), n, extra()};
+    if (slots_) {
+      std::copy_n(slot_data(), slot_count(), reinterpret_cast<T**>(grown + 1));
+      ::operator delete(static_cast<void*>(slots_));
+    }
+    slots_ = grown;
+  }
+
+  SlotHeader* slots_ = nullptr;
 };
 
 }  // namespace quendrile

@@ -64,8 +64,8 @@ void walk_with_paths(const YamlNode& root, Visit&& visit) {
         const NodePair& pair = mapping->pairs[i];
         const ScalarNode* key = pair.key.as_scalar();
         if (key == nullptr) continue;
-        pending.push_back({&pair.value, depth, PathStep::key(key->text)});
-        pending.push_back({&pair.key, depth, PathStep::key_node(key->text)});
+        pending.push_back({&pair.value, depth, PathStep::key(key->text.str())});
+        pending.push_back({&pair.key, depth, PathStep::key_node(key->text.str())});
       }
     }
   }
@@ -134,7 +134,7 @@ std::vector<const YamlNode*> ancestors_of(const YamlNode& root, const YamlNode& 
 const YamlNode* first_anchored(const YamlNode& root, std::string_view name) {
   const YamlNode* found = nullptr;
   walk_preorder(root, [&](const YamlNode& node) {
-    if (node.anchor && *node.anchor == name) {
+    if (node.anchor() && *node.anchor() == name) {
       found = &node;
       return WalkStep::Stop;
     }

@@ -119,7 +119,7 @@ bool SplicePlanner::fill_after(std::size_t indicator, const YamlNode& value, std
     return false;
   }
   NodeEmitter writer = emitter();
-  if (writer.writes_empty(value) && !value.tag && !value.anchor) return true;
+  if (writer.writes_empty(value) && !value.tag() && !value.anchor()) return true;
   writer.emit_node_in_place(value, n + 2, BlockParent{n, n}, false, false);
   std::string text = " " + std::move(writer.output());
   if (text.find('\n') != std::string::npos) return false;
@@ -166,8 +166,8 @@ bool SplicePlanner::rewrite_properties(const NodePair& pair, std::uint32_t hi) {
     return false;
   }
   std::string text;
-  if (value.tag) text += " " + *value.tag;
-  if (value.anchor) text += " &" + *value.anchor;
+  if (value.tag()) text += " " + *value.tag();
+  if (value.anchor()) text += " &" + *value.anchor();
   add(static_cast<std::uint32_t>(colon + 1), static_cast<std::uint32_t>(tail.content_end), std::move(text));
   return plan_block(value, NodePlace{pair.key.source_end, hi, false, false, 0, 0});
 }

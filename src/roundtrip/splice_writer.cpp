@@ -17,12 +17,12 @@ using namespace source_lines;
 
 bool is_block_scalar_style(const YamlNode& node) {
   const ScalarNode* scalar = node.as_scalar();
-  return scalar && !node.source && (scalar->style == ScalarStyle::Literal || scalar->style == ScalarStyle::Folded);
+  return scalar && !node.source() && (scalar->style == ScalarStyle::Literal || scalar->style == ScalarStyle::Folded);
 }
 
 // " # text" as the emitter writes an inline comment.
 std::string inline_comment_text(const Comments& comments) {
-  const std::optional<std::string>& text = comments.inline_comment();
+  const std::optional<CompactText>& text = comments.inline_comment();
   if (!text) return {};
   std::string out(std::max<std::uint32_t>(comments.inline_spaces, 1), ' ');
   out += '#';
@@ -120,7 +120,7 @@ bool SplicePlanner::spliced_line_end_at(std::size_t at) const {
 bool SplicePlanner::needs_work(const YamlNode& node) const {
   bool found = false;
   walk_preorder(node, [&](const YamlNode& n) {
-    const bool boundary = n.source && &n != file_root_;
+    const bool boundary = n.source() && &n != file_root_;
     if (boundary ? n.comments.modified : n.comments.marked()) {
       found = true;
       return WalkStep::Stop;
@@ -166,7 +166,7 @@ bool SplicePlanner::head_matches(const YamlNode& node, std::uint32_t lo) const {
 bool SplicePlanner::plan(const YamlNode& node, const NodePlace& place) {
   // Rule file-of-a-node: a directive's content is another file's; here the
   // directive's own text is written only when the node itself changed.
-  if (node.source && &node != file_root_) return false;
+  if (node.source() && &node != file_root_) return false;
   // An empty node stands where the next token does: it has no text of its own.
   if (!has_place(node, place) || node.source_start == node.source_end) return false;
   const bool collection = node.as_mapping() || node.as_sequence();
@@ -203,14 +203,14 @@ bool SplicePlanner::plan_flow_children(const YamlNode& node, const NodePlace& pl
 // Rule node-in-place: the node's range gets its new text; the rest of its
 // line keeps its comment unless the node's own inline comment changed.
 bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
-  if (emit_shapes::is_non_empty_block(node) || (node.source && &node == file_root_)) return false;
+  if (emit_shapes::is_non_empty_block(node) || (node.source() && &node == file_root_)) return false;
   if (node.comments.inline_before_value) return false;
   if (node.comments.modified && !head_matches(node, place.lo)) return false;
   // What replaced a block sequence or a mapping of explicit keys is
   // written with its entry, which knows the lines those indicators began.
   if (!place.flow && starts_with_indicator(source_.text.substr(local(node.source_start)))) return false;
   NodeEmitter writer = emitter();
-  const bool empty = !place.flow && !place.key && writer.writes_empty(node) && !node.tag && !node.anchor &&
+  const bool empty = !place.flow && !place.key && writer.writes_empty(node) && !node.tag() && !node.anchor() &&
                      after_indicator(source_.text, local(node.source_start));
   if (!empty) {
     const std::uint32_t b = std::max(place.b, body_column_below_comments(source_.text, local(node.source_end)));
@@ -254,7 +254,7 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
   } else {
     const LineTail tail = read_tail(source, end);
     if (tail.other) return false;
-    const std::optional<std::string>& own = node.comments.inline_comment();
+    const std::optional<CompactText>& own = node.comments.inline_comment();
     const bool same = tail.hash == std::string_view::npos
                           ? !own
                           : own && comment_text(source.substr(tail.hash)) == std::string_view(*own);
@@ -287,7 +287,7 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
 // its range, its directives, marker and comments around it kept.
 bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
   // A block root's own comment stands on a line above its entries.
-  if (root.source || (emit_shapes::is_non_empty_block(root) && emit_shapes::has_inline(root.comments))) return false;
+  if (root.source() || (emit_shapes::is_non_empty_block(root) && emit_shapes::has_inline(root.comments))) return false;
   const std::string_view source = source_.text;
   std::size_t at = local(root.source_start);
   const std::string_view rest = source.substr(at);
@@ -328,10 +328,10 @@ bool SplicePlanner::plan_root(const YamlNode& root, std::uint32_t lo, std::uint3
   const NodePlace place{lo, hi, false, false, 2, 0};
   // A block root not itself marked finds its marked entries by itself:
   // the tree is walked once.
-  const bool entries_only = emit_shapes::is_non_empty_block(root) && !root.comments.modified && !root.source &&
+  const bool entries_only = emit_shapes::is_non_empty_block(root) && !root.comments.modified && !root.source() &&
                             has_place(root, place);
   if (!entries_only && !needs_work(root)) return true;
-  if (root.source && !file_root) return false;
+  if (root.source() && !file_root) return false;
   if (!has_place(root, place)) return false;
   const std::size_t mark = checkpoint();
   if (entries_only ? plan_block(root, place) : plan(root, place)) return true;

@@ -39,7 +39,7 @@ bool same_reading(const ResolvedScalar& a, const ResolvedScalar& b) {
 std::optional<Rewrite> rewrite_for(const YamlNode& node, ResolverMode mode) {
   const ScalarNode* scalar = node.as_scalar();
   if (scalar == nullptr || scalar->style != ScalarStyle::Plain) return std::nullopt;
-  const ScalarTag tag = node.tag ? ScalarTag(*node.tag) : std::nullopt;
+  const ScalarTag tag = node.tag() ? ScalarTag(*node.tag()) : std::nullopt;
   const ResolvedScalar old_reading = resolve_plain(mode, scalar->text, ScalarStyle::Plain, tag);
   const ResolvedScalar new_reading = resolve_plain(ResolverMode::Yaml12, scalar->text, ScalarStyle::Plain, tag);
   if (same_reading(old_reading, new_reading)) return std::nullopt;
@@ -57,12 +57,12 @@ std::optional<Rewrite> rewrite_for(const YamlNode& node, ResolverMode mode) {
     default:
       // A string that 1.2 reads as a null, boolean or number keeps its
       // reading only in quotes.
-      return Rewrite{scalar->text, ScalarStyle::DoubleQuoted};
+      return Rewrite{scalar->text.str(), ScalarStyle::DoubleQuoted};
   }
 }
 
 bool is_unwritable_directive(const YamlNode& node) {
-  return node.source != nullptr && !value_source(*node.source).target_file_id;
+  return node.source() != nullptr && !value_source(*node.source()).target_file_id;
 }
 
 }  // namespace
@@ -79,7 +79,7 @@ void upgrade_to_yaml12(YamlNode& root, ResolverMode mode) {
     auto [node, unwritable] = pending.back();
     pending.pop_back();
     if (is_unwritable_directive(*node)) unwritable = true;
-    else if (node->source) unwritable = false;  // an !include has a file of its own again
+    else if (node->source()) unwritable = false;  // an !include has a file of its own again
     if (std::optional<Rewrite> rewrite = rewrite_for(*node, mode)) {
       ScalarNode& scalar = *node->as_scalar();
       scalar.text = std::move(rewrite->text);

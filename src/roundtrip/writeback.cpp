@@ -34,7 +34,7 @@ bool file_content_changed(const YamlNode& start) {
   while (!pending.empty()) {
     const auto [node, is_key] = pending.back();
     pending.pop_back();
-    if (!is_key && node->source) continue;
+    if (!is_key && node->source()) continue;
     if (node->comments.marked()) return true;
     push_children(*node);
   }
@@ -43,12 +43,12 @@ bool file_content_changed(const YamlNode& start) {
 
 namespace {
 
-bool is_include_boundary(const YamlNode& node) { return node.source && node.source->target_file_id; }
+bool is_include_boundary(const YamlNode& node) { return node.source() && node.source()->target_file_id; }
 
 // The file that holds the boundary's value: the last of its chain of
 // includes, when that is no directive whose value no file holds.
 std::optional<std::uint32_t> value_file(const YamlNode& boundary) {
-  return value_source(*boundary.source).target_file_id;
+  return value_source(*boundary.source()).target_file_id;
 }
 
 // The new text of the file that holds the boundary's value: its text as read
@@ -92,8 +92,8 @@ void collect_include_texts(const YamlNode& root, const std::vector<std::optional
         writes.push_back({id, include_content(node, file_texts)});
       }
     };
-    write(*node.source);
-    for (const IncludeSource& directive : node.source->nested) write(directive);
+    write(*node.source());
+    for (const IncludeSource& directive : node.source()->nested) write(directive);
     return WalkStep::Descend;
   });
 }
@@ -116,8 +116,8 @@ std::optional<WritebackError> edit_below_unwritable_directive(const DocumentReco
   while (!pending.empty()) {
     auto [node, unwritable] = pending.back();
     pending.pop_back();
-    if (node->source) {
-      const IncludeSource& value = value_source(*node->source);
+    if (node->source()) {
+      const IncludeSource& value = value_source(*node->source());
       unwritable = value.target_file_id ? nullptr : &value;
     }
     if (unwritable && node->comments.marked()) {

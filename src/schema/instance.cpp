@@ -10,7 +10,7 @@
 namespace quendrile {
 
 std::optional<ScalarReading> scalar_reading(const YamlNode& node) {
-  const ScalarTag tag = node.tag ? ScalarTag(*node.tag) : std::nullopt;
+  const ScalarTag tag = node.tag() ? ScalarTag(*node.tag()) : std::nullopt;
   if (const ScalarNode* scalar = node.as_scalar()) return ScalarReading{scalar->text, scalar->style, tag};
   // The loaders read a tagged empty node as its tag reads the empty text
   // ("!x" and "!!str" give "", "!!null" None).

@@ -106,7 +106,7 @@ void rebuild_mapping(MappingNode& mapping, ResolverMode mode) {
   for (NodePair& merge : merges) {
     std::optional<YamlNode> rest = merge_source(std::move(merge.value), state);
     if (!rest) continue;
-    merge.key.tag.reset();
+    merge.key.set_tag(std::nullopt);
     merge.key.kind = ScalarNode{"<<", ScalarStyle::Plain};
     pairs.push_back(NodePair{std::move(merge.key), std::move(*rest)});
   }

@@ -28,7 +28,7 @@ class KeyLookup {
   bool has(std::string_view name) {
     if (pairs_.size() <= kLinearLimit) {
       for (const Pair& pair : pairs_) {
-        const std::string* key = Access::key_text(pair);
+        const auto* key = Access::key_text(pair);
         if (key != nullptr && *key == name) return true;
       }
       return false;
@@ -36,7 +36,7 @@ class KeyLookup {
     if (!keys_) {
       keys_.emplace();
       for (const Pair& pair : pairs_) {
-        if (const std::string* key = Access::key_text(pair)) keys_->insert(*key);
+        if (const auto* key = Access::key_text(pair)) keys_->insert(*key);
       }
     }
     return keys_->contains(name);
@@ -86,7 +86,7 @@ bool check_pairs(Validator<Node>& v, const Node& node, const typename TreeAccess
   if (named == nullptr && patterns == nullptr && additional == nullptr) return true;
 
   for (const auto& pair : pairs) {
-    const std::string* key = Access::key_text(pair);
+    const auto* key = Access::key_text(pair);
     if (key == nullptr) continue;
     const Node& value = Access::value(pair);
     const PathStep child = PathStep::child_key(path, *key);
@@ -109,7 +109,7 @@ bool check_pairs(Validator<Node>& v, const Node& node, const typename TreeAccess
     if (additional->as_mapping() != nullptr) {
       if (!v.validate(value, *additional, child, sink)) return false;
     } else if (additional->as_bool() != nullptr && !*additional->as_bool()) {
-      return v.fail(sink, value, child, [&] { return "additional property '" + *key + "' is not allowed"; });
+      return v.fail(sink, value, child, [&] { return "additional property '" + std::string(*key) + "' is not allowed"; });
     }
   }
   return true;
@@ -137,7 +137,7 @@ bool check_property_names(Validator<Node>& v, const typename TreeAccess<Node>::P
   const TemporaryNodes<Node> temporary(v);
   Node name;  // reused for every key
   for (const auto& pair : pairs) {
-    const std::string* key = Access::key_text(pair);
+    const auto* key = Access::key_text(pair);
     if (key == nullptr) continue;
     Access::make_name(name, pair);
     if (!v.validate(name, schema, PathStep::child_key(path, *key), sink)) return false;

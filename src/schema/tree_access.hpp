@@ -37,7 +37,7 @@ struct TreeAccess<YamlNode> {
   }
   // The text of a scalar key as written, whatever its style or tag; other
   // keys are never matched by name.
-  static const std::string* key_text(const NodePair& pair) {
+  static const CompactText* key_text(const NodePair& pair) {
     const ScalarNode* scalar = pair.key.as_scalar();
     return scalar ? &scalar->text : nullptr;
   }
@@ -52,7 +52,7 @@ struct TreeAccess<YamlNode> {
   // A key read as a string, at the key's position (for propertyNames).
   static void make_name(YamlNode& name, const NodePair& pair) {
     if (name.as_scalar() == nullptr) name.kind = ScalarNode{{}, ScalarStyle::DoubleQuoted};
-    name.as_scalar()->text.assign(*key_text(pair));
+    name.as_scalar()->text = *key_text(pair);
     name.span = pair.key.span;
   }
 };

@@ -32,7 +32,7 @@ class CopyBudget {
 // children, so that they can be built in place at addresses that stay put.
 YamlNode shallow_copy(const YamlNode& source) {
   YamlNode copy = empty_node_at(source.span);
-  copy.tag = source.tag;
+  copy.set_tag(source.tag());
   copy.style = source.style;
   if (const ScalarNode* scalar = source.as_scalar()) {
     copy.kind = *scalar;
@@ -116,14 +116,14 @@ YamlNode expand_aliases(const YamlNode& document) {
   };
   std::vector<Frame> stack;
   const auto define = [&](const YamlNode& source, const YamlNode& copy) {
-    if (source.anchor) anchors.insert_or_assign(*source.anchor, &copy);
+    if (source.anchor()) anchors.insert_or_assign(*source.anchor(), &copy);
   };
   const auto place = [&](const YamlNode& from, YamlNode& into) {
     if (const AliasNode* alias = from.as_alias()) {
       const auto found = anchors.find(alias->name);
       if (found == anchors.end()) {
         into = empty_node_at(from.span);
-        into.tag = from.tag;
+        into.set_tag(from.tag());
       } else {
         copy_within_budget(*found->second, into, budget);
         into.span = from.span;

@@ -51,7 +51,7 @@ YamlNode expand_aliases(const YamlNode& document);
 void apply_merge_keys(YamlNode& document, ResolverMode mode);
 
 inline bool is_merge_key(const YamlNode& key) {
-  if (key.tag) return *key.tag == "!!merge" || *key.tag == "tag:yaml.org,2002:merge";
+  if (key.tag()) return *key.tag() == "!!merge" || *key.tag() == "tag:yaml.org,2002:merge";
   const ScalarNode* scalar = key.as_scalar();
   return scalar != nullptr && scalar->style == ScalarStyle::Plain && scalar->text == "<<";
 }

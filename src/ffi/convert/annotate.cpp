@@ -13,7 +13,7 @@ PyResult<Ref> node_tree_to_annotated(const YamlNode& root, std::vector<std::stri
   if (!annotator) return std::unexpected(std::move(annotator.error()));
   CollectorPause pause(hooks);
   AliasObjectCache cache;
-  const TagHandles handles = declared_tag_handles(root.directives);
+  const TagHandles handles = declared_tag_handles(root.directives());
   const NodeConversion how{mode, mode == ResolverMode::Yaml11Strict, &hooks, &*annotator, &handles};
   return NodeConverter(how, anchors, cache).value(root);
 }

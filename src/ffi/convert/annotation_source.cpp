@@ -20,8 +20,8 @@ constexpr std::array<std::string_view, 5> kStyleNames = {"plain", "single", "dou
 
 // The tag a record names: a directive's, else a custom tag of the node's own.
 const std::string* source_tag(const YamlNode& node) {
-  if (node.source) return &node.source->tag;
-  if (node.tag && is_custom_tag(*node.tag)) return &*node.tag;
+  if (node.source()) return &node.source()->tag;
+  if (node.tag() && is_custom_tag(*node.tag())) return &*node.tag();
   return nullptr;
 }
 
@@ -82,7 +82,7 @@ AnnotationMetadata Annotator::record(const YamlNode& node) const {
   record.offset = node.span.offset;
   record.end_offset = node.end_offset;
   if (const std::string* tag = source_tag(node)) record.source_tag = *tag;
-  if (node.source) record.source_target = node.source->target;
+  if (node.source()) record.source_target = node.source()->target;
   return record;
 }
 
@@ -146,7 +146,7 @@ PyResult<Ref> Annotator::source_record(const YamlNode& node, ScalarStyle style) 
   const Span& span = node.span;
   PyResult<Ref> source_tag_object = optional_str(source_tag(node));
   if (!source_tag_object) return source_tag_object;
-  PyResult<Ref> target_object = optional_str(node.source ? &node.source->target : nullptr);
+  PyResult<Ref> target_object = optional_str(node.source() ? &node.source()->target : nullptr);
   if (!target_object) return target_object;
   ScalarSourceFields fields;
   fields.line = span.line + 1;

@@ -10,7 +10,7 @@ PyResult<Ref> node_tree_to_python(const YamlNode& root, ResolverMode mode, const
                                   const AnchorIndex& anchors) {
   CollectorPause pause(hooks);
   AliasObjectCache cache;
-  const TagHandles handles = declared_tag_handles(root.directives);
+  const TagHandles handles = declared_tag_handles(root.directives());
   const NodeConversion how{mode, mode == ResolverMode::Yaml11Strict, &hooks, nullptr, &handles};
   return NodeConverter(how, anchors, cache).value(root);
 }
@@ -19,7 +19,7 @@ PyResult<Ref> node_value_to_python(const YamlNode& node, ResolverMode mode, bool
                                    const AnchorIndex& anchors, AliasObjectCache& cache, const TagHandles* handles) {
   // Most reads end at a plain scalar: it needs no walk. (An anchored one may
   // have an object in the cache already, which it must give again.)
-  if (const ScalarNode* scalar = node.as_scalar(); scalar != nullptr && !node.tag && !node.anchor) {
+  if (const ScalarNode* scalar = node.as_scalar(); scalar != nullptr && !node.tag() && !node.anchor()) {
     return untagged_scalar_to_python(*scalar, mode, timestamps);
   }
   const NodeConversion how{mode, timestamps, nullptr, nullptr, handles};

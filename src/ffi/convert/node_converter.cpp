@@ -68,18 +68,18 @@ PyResult<Ref> NodeConverter::key_form(const YamlNode& node) {
 PyResult<Ref> NodeConverter::convert(const YamlNode& node) {
   if (node.as_alias()) return alias(node);
   // An alias met earlier may have converted this definition already.
-  if (node.anchor) {
+  if (node.anchor()) {
     if (PyObject* made = cache_.object(&node)) return Ref::borrow(made);
   }
   PyResult<Ref> object = content(node);
   if (!object) return object;
-  if (how_.hooks != nullptr && node.tag) {
+  if (how_.hooks != nullptr && node.tag()) {
     if (const std::optional<std::string> tag = tag_of(node); is_custom_tag(*tag)) {
       object = apply_tag_hooks(*tag, std::move(*object), *how_.hooks);
       if (!object) return object;
     }
   }
-  if (node.anchor) cache_.store(&node, *object);
+  if (node.anchor()) cache_.store(&node, *object);
   return object;
 }
 
@@ -149,7 +149,7 @@ PyResult<Ref> untagged_scalar_to_python(const ScalarNode& scalar, ResolverMode m
 }
 
 PyResult<Ref> NodeConverter::scalar(const YamlNode& node, const ScalarNode& scalar, bool annotate) {
-  if (how_.timestamps && !node.tag && scalar.style == ScalarStyle::Plain) {
+  if (how_.timestamps && !node.tag() && scalar.style == ScalarStyle::Plain) {
     if (std::optional<PyResult<Ref>> made = timestamp_reading(scalar, how_.hooks != nullptr)) return std::move(*made);
   }
   const std::optional<std::string> tag = tag_of(node);
@@ -163,7 +163,7 @@ PyResult<Ref> NodeConverter::scalar(const YamlNode& node, const ScalarNode& scal
 }
 
 PyResult<Ref> NodeConverter::empty_node(const YamlNode& node) const {
-  if (!node.tag) return Ref::borrow(Py_None);
+  if (!node.tag()) return Ref::borrow(Py_None);
   // A tag reads the empty text ("!!str" gives "").
   const std::optional<std::string> tag = tag_of(node);
   Resolution r = resolve_scalar(how_.mode, std::string_view(), ScalarStyle::Plain, tag);
@@ -183,7 +183,7 @@ PyResult<Ref> NodeConverter::key_form_here(const YamlNode& node) {
   PyResult<Ref> form = untagged_key_form(node);
   // A custom tag goes through its hooks with the key form, as the plain road
   // applies it to any tagged key.
-  if (!form || how_.hooks == nullptr || !node.tag) return form;
+  if (!form || how_.hooks == nullptr || !node.tag()) return form;
   const std::optional<std::string> tag = tag_of(node);
   if (!is_custom_tag(*tag)) return form;
   return apply_tag_hooks(*tag, std::move(*form), *how_.hooks);
@@ -215,9 +215,9 @@ PyResult<Ref> NodeConverter::untagged_key_form(const YamlNode& node) {
 }
 
 std::optional<std::string> NodeConverter::tag_of(const YamlNode& node) const {
-  if (!node.tag || how_.handles == nullptr || how_.handles->empty()) return node.tag;
-  auto expanded = expand_tag(*node.tag, *how_.handles, node.span);
-  return expanded ? std::move(*expanded) : *node.tag;  // handles were checked when the text was read
+  if (!node.tag() || how_.handles == nullptr || how_.handles->empty()) return node.tag();
+  auto expanded = expand_tag(*node.tag(), *how_.handles, node.span);
+  return expanded ? std::move(*expanded) : *node.tag();  // handles were checked when the text was read
 }
 
 bool NodeConverter::is_merge_key(const YamlNode& key) const { return is_merge_key_node(key, tag_of(key)); }

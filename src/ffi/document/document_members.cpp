@@ -105,7 +105,7 @@ PyObject* document_to_dict(PyObject* self, PyObject*) {
     const AnchorIndex anchors = index_documents(record.documents);
     if (record.documents.size() == 1) {
       AliasObjectCache cache;
-      const TagHandles handles = declared_tag_handles(record.documents.front().directives);
+      const TagHandles handles = declared_tag_handles(record.documents.front().directives());
       return node_value_to_python(record.documents.front(), record.mode, record.timestamps, anchors, cache,
                                   &handles);
     }
@@ -113,7 +113,7 @@ PyObject* document_to_dict(PyObject* self, PyObject*) {
     if (!list) return list;
     for (const YamlNode& root : record.documents) {
       AliasObjectCache cache;
-      const TagHandles handles = declared_tag_handles(root.directives);
+      const TagHandles handles = declared_tag_handles(root.directives());
       PyResult<Ref> value = node_value_to_python(root, record.mode, record.timestamps, anchors, cache, &handles);
       if (!value) return value;
       if (PyList_Append(list->get(), value->get()) < 0) return python_error();

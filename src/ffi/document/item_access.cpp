@@ -215,7 +215,7 @@ bool is_clear_text_directive(const std::string& tag) { return tag == "!secret" |
 const YamlNode* secret_directive_in(const YamlNode& node) {
   const YamlNode* found = nullptr;
   walk_preorder(node, [&](const YamlNode& n) {
-    if (n.source && is_clear_text_directive(value_source(*n.source).tag)) {
+    if (n.source() && is_clear_text_directive(value_source(*n.source()).tag)) {
       found = &n;
       return WalkStep::Stop;
     }
@@ -225,7 +225,7 @@ const YamlNode* secret_directive_in(const YamlNode& node) {
 }
 
 std::unexpected<PendingException> secret_overwrite_error(const YamlNode& directive) {
-  const IncludeSource& source = value_source(*directive.source);
+  const IncludeSource& source = value_source(*directive.source());
   const std::string message = "cannot assign over " + source.tag + " " + source.target +
                               ": its value would be written in clear text; delete the key first to replace it";
   PyErr_SetString(PyExc_ValueError, message.c_str());
@@ -259,7 +259,7 @@ PyResult<void> assign_over(DocumentObject& owner, YamlNode& old, std::uint32_t d
   if (!*changes) return {};
   if (PyResult<void> fits = check_nesting(parent_depth, {&*node}); !fits) return fits;
   ScalarNode* text = node->as_scalar();
-  if (const ScalarNode* replaced = old.as_scalar(); replaced && text && PyUnicode_Check(value) && !old.source) {
+  if (const ScalarNode* replaced = old.as_scalar(); replaced && text && PyUnicode_Check(value) && !old.source()) {
     text->style = replacing_string_style(text->text, replaced->style, record.prefer_double_quotes, record.mode);
   }
   AliasGuard guard(owner.record.documents, document_holds_aliases(owner));
@@ -393,14 +393,14 @@ void merge_replacement(YamlNode& old, YamlNode replacement) {
   replacement.span.file_id = old.span.file_id;
   replacement.source_start = old.source_start;
   replacement.source_end = old.source_end;
-  replacement.anchor = std::move(old.anchor);
-  replacement.tag = std::move(old.tag);
+  replacement.set_anchor(old.anchor());
+  replacement.set_tag(old.tag());
   // A None under a kept tag reads as the tag's empty text ("!!str" gives
   // ""), as a loaded one does, so it is written like one: empty.
-  if (replacement.is_null() && replacement.tag) replacement.synthetic = false;
+  if (replacement.is_null() && replacement.tag()) replacement.synthetic = false;
   // A replaced root stays its document: the directives its tags may need
   // and the explicit start.
-  replacement.directives = std::move(old.directives);
+  if (!old.directives().empty()) replacement.edit_properties().directives = old.directives();
   replacement.explicit_start = old.explicit_start;
   replacement.leading_bom = old.leading_bom;
   old = std::move(replacement);

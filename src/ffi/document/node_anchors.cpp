@@ -124,7 +124,7 @@ const YamlNode& handle_root(PyObject* self, DocumentObject& owner) {
 // whole document has no parent and is marked itself.
 void mark_anchor_edit(DocumentObject& owner, const HandlePath& path, YamlNode& node) {
   YamlNode* marked = &node;
-  if (node.source && !path.steps.empty()) {
+  if (node.source() && !path.steps.empty()) {
     HandlePath parent = path;
     parent.steps.pop_back();
     if (YamlNode* holder = resolve_path(std::span<YamlNode>(owner.record.documents), parent)) marked = holder;
@@ -167,8 +167,8 @@ PyObject* node_get_anchor(PyObject* self, void*) {
   return run_entry([&]() -> PyResult<Ref> {
     PyResult<HandleRead> access = read_node(self);
     if (!access) return std::unexpected(std::move(access.error()));
-    if (!access->node->anchor) return Ref::borrow(Py_None);
-    return make_str(*access->node->anchor);
+    if (!access->node->anchor()) return Ref::borrow(Py_None);
+    return make_str(*access->node->anchor());
   });
 }
 
@@ -192,7 +192,7 @@ int node_set_anchor(PyObject* self, PyObject* value, void*) {
       if (node.as_alias()) return value_error("an anchor cannot be set on an alias node");
     }
     AliasGuard guard(edit->owner.record.documents, document_holds_aliases(edit->owner));
-    node.anchor = std::move(*name);
+    node.set_anchor(std::move(*name));
     mark_anchor_edit(edit->owner, handle_of(self).path, node);
     if (std::optional<std::string> lost = guard.check_and_undo()) return anchor_still_referenced_error(*lost, false);
     return {};
@@ -228,7 +228,7 @@ PyObject* node_get_aliases(PyObject* self, void*) {
     PyResult<HandleRead> access = read_node(self);
     if (!access) return std::unexpected(std::move(access.error()));
     PyResult<Ref> list = checked(PyList_New(0));
-    if (!list || !access->node->anchor) return list;
+    if (!list || !access->node->anchor()) return list;
     const YamlNode& root = handle_root(self, access->owner);
     AnchorIndex index;
     index_anchors(root, index);
@@ -265,11 +265,11 @@ PyObject* node_make_alias(PyObject* self, PyObject* const* args, Py_ssize_t narg
     AliasGuard guard(edit->owner.record.documents, document_holds_aliases(edit->owner));
     guard.removing(node, handle_of(self).path.document);
     node.kind = AliasNode{std::move(*name)};
-    node.anchor.reset();
-    node.tag.reset();
+    node.set_anchor(std::nullopt);
+    node.set_tag(std::nullopt);
     // An include boundary turned alias is written in its parent's file; the
     // included file keeps its text.
-    if (node.source && is_include_tag(node.source->tag)) node.source.reset();
+    if (node.source() && is_include_tag(node.source()->tag)) node.edit_properties().source.reset();
     node.comments.modified = true;
     edit->owner.caches.holds_aliases = true;
     if (std::optional<std::string> lost = guard.check_and_undo()) return anchor_still_referenced_error(*lost, false);

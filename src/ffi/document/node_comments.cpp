@@ -60,7 +60,8 @@ PyObject* node_get_comment(PyObject* self, void*) {
   return run_entry([&]() -> PyResult<Ref> {
     PyResult<HandleRead> access = read_node(self);
     if (!access) return std::unexpected(std::move(access.error()));
-    return text_or_none(access->node->comments.inline_comment());
+    const std::optional<CompactText>& comment = access->node->comments.inline_comment();
+    return text_or_none(comment ? std::optional<std::string>(comment->str()) : std::nullopt);
   });
 }
 

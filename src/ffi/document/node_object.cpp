@@ -52,9 +52,9 @@ const char* style_name(const YamlNode& node) {
 
 // The directive that produced the node, or its own tag unless a core one.
 std::optional<std::string> source_tag(const YamlNode& node) {
-  if (node.source) return node.source->tag;
-  if (!node.tag || node.tag->starts_with("!!") || node.tag->starts_with("tag:yaml.org,2002:")) return std::nullopt;
-  return node.tag;
+  if (node.source()) return node.source()->tag;
+  if (!node.tag() || node.tag()->starts_with("!!") || node.tag()->starts_with("tag:yaml.org,2002:")) return std::nullopt;
+  return node.tag();
 }
 
 PyObject* get_value(PyObject* self, void*) {
@@ -104,15 +104,15 @@ PyObject* get_style(PyObject* self, void*) {
   });
 }
 PyObject* get_tag(PyObject* self, void*) {
-  return read_property(self, [](const YamlNode& node, DocumentObject&) { return text_or_none(node.tag); });
+  return read_property(self, [](const YamlNode& node, DocumentObject&) { return text_or_none(node.tag()); });
 }
 PyObject* get_source_tag(PyObject* self, void*) {
   return read_property(self, [](const YamlNode& node, DocumentObject&) { return text_or_none(source_tag(node)); });
 }
 PyObject* get_source_target(PyObject* self, void*) {
   return read_property(self, [](const YamlNode& node, DocumentObject&) -> PyResult<Ref> {
-    if (!node.source) return Ref::borrow(Py_None);
-    return make_str(node.source->target);
+    if (!node.source()) return Ref::borrow(Py_None);
+    return make_str(node.source()->target);
   });
 }
 

@@ -117,7 +117,7 @@ const char* scalar_style_text(ScalarStyle style) {
 }
 
 bool is_merge_key(const YamlNode& node) {
-  if (node.tag) return *node.tag == "!!merge" || *node.tag == "tag:yaml.org,2002:merge";
+  if (node.tag()) return *node.tag() == "!!merge" || *node.tag() == "tag:yaml.org,2002:merge";
   const ScalarNode* scalar = node.as_scalar();
   return scalar != nullptr && scalar->style == ScalarStyle::Plain && scalar->text == "<<";
 }
@@ -208,8 +208,8 @@ PyResult<Ref> snapshot(const YamlNode& node, std::optional<std::string> comment_
         break;
     }
     if (!value) return value;
-    fields.tag = node.tag;
-    fields.anchor = node.anchor;
+    fields.tag = node.tag();
+    fields.anchor = node.anchor();
     fields.comment = node.comments.inline_comment();
     fields.comment_before = std::move(comment_before);
     fields.comment_after = join_comment_lines(node.comments.foot());

@@ -20,9 +20,9 @@ TEST(AliasGuard, RemovingTheOnlyDefinitionBeforeAnAliasIsUndone) {
   MappingNode& mapping = *roots[0].as_mapping();
   AliasGuard guard(roots, true);
   guard.removing(mapping.pairs[0].value, 0);
-  mapping.pairs[0].value.anchor.reset();  // the later definition does not help *x at b
+  mapping.pairs[0].value.set_anchor(std::nullopt);  // the later definition does not help *x at b
   EXPECT_EQ(guard.check_and_undo(), std::optional<std::string>("x"));
-  EXPECT_EQ(roots[0].as_mapping()->pairs[0].value.anchor, std::optional<std::string>("x"));
+  EXPECT_EQ(roots[0].as_mapping()->pairs[0].value.anchor(), std::optional<std::string>("x"));
 }
 
 TEST(AliasGuard, RemovingAnAliasWithItsDefinitionOrAnUnusedDefinitionIsKept) {

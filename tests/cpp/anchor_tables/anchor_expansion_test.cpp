@@ -53,7 +53,7 @@ TEST(ExpandedAnchors, AnAliasGetsACopyOfItsDefinitionWithoutProperties) {
   ASSERT_NE(copy, nullptr);
   ASSERT_NE(copy->as_sequence(), nullptr);
   EXPECT_EQ(copy->style, CollectionStyle::Block);
-  EXPECT_FALSE(copy->anchor);
+  EXPECT_FALSE(copy->anchor());
   EXPECT_FALSE(copy->comments.has_texts());
   EXPECT_EQ(copy->span, (Span{0, 0, 3, 3}));
   EXPECT_EQ(copy->end_offset, 3u);
@@ -117,19 +117,19 @@ TEST(ExpandedAnchors, AnAliasWithoutDefinitionIsAnEmptyNodeAtItsPosition) {
 TEST(CopyUnanchored, KeepsTagsAndCommentsDropsAnchorsAndSources) {
   YamlNode target = anchored("a", tagged("!t", sequence(items(anchored("b", scalar("x")), tagged("!u", alias("nowhere"))))));
   target.comments.edit_texts().inline_comment = "kept";
-  target.source = std::make_unique<IncludeSource>(IncludeSource{"!include", "f.yaml", 1});
+  target.edit_properties().source = std::make_unique<IncludeSource>(IncludeSource{"!include", "f.yaml", 1});
   YamlNode root = sequence(items(std::move(target)));
   AnchorIndex index = index_documents(std::span(&root, 1));
   std::uint32_t budget = kExpansionNodeBudget;
   YamlNode copy = copy_unanchored(root.as_sequence()->items[0], index, 0, budget);
-  EXPECT_FALSE(copy.anchor);
-  EXPECT_FALSE(copy.source);
-  EXPECT_EQ(copy.tag, "!t");
+  EXPECT_FALSE(copy.anchor());
+  EXPECT_FALSE(copy.source());
+  EXPECT_EQ(copy.tag(), "!t");
   EXPECT_EQ(copy.comments.inline_comment(), "kept");
   const auto& list = copy.as_sequence()->items;
-  EXPECT_FALSE(list[0].anchor);
+  EXPECT_FALSE(list[0].anchor());
   EXPECT_TRUE(list[1].is_null());
-  EXPECT_EQ(list[1].tag, "!u");
+  EXPECT_EQ(list[1].tag(), "!u");
   EXPECT_EQ(budget, kExpansionNodeBudget - 3);
 }
 

@@ -85,7 +85,7 @@ TEST(CommentPlacement, NoDocumentNoAttachment) {
 void collect_texts(const YamlNode& node, std::vector<std::string>& out) {
   const Comments& c = node.comments;
   for (const HeadComment& head : c.head()) out.push_back(head.text);
-  if (c.inline_comment()) out.push_back(*c.inline_comment());
+  if (c.inline_comment()) out.push_back(c.inline_comment()->str());
   for (const std::string& foot : c.foot()) out.push_back(foot);
   if (const auto* seq = node.as_sequence()) {
     for (const YamlNode& item : seq->items) collect_texts(item, out);

@@ -72,7 +72,7 @@ std::string comment_fields(const YamlNode& node) {
   if (!c.head().empty()) {
     field("head=" + list(c.head(), [](const HeadComment& h) { return h.text + (h.below_introducer ? "*" : ""); }));
   }
-  if (c.inline_comment()) field("inline=" + *c.inline_comment());
+  if (c.inline_comment()) field("inline=" + c.inline_comment()->str());
   if (c.inline_spaces) field("spaces=" + std::to_string(c.inline_spaces));
   if (c.inline_before_value) field("before");
   if (c.value_pad) field("pad=" + std::to_string(c.value_pad));
@@ -112,7 +112,7 @@ std::string percent_decoded(std::string_view tag) {
 
 TagHandles handles_of(const YamlNode& root) {
   TagHandles handles;
-  for (const std::string& directive : root.directives) {
+  for (const std::string& directive : root.directives()) {
     if (!directive.starts_with("TAG")) continue;
     std::string_view rest = std::string_view(directive).substr(3);
     auto word = [&rest] {
@@ -131,10 +131,10 @@ TagHandles handles_of(const YamlNode& root) {
 }
 
 void append_properties(std::string& out, const YamlNode& node, const TagHandles& handles) {
-  if (node.anchor) out += " &" + *node.anchor;
-  if (node.tag) {
-    auto expanded = expand_tag(*node.tag, handles, node.span);
-    std::string tag = expanded ? *expanded : "?" + *node.tag;
+  if (node.anchor()) out += " &" + *node.anchor();
+  if (node.tag()) {
+    auto expanded = expand_tag(*node.tag(), handles, node.span);
+    std::string tag = expanded ? *expanded : "?" + *node.tag();
     if (tag.starts_with("!<")) tag = tag.substr(2, tag.size() - 3);
     out += " <" + percent_decoded(tag) + ">";
   }
@@ -160,7 +160,7 @@ void append_node(std::string& out, const YamlNode& node, const TagHandles& handl
     }
     out += "-MAP\n";
   } else if (const auto* alias = node.as_alias()) {
-    out += "=ALI *" + alias->name + "\n";
+    out += "=ALI *" + alias->name.str() + "\n";
   } else {
     out += "=VAL";
     append_properties(out, node, handles);

@@ -34,19 +34,19 @@ TEST(ComposerDocuments, EmptyTextsAndEmptyExplicitDocuments) {
     ASSERT_TRUE(tagged.has_value());
     ASSERT_EQ(tagged->roots.size(), 1u);
     EXPECT_TRUE(tagged->roots[0].is_null());
-    EXPECT_EQ(tagged->roots[0].tag, "!t");
+    EXPECT_EQ(tagged->roots[0].tag(), "!t");
   }
 }
 
 TEST(ComposerDocuments, DirectivesAndStarts) {
   YamlNode root = compose_one("%YAML 1.2\n---\na\n");
-  EXPECT_EQ(root.directives, std::vector<std::string>{"YAML 1.2"});
+  EXPECT_EQ(root.directives(), std::vector<std::string>{"YAML 1.2"});
   EXPECT_TRUE(root.explicit_start);
   EXPECT_FALSE(compose_one("a\n").explicit_start);
 
   // The directives of a dropped empty document go with it.
   YamlNode after_empty = compose_one("%YAML 1.2\n---\n---\na\n");
-  EXPECT_TRUE(after_empty.directives.empty());
+  EXPECT_TRUE(after_empty.directives().empty());
   EXPECT_TRUE(after_empty.explicit_start);
 
   auto all = compose_all_with_comments(PaddedText("a\n--- b\n...\n%YAML 1.2\n--- c\n"));
@@ -56,12 +56,12 @@ TEST(ComposerDocuments, DirectivesAndStarts) {
 
 TEST(ComposerNodes, PropertiesAndAliases) {
   YamlNode retagged = compose_one("!a !b x\n");
-  EXPECT_EQ(retagged.tag, "!b");
+  EXPECT_EQ(retagged.tag(), "!b");
   // A redefined anchor is accepted; the alias keeps only the name.
   YamlNode doc = compose_one("a: &x 1\nb: &x 2\nc: *x\n");
   ASSERT_NE(node_at(doc, "c").as_alias(), nullptr);
   EXPECT_EQ(node_at(doc, "c").as_alias()->name, "x");
-  EXPECT_EQ(node_at(doc, "b").anchor, "x");
+  EXPECT_EQ(node_at(doc, "b").anchor(), "x");
 }
 
 struct Structure {

@@ -69,10 +69,10 @@ TEST(DirectoryIncludes, MarkSourcesAndKeyPositions) {
   DirTree fixture;
   Load load(fixture.tree.at("conf"), {.includes = true}, "k: !include_dir_merge_named maps\nn: !include_dir_named twins\n");
   const auto& pairs = load.roots->front().as_mapping()->pairs;
-  ASSERT_TRUE(pairs[0].value.source);
-  EXPECT_EQ(pairs[0].value.source->tag, "!include_dir_merge_named");
-  EXPECT_EQ(pairs[0].value.source->target, "maps");
-  EXPECT_FALSE(pairs[0].value.source->target_file_id);
+  ASSERT_TRUE(pairs[0].value.source());
+  EXPECT_EQ(pairs[0].value.source()->tag, "!include_dir_merge_named");
+  EXPECT_EQ(pairs[0].value.source()->target, "maps");
+  EXPECT_FALSE(pairs[0].value.source()->target_file_id);
   const NodePair& ten = pairs[1].value.as_mapping()->pairs[0];
   EXPECT_EQ(ten.key.as_scalar()->style, ScalarStyle::Plain);
   EXPECT_EQ(ten.key.span.line, 0u);

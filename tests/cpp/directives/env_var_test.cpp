@@ -11,8 +11,8 @@ using testing::InjectingFileSystem;
 
 YamlNode directive(std::string text, ScalarStyle style = ScalarStyle::Plain) {
   YamlNode node(ScalarNode{std::move(text), style});
-  node.tag = "!env_var";
-  node.anchor = "a";
+  node.set_tag("!env_var");
+  node.set_anchor("a");
   node.span = {2, 4, 6, 40};
   return node;
 }
@@ -46,17 +46,17 @@ TEST(ExpandEnvVar, TakesTheVariableOrTheDefaultAndAlwaysGivesAString) {
     EXPECT_EQ(node->as_scalar()->style, ScalarStyle::SingleQuoted);
     EXPECT_EQ(node->span, (Span{2, 4, 6, 40}));
     EXPECT_EQ(node->end_offset, 40u);
-    EXPECT_FALSE(node->tag || node->anchor);
-    ASSERT_TRUE(node->source);
-    EXPECT_EQ(node->source->tag, "!env_var");
-    EXPECT_EQ(node->source->target, row.argument);
+    EXPECT_FALSE(node->tag() || node->anchor());
+    ASSERT_TRUE(node->source());
+    EXPECT_EQ(node->source()->tag, "!env_var");
+    EXPECT_EQ(node->source()->target, row.argument);
   }
   YamlNode on_mapping(MappingNode{});
-  on_mapping.tag = "!env_var";
+  on_mapping.set_tag("!env_var");
   auto empty = expand_env_var(context, on_mapping, {});
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->as_scalar()->text, "");
-  EXPECT_EQ(empty->source->target, "");
+  EXPECT_EQ(empty->source()->target, "");
 }
 
 TEST(ExpandEnvVar, AMissingVariableFailsOrIsRecorded) {
@@ -78,7 +78,7 @@ TEST(ExpandEnvVar, AMissingVariableFailsOrIsRecorded) {
   auto recorded = expand_env_var(context, node, chain);
   ASSERT_TRUE(recorded);
   EXPECT_TRUE(recorded->is_null());
-  EXPECT_FALSE(recorded->source);
+  EXPECT_FALSE(recorded->source());
   ASSERT_EQ(context.missing_env_vars.size(), 1u);
   EXPECT_EQ(context.missing_env_vars[0].name, "MISSING");
   EXPECT_EQ(context.missing_env_vars[0].file, "/conf/main.yaml");

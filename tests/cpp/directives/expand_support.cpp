@@ -3,8 +3,8 @@
 namespace quendrile::testing {
 
 std::string render(const YamlNode& node) {
-  if (const ScalarNode* scalar = node.as_scalar()) return scalar->text;
-  if (const AliasNode* alias = node.as_alias()) return "*" + alias->name;
+  if (const ScalarNode* scalar = node.as_scalar()) return scalar->text.str();
+  if (const AliasNode* alias = node.as_alias()) return "*" + alias->name.str();
   if (const SequenceNode* sequence = node.as_sequence()) {
     std::string out = "[";
     for (const YamlNode& item : sequence->items) out += (out.size() > 1 ? ", " : "") + render(item);

@@ -25,14 +25,14 @@ TEST(Include, NestsFilesAndMarksTheBoundaries) {
   EXPECT_EQ(load.context.files, files);
   EXPECT_EQ(load.context.files_read, 4u);
   const YamlNode& top = load.roots->front().as_mapping()->pairs[0].value;
-  ASSERT_TRUE(top.source);
-  EXPECT_EQ(top.source->tag, "!include");
-  EXPECT_EQ(top.source->target, "a.yaml");
-  EXPECT_EQ(top.source->target_file_id, 1u);
+  ASSERT_TRUE(top.source());
+  EXPECT_EQ(top.source()->tag, "!include");
+  EXPECT_EQ(top.source()->target, "a.yaml");
+  EXPECT_EQ(top.source()->target_file_id, 1u);
   EXPECT_EQ(top.span.file_id, 1u);  // positions lie in the included file
   EXPECT_EQ(top.span.line, 1u);
   const YamlNode& none = load.roots->front().as_mapping()->pairs[1].value;
-  EXPECT_EQ(none.source->target_file_id, 4u);
+  EXPECT_EQ(none.source()->target_file_id, 4u);
   EXPECT_EQ(none.span, (Span{0, 1, 15, 36}));  // the directive's own position
   EXPECT_EQ(none.end_offset, 36u);
 }
@@ -42,7 +42,7 @@ TEST(Include, LeavesKeysAndSwitchedOffDirectivesAlone) {
   tree.file("conf/a.yaml", "1\n");
   Load as_key(tree.at("conf"), kIncludes, "? !include a.yaml\n: !include a.yaml\n");
   EXPECT_EQ(as_key.first(), "{a.yaml: 1}");
-  EXPECT_EQ(as_key.roots->front().as_mapping()->pairs[0].key.tag, "!include");
+  EXPECT_EQ(as_key.roots->front().as_mapping()->pairs[0].key.tag(), "!include");
   Load off(tree.at("conf"), {.secrets = true}, "k: !include a.yaml\n");
   EXPECT_EQ(off.first(), "{k: a.yaml}");
   Load verbatim(tree.at("conf"), kIncludes, "k: !<!include> a.yaml\n");

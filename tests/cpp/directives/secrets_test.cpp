@@ -40,12 +40,12 @@ TEST(Secrets, TheStoredValueKeepsItsOwnPositionsAndNoAnchor) {
   ASSERT_TRUE(load.roots) << load.roots.error().message;
   EXPECT_EQ(load.first(), "{x: public, a: {user: u, pass: p}, leak: *creds}");
   const YamlNode& secret = load.roots->front().as_mapping()->pairs[1].value;
-  EXPECT_FALSE(secret.anchor);
+  EXPECT_FALSE(secret.anchor());
   EXPECT_EQ(secret.span, (Span{0, 1, 11, 28}));  // the directive's position
   EXPECT_EQ(secret.as_mapping()->pairs[0].key.span.file_id, 1u);  // children stay in secrets.yaml
-  ASSERT_TRUE(secret.source);
-  EXPECT_EQ(secret.source->tag, "!secret");
-  EXPECT_EQ(secret.source->target, "db");
+  ASSERT_TRUE(secret.source());
+  EXPECT_EQ(secret.source()->tag, "!secret");
+  EXPECT_EQ(secret.source()->target, "db");
 }
 
 TEST(Secrets, AliasesInsideASecretMeanTheSecretsFilesOwnAnchors) {
@@ -139,7 +139,7 @@ TEST(Secrets, HelperPredicates) {
   EXPECT_TRUE(is_debug_word("DeBuG"));
   EXPECT_FALSE(is_debug_word("debu"));
   YamlNode key(ScalarNode{"k", ScalarStyle::Plain});
-  key.tag = "!secret";
+  key.set_tag("!secret");
   YamlNode mapping(MappingNode{});
   mapping.as_mapping()->pairs.push_back({std::move(key), YamlNode()});
   EXPECT_TRUE(contains_secret_tag(mapping));

@@ -224,8 +224,8 @@ TEST(Emitter, DirectiveNodesAreWrittenAsTheirDirective) {
   const auto secret = [] {
     YamlNode node = scalar("hunter2");
     node.synthetic = false;  // directive nodes come from loading
-    node.tag = "!!str";
-    node.source = std::make_unique<IncludeSource>(IncludeSource{"!secret", "db_password", std::nullopt});
+    node.set_tag("!!str");
+    node.edit_properties().source = std::make_unique<IncludeSource>(IncludeSource{"!secret", "db_password", std::nullopt});
     return node;
   };
   YamlNode root = with(with(with(with(mapping_node(), "value", secret()), "flow",
@@ -242,7 +242,7 @@ TEST(Emitter, DirectiveNodesAreWrittenAsTheirDirective) {
 
 TEST(Emitter, IncludeContentIsWrittenInsteadOfTheDirective) {
   YamlNode included = with(mapping_node(), "a", scalar("1"));
-  included.source = std::make_unique<IncludeSource>(IncludeSource{"!include", "part.yaml", 1u});
+  included.edit_properties().source = std::make_unique<IncludeSource>(IncludeSource{"!include", "part.yaml", 1u});
   EXPECT_EQ(render_node(included, NullStyle::Keyword), "!include part.yaml\n");
   EXPECT_EQ(render_include_content(included), "a: 1\n");
 }

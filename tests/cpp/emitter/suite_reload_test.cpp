@@ -53,8 +53,8 @@ enum class Variant { AsLoaded, Modified, Wrapped };
 // are reused only where they still read back the same.
 YamlNode wrapped(YamlNode root) {
   YamlNode wrapper(MappingNode{});
-  wrapper.directives = std::move(root.directives);
-  wrapper.explicit_start = !wrapper.directives.empty();
+  wrapper.edit_properties().directives = std::move(root.directives());
+  wrapper.explicit_start = !wrapper.directives().empty();
   // Head and foot comments of a root have a place at the root only.
   if (root.comments.has_texts()) {
     std::swap(wrapper.comments.edit_texts().head, root.comments.edit_texts().head);
@@ -74,13 +74,13 @@ std::string check_document(YamlNode& root, const Value& expected, Variant varian
   for_each_node(root, [&](YamlNode& node) {
     if (force_modified) node.comments.modified = true;
     for (const HeadComment& head : node.comments.head()) comments.push_back(head.text);
-    if (const auto& text = node.comments.inline_comment()) comments.push_back(*text);
+    if (const auto& text = node.comments.inline_comment()) comments.push_back(text->str());
     for (const std::string& foot : node.comments.foot()) comments.push_back(foot);
     // An unterminated raw body is written from its text where a line feed
     // after it would change its value (rule raw-unterminated).
     if (const auto& raw = node.comments.raw();
         raw && variant == Variant::AsLoaded && (raw->empty() || raw->back() == '\n' || raw->back() == '\r'))
-      raws.push_back(*raw);
+      raws.push_back(raw->str());
   });
   const std::string text = render_node(root, encode::NullStyle::Keyword);
   std::string problems;

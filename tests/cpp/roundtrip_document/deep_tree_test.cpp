@@ -17,7 +17,7 @@ constexpr std::size_t kDepth = 200000;
 // (a string under YAML 1.2, a boolean under 1.1) and is an !include boundary.
 YamlNode deep_tree() {
   YamlNode leaf(ScalarNode{"yes", ScalarStyle::Plain});
-  leaf.source = std::make_unique<IncludeSource>(IncludeSource{"!include", "leaf.yaml", 1});
+  leaf.edit_properties().source = std::make_unique<IncludeSource>(IncludeSource{"!include", "leaf.yaml", 1});
   YamlNode node = std::move(leaf);
   for (std::size_t i = 0; i < kDepth; ++i) {
     YamlNode parent(MappingNode{});

@@ -46,12 +46,12 @@ std::vector<NodePair> pairs(YamlNode key, YamlNode value, More... more) {
 }
 
 inline YamlNode anchored(std::string name, YamlNode node) {
-  node.anchor = std::move(name);
+  node.set_anchor(std::move(name));
   return node;
 }
 
 inline YamlNode tagged(std::string tag, YamlNode node) {
-  node.tag = std::move(tag);
+  node.set_tag(std::move(tag));
   return node;
 }
 

@@ -63,16 +63,16 @@ TEST(CloneYamlNode, KeepsEveryField) {
   YamlNode key = scalar_at("k", ScalarStyle::Plain, 1, 0);
   key.explicit_key = true;
   YamlNode value = scalar_at("v", ScalarStyle::SingleQuoted, 1, 3);
-  value.anchor = "a";
-  value.tag = "!secret";
-  value.source = std::make_unique<IncludeSource>(IncludeSource{"!secret", "password", std::nullopt});
+  value.set_anchor("a");
+  value.set_tag("!secret");
+  value.edit_properties().source = std::make_unique<IncludeSource>(IncludeSource{"!secret", "password", std::nullopt});
   value.comments.inline_spaces = 2;
   value.comments.edit_texts().inline_comment = "note";
   std::vector<NodePair> pairs;
   pairs.push_back({std::move(key), std::move(value)});
   YamlNode root(MappingNode{std::move(pairs)});
   root.explicit_start = true;
-  root.directives = {"YAML 1.2"};
+  root.edit_properties().directives = {"YAML 1.2"};
   root.leading_bom = true;
   root.comments.edit_texts().head.push_back({"top", false});
   root.comments.edit_texts().foot = {"end"};
@@ -81,7 +81,7 @@ TEST(CloneYamlNode, KeepsEveryField) {
   const YamlNode copy = clone_yaml_node(root);
   EXPECT_EQ(debug_yaml_node(copy), debug_yaml_node(root));
   EXPECT_NE(copy.comments.texts.get(), root.comments.texts.get());
-  EXPECT_NE(copy.as_mapping()->pairs[0].value.source.get(), root.as_mapping()->pairs[0].value.source.get());
+  EXPECT_NE(copy.as_mapping()->pairs[0].value.source().get(), root.as_mapping()->pairs[0].value.source().get());
 }
 
 TEST(DebugYamlNode, PrintsFieldsInDeclarationOrder) {
@@ -90,7 +90,7 @@ TEST(DebugYamlNode, PrintsFieldsInDeclarationOrder) {
   item.end_column = 6;
   item.comments.value_pad = 1;
   YamlNode empty;
-  empty.tag = "!t";
+  empty.set_tag("!t");
   std::vector<YamlNode> items;
   items.push_back(std::move(item));
   items.push_back(std::move(empty));
