@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 
 #include "core/hash.hpp"
 #include "resolver/resolve.hpp"
@@ -30,7 +30,9 @@ class KeyIndex {
  public:
   struct Entries {
     const NodePair* last = nullptr;  // the last entry whose key has the text
-    std::uint32_t slot = 0;          // `last`'s slot when last seen: never below where it is
+    // `last`'s slot when last seen, never below where it is: a hint that
+    // lookups refresh.
+    mutable std::uint32_t slot = 0;
     std::uint32_t count = 0;         // entries whose key has the text
   };
 
@@ -38,9 +40,9 @@ class KeyIndex {
 
   const Entries* find(std::string_view text) const;
 
-  // The position of the last entry with the text, which must be indexed,
+  // The position of the last entry of `entries` (found in this index),
   // found from the slot it had when last seen (NodeList::locate).
-  std::size_t position_of_last(const MappingNode& mapping, std::string_view text);
+  std::size_t position_of_last(const MappingNode& mapping, const Entries& entries);
 
   // The number of distinct keys when every key loads as its text; none when
   // some key would have to be converted to be compared.
@@ -54,15 +56,36 @@ class KeyIndex {
   void erase(MappingNode& mapping, std::span<const std::size_t> positions);
 
  private:
-  void add(const NodePair& pair, std::size_t slot);
+  // A table entry keeps its text's hash, so that growing the table reads no
+  // key node, and compares texts through `last` only when hashes agree.
+  struct Indexed {
+    mutable Entries entries;
+    std::uint64_t hash;
+    std::string_view text() const { return entries.last->key.as_scalar()->text; }
+  };
+  struct Probe {
+    std::string_view text;
+    std::uint64_t hash;
+  };
+  struct IndexedHash {
+    using is_transparent = void;
+    std::size_t operator()(const Indexed& indexed) const { return indexed.hash; }
+    std::size_t operator()(const Probe& probe) const { return probe.hash; }
+  };
+  struct IndexedEqual {
+    using is_transparent = void;
+    bool operator()(const Indexed& a, const Indexed& b) const { return a.hash == b.hash && a.text() == b.text(); }
+    bool operator()(const Indexed& a, const Probe& b) const { return a.hash == b.hash && a.text() == b.text; }
+    bool operator()(const Probe& a, const Indexed& b) const { return (*this)(b, a); }
+  };
+  static Probe probe(std::string_view text) { return {text, hash_text(text, process_hash_seed())}; }
+
+  // Indexes an entry whose key is a scalar; `indexed.entries.count` is 1.
+  void add(const Indexed& indexed);
   // Re-indexes a text whose last entry went while others remain.
   void find_new_last(const MappingNode& mapping, std::string_view text, std::uint32_t count);
 
-  struct TextHash {
-    std::size_t operator()(std::string_view text) const { return hash_text(text, process_hash_seed()); }
-  };
-  // Keys are views of the text of each `last` entry's key node.
-  absl::flat_hash_map<std::string_view, Entries, TextHash, StringEqual> by_text_;
+  absl::flat_hash_set<Indexed, IndexedHash, IndexedEqual> by_text_;
   // Keys that do not load as their text, counted on first need (resolving
   // every key costs more than indexing it).
   std::optional<std::size_t> other_keys_;

@@ -65,7 +65,7 @@ std::vector<std::size_t> matching_entries(const MappingNode& mapping, PyObject* 
     const KeyIndex::Entries* entries = index->find(*key_text);
     if (entries == nullptr) return found;
     if (entries->count == 1) {
-      const std::size_t position = index->position_of_last(mapping, *key_text);
+      const std::size_t position = index->position_of_last(mapping, *entries);
       if (key_matches(mapping.pairs[position].key, key, key_text, record)) found.push_back(position);
       return found;
     }
