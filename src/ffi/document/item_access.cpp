@@ -408,7 +408,7 @@ PyResult<void> set_item(DocumentObject& owner, YamlNode& container, std::uint32_
   if (!key_node) return std::unexpected(std::move(key_node.error()));
   if (PyResult<void> fits = check_nesting(container_depth, {&*key_node, &*node}); !fits) return fits;
   key_node->comments.modified = true;
-  mapping->pairs.push_back(NodePair{std::move(*key_node), std::move(*node)});
+  mapping->pairs.emplace_back(std::move(*key_node), std::move(*node));
   if (mapping->key_index) mapping->key_index->appended(*mapping);
   return {};
 }
