@@ -40,20 +40,15 @@ KeyIndex::KeyIndex(const MappingNode& mapping, ResolverMode mode, bool timestamp
   // places on is hashed and its place in the table fetched, and the key of
   // the entry twice as far on fetched, so that neither the entries (hundreds
   // of bytes apart) nor the places in the large table cost a miss each.
-  const std::uint64_t seed = process_hash_seed();
   const std::size_t slots = mapping.pairs.slot_count();
-  by_text_.reserve(mapping.pairs.size());
-  std::array<Indexed, kFetchAhead> hashed{};  // by slot modulo kFetchAhead; a null `last` for no scalar key
+  table_.reserve(mapping.pairs.size());
+  std::array<EntryTable::Place, kFetchAhead> hashed{};  // by slot modulo kFetchAhead; a null pair for no scalar key
   const auto hash_ahead = [&](std::size_t slot) {
-    Indexed& next = hashed[slot % kFetchAhead];
+    EntryTable::Place& next = hashed[slot % kFetchAhead];
     const NodePair* pair = mapping.pairs.in_slot(slot);
     const ScalarNode* key = pair == nullptr ? nullptr : pair->key.as_scalar();
-    if (key == nullptr) {
-      next.entries.last = nullptr;
-      return;
-    }
-    next = Indexed{{pair, static_cast<std::uint32_t>(slot), 1}, hash_text(key->text, seed)};
-    by_text_.prefetch(next);
+    next = {key == nullptr ? nullptr : pair, static_cast<std::uint32_t>(slot), key == nullptr ? 0 : hash_of(key->text)};
+    table_.prefetch(next.hash);
   };
   const auto fetch = [&](std::size_t slot) {
     if (slot < slots) fetch_key_of(mapping.pairs.in_slot(slot));
@@ -62,27 +57,38 @@ KeyIndex::KeyIndex(const MappingNode& mapping, ResolverMode mode, bool timestamp
   for (std::size_t slot = 0; slot < std::min(slots, kFetchAhead); ++slot) hash_ahead(slot);
   for (std::size_t slot = 0; slot < slots; ++slot) {
     fetch(slot + 2 * kFetchAhead);
-    const Indexed indexed = hashed[slot % kFetchAhead];
+    const EntryTable::Place entry = hashed[slot % kFetchAhead];
     if (slot + kFetchAhead < slots) hash_ahead(slot + kFetchAhead);
-    if (indexed.entries.last != nullptr) add(indexed);
+    if (entry.pair != nullptr) add(entry);
   }
 }
 
-void KeyIndex::add(const Indexed& indexed) {
-  auto [found, added] = by_text_.insert(indexed);
+void KeyIndex::add(const EntryTable::Place& entry) {
+  const std::string_view text = entry.pair->key.as_scalar()->text;
+  auto [place, added] = table_.insert(entry, text);
   if (added) return;
-  // A repeated text: the entry now names the new last one.
-  found->entries = Entries{indexed.entries.last, indexed.entries.slot, found->entries.count + 1};
+  // A repeated text: its place now names the new last entry.
+  place->pair = entry.pair;
+  place->slot = entry.slot;
+  ++repeated_.try_emplace(std::string(text), 1).first->second;
 }
 
-const KeyIndex::Entries* KeyIndex::find(std::string_view text) const {
-  auto found = by_text_.find(probe(text));
-  return found == by_text_.end() ? nullptr : &found->entries;
+std::uint32_t KeyIndex::count_of(std::string_view text) const {
+  if (repeated_.empty()) return 1;
+  auto found = repeated_.find(text);
+  return found == repeated_.end() ? 1 : found->second;
 }
 
-std::size_t KeyIndex::position_of_last(const MappingNode& mapping, const Entries& entries) {
-  const auto [position, slot] = mapping.pairs.locate(entries.last, entries.slot);
-  entries.slot = static_cast<std::uint32_t>(slot);
+std::optional<KeyIndex::Found> KeyIndex::find(std::string_view text) const {
+  const EntryTable::Place* place = table_.find(text, hash_of(text));
+  if (place == nullptr) return std::nullopt;
+  return Found{place->pair, count_of(text)};
+}
+
+std::size_t KeyIndex::position_of_last(const MappingNode& mapping, std::string_view text) {
+  EntryTable::Place* place = table_.find(text, hash_of(text));
+  const auto [position, slot] = mapping.pairs.locate(place->pair, place->slot);
+  place->slot = static_cast<std::uint32_t>(slot);
   return position;
 }
 
@@ -93,7 +99,7 @@ std::optional<std::size_t> KeyIndex::distinct_keys(const MappingNode& mapping) {
     }));
   }
   if (*other_keys_ > 0) return std::nullopt;
-  return by_text_.size();
+  return table_.size();
 }
 
 void KeyIndex::appended(const MappingNode& mapping) {
@@ -101,8 +107,7 @@ void KeyIndex::appended(const MappingNode& mapping) {
   if (other_keys_ && !key_loads_as_text(pair.key, mode_, timestamps_)) ++*other_keys_;
   const ScalarNode* key = pair.key.as_scalar();
   if (key == nullptr) return;
-  const auto slot = static_cast<std::uint32_t>(mapping.pairs.slot_count() - 1);
-  add(Indexed{{&pair, slot, 1}, probe(key->text).hash});
+  add({&pair, static_cast<std::uint32_t>(mapping.pairs.slot_count() - 1), hash_of(key->text)});
 }
 
 void KeyIndex::erase(MappingNode& mapping, std::span<const std::size_t> positions) {
@@ -112,16 +117,19 @@ void KeyIndex::erase(MappingNode& mapping, std::span<const std::size_t> position
     const NodePair& pair = mapping.pairs[position];
     if (other_keys_ && !key_loads_as_text(pair.key, mode_, timestamps_)) --*other_keys_;
     if (const ScalarNode* key = pair.key.as_scalar()) {
-      auto found = by_text_.find(probe(key->text));
-      if (found == by_text_.end()) {  // an earlier erasure took its last entry
-        auto waiting = std::find_if(orphaned.begin(), orphaned.end(), [&](const auto& o) { return o.first == key->text; });
+      const std::string_view text = key->text;
+      EntryTable::Place* place = table_.find(text, hash_of(text));
+      if (place == nullptr) {  // an earlier erasure took its last entry
+        auto waiting = std::find_if(orphaned.begin(), orphaned.end(), [&](const auto& o) { return o.first == text; });
         --waiting->second;
-      } else if (found->entries.last == &pair) {
+      } else if (place->pair == &pair) {
         // The table reads the text through this entry, which is about to go.
-        orphaned.emplace_back(key->text, found->entries.count - 1);
-        by_text_.erase(found);
+        orphaned.emplace_back(text, count_of(text) - 1);
+        repeated_.erase(text);
+        table_.erase(place);
       } else {
-        --found->entries.count;
+        auto repeats = repeated_.find(text);  // another entry is the last: the text is repeated
+        if (--repeats->second == 1) repeated_.erase(repeats);
       }
     }
     mapping.pairs.erase_at(position);
@@ -136,7 +144,8 @@ void KeyIndex::find_new_last(const MappingNode& mapping, std::string_view text, 
     const ScalarNode* key = mapping.pairs[i].key.as_scalar();
     if (key == nullptr || key->text != text) continue;
     const auto slot = static_cast<std::uint32_t>(mapping.pairs.slot_of(i));
-    by_text_.insert(Indexed{{&mapping.pairs[i], slot, count}, probe(text).hash});
+    table_.insert({&mapping.pairs[i], slot, hash_of(text)}, key->text);
+    if (count > 1) repeated_.emplace(text, count);
     return;
   }
 }

@@ -67,8 +67,8 @@ KeyIndex* key_index_of(const DocumentRecord& record, const MappingNode& mapping)
 const NodePair* last_entry_with_text(const DocumentRecord& record, const MappingNode& mapping,
                                      std::string_view text) {
   if (KeyIndex* index = key_index_of(record, mapping)) {
-    const KeyIndex::Entries* entries = index->find(text);
-    return entries == nullptr ? nullptr : entries->last;
+    const std::optional<KeyIndex::Found> entries = index->find(text);
+    return entries ? entries->last : nullptr;
   }
   const std::optional<std::size_t> entry = matching_entry(mapping, text);
   return entry ? &mapping.pairs[*entry] : nullptr;

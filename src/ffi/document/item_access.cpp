@@ -62,10 +62,10 @@ std::vector<std::size_t> matching_entries(const MappingNode& mapping, PyObject* 
   std::vector<std::size_t> found;
   const std::optional<std::string_view> key_text = exact_str_text(key);
   if (KeyIndex* index = key_text ? key_index_of(record, mapping) : nullptr) {
-    const KeyIndex::Entries* entries = index->find(*key_text);
-    if (entries == nullptr) return found;
+    const std::optional<KeyIndex::Found> entries = index->find(*key_text);
+    if (!entries) return found;
     if (entries->count == 1) {
-      const std::size_t position = index->position_of_last(mapping, *entries);
+      const std::size_t position = index->position_of_last(mapping, *key_text);
       if (key_matches(mapping.pairs[position].key, key, key_text, record)) found.push_back(position);
       return found;
     }
@@ -341,7 +341,7 @@ bool mapping_contains_str(const DocumentRecord& record, const YamlNode& node, Py
     return false;
   }
   const std::string_view wanted(text, static_cast<std::size_t>(size));
-  if (const KeyIndex* index = key_index_of(record, *mapping)) return index->find(wanted) != nullptr;
+  if (const KeyIndex* index = key_index_of(record, *mapping)) return index->find(wanted).has_value();
   for (const NodePair& pair : mapping->pairs) {
     const ScalarNode* scalar = pair.key.as_scalar();
     if (scalar != nullptr && scalar->text == wanted) return true;
