@@ -16,15 +16,6 @@ void EntryTable::reserve(std::size_t count) {
   if (count * 2 > capacity()) grow_to(places_for(count));
 }
 
-const EntryTable::Place* EntryTable::find(std::string_view text, std::uint32_t hash) const noexcept {
-  if (!places_) return nullptr;
-  for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
-    const Place& place = places_[at];
-    if (place.pair == nullptr) return nullptr;
-    if (place.hash == hash && text_of(place) == text) return &place;
-  }
-}
-
 std::pair<EntryTable::Place*, bool> EntryTable::insert(const Place& entry, std::string_view text) {
   if ((size_ + 1) * 2 > capacity()) grow_to(places_for(size_ + 1));
   for (std::size_t at = entry.hash & mask_;; at = (at + 1) & mask_) {

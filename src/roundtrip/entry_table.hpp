@@ -33,7 +33,14 @@ class EntryTable {
     if (places_) __builtin_prefetch(&places_[hash & mask_]);
   }
   // The place of `text`, or null. Valid until the next insertion or removal.
-  const Place* find(std::string_view text, std::uint32_t hash) const noexcept;
+  const Place* find(std::string_view text, std::uint32_t hash) const noexcept {
+    if (!places_) return nullptr;
+    for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+      const Place& place = places_[at];
+      if (place.pair == nullptr) return nullptr;
+      if (place.hash == hash && text_of(place) == text) return &place;
+    }
+  }
   Place* find(std::string_view text, std::uint32_t hash) noexcept {
     return const_cast<Place*>(std::as_const(*this).find(text, hash));
   }

@@ -79,12 +79,6 @@ std::uint32_t KeyIndex::count_of(std::string_view text) const {
   return found == repeated_.end() ? 1 : found->second;
 }
 
-std::optional<KeyIndex::Found> KeyIndex::find(std::string_view text) const {
-  const EntryTable::Place* place = table_.find(text, hash_of(text));
-  if (place == nullptr) return std::nullopt;
-  return Found{place->pair, count_of(text)};
-}
-
 std::size_t KeyIndex::position_of_last(const MappingNode& mapping, std::string_view text) {
   EntryTable::Place* place = table_.find(text, hash_of(text));
   const auto [position, slot] = mapping.pairs.locate(place->pair, place->slot);

@@ -37,7 +37,11 @@ class KeyIndex {
 
   KeyIndex(const MappingNode& mapping, ResolverMode mode, bool timestamps);
 
-  std::optional<Found> find(std::string_view text) const;
+  std::optional<Found> find(std::string_view text) const {
+    const EntryTable::Place* place = table_.find(text, hash_of(text));
+    if (place == nullptr) return std::nullopt;
+    return Found{place->pair, repeated_.empty() ? 1 : count_of(text)};
+  }
 
   // The position of the last entry with the text, which must be indexed,
   // found from the slot it had when last seen (NodeList::locate).
