@@ -44,9 +44,9 @@ class EntryTable {
   Place* find(std::string_view text, std::uint32_t hash) noexcept {
     return const_cast<Place*>(std::as_const(*this).find(text, hash));
   }
-  // The place of the entry's text, filled with `place` if the text was not
-  // there (then true).
-  std::pair<Place*, bool> insert(const Place& place, std::string_view text);
+  // The place of `text`, the text of `entry`'s key: filled with `entry` if
+  // the text was not there (then true).
+  std::pair<Place*, bool> insert(const Place& entry, std::string_view text);
   void erase(Place* place) noexcept;
 
  private:

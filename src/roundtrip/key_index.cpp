@@ -24,8 +24,8 @@ namespace {
 // enough to hide a miss to memory behind the work on the entries between.
 constexpr std::size_t kFetchAhead = 16;
 
-// The kind of an entry's key: a scalar's text (inline when short) and
-// which kind it is.
+// Fetches the kind of an entry's key: a scalar's text (inline when short)
+// and which kind it is.
 void fetch_key_of(const NodePair* pair) {
   if (pair == nullptr) return;
   const char* kind = reinterpret_cast<const char*>(&pair->key.kind);
@@ -37,9 +37,9 @@ void fetch_key_of(const NodePair* pair) {
 KeyIndex::KeyIndex(const MappingNode& mapping, ResolverMode mode, bool timestamps)
     : mode_(mode), timestamps_(timestamps) {
   // One pass that fetches ahead twice: the key of the entry kFetchAhead
-  // places on is hashed and its place in the table fetched, and the key of
+  // entries on is hashed and its home in the table fetched, and the key of
   // the entry twice as far on fetched, so that neither the entries (hundreds
-  // of bytes apart) nor the places in the large table cost a miss each.
+  // of bytes apart) nor the places of the large table cost a miss each.
   const std::size_t slots = mapping.pairs.slot_count();
   table_.reserve(mapping.pairs.size());
   std::array<EntryTable::Place, kFetchAhead> hashed{};  // by slot modulo kFetchAhead; a null pair for no scalar key
@@ -70,13 +70,11 @@ void KeyIndex::add(const EntryTable::Place& entry) {
   // A repeated text: its place now names the new last entry.
   place->pair = entry.pair;
   place->slot = entry.slot;
-  ++repeated_.try_emplace(std::string(text), 1).first->second;
-}
-
-std::uint32_t KeyIndex::count_of(std::string_view text) const {
-  if (repeated_.empty()) return 1;
-  auto found = repeated_.find(text);
-  return found == repeated_.end() ? 1 : found->second;
+  if (auto repeats = repeated_.find(text); repeats != repeated_.end()) {
+    ++repeats->second;
+  } else {
+    repeated_.emplace(text, 2);
+  }
 }
 
 std::size_t KeyIndex::position_of_last(const MappingNode& mapping, std::string_view text) {

@@ -40,7 +40,7 @@ class KeyIndex {
   std::optional<Found> find(std::string_view text) const {
     const EntryTable::Place* place = table_.find(text, hash_of(text));
     if (place == nullptr) return std::nullopt;
-    return Found{place->pair, repeated_.empty() ? 1 : count_of(text)};
+    return Found{place->pair, count_of(text)};
   }
 
   // The position of the last entry with the text, which must be indexed,
@@ -64,7 +64,11 @@ class KeyIndex {
   }
   // Indexes an entry whose key is a scalar.
   void add(const EntryTable::Place& entry);
-  std::uint32_t count_of(std::string_view text) const;
+  std::uint32_t count_of(std::string_view text) const {
+    if (repeated_.empty()) return 1;
+    auto repeats = repeated_.find(text);
+    return repeats == repeated_.end() ? 1 : repeats->second;
+  }
   // Re-indexes a text whose last entry went while others remain.
   void find_new_last(const MappingNode& mapping, std::string_view text, std::uint32_t count);
 
