@@ -12,7 +12,7 @@ loaded once by each library, in one run:
     on the commented configuration file of bench_roundtrip.py.
 Every figure is checked against the other library's result before it counts.
 
-    PYTHONPATH=python python3 bench/bench_edits.py [--quick] [--reads]
+    PYTHONPATH=python python3 bench/bench_edits.py [--quick] [--reads | --bulk]
 """
 
 import argparse
@@ -194,12 +194,15 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--quick", action="store_true", help="fewer rounds")
     parser.add_argument("--reads", action="store_true", help="only the reads and assignments on the configuration file")
+    parser.add_argument("--bulk", action="store_true", help="only the 10,000 edits of a 100k-key mapping")
     args = parser.parse_args()
     rounds = 2 if args.quick else 5
-    if not args.reads:
+    if not (args.reads or args.bulk):
         per_edit_tables(rounds)
+    if not args.reads:
         bulk_edits(1 if args.quick else 3)
-    item_access(config_text(500_000), 3 if args.quick else 7)
+    if not args.bulk:
+        item_access(config_text(500_000), 3 if args.quick else 7)
 
 
 if __name__ == "__main__":

@@ -26,7 +26,7 @@ bool is_reserved_word(std::string_view text, ResolverMode mode) {
   }();
   if (text.size() > 5 || !kFirstBytes[static_cast<unsigned char>(text[0])]) return false;
   for (std::string_view word : kWords)
-    if (word == text) return true;
+    if (word[0] == text[0] && word == text) return true;
   // Single-letter booleans belong to the ordinary 1.1 reading only.
   return mode == ResolverMode::Yaml11 && text.size() == 1 &&
          (text[0] == 'y' || text[0] == 'Y' || text[0] == 'n' || text[0] == 'N');

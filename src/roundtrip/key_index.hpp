@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include <absl/container/flat_hash_map.h>
@@ -11,6 +12,7 @@
 #include "core/hash.hpp"
 #include "resolver/resolve.hpp"
 #include "roundtrip/ast.hpp"
+#include "roundtrip/entry_table.hpp"
 
 // The entries of one mapping by the text of their scalar keys, so that a
 // lookup, an assignment or a deletion in a large mapping of a round-trip
@@ -28,15 +30,18 @@ bool key_loads_as_text(const YamlNode& key, ResolverMode mode, bool timestamps);
 
 class KeyIndex {
  public:
-  struct Entries {
-    const NodePair* last = nullptr;  // the last entry whose key has the text
-    std::uint32_t slot = 0;          // `last`'s slot when last seen: never below where it is
-    std::uint32_t count = 0;         // entries whose key has the text
+  struct Found {
+    const NodePair* last;  // the last entry whose key has the text
+    std::uint32_t count;   // entries whose key has the text
   };
 
   KeyIndex(const MappingNode& mapping, ResolverMode mode, bool timestamps);
 
-  const Entries* find(std::string_view text) const;
+  std::optional<Found> find(std::string_view text) const {
+    const EntryTable::Place* place = table_.find(text, hash_of(text));
+    if (place == nullptr) return std::nullopt;
+    return Found{place->pair, count_of(text)};
+  }
 
   // The position of the last entry with the text, which must be indexed,
   // found from the slot it had when last seen (NodeList::locate).
@@ -54,15 +59,24 @@ class KeyIndex {
   void erase(MappingNode& mapping, std::span<const std::size_t> positions);
 
  private:
-  void add(const NodePair& pair, std::size_t slot);
+  std::uint32_t hash_of(std::string_view text) const {
+    return static_cast<std::uint32_t>(hash_text(text, seed_) >> 32);
+  }
+  // Indexes an entry whose key is a scalar.
+  void add(const EntryTable::Place& entry);
+  std::uint32_t count_of(std::string_view text) const {
+    if (repeated_.empty()) return 1;
+    auto repeats = repeated_.find(text);
+    return repeats == repeated_.end() ? 1 : repeats->second;
+  }
   // Re-indexes a text whose last entry went while others remain.
   void find_new_last(const MappingNode& mapping, std::string_view text, std::uint32_t count);
 
-  struct TextHash {
-    std::size_t operator()(std::string_view text) const { return hash_text(text, process_hash_seed()); }
-  };
-  // Keys are views of the text of each `last` entry's key node.
-  absl::flat_hash_map<std::string_view, Entries, TextHash, StringEqual> by_text_;
+  std::uint64_t seed_ = process_hash_seed();
+  EntryTable table_;
+  // How many entries share each text that more than one has (most texts
+  // have one).
+  absl::flat_hash_map<std::string, std::uint32_t, SeededStringHash, StringEqual> repeated_;
   // Keys that do not load as their text, counted on first need (resolving
   // every key costs more than indexing it).
   std::optional<std::size_t> other_keys_;

@@ -21,6 +21,7 @@ std::uint32_t depth_in_file(const YamlNode& root, std::span<const PathStep> step
 }
 
 std::uint32_t tree_height(const YamlNode& node) {
+  if (!node.as_sequence() && !node.as_mapping()) return 1;  // most assigned nodes: no walk, no allocation
   std::uint32_t height = 0;
   std::vector<std::pair<const YamlNode*, std::uint32_t>> pending{{&node, 1}};
   while (!pending.empty()) {

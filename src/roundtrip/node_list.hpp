@@ -184,6 +184,8 @@ class NodeList {
   // slot holds while others are removed, and falls when holes are squeezed
   // out, never rises.
   size_type slot_count() const noexcept { return slots_ ? slots_->count : 0; }
+  // The element in a slot; null for a hole.
+  const T* in_slot(size_type slot) const noexcept { return slot_data()[slot]; }
   // holes[j] - j grows with j: the holes before the slot of position i are
   // those with holes[j] - j <= i.
   size_type slot_of(size_type position) const {

@@ -224,7 +224,7 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
   for (std::size_t i = 0; i < kept; ++i) {
     const std::size_t start = local(*entry_start(node, i));
     if (first_on_line(source, start)) remove_content(gap, line_start(source, start));
-    gap = line_end(source, local(*entry_end(node, i)));
+    gap = line_end(source, std::max<std::size_t>(local(*entry_end(node, i)), start + 1));  // an empty key stands at its ":"
   }
   const std::size_t end = line_end(source, local(node.source_end));
   if (end > gap) {

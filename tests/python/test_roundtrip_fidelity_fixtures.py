@@ -129,6 +129,7 @@ EDITS = [
     ("crlf value", CRLF, set_item("port", 8080), ["port: 80\r"], ["port: 8080\r"]),
     ("crlf new item", CRLF, set_item("extra", True), [], ["extra: true\r"]),
     ("crlf removed item", CRLF, delete_item("list", 0), ["  - a\r"], []),
+    ("removed entry before an empty key", "a: 1\n: # both empty\nq: 2\n", delete_item("a"), ["a: 1"], []),
     ("no final line break", NO_FINAL_BREAK, set_item("b", "other"), ["b: text"], ["b: other"]),
     ("no final line break, flow", NO_FINAL_BREAK, set_item("flow", 1, 3),
      ["flow: [1, 2]   # two"], ["flow: [1, 3]   # two"]),

@@ -406,6 +406,14 @@ def test_make_alias_with_repeated_keys_is_never_forward():
         load("a: 1\na: 2\nb: &x 3\n").node["a"].make_alias("x")
 
 
+def test_deletion_guard_sees_an_alias_made_in_a_text_that_had_none():
+    doc = load("a: &x 1\nb: 2\n")  # no '*': known to hold no alias when loaded
+    doc.node["b"].make_alias("x")
+    with pytest.raises(ValueError, match="still referenced by an alias"):
+        del doc["a"]
+    assert quendrile.loads(doc.to_yaml()) == {"a": 1, "b": 1}
+
+
 def test_deletion_guard_is_per_document_and_ordered():
     doc = load("a: &x 1\nb: *x\n")
     with pytest.raises(ValueError, match="deleting this node would remove anchor '&x', still referenced by an alias '\\*x' elsewhere"):

@@ -132,3 +132,24 @@ def test_reads_after_edits_see_the_edits(padding):
     assert document[5] == "v"
     with pytest.raises(KeyError):
         document["5"]
+
+
+def test_index_built_over_a_list_with_removed_entries():
+    # Removals from a mapping too small to be indexed leave holes in its
+    # list; the mapping then grows large enough for an index built over them.
+    document = quendrile.loads("".join(f"k{i}: {i}\n" for i in range(12)), option=OPT_ROUND_TRIP)
+    model = {f"k{i}": i for i in range(12)}
+    for key in ("k3", "k5", "k6", "k9"):
+        del document[key]
+        del model[key]
+    for i in range(12, 30):
+        document[f"k{i}"] = i
+        model[f"k{i}"] = i
+    document["k7"] = "seven"
+    model["k7"] = "seven"
+    del document["k20"]
+    del model["k20"]
+    assert document.to_dict() == model
+    assert document.keys() == list(model) and len(document) == len(model)
+    assert all(key in document for key in model) and "k3" not in document and "k20" not in document
+    assert quendrile.loads(document.to_yaml()) == model

@@ -85,8 +85,8 @@ KeyIndex* key_index_of(const DocumentRecord& record, const MappingNode& mapping)
 const NodePair* last_entry_with_text(const DocumentRecord& record, const MappingNode& mapping,
                                      std::string_view text) {
   if (KeyIndex* index = key_index_of(record, mapping)) {
-    const KeyIndex::Entries* entries = index->find(text);
-    return entries == nullptr ? nullptr : entries->last;
+    const std::optional<KeyIndex::Found> entries = index->find(text);
+    return entries ? entries->last : nullptr;
   }
   return mapping.pairs.find_last([text](const NodePair& pair) {
     const ScalarNode* key = pair.key.as_scalar();

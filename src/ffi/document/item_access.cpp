@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <absl/container/flat_hash_set.h>
+#include <absl/container/inlined_vector.h>
 
 #include "directives/alias_guard.hpp"
 #include "ffi/convert/alias_cache.hpp"
@@ -64,16 +65,18 @@ bool key_matches(const YamlNode& key_node, PyObject* key, std::optional<std::str
   return equal == 1;
 }
 
+// Mostly one position or none: kept in place, not allocated.
+using EntryPositions = absl::InlinedVector<std::size_t, 2>;
+
 // Positions of the entries whose key matches, from the last to the first;
 // only the last one unless `all`. An exact str matches only keys of its own
 // text, which a large mapping's index names without a scan.
-std::vector<std::size_t> matching_entries(const MappingNode& mapping, PyObject* key, const DocumentRecord& record,
-                                          bool all) {
-  std::vector<std::size_t> found;
+EntryPositions matching_entries(const MappingNode& mapping, PyObject* key, const DocumentRecord& record, bool all) {
+  EntryPositions found;
   const std::optional<std::string_view> key_text = exact_str_text(key);
   if (KeyIndex* index = key_text ? key_index_of(record, mapping) : nullptr) {
-    const KeyIndex::Entries* entries = index->find(*key_text);
-    if (entries == nullptr) return found;
+    const std::optional<KeyIndex::Found> entries = index->find(*key_text);
+    if (!entries) return found;
     if (entries->count == 1) {
       const std::size_t position = index->position_of_last(mapping, *key_text);
       if (key_matches(mapping.pairs[position].key, key, key_text, record)) found.push_back(position);
@@ -115,7 +118,7 @@ std::optional<ReadMatch> last_match_for_read(DocumentObject& owner, const Mappin
       return ReadMatch{&candidate->pair->value, *key_text};
     }
   }
-  const std::vector<std::size_t> found = matching_entries(mapping, key, record, false);
+  const EntryPositions found = matching_entries(mapping, key, record, false);
   if (found.empty()) return std::nullopt;
   const std::string_view text = mapping.pairs[found.front()].key.as_scalar()->text;
   return ReadMatch{&last_entry_with_text(record, mapping, text)->value, text};
@@ -370,7 +373,7 @@ bool mapping_contains_str(const DocumentRecord& record, const YamlNode& node, Py
     return false;
   }
   const std::string_view wanted(text, static_cast<std::size_t>(size));
-  if (const KeyIndex* index = key_index_of(record, *mapping)) return index->find(wanted) != nullptr;
+  if (const KeyIndex* index = key_index_of(record, *mapping)) return index->find(wanted).has_value();
   for (const NodePair& pair : mapping->pairs) {
     const ScalarNode* scalar = pair.key.as_scalar();
     if (scalar != nullptr && scalar->text == wanted) return true;
@@ -426,7 +429,7 @@ PyResult<void> set_item(DocumentObject& owner, YamlNode& container, std::uint32_
   }
   MappingNode* mapping = container.as_mapping();
   if (mapping == nullptr) return not_a_container();
-  const std::vector<std::size_t> found = matching_entries(*mapping, key, record, false);
+  const EntryPositions found = matching_entries(*mapping, key, record, false);
   if (!found.empty()) {
     return assign_over(owner, mapping->pairs[found.front()].value, document, container_depth, value);
   }
@@ -437,7 +440,7 @@ PyResult<void> set_item(DocumentObject& owner, YamlNode& container, std::uint32_
   if (!key_node) return std::unexpected(std::move(key_node.error()));
   if (PyResult<void> fits = check_nesting(container_depth, {&*key_node, &*node}); !fits) return fits;
   key_node->comments.modified = true;
-  mapping->pairs.push_back(NodePair{std::move(*key_node), std::move(*node)});
+  mapping->pairs.emplace_back(std::move(*key_node), std::move(*node));
   if (mapping->key_index) mapping->key_index->appended(*mapping);
   return {};
 }
@@ -455,7 +458,7 @@ PyResult<void> delete_item(DocumentObject& owner, YamlNode& container, std::uint
   }
   MappingNode* mapping = container.as_mapping();
   if (mapping == nullptr) return not_a_container();
-  const std::vector<std::size_t> found = matching_entries(*mapping, key, owner.record, true);
+  const EntryPositions found = matching_entries(*mapping, key, owner.record, true);
   if (found.empty()) {
     PyErr_SetObject(PyExc_KeyError, key);
     return python_error();

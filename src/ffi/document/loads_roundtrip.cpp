@@ -90,6 +90,14 @@ DocumentRecord record_with_settings(OptionFlags option, encode::NullStyle nulls,
   return record;
 }
 
+// A new document. Trees composed from a text without '*' hold no alias:
+// saying so spares the first read or edit a walk of every tree.
+PyResult<Ref> make_loaded_document(DocumentRecord record, bool alias_free) {
+  PyResult<Ref> document = make_document(std::move(record));
+  if (document && alias_free) reinterpret_cast<DocumentObject*>(document->get())->caches.holds_aliases = false;
+  return document;
+}
+
 }  // namespace
 
 PyResult<Ref> loads_round_trip(std::string text, const ReadingSwitches& switches, const LoadOptions& options,
@@ -104,6 +112,7 @@ PyResult<Ref> loads_round_trip(std::string text, const ReadingSwitches& switches
   const LoadChecks checks{switches.mode, record.upgrade_1_1, switches.decode.warn_yaml11,
                           switches.decode.duplicate_keys_error, switches.decode.duplicate_keys_warn};
   LoadFindings findings;
+  bool alias_free = false;  // included files may bring aliases: not claimed for them
   if (includes_enabled(option)) {
     PyResult<ExpandedText> expanded = expand_for_loads(text, options);
     if (!expanded) return std::unexpected(std::move(expanded.error()));
@@ -116,6 +125,7 @@ PyResult<Ref> loads_round_trip(std::string text, const ReadingSwitches& switches
     record.file_paths = std::move(expanded->files.files);
     findings = without_gil([&] { return run_load_checks(record.documents, checks, any_alias, record.file_paths); });
   } else {
+    alias_free = text.find('*') == std::string::npos;
     auto composed = without_gil([&]() -> std::expected<LoadFindings, ScanError> {
       // The document keeps the text: it is padded for the scanner in place
       // and taken back, never held twice.
@@ -124,7 +134,7 @@ PyResult<Ref> loads_round_trip(std::string text, const ReadingSwitches& switches
       text = std::move(padded).into_text();
       if (!roots) return std::unexpected(std::move(roots.error()));
       record.documents = std::move(*roots);
-      return run_load_checks(record.documents, checks, text.find('*') != std::string::npos);
+      return run_load_checks(record.documents, checks, !alias_free);
     });
     if (!composed) return std::unexpected(scan_error_to_python(composed.error(), options.root_path));
     findings = std::move(*composed);
@@ -138,7 +148,7 @@ PyResult<Ref> loads_round_trip(std::string text, const ReadingSwitches& switches
     return std::unexpected(std::move(valid.error()));
   }
   record.source_text = std::move(text);
-  return make_document(std::move(record));
+  return make_loaded_document(std::move(record), alias_free);
 }
 
 PyResult<Ref> loads_all_round_trip(std::string text, const ReadingSwitches& switches, OptionFlags option) {
@@ -191,7 +201,7 @@ PyResult<Ref> loads_all_round_trip(std::string text, const ReadingSwitches& swit
     record.documents.push_back(std::move(roots[i]));
     record.source_text = std::move(slice);
     record.source_offset = starts[i];
-    PyResult<Ref> document = make_document(std::move(record));
+    PyResult<Ref> document = make_loaded_document(std::move(record), !any_alias);
     if (!document) return document;
     if (PyList_Append(list->get(), document->get()) < 0) return python_error();
   }

@@ -13,7 +13,11 @@ namespace {
 
 constexpr std::uint32_t kMaxAssignDepth = 1000;
 
-YamlNode plain(std::string text) { return YamlNode(ScalarNode{std::move(text), ScalarStyle::Plain}); }
+ScalarNode plain(std::string text) { return ScalarNode{std::move(text), ScalarStyle::Plain}; }
+
+// The node made in the result itself: a node costs more to move than its
+// scalar.
+PyResult<YamlNode> leaf(ScalarNode&& scalar) { return PyResult<YamlNode>(std::in_place, std::move(scalar)); }
 
 // An attempt that fails clears its exception, so the next case can be tried.
 bool cleared_failure() {
@@ -21,7 +25,7 @@ bool cleared_failure() {
   return false;
 }
 
-std::optional<YamlNode> as_bool(PyObject* value) {
+std::optional<ScalarNode> as_bool(PyObject* value) {
   if (!PyBool_Check(value)) {
     PyResult<bool> numpy = is_numpy_bool(value);
     if (!numpy || !*numpy) {
@@ -37,7 +41,7 @@ std::optional<YamlNode> as_bool(PyObject* value) {
   return plain(*truth ? "true" : "false");
 }
 
-std::optional<YamlNode> as_int(PyObject* value) {
+std::optional<ScalarNode> as_int(PyObject* value) {
   const long long number = PyLong_AsLongLong(value);
   if (number == -1 && PyErr_Occurred()) return cleared_failure(), std::nullopt;
   char digits[24];
@@ -45,23 +49,23 @@ std::optional<YamlNode> as_int(PyObject* value) {
   return plain(std::string(digits, end));
 }
 
-PyResult<std::optional<YamlNode>> as_big_int(PyObject* value) {
-  if (!PyLong_Check(value)) return std::optional<YamlNode>{};
+PyResult<std::optional<ScalarNode>> as_big_int(PyObject* value) {
+  if (!PyLong_Check(value)) return std::optional<ScalarNode>{};
   PyResult<Ref> text = checked(PyObject_Str(value));
   if (!text) return std::unexpected(std::move(text.error()));
   Py_ssize_t size = 0;
   const char* utf8 = PyUnicode_AsUTF8AndSize(text->get(), &size);
   if (utf8 == nullptr) return python_error();
-  return std::optional<YamlNode>(plain(std::string(utf8, static_cast<std::size_t>(size))));
+  return std::optional<ScalarNode>(plain(std::string(utf8, static_cast<std::size_t>(size))));
 }
 
-std::optional<YamlNode> as_float(PyObject* value) {
+std::optional<ScalarNode> as_float(PyObject* value) {
   const double number = PyFloat_AsDouble(value);
   if (number == -1.0 && PyErr_Occurred()) return cleared_failure(), std::nullopt;
   return plain(encode::format_float(number));
 }
 
-std::optional<YamlNode> as_str(PyObject* value, bool prefer_double_quotes, ResolverMode mode, Place place) {
+std::optional<ScalarNode> as_str(PyObject* value, bool prefer_double_quotes, ResolverMode mode, Place place) {
   if (!PyUnicode_Check(value)) return std::nullopt;
   Py_ssize_t size = 0;
   const char* utf8 = PyUnicode_AsUTF8AndSize(value, &size);
@@ -71,7 +75,7 @@ std::optional<YamlNode> as_str(PyObject* value, bool prefer_double_quotes, Resol
   const ScalarStyle style = place == Place::Value && encode::fits_literal_block(text)
                                 ? ScalarStyle::Literal
                                 : assigned_string_style(text, prefer_double_quotes, mode);
-  return YamlNode(ScalarNode{std::move(text), style});
+  return ScalarNode{std::move(text), style};
 }
 
 PyResult<YamlNode> unconvertible(PyObject* value) {
@@ -134,19 +138,19 @@ PyResult<YamlNode> convert(PyObject* value, bool prefer_double_quotes, ResolverM
     // Keys are mostly str: the numeric readings below would each raise and
     // clear a TypeError for one.
     if (PyUnicode_CheckExact(value)) {
-      if (std::optional<YamlNode> node = as_str(value, prefer_double_quotes, mode, place)) return std::move(*node);
+      if (std::optional<ScalarNode> scalar = as_str(value, prefer_double_quotes, mode, place)) return leaf(std::move(*scalar));
     }
     // An exact int or float is no bool: asking its type for numpy's costs
     // more than the rest of its conversion.
     if (!PyLong_CheckExact(value) && !PyFloat_CheckExact(value)) {
-      if (std::optional<YamlNode> node = as_bool(value)) return std::move(*node);
+      if (std::optional<ScalarNode> scalar = as_bool(value)) return leaf(std::move(*scalar));
     }
-    if (std::optional<YamlNode> node = as_int(value)) return std::move(*node);
-    PyResult<std::optional<YamlNode>> big = as_big_int(value);
+    if (std::optional<ScalarNode> scalar = as_int(value)) return leaf(std::move(*scalar));
+    PyResult<std::optional<ScalarNode>> big = as_big_int(value);
     if (!big) return std::unexpected(std::move(big.error()));
-    if (*big) return std::move(**big);
-    if (std::optional<YamlNode> node = as_float(value)) return std::move(*node);
-    if (std::optional<YamlNode> node = as_str(value, prefer_double_quotes, mode, place)) return std::move(*node);
+    if (*big) return leaf(std::move(**big));
+    if (std::optional<ScalarNode> scalar = as_float(value)) return leaf(std::move(*scalar));
+    if (std::optional<ScalarNode> scalar = as_str(value, prefer_double_quotes, mode, place)) return leaf(std::move(*scalar));
     if (PyList_Check(value)) return list_to_node(value, prefer_double_quotes, mode, depth);
     if (PyDict_Check(value)) return dict_to_node(value, prefer_double_quotes, mode, depth);
     return unconvertible(value);

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "roundtrip/entry_table.hpp"
+
+namespace quendrile {
+namespace {
+
+// Random insertions and removals against a std::map, with hashes drawn from
+// a few values so that runs of places collide, wrap around the end of the
+// table and are shifted back by removals; the table grows past its first
+// size on the way.
+TEST(EntryTable, AgreesWithAMapUnderCollidingHashes) {
+  std::mt19937 random(11);
+  std::vector<std::unique_ptr<NodePair>> pairs;
+  for (int i = 0; i < 64; ++i) {
+    pairs.push_back(std::make_unique<NodePair>(YamlNode(ScalarNode{"k" + std::to_string(i)}), YamlNode()));
+  }
+  const auto text_of = [&](int i) { return std::string_view(pairs[i]->key.as_scalar()->text); };
+  const auto hash_of = [](int i) { return static_cast<std::uint32_t>(i % 5 == 0 ? 15 : i % 7); };
+  EntryTable table;
+  std::map<int, std::uint32_t> model;  // pair number to slot
+  for (int step = 0; step < 20000; ++step) {
+    const int i = static_cast<int>(random() % (step < 10000 ? 12 : pairs.size()));
+    if (model.contains(i) && random() % 2 == 0) {
+      table.erase(table.find(text_of(i), hash_of(i)));
+      model.erase(i);
+    } else {
+      const auto slot = static_cast<std::uint32_t>(step);
+      auto [place, added] = table.insert({pairs[i].get(), slot, hash_of(i)}, text_of(i));
+      ASSERT_EQ(added, !model.contains(i));
+      ASSERT_EQ(place->pair, pairs[i].get());
+      if (added) model[i] = slot;
+    }
+    ASSERT_EQ(table.size(), model.size());
+    for (int j = 0; j < static_cast<int>(pairs.size()); ++j) {
+      const EntryTable::Place* place = table.find(text_of(j), hash_of(j));
+      ASSERT_EQ(place != nullptr, model.contains(j)) << "step " << step << ", pair " << j;
+      if (place) ASSERT_EQ(place->slot, model[j]);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quendrile
