@@ -12,9 +12,9 @@
 namespace quendrile::ffi {
 namespace {
 
-// About 3 MB of nodes: a trim walks the free blocks of the heap, so batches
+// About 400 kB of nodes: a trim walks the free blocks of the heap, so batches
 // are large enough that trimming costs little beside converting them.
-constexpr std::size_t kBatchNodes = 32'768;
+constexpr std::size_t kBatchNodes = 4096;
 
 std::size_t child_count(const NodeKind& kind) {
   if (const auto* sequence = std::get_if<SequenceNode>(&kind)) return sequence->items.size();
