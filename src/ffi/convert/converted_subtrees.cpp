@@ -4,6 +4,7 @@
 #include <malloc.h>
 #endif
 
+#include <atomic>
 #include <utility>
 #include <variant>
 
@@ -14,7 +15,12 @@ namespace {
 
 // About 400 kB of nodes: a trim walks the free blocks of the heap, so batches
 // are large enough that trimming costs little beside converting them.
-constexpr std::size_t kBatchNodes = 4096;
+constexpr std::size_t kBatchNodes = 16384;
+
+// Conversions releasing their trees now. A trim locks every malloc arena in
+// turn and walks its free blocks: while other conversions run, it stalls
+// their allocations, so only a conversion running alone trims.
+std::atomic<int> releasing_conversions{0};
 
 std::size_t child_count(const NodeKind& kind) {
   if (const auto* sequence = std::get_if<SequenceNode>(&kind)) return sequence->items.size();
@@ -23,6 +29,13 @@ std::size_t child_count(const NodeKind& kind) {
 }
 
 }  // namespace
+
+ConvertedSubtrees::ConvertedSubtrees() { releasing_conversions.fetch_add(1, std::memory_order_relaxed); }
+
+ConvertedSubtrees::~ConvertedSubtrees() {
+  release();
+  releasing_conversions.fetch_sub(1, std::memory_order_relaxed);
+}
 
 void ConvertedSubtrees::take(const YamlNode& node) {
   // The owner of the tree gave it to the conversion to be consumed; only the
@@ -40,7 +53,7 @@ void ConvertedSubtrees::release() noexcept {
   without_gil([&] {
     std::vector<NodeKind>().swap(taken_);
 #if defined(__GLIBC__)
-    malloc_trim(0);
+    if (releasing_conversions.load(std::memory_order_relaxed) == 1) malloc_trim(0);
 #endif
   });
   taken_nodes_ = 0;

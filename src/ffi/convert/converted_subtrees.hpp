@@ -7,7 +7,7 @@
 // reuse the tree's freed blocks, and glibc keeps freed blocks in the middle
 // of its heap. A batch is therefore freed and the heap trimmed, so that its
 // pages go back to the system before the objects need new ones; both
-// without the interpreter lock.
+// without the interpreter lock. Only a conversion that runs alone trims.
 //
 // Only for a tree no later step reads again: no alias may lead back into a
 // converted node (the caller checks that the tree binds none).
@@ -21,10 +21,10 @@ namespace quendrile::ffi {
 
 class ConvertedSubtrees {
  public:
-  ConvertedSubtrees() = default;
+  ConvertedSubtrees();
   ConvertedSubtrees(const ConvertedSubtrees&) = delete;
   ConvertedSubtrees& operator=(const ConvertedSubtrees&) = delete;
-  ~ConvertedSubtrees() { release(); }
+  ~ConvertedSubtrees();
 
   // Takes the children of a converted collection node (its own slot and
   // properties stay, still readable); a batch is released once full.
