@@ -13,7 +13,7 @@
 namespace quendrile::ffi {
 namespace {
 
-// About 400 kB of nodes: a trim walks the free blocks of the heap, so batches
+// About 1.6 MB of nodes: a trim walks the free blocks of the heap, so batches
 // are large enough that trimming costs little beside converting them.
 constexpr std::size_t kBatchNodes = 16384;
 
