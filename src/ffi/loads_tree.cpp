@@ -106,6 +106,12 @@ PyResult<CheckedTrees> compose_checked(const PaddedText& text, const ReadingSwit
   return std::unexpected(scan_error_to_python(std::get<ScanError>(composed.error()), root_path));
 }
 
+// The trees own their texts: the loaded text goes before the conversion
+// needs memory for its objects.
+void drop_text(PaddedText&& text) noexcept {
+  without_gil([&] { std::string dropped = std::move(text).into_text(); });
+}
+
 }  // namespace
 
 std::optional<std::string_view> file_of_finding(const Span& span, LoadFilePaths files,
@@ -146,10 +152,11 @@ void release_without_gil(std::vector<YamlNode>& roots) noexcept {
 PyResult<Ref> loads_annotated(std::string text, const ReadingSwitches& switches, OptionFlags option,
                               const TagHooks& hooks, const std::optional<std::string>& root_path,
                               PyObject* schema) {
-  const PaddedText padded(std::move(text));
+  PaddedText padded(std::move(text));
   // The first document is the first one written, even when it holds nothing
   // (None, as on the plain road).
   PyResult<CheckedTrees> trees = compose_checked(padded, switches, root_path);
+  drop_text(std::move(padded));
   if (!trees) return std::unexpected(std::move(trees.error()));
   if (trees->roots.empty()) return Ref::borrow(Py_None);
   if (PyResult<void> passed = report_tree_problems(trees->findings, {}, root_path); !passed) {
@@ -160,8 +167,10 @@ PyResult<Ref> loads_annotated(std::string text, const ReadingSwitches& switches,
   }
   std::vector<std::string> file_names;
   if (root_path) file_names.push_back(*root_path);
+  ConvertedSubtrees release;
   PyResult<Ref> converted = node_tree_to_annotated(trees->roots.front(), std::move(file_names), switches.mode,
-                                                   hooks, trees->anchors, (option & OPT_ANNOTATE_NUMBERS) != 0);
+                                                   hooks, trees->anchors, (option & OPT_ANNOTATE_NUMBERS) != 0,
+                                                   trees->anchors.empty() ? &release : nullptr);
   trees->anchors = AnchorIndex();
   release_without_gil(trees->roots);
   return converted;
@@ -169,17 +178,20 @@ PyResult<Ref> loads_annotated(std::string text, const ReadingSwitches& switches,
 
 PyResult<Ref> loads_all_annotated(std::string text, const ReadingSwitches& switches, OptionFlags option,
                                   const TagHooks& hooks) {
-  const PaddedText padded(std::move(text));
+  PaddedText padded(std::move(text));
   PyResult<CheckedTrees> trees = compose_checked(padded, switches, std::nullopt);
+  drop_text(std::move(padded));
   if (!trees) return std::unexpected(std::move(trees.error()));
   if (PyResult<void> passed = report_tree_problems(trees->findings); !passed) {
     return std::unexpected(std::move(passed.error()));
   }
   PyResult<Ref> list = checked(PyList_New(0));
   if (!list) return list;
+  ConvertedSubtrees release;
   for (const YamlNode& root : trees->roots) {
     PyResult<Ref> document = node_tree_to_annotated(root, {}, switches.mode, hooks, trees->anchors,
-                                                    (option & OPT_ANNOTATE_NUMBERS) != 0);
+                                                    (option & OPT_ANNOTATE_NUMBERS) != 0,
+                                                    trees->anchors.empty() ? &release : nullptr);
     if (!document) return document;
     if (PyList_Append(list->get(), document->get()) < 0) return python_error();
   }

@@ -208,6 +208,30 @@ def test_merge_keys_agree_with_the_plain_road(text):
     assert quendrile.loads(text, option=A) == quendrile.loads(text)
 
 
+def large_document(entries):
+    # Nested collections, merges, collection keys and tags, repeated: the
+    # conversion frees converted subtrees in batches while it goes on.
+    lines = []
+    for i in range(entries):
+        lines += [f"e{i}:", f"  <<: {{m{i}: [1, {{x: {i}}}]}}", f"  ? [k{i}, {{n: {i}}}]", f"  : !!str {i}",
+                  f"  items: [a{i}, [b, c], {{d: e}}]", f"  last: 'q{i}'"]
+    return "\n".join(lines) + "\n"
+
+
+@pytest.mark.parametrize("entries", [1, 3000])
+def test_large_documents_agree_with_the_plain_road(entries):
+    text = large_document(entries)
+    stream = f"{text}---\n{text}...\n--- [{text.count(chr(10))}]\n"
+    annotated = quendrile.loads_all(stream, option=A)
+    assert annotated == quendrile.loads_all(stream)
+    assert quendrile.loads(text, option=A) == annotated[0]
+    last = annotated[0][f"e{entries - 1}"]
+    assert (last["last"].__line__, last["last"].__style__) == (6 * entries, "single")
+    assert last["last"].__offset__ == text.rindex("'q")
+    assert last["items"][1].__column__ == len(f"  items: [a{entries - 1}, ") + 1
+    assert annotated[1][f"e{entries - 1}"]["last"].__line__ == 12 * entries + 1
+
+
 def test_merged_keys_compare_by_python_equality():
     # Unlike the plain road, which tells 1 from 1.0 by type, the explicit key wins.
     assert quendrile.loads("m:\n  1: a\n  <<: {1.0: b, 2: c}\n", option=A) == {"m": {1: "a", 2: "c"}}

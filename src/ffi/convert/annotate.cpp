@@ -8,13 +8,14 @@
 namespace quendrile::ffi {
 
 PyResult<Ref> node_tree_to_annotated(const YamlNode& root, std::vector<std::string> file_names, ResolverMode mode,
-                                     const TagHooks& hooks, const AnchorIndex& anchors, bool annotate_numbers) {
+                                     const TagHooks& hooks, const AnchorIndex& anchors, bool annotate_numbers,
+                                     ConvertedSubtrees* release) {
   PyResult<Annotator> annotator = Annotator::create(std::move(file_names), annotate_numbers);
   if (!annotator) return std::unexpected(std::move(annotator.error()));
   CollectorPause pause(hooks);
   AliasObjectCache cache;
   const TagHandles handles = declared_tag_handles(root.directives());
-  const NodeConversion how{mode, mode == ResolverMode::Yaml11Strict, &hooks, &*annotator, &handles};
+  const NodeConversion how{mode, mode == ResolverMode::Yaml11Strict, &hooks, &*annotator, &handles, release};
   return NodeConverter(how, anchors, cache).value(root);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "directives/anchor_index.hpp"
+#include "ffi/convert/converted_subtrees.hpp"
 #include "ffi/binding/pending_exception.hpp"
 #include "ffi/tag_hooks.hpp"
 #include "resolver/resolve.hpp"
@@ -19,7 +20,10 @@
 namespace quendrile::ffi {
 
 // `file_names` name the files by file id (empty: no object names a file).
+// With `release`, the tree is consumed: each collection's children go to it
+// once converted, the root's too (only for a tree that binds no alias).
 PyResult<Ref> node_tree_to_annotated(const YamlNode& root, std::vector<std::string> file_names, ResolverMode mode,
-                                     const TagHooks& hooks, const AnchorIndex& anchors, bool annotate_numbers);
+                                     const TagHooks& hooks, const AnchorIndex& anchors, bool annotate_numbers,
+                                     ConvertedSubtrees* release = nullptr);
 
 }  // namespace quendrile::ffi

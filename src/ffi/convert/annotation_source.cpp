@@ -1,5 +1,6 @@
 #include "ffi/convert/annotation_source.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -144,10 +145,8 @@ PyResult<Ref> Annotator::make(PyObject* cls, PyTypeObject* base, Ref value, cons
 
 PyResult<Ref> Annotator::source_record(const YamlNode& node, ScalarStyle style) const {
   const Span& span = node.span;
-  PyResult<Ref> source_tag_object = optional_str(source_tag(node));
-  if (!source_tag_object) return source_tag_object;
-  PyResult<Ref> target_object = optional_str(node.source() ? &node.source()->target : nullptr);
-  if (!target_object) return target_object;
+  PyResult<Ref> texts = record_texts(node, style);
+  if (!texts) return texts;
   ScalarSourceFields fields;
   fields.line = span.line + 1;
   fields.column = span.column + 1;
@@ -155,11 +154,29 @@ PyResult<Ref> Annotator::source_record(const YamlNode& node, ScalarStyle style) 
   fields.end_column = node.end_column + 1;
   fields.offset = span.offset;
   fields.end_offset = node.end_offset;
-  fields.file = span.file_id < file_objects_.size() ? file_objects_[span.file_id].get() : Py_None;
-  fields.style = style_names_[static_cast<std::size_t>(style)].get();
-  fields.source_tag = source_tag_object->get();
-  fields.source_target = target_object->get();
+  fields.texts = texts->get();
   return new_scalar_source(fields);
+}
+
+PyResult<Ref> Annotator::record_texts(const YamlNode& node, ScalarStyle style) const {
+  const std::size_t file = std::min<std::size_t>(node.span.file_id, file_objects_.size());
+  PyObject* file_object = file < file_objects_.size() ? file_objects_[file].get() : Py_None;
+  PyObject* style_name = style_names_[static_cast<std::size_t>(style)].get();
+  const std::string* tag = source_tag(node);
+  if (tag == nullptr && !node.source()) {
+    Ref& shared = untagged_texts_[file * style_names_.size() + static_cast<std::size_t>(style)];
+    if (!shared) {
+      PyResult<Ref> made = checked(PyTuple_Pack(4, file_object, style_name, Py_None, Py_None));
+      if (!made) return made;
+      shared = std::move(*made);
+    }
+    return shared.clone();
+  }
+  PyResult<Ref> source_tag_object = optional_str(tag);
+  if (!source_tag_object) return source_tag_object;
+  PyResult<Ref> target_object = optional_str(node.source() ? &node.source()->target : nullptr);
+  if (!target_object) return target_object;
+  return checked(PyTuple_Pack(4, file_object, style_name, source_tag_object->get(), target_object->get()));
 }
 
 }  // namespace quendrile::ffi

@@ -42,6 +42,7 @@ class Annotator {
         file_objects_(std::move(file_objects)),
         style_names_(std::move(style_names)),
         source_name_(std::move(source_name)),
+        untagged_texts_((file_objects_.size() + 1) * style_names_.size()),
         numbers_(numbers) {}
 
   // An annotated scalar of the class `cls` (a subclass of `base`) made from
@@ -51,10 +52,15 @@ class Annotator {
   // The node's record in the order the classes keep it.
   PyResult<Ref> source_record(const YamlNode& node, ScalarStyle style) const;
 
+  // The record's (file, style, source_tag, source_target); one tuple for all
+  // untagged nodes of a file and style.
+  PyResult<Ref> record_texts(const YamlNode& node, ScalarStyle style) const;
+
   std::vector<std::string> file_names_;
   std::vector<Ref> file_objects_;  // the names as str
   std::vector<Ref> style_names_;   // "plain", "single", ... by ScalarStyle
   Ref source_name_;                // "_source", the attribute holding the record
+  mutable std::vector<Ref> untagged_texts_;  // by file id (past the files: none), then style
   bool numbers_;
 };
 

@@ -107,6 +107,7 @@ PyResult<Ref> NodeConverter::sequence(const YamlNode& node, const SequenceNode& 
     if (!object) return object;
     if (PyList_Append(list->get(), object->get()) < 0) return python_error();
   }
+  if (how_.release != nullptr) how_.release->take(node);
   return list;
 }
 
@@ -133,6 +134,7 @@ PyResult<Ref> NodeConverter::mapping(const YamlNode& node, const MappingNode& ma
     if (PyDict_SetItem(dict->get(), key->get(), object->get()) < 0) return python_error();
     if (slot_open && is_explicit_merge_slot_key(pair.key)) slot_open = false;
   }
+  if (how_.release != nullptr) how_.release->take(node);
   return dict;
 }
 

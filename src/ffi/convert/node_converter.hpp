@@ -13,6 +13,7 @@
 #include "ffi/binding/pending_exception.hpp"
 #include "ffi/convert/alias_cache.hpp"
 #include "ffi/convert/annotation_source.hpp"
+#include "ffi/convert/converted_subtrees.hpp"
 #include "ffi/tag_hooks.hpp"
 #include "resolver/resolve.hpp"
 #include "roundtrip/ast.hpp"
@@ -32,6 +33,9 @@ struct NodeConversion {
   // road reads them ("!!int" means another tag where "!!" is redefined);
   // nullptr or empty: tags as written.
   const TagHandles* handles = nullptr;
+  // Where a collection's children go once its object is complete; nullptr:
+  // the tree is left as it is.
+  ConvertedSubtrees* release = nullptr;
 };
 
 // The hook-free reading of an untagged scalar, as NodeConverter gives it.

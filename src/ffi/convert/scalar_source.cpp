@@ -19,7 +19,7 @@ ScalarSourceObject& source_of(PyObject* self) { return *reinterpret_cast<ScalarS
 
 PyObject* number(std::uint32_t value) { return PyLong_FromLongLong(static_cast<long long>(value)); }
 
-PyObject* reference(PyObject* object) { return Py_NewRef(object); }
+PyObject* text(const ScalarSourceFields& f, Py_ssize_t index) { return Py_NewRef(PyTuple_GET_ITEM(f.texts, index)); }
 
 Py_ssize_t source_length(PyObject*) { return kFieldCount; }
 
@@ -28,12 +28,12 @@ PyObject* source_item(PyObject* self, Py_ssize_t index) {
   switch (index) {
     case 0: return number(f.line);
     case 1: return number(f.column);
-    case 2: return reference(f.file);
+    case 2: return text(f, 0);
     case 3: return number(f.end_line);
     case 4: return number(f.end_column);
-    case 5: return reference(f.style);
-    case 6: return reference(f.source_tag);
-    case 7: return reference(f.source_target);
+    case 5: return text(f, 1);
+    case 6: return text(f, 2);
+    case 7: return text(f, 3);
     case 8: return number(f.offset);
     case 9: return number(f.end_offset);
     default:
@@ -50,11 +50,7 @@ PyObject* source_repr(PyObject* self) {
 
 void source_dealloc(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
-  ScalarSourceFields& f = source_of(self).fields;
-  Py_XDECREF(f.file);
-  Py_XDECREF(f.style);
-  Py_XDECREF(f.source_tag);
-  Py_XDECREF(f.source_target);
+  Py_XDECREF(source_of(self).fields.texts);
   type->tp_free(self);
   Py_DECREF(type);
 }
@@ -67,12 +63,14 @@ std::array<PyType_Slot, 5> source_slots = {{
     {0, nullptr},
 }};
 
-// Holds only strs and None, so it takes no part in garbage collection; no
+// Holds only a tuple of strs and None, so it takes no part in garbage collection; no
 // constructor: only annotated loads make records.
 PyType_Spec source_spec = {"quendrile.ScalarSource", sizeof(ScalarSourceObject), 0,
                            Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE | Py_TPFLAGS_DISALLOW_INSTANTIATION,
                            source_slots.data()};
 TypeCell source_type(source_spec);
+
+static_assert(sizeof(ScalarSourceObject) == 48, "a record is made per annotated scalar");
 
 }  // namespace
 
@@ -81,9 +79,8 @@ PyResult<Ref> new_scalar_source(const ScalarSourceFields& fields) {
   if (!type) return std::unexpected(std::move(type.error()));
   PyObject* made = (*type)->tp_alloc(*type, 0);
   if (made == nullptr) return python_error();
-  ScalarSourceFields& f = source_of(made).fields;
-  f = fields;
-  for (PyObject** field : {&f.file, &f.style, &f.source_tag, &f.source_target}) Py_INCREF(*field);
+  source_of(made).fields = fields;
+  Py_INCREF(fields.texts);
   return Ref::steal(made);
 }
 

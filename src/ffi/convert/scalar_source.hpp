@@ -5,7 +5,9 @@
 // end_line, end_column, style, source_tag, source_target, offset,
 // end_offset) that stores its numbers as plain integers and makes their ints
 // only when a field is read. An annotated load makes one per string; a tuple
-// of ten ints and strs costs twice the memory and most of the time.
+// of ten ints and strs costs twice the memory and most of the time. The four
+// fields that are str or None sit in one tuple, shared by every record with
+// the same ones: a record is 48 bytes.
 
 #include <cstdint>
 
@@ -21,11 +23,9 @@ struct ScalarSourceFields {
   std::uint32_t end_column = 0;
   std::uint32_t offset = 0;  // 0-based bytes
   std::uint32_t end_offset = 0;
-  // Borrowed here; the record holds its own references. str or None each.
-  PyObject* file = nullptr;
-  PyObject* style = nullptr;
-  PyObject* source_tag = nullptr;
-  PyObject* source_target = nullptr;
+  // (file, style, source_tag, source_target), each str or None. Borrowed
+  // here; the record holds its own reference.
+  PyObject* texts = nullptr;
 };
 
 PyResult<Ref> new_scalar_source(const ScalarSourceFields& fields);

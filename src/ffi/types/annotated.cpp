@@ -1,6 +1,7 @@
 #include "ffi/types/annotated.hpp"
 
 #include <array>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <utility>
@@ -15,9 +16,48 @@
 namespace quendrile::ffi {
 namespace {
 
+// The record as an instance keeps it: the texts, which nodes of a text
+// loaded from a string lack, behind one pointer that is null while all three
+// are absent. An annotated load makes one instance per collection.
+struct RecordTexts {
+  std::optional<std::string> file;
+  std::optional<std::string> source_tag;
+  std::optional<std::string> source_target;
+};
+
+const RecordTexts kNoTexts;
+
+struct StoredRecord {
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+  std::uint32_t end_line = 0;
+  std::uint32_t end_column = 0;
+  std::uint32_t offset = 0;
+  std::uint32_t end_offset = 0;
+  std::unique_ptr<const RecordTexts> texts;
+
+  const RecordTexts& text_fields() const { return texts ? *texts : kNoTexts; }
+};
+
+StoredRecord stored(AnnotationMetadata m) {
+  StoredRecord record{m.line, m.column, m.end_line, m.end_column, m.offset, m.end_offset, nullptr};
+  if (m.file || m.source_tag || m.source_target) {
+    record.texts = std::make_unique<const RecordTexts>(
+        RecordTexts{std::move(m.file), std::move(m.source_tag), std::move(m.source_target)});
+  }
+  return record;
+}
+
+AnnotationMetadata metadata_of(const StoredRecord& record) {
+  const RecordTexts& texts = record.text_fields();
+  return AnnotationMetadata{record.line,       record.column, texts.file,        record.end_line,
+                            record.end_column, record.offset, record.end_offset, texts.source_tag,
+                            texts.source_target};
+}
+
 // What follows the base object in both classes' fixed layout.
 struct AnnotatedFields {
-  AnnotationMetadata metadata;
+  StoredRecord record;
   BorrowFlag flag;
 };
 
@@ -47,7 +87,7 @@ PyResult<Ref> create_empty(PyTypeObject* type, PyTypeObject* base, AnnotationMet
   if (!no_arguments) return no_arguments;
   PyResult<Ref> object = checked(base->tp_new(type, no_arguments->get(), nullptr));
   if (!object) return object;
-  new (&fields_of(object->get())) AnnotatedFields{std::move(metadata), {}};
+  new (&fields_of(object->get())) AnnotatedFields{stored(std::move(metadata)), {}};
   return object;
 }
 
@@ -75,26 +115,29 @@ PyObject* read_record(PyObject* self, F&& read) {
     AnnotatedFields& fields = fields_of(self);
     PyResult<SharedBorrow> borrow = fields.flag.try_share();
     if (!borrow) return std::unexpected(std::move(borrow.error()));
-    return read(fields.metadata);
+    return read(fields.record);
   });
 }
 
-template <std::uint32_t AnnotationMetadata::*Field>
+template <std::uint32_t StoredRecord::*Field>
 PyObject* get_number(PyObject* self, void*) {
-  return read_record(self, [](const AnnotationMetadata& m) { return checked(PyLong_FromUnsignedLong(m.*Field)); });
+  return read_record(self, [](const StoredRecord& r) { return checked(PyLong_FromUnsignedLong(r.*Field)); });
 }
 
-template <std::optional<std::string> AnnotationMetadata::*Field>
+template <std::optional<std::string> RecordTexts::*Field>
 PyObject* get_text(PyObject* self, void*) {
-  return read_record(self, [](const AnnotationMetadata& m) -> PyResult<Ref> {
-    if (!(m.*Field)) return Ref::borrow(Py_None);
-    return make_str(*(m.*Field));
+  return read_record(self, [](const StoredRecord& r) -> PyResult<Ref> {
+    const std::optional<std::string>& text = r.text_fields().*Field;
+    if (!text) return Ref::borrow(Py_None);
+    return make_str(*text);
   });
 }
 
 template <bool (*Test)(const std::optional<std::string>&)>
 PyObject* get_flag(PyObject* self, void*) {
-  return read_record(self, [](const AnnotationMetadata& m) { return Ref::borrow(Test(m.source_tag) ? Py_True : Py_False); });
+  return read_record(self, [](const StoredRecord& r) {
+    return Ref::borrow(Test(r.text_fields().source_tag) ? Py_True : Py_False);
+  });
 }
 
 bool is_secret_tag(const std::optional<std::string>& tag) { return tag == "!secret"; }
@@ -102,26 +145,26 @@ bool is_env_var_tag(const std::optional<std::string>& tag) { return tag == "!env
 bool is_include_source(const std::optional<std::string>& tag) { return is_include_tag(tag); }
 
 PyGetSetDef annotated_getset[] = {
-    {"__line__", get_number<&AnnotationMetadata::line>, nullptr,
+    {"__line__", get_number<&StoredRecord::line>, nullptr,
      "1-based line of the node's first character.", nullptr},
-    {"__column__", get_number<&AnnotationMetadata::column>, nullptr,
+    {"__column__", get_number<&StoredRecord::column>, nullptr,
      "1-based column of the node's first character, counted in characters.", nullptr},
-    {"__file__", get_text<&AnnotationMetadata::file>, nullptr, "The node's file, or None.", nullptr},
-    {"__end_line__", get_number<&AnnotationMetadata::end_line>, nullptr,
+    {"__file__", get_text<&RecordTexts::file>, nullptr, "The node's file, or None.", nullptr},
+    {"__end_line__", get_number<&StoredRecord::end_line>, nullptr,
      "1-based line of the end position, which lies just past the block's last character.", nullptr},
-    {"__end_column__", get_number<&AnnotationMetadata::end_column>, nullptr,
+    {"__end_column__", get_number<&StoredRecord::end_column>, nullptr,
      "1-based column of the end position.", nullptr},
-    {"__offset__", get_number<&AnnotationMetadata::offset>, nullptr,
+    {"__offset__", get_number<&StoredRecord::offset>, nullptr,
      "0-based byte offset of the node's first character. With __end_offset__ it gives the exact "
      "source byte range, so the bytes can be sliced from the source.",
      nullptr},
-    {"__end_offset__", get_number<&AnnotationMetadata::end_offset>, nullptr,
+    {"__end_offset__", get_number<&StoredRecord::end_offset>, nullptr,
      "0-based byte offset just past the node's last character. With __offset__ it gives the exact "
      "source byte range, so the bytes can be sliced from the source.",
      nullptr},
-    {"__source_tag__", get_text<&AnnotationMetadata::source_tag>, nullptr,
+    {"__source_tag__", get_text<&RecordTexts::source_tag>, nullptr,
      "The directive or custom tag that produced the node, or None.", nullptr},
-    {"__source_target__", get_text<&AnnotationMetadata::source_target>, nullptr,
+    {"__source_target__", get_text<&RecordTexts::source_target>, nullptr,
      "The directive's argument, or None.", nullptr},
     {"is_secret", get_flag<is_secret_tag>, nullptr,
      "Whether this node's value was produced by a `!secret` directive.", nullptr},
@@ -142,7 +185,7 @@ PyObject* annotated_reduce(PyObject* self, PyObject* /*unused*/) {
       AnnotatedFields& fields = fields_of(self);
       PyResult<SharedBorrow> borrow = fields.flag.try_share();
       if (!borrow) return std::unexpected(std::move(borrow.error()));
-      copy = fields.metadata;
+      copy = metadata_of(fields.record);
     }
     const bool is_dict = PyDict_Check(self);
     // The items method is looked up on the instance, so a subclass's
@@ -179,7 +222,7 @@ PyObject* annotated_setstate(PyObject* self, PyObject* const* args, Py_ssize_t n
     if (!borrow) return std::unexpected(std::move(borrow.error()));
     PyResult<AnnotationMetadata> metadata = noting_argument(read_annotation_state(slots[0]), "state");
     if (!metadata) return std::unexpected(std::move(metadata.error()));
-    fields.metadata = std::move(*metadata);
+    fields.record = stored(std::move(*metadata));
     return Ref::borrow(Py_None);
   });
 }
