@@ -60,19 +60,39 @@ using NodeKind = std::variant<ScalarNode, SequenceNode, MappingNode, AliasNode, 
 enum class NodeType : std::uint8_t { Scalar, Sequence, Mapping, Alias, Null };
 
 struct HeadComment {
-  std::string text;
+  CompactText text;
   // The line lies below the key or dash line that introduces the node, after
   // an inline comment on that line.
   bool below_introducer = false;
 };
 
+// Whole comment lines above or below a node: rarer than an inline comment,
+// so held apart to keep the common block small.
+struct CommentLines {
+  std::vector<HeadComment> head;  // comment lines above the node
+  std::vector<std::string> foot;  // after the last content of a block collection
+};
+
 // The comment texts of a node, allocated only for nodes that have any: most
-// nodes carry layout numbers but no text.
+// nodes carry layout numbers but no text, and most commented ones only an
+// inline comment.
 struct CommentTexts {
-  std::vector<HeadComment> head;      // comment lines above the node
   std::optional<CompactText> inline_comment;  // the comment sharing the node's line
   std::optional<CompactText> raw;     // source text of a literal or folded scalar
-  std::vector<std::string> foot;      // after the last content of a block collection
+
+  CommentTexts() = default;
+  CommentTexts(const CommentTexts& other);
+  CommentTexts& operator=(const CommentTexts&) = delete;
+
+  const std::vector<HeadComment>& head() const;
+  const std::vector<std::string>& foot() const;
+  // The lines for writing, allocated on first use.
+  std::vector<HeadComment>& edit_head() { return edit_lines().head; }
+  std::vector<std::string>& edit_foot() { return edit_lines().foot; }
+
+ private:
+  CommentLines& edit_lines();
+  std::unique_ptr<CommentLines> lines_;
 };
 
 // Comments and layout details of one node. Comment texts are what follows
@@ -218,7 +238,7 @@ struct NodePair {
 // A round-trip tree holds about one node per 13 bytes of text: these sizes
 // decide its memory, so a field added carelessly shows here first.
 static_assert(sizeof(ScalarNode) <= 16 && sizeof(MappingNode) <= 16 && sizeof(NodeKind) <= 24);
-static_assert(sizeof(CommentTexts) <= 80);
+static_assert(sizeof(CommentTexts) <= 40);
 static_assert(sizeof(YamlNode) <= 96);
 
 // Most nodes are leaves; only a collection walks its subtree.

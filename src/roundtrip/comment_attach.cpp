@@ -94,7 +94,7 @@ void CommentAttacher::take_comments_above(YamlNode& node, const Introducer& intr
       comments.inline_before_value = true;
       comments.inline_spaces = comment.span.column - *after_introducer;
     } else {
-      comments.edit_texts().head.push_back(HeadComment{comment.text, comments.inline_before_value});
+      comments.edit_texts().edit_head().push_back(HeadComment{comment.text, comments.inline_before_value});
     }
     ++next_;
     consume_line(comment.span.line);
@@ -169,7 +169,8 @@ void CommentAttacher::take_trailing_comment(YamlNode& node, LineColumn end) {
   Comments& comments = node.comments;
   CommentTexts& texts = comments.edit_texts();
   if (texts.inline_comment) {
-    texts.head.insert(texts.head.begin(), HeadComment{texts.inline_comment->str(), false});
+    std::vector<HeadComment>& head = texts.edit_head();
+    head.insert(head.begin(), HeadComment{*texts.inline_comment, false});
     comments.inline_before_value = false;
     comments.inline_spaces = 0;
   }
@@ -224,8 +225,10 @@ void CommentAttacher::adopt(YamlNode& mapping, YamlNode& key, LineColumn key_end
   to.inline_before_value = std::exchange(from.inline_before_value, false);
   if (from.texts) {
     CommentTexts& texts = to.edit_texts();
-    texts.head = std::move(from.texts->head);
-    from.texts->head.clear();
+    if (!from.texts->head().empty()) {
+      texts.edit_head() = std::move(from.texts->edit_head());
+      from.texts->edit_head().clear();
+    }
     texts.inline_comment = std::exchange(from.texts->inline_comment, std::nullopt);
   }
   open_collections_.emplace_back(key_end);
@@ -257,7 +260,7 @@ void CommentAttacher::attach_rest_as_foot(YamlNode& last_root) {
       if (!(seq && !seq->items.empty()) && !(map && !map->pairs.empty())) break;
       owner = last;
     }
-    owner->comments.edit_texts().foot.push_back(comment.text);
+    owner->comments.edit_texts().edit_foot().push_back(comment.text);
   }
 }
 

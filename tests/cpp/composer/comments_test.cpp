@@ -84,7 +84,7 @@ TEST(CommentPlacement, NoDocumentNoAttachment) {
 // Every comment text held by the tree, in any field.
 void collect_texts(const YamlNode& node, std::vector<std::string>& out) {
   const Comments& c = node.comments;
-  for (const HeadComment& head : c.head()) out.push_back(head.text);
+  for (const HeadComment& head : c.head()) out.push_back(head.text.str());
   if (c.inline_comment()) out.push_back(c.inline_comment()->str());
   for (const std::string& foot : c.foot()) out.push_back(foot);
   if (const auto* seq = node.as_sequence()) {

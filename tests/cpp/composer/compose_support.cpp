@@ -70,7 +70,7 @@ std::string comment_fields(const YamlNode& node) {
   };
   if (c.blank_before) field("blank=" + std::to_string(c.blank_before));
   if (!c.head().empty()) {
-    field("head=" + list(c.head(), [](const HeadComment& h) { return h.text + (h.below_introducer ? "*" : ""); }));
+    field("head=" + list(c.head(), [](const HeadComment& h) { return h.text.str() + (h.below_introducer ? "*" : ""); }));
   }
   if (c.inline_comment()) field("inline=" + c.inline_comment()->str());
   if (c.inline_spaces) field("spaces=" + std::to_string(c.inline_spaces));

@@ -74,8 +74,8 @@ TEST(CloneYamlNode, KeepsEveryField) {
   root.explicit_start = true;
   root.edit_properties().directives = {"YAML 1.2"};
   root.leading_bom = true;
-  root.comments.edit_texts().head.push_back({"top", false});
-  root.comments.edit_texts().foot = {"end"};
+  root.comments.edit_texts().edit_head().push_back({"top", false});
+  root.comments.edit_texts().edit_foot() = {"end"};
   root.comments.blank_before = 3;
 
   const YamlNode copy = clone_yaml_node(root);
