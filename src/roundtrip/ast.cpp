@@ -102,6 +102,10 @@ CommentTexts::CommentTexts(const CommentTexts& other) : inline_comment(other.inl
 const std::vector<HeadComment>& CommentTexts::head() const { return (lines_ ? *lines_ : no_lines()).head; }
 const std::vector<std::string>& CommentTexts::foot() const { return (lines_ ? *lines_ : no_lines()).foot; }
 
+std::uint32_t CommentTexts::wide_number(LayoutNumber which) const {
+  return (lines_ ? *lines_ : no_lines()).wide_numbers[std::to_underlying(which)];
+}
+
 CommentLines& CommentTexts::edit_lines() {
   if (!lines_) lines_ = std::make_unique<CommentLines>();
   return *lines_;
@@ -119,16 +123,26 @@ CommentTexts& Comments::edit_texts() {
   return *texts;
 }
 
+void Comments::set_number(LayoutNumber which, std::uint32_t n) {
+  std::uint16_t& field = numbers_[std::to_underlying(which)];
+  if (n < kWideLayoutNumber) {
+    field = static_cast<std::uint16_t>(n);
+    return;
+  }
+  edit_texts().set_wide_number(which, n);
+  field = kWideLayoutNumber;
+}
+
 Comments clone_comments(const Comments& comments) {
   Comments copy;
-  copy.blank_before = comments.blank_before;
-  copy.inline_spaces = comments.inline_spaces;
-  copy.value_pad = comments.value_pad;
+  if (comments.texts) copy.texts = std::make_unique<CommentTexts>(*comments.texts);
+  copy.set_blank_before(comments.blank_before());
+  copy.set_inline_spaces(comments.inline_spaces());
+  copy.set_value_pad(comments.value_pad());
   copy.inline_before_value = comments.inline_before_value;
   copy.compact = comments.compact;
   copy.modified = comments.modified;
   copy.entries_removed = comments.entries_removed;
-  if (comments.texts) copy.texts = std::make_unique<CommentTexts>(*comments.texts);
   return copy;
 }
 

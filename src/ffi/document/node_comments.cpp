@@ -76,7 +76,7 @@ int node_set_comment(PyObject* self, PyObject* value, void*) {
     if (!edit) return std::unexpected(std::move(edit.error()));
     Comments& comments = edit->node->comments;
     if (*valid || comments.has_texts()) comments.edit_texts().inline_comment = std::move(*valid);
-    comments.inline_spaces = 0;
+    comments.set_inline_spaces(0);
     comments.modified = true;
     return {};
   });

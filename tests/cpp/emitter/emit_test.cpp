@@ -168,7 +168,7 @@ const LoadedCase kLoadedCases[] = {
      },
      "-\n  # head\n  a: 1\n  b: 2\n"},
     {"compact_mapping_with_blank_before_first_key", "- a: 1\n",
-     [](YamlNode& root) { root.as_sequence()->items[0].as_mapping()->pairs[0].key.comments.blank_before = 1; },
+     [](YamlNode& root) { root.as_sequence()->items[0].as_mapping()->pairs[0].key.comments.set_blank_before(1); },
      "-\n\n  a: 1\n"},
     {"compact_sequence_kept", "- - a\n  - b\n", &mark_modified, "- - a\n  - b\n"},
     {"compact_sequence_with_head_on_first_item", "- - a\n  - b\n",
