@@ -123,14 +123,9 @@ CommentTexts& Comments::edit_texts() {
   return *texts;
 }
 
-void Comments::set_number(LayoutNumber which, std::uint32_t n) {
-  std::uint16_t& field = numbers_[std::to_underlying(which)];
-  if (n < kWideLayoutNumber) {
-    field = static_cast<std::uint16_t>(n);
-    return;
-  }
+void Comments::set_wide_number(LayoutNumber which, std::uint32_t n) {
   edit_texts().set_wide_number(which, n);
-  field = kWideLayoutNumber;
+  numbers_[std::to_underlying(which)] = kWideLayoutNumber;
 }
 
 Comments clone_comments(const Comments& comments) {

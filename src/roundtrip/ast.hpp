@@ -146,7 +146,14 @@ struct Comments {
     const std::uint16_t n = numbers_[std::to_underlying(which)];
     return n != kWideLayoutNumber ? n : texts->wide_number(which);
   }
-  void set_number(LayoutNumber which, std::uint32_t n);
+  void set_number(LayoutNumber which, std::uint32_t n) {
+    if (n < kWideLayoutNumber) {
+      numbers_[std::to_underlying(which)] = static_cast<std::uint16_t>(n);
+    } else {
+      set_wide_number(which, n);
+    }
+  }
+  void set_wide_number(LayoutNumber which, std::uint32_t n);
 };
 
 Comments clone_comments(const Comments& comments);
