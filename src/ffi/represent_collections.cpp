@@ -162,8 +162,8 @@ PyResult<void> represent_mapping(RepresentState& state, ObjectPairs pairs, std::
       return done;
     // A comment given for a value is written above its key.
     if (!pair.value.comments.head().empty()) {
-      std::vector<HeadComment>& value_head = pair.value.comments.edit_texts().head;
-      std::vector<HeadComment>& key_head = pair.key.comments.edit_texts().head;
+      std::vector<HeadComment>& value_head = pair.value.comments.edit_texts().edit_head();
+      std::vector<HeadComment>& key_head = pair.key.comments.edit_texts().edit_head();
       std::move(value_head.begin(), value_head.end(), std::back_inserter(key_head));
       value_head.clear();
     }
@@ -191,11 +191,11 @@ PyResult<void> attach_descriptor_comments(YamlNode& node, const std::optional<st
   if (!comment_before && !comment && !comment_after) return {};
   CommentTexts& texts = node.comments.edit_texts();
   if (comment_before) {
-    texts.head.clear();
-    for (std::string& line : comment_block_lines(*comment_before)) texts.head.push_back(HeadComment{std::move(line)});
+    texts.edit_head().clear();
+    for (std::string& line : comment_block_lines(*comment_before)) texts.edit_head().push_back(HeadComment{line});
   }
   if (comment) texts.inline_comment = *comment;
-  if (comment_after) texts.foot = comment_block_lines(*comment_after);
+  if (comment_after) texts.edit_foot() = comment_block_lines(*comment_after);
   return {};
 }
 

@@ -12,6 +12,11 @@ const CommentTexts& no_texts() {
   return empty;
 }
 
+const CommentLines& no_lines() {
+  static const CommentLines empty;
+  return empty;
+}
+
 bool has_children(const YamlNode& node) noexcept {
   if (const auto* seq = node.as_sequence()) return !seq->items.empty();
   if (const auto* map = node.as_mapping()) return !map->pairs.empty();
@@ -90,28 +95,49 @@ YamlNode copy_shell(const YamlNode& src) {
 
 }  // namespace
 
-const std::vector<HeadComment>& Comments::head() const { return (texts ? *texts : no_texts()).head; }
+CommentTexts::CommentTexts(const CommentTexts& other) : inline_comment(other.inline_comment), raw(other.raw) {
+  if (other.lines_) lines_ = std::make_unique<CommentLines>(*other.lines_);
+}
+
+const std::vector<HeadComment>& CommentTexts::head() const { return (lines_ ? *lines_ : no_lines()).head; }
+const std::vector<std::string>& CommentTexts::foot() const { return (lines_ ? *lines_ : no_lines()).foot; }
+
+std::uint32_t CommentTexts::wide_number(LayoutNumber which) const {
+  return (lines_ ? *lines_ : no_lines()).wide_numbers[std::to_underlying(which)];
+}
+
+CommentLines& CommentTexts::edit_lines() {
+  if (!lines_) lines_ = std::make_unique<CommentLines>();
+  return *lines_;
+}
+
+const std::vector<HeadComment>& Comments::head() const { return (texts ? *texts : no_texts()).head(); }
 const std::optional<CompactText>& Comments::inline_comment() const {
   return (texts ? *texts : no_texts()).inline_comment;
 }
 const std::optional<CompactText>& Comments::raw() const { return (texts ? *texts : no_texts()).raw; }
-const std::vector<std::string>& Comments::foot() const { return (texts ? *texts : no_texts()).foot; }
+const std::vector<std::string>& Comments::foot() const { return (texts ? *texts : no_texts()).foot(); }
 
 CommentTexts& Comments::edit_texts() {
   if (!texts) texts = std::make_unique<CommentTexts>();
   return *texts;
 }
 
+void Comments::set_wide_number(LayoutNumber which, std::uint32_t n) {
+  edit_texts().set_wide_number(which, n);
+  numbers_[std::to_underlying(which)] = kWideLayoutNumber;
+}
+
 Comments clone_comments(const Comments& comments) {
   Comments copy;
-  copy.blank_before = comments.blank_before;
-  copy.inline_spaces = comments.inline_spaces;
-  copy.value_pad = comments.value_pad;
+  if (comments.texts) copy.texts = std::make_unique<CommentTexts>(*comments.texts);
+  copy.set_blank_before(comments.blank_before());
+  copy.set_inline_spaces(comments.inline_spaces());
+  copy.set_value_pad(comments.value_pad());
   copy.inline_before_value = comments.inline_before_value;
   copy.compact = comments.compact;
   copy.modified = comments.modified;
   copy.entries_removed = comments.entries_removed;
-  if (comments.texts) copy.texts = std::make_unique<CommentTexts>(*comments.texts);
   return copy;
 }
 

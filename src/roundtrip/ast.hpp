@@ -60,36 +60,75 @@ using NodeKind = std::variant<ScalarNode, SequenceNode, MappingNode, AliasNode, 
 enum class NodeType : std::uint8_t { Scalar, Sequence, Mapping, Alias, Null };
 
 struct HeadComment {
-  std::string text;
+  CompactText text;
   // The line lies below the key or dash line that introduces the node, after
   // an inline comment on that line.
   bool below_introducer = false;
 };
 
+// The layout numbers of a node. Most are small: each is held in 16 bits, and
+// one of kWideLayoutNumber or more lives in the node's comment lines block.
+enum class LayoutNumber : std::uint8_t { BlankBefore, InlineSpaces, ValuePad };
+inline constexpr std::uint16_t kWideLayoutNumber = UINT16_MAX;
+
+// Whole comment lines above or below a node: rarer than an inline comment,
+// so held apart to keep the common block small.
+struct CommentLines {
+  std::vector<HeadComment> head;  // comment lines above the node
+  std::vector<std::string> foot;  // after the last content of a block collection
+  std::uint32_t wide_numbers[3] = {};  // by LayoutNumber, read where the node's field is wide
+};
+
 // The comment texts of a node, allocated only for nodes that have any: most
-// nodes carry layout numbers but no text.
+// nodes carry layout numbers but no text, and most commented ones only an
+// inline comment.
 struct CommentTexts {
-  std::vector<HeadComment> head;      // comment lines above the node
   std::optional<CompactText> inline_comment;  // the comment sharing the node's line
   std::optional<CompactText> raw;     // source text of a literal or folded scalar
-  std::vector<std::string> foot;      // after the last content of a block collection
+
+  CommentTexts() = default;
+  CommentTexts(const CommentTexts& other);
+  CommentTexts& operator=(const CommentTexts&) = delete;
+
+  const std::vector<HeadComment>& head() const;
+  const std::vector<std::string>& foot() const;
+  // The lines for writing, allocated on first use.
+  std::vector<HeadComment>& edit_head() { return edit_lines().head; }
+  std::vector<std::string>& edit_foot() { return edit_lines().foot; }
+  std::uint32_t wide_number(LayoutNumber which) const;
+  void set_wide_number(LayoutNumber which, std::uint32_t n) { edit_lines().wide_numbers[std::to_underlying(which)] = n; }
+
+ private:
+  CommentLines& edit_lines();
+  std::unique_ptr<CommentLines> lines_;
 };
 
 // Comments and layout details of one node. Comment texts are what follows
 // "#", one space dropped, trailing white space removed.
 struct Comments {
   std::unique_ptr<CommentTexts> texts;  // first: beside the node's other owning fields
-  std::uint32_t blank_before = 0;  // blank lines above the node or its first head comment
-  std::uint32_t inline_spaces = 0;  // columns between the node's end (or ":"/"-") and "#"
+
+  // Blank lines above the node or its first head comment.
+  std::uint32_t blank_before() const { return number(LayoutNumber::BlankBefore); }
+  void set_blank_before(std::uint32_t n) { set_number(LayoutNumber::BlankBefore, n); }
+  // Columns between the node's end (or ":"/"-") and "#".
+  std::uint32_t inline_spaces() const { return number(LayoutNumber::InlineSpaces); }
+  void set_inline_spaces(std::uint32_t n) { set_number(LayoutNumber::InlineSpaces, n); }
   // Spacing of an item or value on its dash or key line: column after the
   // indicator minus one, so "- a" and "k: v" give 1.
-  std::uint32_t value_pad = 0;
-  bool inline_before_value = false;  // the inline comment is on the key/dash line, the value below
-  bool compact = false;   // a block sequence starting on the line of the dash that introduces it
-  bool modified = false;  // changed after loading: the node's file must be written again
+  std::uint32_t value_pad() const { return number(LayoutNumber::ValuePad); }
+  void set_value_pad(std::uint32_t n) { set_number(LayoutNumber::ValuePad, n); }
+
+ private:
+  std::uint16_t numbers_[3] = {};  // by LayoutNumber
+
+ public:
+  bool inline_before_value : 1 = false;  // the inline comment is on the key/dash line, the value below
+  bool compact : 1 = false;   // a block sequence starting on the line of the dash that introduces it
+  bool modified : 1 = false;  // changed after loading: the node's file must be written again
   // Entries of this collection were removed after loading; the collection's
   // own text (properties, comments) is as loaded unless `modified` says so.
-  bool entries_removed = false;
+  bool entries_removed : 1 = false;
 
   // Either change flag: the node's file must be written again.
   bool marked() const { return modified || entries_removed; }
@@ -101,6 +140,20 @@ struct Comments {
   bool has_texts() const { return texts != nullptr; }
   // The texts for writing, allocated on first use.
   CommentTexts& edit_texts();
+
+ private:
+  std::uint32_t number(LayoutNumber which) const {
+    const std::uint16_t n = numbers_[std::to_underlying(which)];
+    return n != kWideLayoutNumber ? n : texts->wide_number(which);
+  }
+  void set_number(LayoutNumber which, std::uint32_t n) {
+    if (n < kWideLayoutNumber) {
+      numbers_[std::to_underlying(which)] = static_cast<std::uint16_t>(n);
+    } else {
+      set_wide_number(which, n);
+    }
+  }
+  void set_wide_number(LayoutNumber which, std::uint32_t n);
 };
 
 Comments clone_comments(const Comments& comments);
@@ -218,8 +271,9 @@ struct NodePair {
 // A round-trip tree holds about one node per 13 bytes of text: these sizes
 // decide its memory, so a field added carelessly shows here first.
 static_assert(sizeof(ScalarNode) <= 16 && sizeof(MappingNode) <= 16 && sizeof(NodeKind) <= 24);
-static_assert(sizeof(CommentTexts) <= 80);
-static_assert(sizeof(YamlNode) <= 96);
+static_assert(sizeof(CommentTexts) <= 40);
+static_assert(sizeof(Comments) <= 16);
+static_assert(sizeof(YamlNode) <= 88);
 
 // Most nodes are leaves; only a collection walks its subtree.
 inline YamlNode::~YamlNode() {

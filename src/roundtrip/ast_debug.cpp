@@ -44,7 +44,7 @@ void append_span(std::string& out, const Span& span) {
 }
 
 void append_comments(std::string& out, const Comments& c) {
-  out += "Comments { blank_before: " + std::to_string(c.blank_before);
+  out += "Comments { blank_before: " + std::to_string(c.blank_before());
   out += ", head: [";
   bool first = true;
   for (const HeadComment& head : c.head()) {
@@ -58,10 +58,10 @@ void append_comments(std::string& out, const Comments& c) {
   }
   out += "], inline: ";
   append_optional_text(out, c.inline_comment());
-  out += ", inline_spaces: " + std::to_string(c.inline_spaces);
+  out += ", inline_spaces: " + std::to_string(c.inline_spaces());
   out += ", inline_before_value: ";
   append_bool(out, c.inline_before_value);
-  out += ", value_pad: " + std::to_string(c.value_pad);
+  out += ", value_pad: " + std::to_string(c.value_pad());
   out += ", compact: ";
   append_bool(out, c.compact);
   out += ", raw: ";

@@ -59,7 +59,7 @@ void CommentAttacher::count_blank_lines(YamlNode& node) {
   if (!seen_) return;
   const bool comment_first = pending() && next_comment().span.line < node.span.line;
   const Span& first = comment_first ? next_comment().span : node.span;
-  node.comments.blank_before = blank_lines_between(last_line_, first.line, first.offset);
+  node.comments.set_blank_before(blank_lines_between(last_line_, first.line, first.offset));
 }
 
 // The column from which a comment on the introducer's line belongs to the
@@ -92,9 +92,9 @@ void CommentAttacher::take_comments_above(YamlNode& node, const Introducer& intr
     if (after_introducer && comment.span.column >= *after_introducer && !comments.inline_comment()) {
       comments.edit_texts().inline_comment = comment.text;
       comments.inline_before_value = true;
-      comments.inline_spaces = comment.span.column - *after_introducer;
+      comments.set_inline_spaces(comment.span.column - *after_introducer);
     } else {
-      comments.edit_texts().head.push_back(HeadComment{comment.text, comments.inline_before_value});
+      comments.edit_texts().edit_head().push_back(HeadComment{comment.text, comments.inline_before_value});
     }
     ++next_;
     consume_line(comment.span.line);
@@ -169,12 +169,13 @@ void CommentAttacher::take_trailing_comment(YamlNode& node, LineColumn end) {
   Comments& comments = node.comments;
   CommentTexts& texts = comments.edit_texts();
   if (texts.inline_comment) {
-    texts.head.insert(texts.head.begin(), HeadComment{texts.inline_comment->str(), false});
+    std::vector<HeadComment>& head = texts.edit_head();
+    head.insert(head.begin(), HeadComment{*texts.inline_comment, false});
     comments.inline_before_value = false;
-    comments.inline_spaces = 0;
+    comments.set_inline_spaces(0);
   }
   if (end.line == comment.span.line && end.column < comment.span.column) {
-    comments.inline_spaces = comment.span.column - end.column;
+    comments.set_inline_spaces(comment.span.column - end.column);
   }
   texts.inline_comment = comment.text;
   ++next_;
@@ -203,7 +204,7 @@ void CommentAttacher::scan_trailing_candidates(const YamlNode& node) {
 
 void CommentAttacher::settle(YamlNode& node, LineColumn end, bool allow_inline) {
   // introducer rule: no spacing is kept before a value's properties.
-  if (node.comments.inline_before_value && (node.anchor() || node.tag())) node.comments.inline_spaces = 0;
+  if (node.comments.inline_before_value && (node.anchor() || node.tag())) node.comments.set_inline_spaces(0);
   if (!allow_inline) return;
   if (!pending()) scan_trailing_candidates(node);
   if (pending()) take_trailing_comment(node, end);
@@ -219,13 +220,18 @@ LineColumn CommentAttacher::leaf(YamlNode& node, const Introducer& introducer, b
 void CommentAttacher::adopt(YamlNode& mapping, YamlNode& key, LineColumn key_end) {
   Comments& from = key.comments;
   Comments& to = mapping.comments;
-  to.blank_before = std::exchange(from.blank_before, 0);
-  to.inline_spaces = std::exchange(from.inline_spaces, 0);
-  to.inline_before_value = std::exchange(from.inline_before_value, false);
+  to.set_blank_before(from.blank_before());
+  from.set_blank_before(0);
+  to.set_inline_spaces(from.inline_spaces());
+  from.set_inline_spaces(0);
+  to.inline_before_value = from.inline_before_value;
+  from.inline_before_value = false;
   if (from.texts) {
     CommentTexts& texts = to.edit_texts();
-    texts.head = std::move(from.texts->head);
-    from.texts->head.clear();
+    if (!from.texts->head().empty()) {
+      texts.edit_head() = std::move(from.texts->edit_head());
+      from.texts->edit_head().clear();
+    }
     texts.inline_comment = std::exchange(from.texts->inline_comment, std::nullopt);
   }
   open_collections_.emplace_back(key_end);
@@ -238,7 +244,7 @@ void CommentAttacher::set_value_pad(const YamlNode& key, LineColumn key_end, Yam
   if (!scalar || scalar->style != ScalarStyle::Plain) return;
   if (value.span.line != key_end.line || value.span.column <= key_end.column) return;
   if (value.anchor() || value.tag()) return;
-  value.comments.value_pad = value.span.column - key_end.column - 1;
+  value.comments.set_value_pad(value.span.column - key_end.column - 1);
 }
 
 // foot rule: what the last document leaves goes to the innermost block
@@ -257,7 +263,7 @@ void CommentAttacher::attach_rest_as_foot(YamlNode& last_root) {
       if (!(seq && !seq->items.empty()) && !(map && !map->pairs.empty())) break;
       owner = last;
     }
-    owner->comments.edit_texts().foot.push_back(comment.text);
+    owner->comments.edit_texts().edit_foot().push_back(comment.text);
   }
 }
 

@@ -189,7 +189,7 @@ void set_item_pad(const Span& dash, YamlNode& item) {
   const bool inline_kind = item.as_scalar() || item.as_alias() ||
                            ((item.as_sequence() || item.as_mapping()) && item.style == CollectionStyle::Flow);
   if (item.span.line == dash.line && inline_kind && item.span.column > dash.column && !item.anchor() && !item.tag()) {
-    item.comments.value_pad = item.span.column - dash.column - 1;
+    item.comments.set_value_pad(item.span.column - dash.column - 1);
   }
 }
 

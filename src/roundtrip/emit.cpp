@@ -287,7 +287,7 @@ void NodeEmitter::emit_inline_comment(const Comments& comments) {
   if (!text || last_inline_ == &comments) return;
   // At the start of a line (after a raw block scalar) the comment takes
   // column 0, where no block scalar body can claim it.
-  if (!out_.empty() && out_.back() != '\n') out_.append(std::max<std::uint32_t>(comments.inline_spaces, 1), ' ');
+  if (!out_.empty() && out_.back() != '\n') out_.append(std::max<std::uint32_t>(comments.inline_spaces(), 1), ' ');
   out_.push_back('#');
   if (!text->empty()) {
     out_.push_back(' ');

@@ -43,7 +43,7 @@ bool NodeEmitter::may_share_dash_line(const YamlNode& collection) const {
   if (emit_shapes::has_inline(collection.comments) || collection.comments.inline_before_value) return false;
   const YamlNode& first = collection.as_sequence() ? collection.as_sequence()->items.front()
                                                    : collection.as_mapping()->pairs.front().key;
-  return !emit_shapes::has_head(first.comments) && first.comments.blank_before == 0;
+  return !emit_shapes::has_head(first.comments) && first.comments.blank_before() == 0;
 }
 
 // Blank lines, head comments (all, or only those above the dash when the
@@ -51,7 +51,7 @@ bool NodeEmitter::may_share_dash_line(const YamlNode& collection) const {
 void NodeEmitter::emit_entry_lead(const YamlNode& node, std::uint32_t n, bool skip_below_introducer) {
   // Rule kept-lines: a block scalar with keep chomping takes every empty
   // line after it as its own.
-  if (kept_block_end_ != out_.size()) out_.append(node.comments.blank_before, '\n');
+  if (kept_block_end_ != out_.size()) out_.append(node.comments.blank_before(), '\n');
   if (emit_shapes::has_head(node.comments)) {
     for (const HeadComment& head : node.comments.head()) {
       if (skip_below_introducer && node.comments.inline_before_value && head.below_introducer) continue;
@@ -161,7 +161,7 @@ void NodeEmitter::emit_mapping_value(const YamlNode& value, std::uint32_t n, Blo
     // collection have no line of their own before the key's line ends.
     emit_value_below_comment(value, s, parent, false);
   } else {
-    out_.append(std::max<std::uint32_t>(value.comments.value_pad, 1), ' ');
+    out_.append(std::max<std::uint32_t>(value.comments.value_pad(), 1), ' ');
     emit_properties(value);
     emit_node(value, s, parent);
     emit_inline_comment(value.comments);
@@ -245,7 +245,7 @@ void NodeEmitter::emit_sequence_item(const YamlNode& item, std::uint32_t n, Bloc
   } else if (item.comments.inline_before_value) {
     emit_value_below_comment(item, c, parent, true);
   } else {
-    out_.append(std::max<std::uint32_t>(item.comments.value_pad, 1), ' ');
+    out_.append(std::max<std::uint32_t>(item.comments.value_pad(), 1), ' ');
     emit_properties(item);
     emit_node(item, c, parent);
     emit_inline_comment(item.comments);

@@ -24,7 +24,7 @@ bool is_block_scalar_style(const YamlNode& node) {
 std::string inline_comment_text(const Comments& comments) {
   const std::optional<CompactText>& text = comments.inline_comment();
   if (!text) return {};
-  std::string out(std::max<std::uint32_t>(comments.inline_spaces, 1), ' ');
+  std::string out(std::max<std::uint32_t>(comments.inline_spaces(), 1), ' ');
   out += '#';
   if (!text->empty()) {
     out += ' ';

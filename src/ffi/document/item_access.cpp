@@ -383,13 +383,16 @@ bool mapping_contains_str(const DocumentRecord& record, const YamlNode& node, Py
 
 void merge_replacement(YamlNode& old, YamlNode replacement) {
   // The comments around the old node stay; a block scalar's source text
-  // belongs to the old content.
+  // belongs to the old content. The numbers are read before the texts move:
+  // a wide one is kept there.
+  const std::uint32_t inline_spaces = old.comments.inline_spaces();
+  const std::uint32_t value_pad = old.comments.value_pad();
   if (old.comments.has_texts()) {
     replacement.comments.texts = std::move(old.comments.texts);
     replacement.comments.texts->raw.reset();
   }
-  replacement.comments.inline_spaces = old.comments.inline_spaces;
-  replacement.comments.value_pad = old.comments.value_pad;
+  replacement.comments.set_inline_spaces(inline_spaces);
+  replacement.comments.set_value_pad(value_pad);
   replacement.comments.inline_before_value = old.comments.inline_before_value;
   replacement.comments.modified = true;
   // The new node stands where the old one stood (docs/writeback.md).

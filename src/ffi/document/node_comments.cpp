@@ -76,7 +76,7 @@ int node_set_comment(PyObject* self, PyObject* value, void*) {
     if (!edit) return std::unexpected(std::move(edit.error()));
     Comments& comments = edit->node->comments;
     if (*valid || comments.has_texts()) comments.edit_texts().inline_comment = std::move(*valid);
-    comments.inline_spaces = 0;
+    comments.set_inline_spaces(0);
     comments.modified = true;
     return {};
   });
@@ -115,7 +115,7 @@ int node_set_comment_before(PyObject* self, PyObject* value, void*) {
       head.push_back(HeadComment{std::move(line), owner->part == HeadPart::BelowIntroducer});
     }
     for (HeadComment& line : kept_below) head.push_back(std::move(line));
-    if (!head.empty() || node.comments.has_texts()) node.comments.edit_texts().head = std::move(head);
+    if (!head.empty() || node.comments.has_texts()) node.comments.edit_texts().edit_head() = std::move(head);
     node.comments.modified = true;
     return {};
   });
@@ -150,7 +150,7 @@ int node_set_comment_after(PyObject* self, PyObject* value, void*) {
     }
     auto lines = split_comment_lines(*text ? std::optional<std::string_view>(**text) : std::nullopt);
     if (!lines) return comment_error(lines.error());
-    if (!lines->empty() || node.comments.has_texts()) node.comments.edit_texts().foot = std::move(*lines);
+    if (!lines->empty() || node.comments.has_texts()) node.comments.edit_texts().edit_foot() = std::move(*lines);
     node.comments.modified = true;
     return {};
   });

@@ -59,6 +59,9 @@ const std::vector<Placement> kPlacements = {
      "key: # c1\n  value # c2\n",
      {{0, "key", "head=[c1] inline=c2 spaces=1"}}},
     {"a second comment on a dash line goes to the head", "- # c\n  # d\n  x\n", {{0, "0", "head=[d*] inline=c spaces=1 before"}}},
+    {"layout numbers past 16 bits",
+     "a: 1\n" + std::string(70000, '\n') + "b:" + std::string(70000, ' ') + "v" + std::string(70000, ' ') + "# c\n",
+     {{0, "?b", "blank=70000"}, {0, "b", "inline=c spaces=70000 pad=70000"}}},
 };
 
 TEST(CommentPlacement, Table) {
@@ -84,7 +87,7 @@ TEST(CommentPlacement, NoDocumentNoAttachment) {
 // Every comment text held by the tree, in any field.
 void collect_texts(const YamlNode& node, std::vector<std::string>& out) {
   const Comments& c = node.comments;
-  for (const HeadComment& head : c.head()) out.push_back(head.text);
+  for (const HeadComment& head : c.head()) out.push_back(head.text.str());
   if (c.inline_comment()) out.push_back(c.inline_comment()->str());
   for (const std::string& foot : c.foot()) out.push_back(foot);
   if (const auto* seq = node.as_sequence()) {

@@ -68,14 +68,14 @@ std::string comment_fields(const YamlNode& node) {
     for (const auto& item : items) joined += (joined.size() > 1 ? ", " : "") + text_of(item);
     return joined + "]";
   };
-  if (c.blank_before) field("blank=" + std::to_string(c.blank_before));
+  if (c.blank_before()) field("blank=" + std::to_string(c.blank_before()));
   if (!c.head().empty()) {
-    field("head=" + list(c.head(), [](const HeadComment& h) { return h.text + (h.below_introducer ? "*" : ""); }));
+    field("head=" + list(c.head(), [](const HeadComment& h) { return h.text.str() + (h.below_introducer ? "*" : ""); }));
   }
   if (c.inline_comment()) field("inline=" + c.inline_comment()->str());
-  if (c.inline_spaces) field("spaces=" + std::to_string(c.inline_spaces));
+  if (c.inline_spaces()) field("spaces=" + std::to_string(c.inline_spaces()));
   if (c.inline_before_value) field("before");
-  if (c.value_pad) field("pad=" + std::to_string(c.value_pad));
+  if (c.value_pad()) field("pad=" + std::to_string(c.value_pad()));
   if (!c.foot().empty()) field("foot=" + list(c.foot(), [](const std::string& f) { return f; }));
   return out;
 }

@@ -116,7 +116,7 @@ TEST(ComposerCollections, ItemLayout) {
     if (yaml.find('*') != std::string::npos) yaml = "- &a 1\n" + yaml;
     YamlNode root = compose_one(yaml);
     const YamlNode& item = root.as_sequence()->items.back();
-    EXPECT_EQ(item.comments.value_pad, yaml.find('*') != std::string::npos ? 1u : row.value_pad) << row.yaml;
+    EXPECT_EQ(item.comments.value_pad(), yaml.find('*') != std::string::npos ? 1u : row.value_pad) << row.yaml;
     EXPECT_EQ(item.comments.compact, row.compact) << row.yaml;
   }
 }

@@ -107,7 +107,7 @@ const LoadedCase kLoadedCases[] = {
     {"empty_body_gets_indentation_indicator", "x\n",
      [](YamlNode& root) {
        root = scalar("", ScalarStyle::Literal);
-       root.comments.edit_texts().foot.push_back("after");
+       root.comments.edit_texts().edit_foot().push_back("after");
      },
      "|-2\n\n# after\n"},
     {"control_character_forces_double_quotes", "a: |\n  x\n",
@@ -164,16 +164,16 @@ const LoadedCase kLoadedCases[] = {
     {"compact_mapping_kept", "- a: 1\n  b: 2\n", &mark_modified, "- a: 1\n  b: 2\n"},
     {"compact_mapping_with_head_on_first_key", "- a: 1\n  b: 2\n",
      [](YamlNode& root) {
-       root.as_sequence()->items[0].as_mapping()->pairs[0].key.comments.edit_texts().head.push_back({"head"});
+       root.as_sequence()->items[0].as_mapping()->pairs[0].key.comments.edit_texts().edit_head().push_back({"head"});
      },
      "-\n  # head\n  a: 1\n  b: 2\n"},
     {"compact_mapping_with_blank_before_first_key", "- a: 1\n",
-     [](YamlNode& root) { root.as_sequence()->items[0].as_mapping()->pairs[0].key.comments.blank_before = 1; },
+     [](YamlNode& root) { root.as_sequence()->items[0].as_mapping()->pairs[0].key.comments.set_blank_before(1); },
      "-\n\n  a: 1\n"},
     {"compact_sequence_kept", "- - a\n  - b\n", &mark_modified, "- - a\n  - b\n"},
     {"compact_sequence_with_head_on_first_item", "- - a\n  - b\n",
      [](YamlNode& root) {
-       root.as_sequence()->items[0].as_sequence()->items[0].comments.edit_texts().head.push_back({"head"});
+       root.as_sequence()->items[0].as_sequence()->items[0].comments.edit_texts().edit_head().push_back({"head"});
      },
      "-\n  # head\n  - a\n  - b\n"},
     // Comment placement.

@@ -57,8 +57,8 @@ YamlNode wrapped(YamlNode root) {
   wrapper.explicit_start = !wrapper.directives().empty();
   // Head and foot comments of a root have a place at the root only.
   if (root.comments.has_texts()) {
-    std::swap(wrapper.comments.edit_texts().head, root.comments.edit_texts().head);
-    std::swap(wrapper.comments.edit_texts().foot, root.comments.edit_texts().foot);
+    std::swap(wrapper.comments.edit_texts().edit_head(), root.comments.edit_texts().edit_head());
+    std::swap(wrapper.comments.edit_texts().edit_foot(), root.comments.edit_texts().edit_foot());
   }
   YamlNode key(ScalarNode{"wrapped", ScalarStyle::Plain});
   key.synthetic = true;
@@ -73,7 +73,7 @@ std::string check_document(YamlNode& root, const Value& expected, Variant varian
   std::vector<std::string> raws;
   for_each_node(root, [&](YamlNode& node) {
     if (force_modified) node.comments.modified = true;
-    for (const HeadComment& head : node.comments.head()) comments.push_back(head.text);
+    for (const HeadComment& head : node.comments.head()) comments.push_back(head.text.str());
     if (const auto& text = node.comments.inline_comment()) comments.push_back(text->str());
     for (const std::string& foot : node.comments.foot()) comments.push_back(foot);
     // An unterminated raw body is written from its text where a line feed

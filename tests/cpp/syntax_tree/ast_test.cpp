@@ -62,11 +62,12 @@ TEST(ContentEnd, CountsValueCharactersNotSourceText) {
 TEST(CloneYamlNode, KeepsEveryField) {
   YamlNode key = scalar_at("k", ScalarStyle::Plain, 1, 0);
   key.explicit_key = true;
+  key.comments.set_value_pad(70000);  // past 16 bits: kept beside the texts
   YamlNode value = scalar_at("v", ScalarStyle::SingleQuoted, 1, 3);
   value.set_anchor("a");
   value.set_tag("!secret");
   value.edit_properties().source = std::make_unique<IncludeSource>(IncludeSource{"!secret", "password", std::nullopt});
-  value.comments.inline_spaces = 2;
+  value.comments.set_inline_spaces(2);
   value.comments.edit_texts().inline_comment = "note";
   std::vector<NodePair> pairs;
   pairs.push_back({std::move(key), std::move(value)});
@@ -74,9 +75,9 @@ TEST(CloneYamlNode, KeepsEveryField) {
   root.explicit_start = true;
   root.edit_properties().directives = {"YAML 1.2"};
   root.leading_bom = true;
-  root.comments.edit_texts().head.push_back({"top", false});
-  root.comments.edit_texts().foot = {"end"};
-  root.comments.blank_before = 3;
+  root.comments.edit_texts().edit_head().push_back({"top", false});
+  root.comments.edit_texts().edit_foot() = {"end"};
+  root.comments.set_blank_before(70000);
 
   const YamlNode copy = clone_yaml_node(root);
   EXPECT_EQ(debug_yaml_node(copy), debug_yaml_node(root));
@@ -88,7 +89,7 @@ TEST(DebugYamlNode, PrintsFieldsInDeclarationOrder) {
   YamlNode item = scalar_at("a\"b", ScalarStyle::Plain, 0, 2);
   item.end_offset = 6;
   item.end_column = 6;
-  item.comments.value_pad = 1;
+  item.comments.set_value_pad(1);
   YamlNode empty;
   empty.set_tag("!t");
   std::vector<YamlNode> items;
