@@ -12,10 +12,11 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // A leading ":" right after "[" or "{" would be read as an empty key's
-// colon.
+// colon; a leading "?" is an explicit key's to YAML 1.1 readers (PyYAML)
+// wherever it stands in a flow collection.
 bool is_flow_unsafe_plain(std::string_view text) {
   return text.find_first_of(",[]{}") != std::string_view::npos || text.find(": ") != std::string_view::npos ||
-         text.ends_with(':') || text.starts_with(':');
+         text.ends_with(':') || text.starts_with(':') || text.starts_with('?');
 }
 
 // Rule plain-structure: a plain text that is legal where the source had it

@@ -573,6 +573,15 @@ def test_explicit_plain_accepts(text):
     assert scalar_text(q.QuendrileScalar(text, style="plain")) == f"v: {text}\n"
 
 
+@pytest.mark.parametrize("option", [0, q.OPT_PYYAML_COMPAT])
+@pytest.mark.parametrize("text", ["?0", ":x", "a,b"])
+def test_explicit_plain_is_quoted_where_a_flow_reader_would_misread_it(text, option):
+    # PyYAML takes a "?" anywhere in a flow collection for a key indicator.
+    written = scalar_text(q.QuendrileScalar(text, style="plain"), "flow", option)
+    assert f'"{text}"' in written
+    assert yaml.load(written, Loader=yaml.CSafeLoader) == {"s": [text]}
+
+
 def test_tag_is_checked_before_the_style():
     with pytest.raises(QuendrileEncodeError):
         scalar_text(q.QuendrileScalar("", style="plain", tag="bad"))
