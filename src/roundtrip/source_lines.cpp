@@ -47,6 +47,16 @@ std::size_t past_empty_values(std::string_view text, std::size_t at, std::size_t
   return at;
 }
 
+std::size_t past_blank_lines(std::string_view text, std::size_t at) {
+  while (at < text.size() && (at == 0 || text[at - 1] == '\n')) {
+    const std::size_t next = text.find('\n', at);
+    const std::size_t stop = next == std::string_view::npos ? text.size() : next + 1;
+    if (!is_blank_line(text.substr(at, stop - at))) break;
+    at = stop;
+  }
+  return at;
+}
+
 bool is_marker_line(std::string_view line) {
   return line.starts_with('%') || line.starts_with("---") || line.starts_with("...");
 }

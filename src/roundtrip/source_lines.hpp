@@ -44,6 +44,11 @@ LineTail read_tail(std::string_view text, std::size_t from);
 // the content end of their mapping.
 std::size_t past_empty_values(std::string_view text, std::size_t at, std::size_t column);
 
+// Past the blank lines from `at`, the start of a line. Rule kept-lines
+// (docs/writeback.md): a block scalar written with keep chomping would take
+// them into its value, so its splice takes them.
+std::size_t past_blank_lines(std::string_view text, std::size_t at);
+
 // A directive, document marker or end marker line.
 bool is_marker_line(std::string_view line);
 

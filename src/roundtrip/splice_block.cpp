@@ -109,6 +109,16 @@ std::optional<std::uint32_t> SplicePlanner::entry_end(const YamlNode& node, std:
   return value.source_end;
 }
 
+// The end of the lines of entry i, whose text ends at `last`: the ":" lines
+// of empty values after explicit keys in it belong to it, though no range
+// covers them; one at the entry's column after an implicit key is an entry
+// of its own.
+std::size_t SplicePlanner::past_entry_lines(const YamlNode& node, std::size_t i, std::size_t last) const {
+  const std::uint32_t n = node.span.column;
+  const bool explicit_key = node.as_mapping() && entry_head(node, i).explicit_key;
+  return past_empty_values(source_.text, line_end(source_.text, last), explicit_key ? n : n + 1);
+}
+
 // Rule empty-value-filled: a value or item the source left empty after its
 // key's ":" or its "-" is written after that indicator, on its line.
 bool SplicePlanner::fill_after(std::size_t indicator, const YamlNode& value, std::uint32_t n) {
@@ -195,10 +205,8 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
   else
     writer.emit_item_in_place(head, n);
   const std::size_t start = own_line ? line_start(source, at) : at;
-  // The ":" of an explicit key's empty value belongs to the entry; one at
-  // the entry's column after an implicit key is an entry of its own.
-  const std::size_t end =
-      past_empty_values(source, line_end(source, local(*last)), pair && head.explicit_key ? n : n + 1);
+  std::size_t end = past_entry_lines(node, i, local(*last));
+  if (writer.ends_with_kept_block()) end = past_blank_lines(source, end);
   std::string text = std::move(writer.output());
   if (end == source.size() && !source.ends_with('\n') && !text.ends_with('\n')) text += '\n';
   add(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), std::move(text));
@@ -224,7 +232,7 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
   for (std::size_t i = 0; i < kept; ++i) {
     const std::size_t start = local(*entry_start(node, i));
     if (first_on_line(source, start)) remove_content(gap, line_start(source, start));
-    gap = line_end(source, std::max<std::size_t>(local(*entry_end(node, i)), start + 1));  // an empty key stands at its ":"
+    gap = past_entry_lines(node, i, std::max<std::size_t>(local(*entry_end(node, i)), start + 1));  // an empty key stands at its ":"
   }
   const std::size_t end = line_end(source, local(node.source_end));
   if (end > gap) {
@@ -293,15 +301,17 @@ bool SplicePlanner::plan_block(const YamlNode& node, const NodePlace& place) {
       else
         writer.emit_new_item(node.as_sequence()->items[i], n);
     }
+    const bool kept_block = writer.ends_with_kept_block();
     std::string text = std::move(writer.output());
-    const std::size_t at = line_end(source_.text, local(ends[kept - 1]));
+    const std::size_t at = past_entry_lines(node, kept - 1, local(ends[kept - 1]));
     if (at == source_.text.size() && !source_.text.ends_with('\n') && !spliced_line_end_at(at)) {
       // The line feed that now ends the loaded text must not join the value
       // of a block scalar that ended it: then the parent writes it anew.
       if (raw_changes_when_followed(last_in_text(entry_tail(node, kept - 1)))) return false;
       text.insert(0, "\n");
     }
-    add(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at), std::move(text));
+    const std::size_t end = kept_block ? past_blank_lines(source_.text, at) : at;
+    add(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(end), std::move(text));
   }
   return true;
 }

@@ -57,18 +57,6 @@ bool starts_with_indicator(std::string_view text) {
   return text.size() == 1 || text[1] == ' ' || text[1] == '\t' || text[1] == '\n' || text[1] == '\r';
 }
 
-// Rule kept-lines: the blank lines that follow a block scalar written with
-// keep chomping would join its value, so its splice takes them.
-std::size_t past_blank_lines(std::string_view text, std::size_t at) {
-  while (at < text.size() && (at == 0 || text[at - 1] == '\n')) {
-    const std::size_t next = text.find('\n', at);
-    const std::size_t stop = next == std::string_view::npos ? text.size() : next + 1;
-    if (!is_blank_line(text.substr(at, stop - at))) break;
-    at = stop;
-  }
-  return at;
-}
-
 // Rule body-below-comments: the comment lines right after a node (up to
 // the next content line) stay comments only while a block scalar written in
 // the node's place has its body deeper than each of them. The least body

@@ -77,6 +77,7 @@ class SplicePlanner {
   void remove_gaps(const YamlNode& node, std::size_t kept);
   std::optional<std::uint32_t> entry_start(const YamlNode& node, std::size_t i) const;
   std::optional<std::uint32_t> entry_end(const YamlNode& node, std::size_t i) const;
+  std::size_t past_entry_lines(const YamlNode& node, std::size_t i, std::size_t last) const;
   bool rewrite_root(const YamlNode& root, std::uint32_t lo);
 
   bool has_place(const YamlNode& node, const NodePlace& place) const;

@@ -206,6 +206,8 @@ def _keep_before_blank(document):
         ("a: |-\n  x", _comment_root, "# x\na: |-\n  x"),
         # Empty lines after a kept block would join its text.
         ("foo: 1\n\nbar: 2\n", _keep_before_blank, "foo: |+\n  a\n\nbar: 2\n"),
+        # ... also where the entry is written whole (comment lines below its key).
+        ("foo:  # c\n    # d\n  v\n\n\n", _keep_before_blank, "foo:  # c\n  # d\n  |+\n  a\n\n"),
     ],
 )
 def test_written_text_reads_back_as_the_document(source, edit, written):
