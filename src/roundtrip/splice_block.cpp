@@ -109,9 +109,8 @@ std::optional<std::uint32_t> SplicePlanner::entry_end(const YamlNode& node, std:
   return value.source_end;
 }
 
-// The end of the lines of entry i, whose text ends at `last`: the ":" lines
-// of empty values after explicit keys in it belong to it, though no range
-// covers them; one at the entry's column after an implicit key is an entry
+// Rule entry-lines: the end of the lines of entry i, whose text ends at
+// `last`; one ":" at the entry's column after an implicit key is an entry
 // of its own.
 std::size_t SplicePlanner::past_entry_lines(const YamlNode& node, std::size_t i, std::size_t last) const {
   const std::uint32_t n = node.span.column;
