@@ -33,7 +33,7 @@ std::size_t child_count(const NodeKind& kind) {
 ConvertedSubtrees::ConvertedSubtrees() { releasing_conversions.fetch_add(1, std::memory_order_relaxed); }
 
 ConvertedSubtrees::~ConvertedSubtrees() {
-  release();
+  release(false);
   releasing_conversions.fetch_sub(1, std::memory_order_relaxed);
 }
 
@@ -45,15 +45,15 @@ void ConvertedSubtrees::take(const YamlNode& node) {
   if (children == 0) return;
   taken_nodes_ += children;
   taken_.push_back(std::exchange(kind, NodeKind(NullNode{})));
-  if (taken_nodes_ >= kBatchNodes) release();
+  if (taken_nodes_ >= kBatchNodes) release(true);
 }
 
-void ConvertedSubtrees::release() noexcept {
+void ConvertedSubtrees::release(bool trim) noexcept {
   if (taken_.empty()) return;
   without_gil([&] {
     std::vector<NodeKind>().swap(taken_);
 #if defined(__GLIBC__)
-    if (releasing_conversions.load(std::memory_order_relaxed) == 1) malloc_trim(0);
+    if (trim && releasing_conversions.load(std::memory_order_relaxed) == 1) malloc_trim(0);
 #endif
   });
   taken_nodes_ = 0;

@@ -30,8 +30,10 @@ class ConvertedSubtrees {
   // properties stay, still readable); a batch is released once full.
   void take(const YamlNode& node);
 
-  // Frees what was taken and trims the heap.
-  void release() noexcept;
+  // Frees what was taken; a full batch also trims the heap. The rest goes
+  // when the conversion ends, when the peak is past and a trim would only
+  // cost a small load its walk over a large process's heap.
+  void release(bool trim) noexcept;
 
  private:
   std::vector<NodeKind> taken_;
