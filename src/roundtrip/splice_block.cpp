@@ -110,12 +110,15 @@ std::optional<std::uint32_t> SplicePlanner::entry_end(const YamlNode& node, std:
 }
 
 // Rule entry-lines: the end of the lines of entry i, whose text ends at
-// `last`; one ":" at the entry's column after an implicit key is an entry
-// of its own.
+// `last`. A lone ":" at the entry's column is the entry's own only after an
+// explicit key whose value it leaves empty; otherwise it is an entry of its
+// own (an empty key).
 std::size_t SplicePlanner::past_entry_lines(const YamlNode& node, std::size_t i, std::size_t last) const {
   const std::uint32_t n = node.span.column;
-  const bool explicit_key = node.as_mapping() && entry_head(node, i).explicit_key;
-  return past_empty_values(source_.text, line_end(source_.text, last), explicit_key ? n : n + 1);
+  const MappingNode* mapping = node.as_mapping();
+  const bool own_colon =
+      mapping && mapping->pairs[i].key.explicit_key && empty_after_colon(mapping->pairs[i].value);
+  return past_empty_values(source_.text, line_end(source_.text, last), own_colon ? n : n + 1);
 }
 
 // Rule empty-value-filled: a value or item the source left empty after its

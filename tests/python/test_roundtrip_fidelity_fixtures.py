@@ -134,6 +134,8 @@ EDITS = [
      delete_item("a"), ["a: 1"], []),
     ("new entry after an explicit key's empty value", "a:\n  ? x\n  :\nb: 1\n", set_item("a", "n", 1),
      [], ["  n: 1"]),
+    ("empty key after an explicit key's value", "? a\n: b\n:\nz: 1\n", set_item("a", [1, 2]),
+     [": b"], [":", "- 1", "- 2"]),
     ("new kept block before blank lines", "a: 1\n\n\n", set_item("n", "x\n\n"), [""], ["n: |+", "  x"]),
     ("no final line break", NO_FINAL_BREAK, set_item("b", "other"), ["b: text"], ["b: other"]),
     ("no final line break, flow", NO_FINAL_BREAK, set_item("flow", 1, 3),
