@@ -1,6 +1,7 @@
 #include "directives/anchor_expansion.hpp"
 
 #include "core/stack_guard.hpp"
+#include "directives/include_tag.hpp"
 
 namespace quendrile {
 namespace {
@@ -71,9 +72,8 @@ YamlNode copy_here(const YamlNode& node, const AnchorIndex& index, std::uint32_t
   copy.style = node.style;
   // A secret or an environment variable (or a file holding nothing but one)
   // stays its directive in the copy, so that its value is never written out.
-  if (node.source()) {
-    const std::string& tag = value_source(*node.source()).tag;
-    if (tag == "!secret" || tag == "!env_var") copy.edit_properties().source = std::make_unique<IncludeSource>(*node.source());
+  if (node.source() && is_clear_text_value_tag(value_source(*node.source()).tag)) {
+    copy.edit_properties().source = std::make_unique<IncludeSource>(*node.source());
   }
   return copy;
 }

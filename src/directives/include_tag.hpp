@@ -19,4 +19,9 @@ constexpr bool is_include_tag(std::optional<std::string_view> tag) {
   return false;
 }
 
+// Whether a tag names a directive whose value comes from no file (a secret,
+// an environment variable): written in its place, the value would stand in
+// clear text.
+constexpr bool is_clear_text_value_tag(std::string_view tag) { return tag == "!secret" || tag == "!env_var"; }
+
 }  // namespace quendrile

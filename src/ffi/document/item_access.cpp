@@ -8,6 +8,7 @@
 #include <absl/container/inlined_vector.h>
 
 #include "directives/alias_guard.hpp"
+#include "directives/include_tag.hpp"
 #include "ffi/convert/alias_cache.hpp"
 #include "ffi/convert/node_convert.hpp"
 #include "ffi/document/python_to_node.hpp"
@@ -210,15 +211,13 @@ bool may_hold_equal(const YamlNode& node, PyObject* value) {
   return node.as_scalar() != nullptr || node.is_null();
 }
 
-bool is_clear_text_directive(const std::string& tag) { return tag == "!secret" || tag == "!env_var"; }
-
 // The first node of the subtree that a directive filled with a secret or
 // an environment variable's value, directly or at the end of a chain of
 // files that hold nothing but a directive.
 const YamlNode* secret_directive_in(const YamlNode& node) {
   const YamlNode* found = nullptr;
   walk_preorder(node, [&](const YamlNode& n) {
-    if (n.source() && is_clear_text_directive(value_source(*n.source()).tag)) {
+    if (n.source() && is_clear_text_value_tag(value_source(*n.source()).tag)) {
       found = &n;
       return WalkStep::Stop;
     }
