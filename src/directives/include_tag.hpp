@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace quendrile {
@@ -18,6 +19,12 @@ constexpr bool is_include_tag(std::optional<std::string_view> tag) {
   }
   return false;
 }
+
+// The source tests of the node and annotated-object properties (is_include,
+// is_secret, is_env_var), over a node's optional source tag.
+inline bool is_include_source(const std::optional<std::string>& tag) { return is_include_tag(tag); }
+inline bool is_secret_source(const std::optional<std::string>& tag) { return tag == "!secret"; }
+inline bool is_env_var_source(const std::optional<std::string>& tag) { return tag == "!env_var"; }
 
 // Whether a tag names a directive whose value comes from no file (a secret,
 // an environment variable): written in its place, the value would stand in

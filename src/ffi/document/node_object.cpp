@@ -122,9 +122,6 @@ PyObject* source_test(PyObject* self, void*) {
     return Ref::borrow(Test(source_tag(node)) ? Py_True : Py_False);
   });
 }
-bool is_secret_tag(const std::optional<std::string>& tag) { return tag && *tag == "!secret"; }
-bool is_env_var_tag(const std::optional<std::string>& tag) { return tag && *tag == "!env_var"; }
-bool is_include(const std::optional<std::string>& tag) { return is_include_tag(tag); }
 
 // The path indexing starts from: an alias is followed once, to the
 // definition it means.
@@ -215,9 +212,9 @@ PyGetSetDef node_getset[] = {
     {"tag", get_tag, nullptr, "The node's tag as written, or None.", nullptr},
     {"source_tag", get_source_tag, nullptr, "The directive or custom tag that produced the node.", nullptr},
     {"source_target", get_source_target, nullptr, "The directive's argument, or None.", nullptr},
-    {"is_secret", source_test<is_secret_tag>, nullptr, "Produced by !secret.", nullptr},
-    {"is_env_var", source_test<is_env_var_tag>, nullptr, "Produced by !env_var.", nullptr},
-    {"is_include", source_test<is_include>, nullptr, "Produced by an include directive.", nullptr},
+    {"is_secret", source_test<is_secret_source>, nullptr, "Produced by !secret.", nullptr},
+    {"is_env_var", source_test<is_env_var_source>, nullptr, "Produced by !env_var.", nullptr},
+    {"is_include", source_test<is_include_source>, nullptr, "Produced by an include directive.", nullptr},
     {"is_alias", node_get_is_alias, nullptr, "The node is an alias.", nullptr},
     {"target", node_get_target, nullptr, "Handle of the anchor definition an alias names, or None.", nullptr},
     {"aliases", node_get_aliases, nullptr, "Handles of the aliases naming this node's anchor.", nullptr},

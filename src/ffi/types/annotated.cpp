@@ -140,10 +140,6 @@ PyObject* get_flag(PyObject* self, void*) {
   });
 }
 
-bool is_secret_tag(const std::optional<std::string>& tag) { return tag == "!secret"; }
-bool is_env_var_tag(const std::optional<std::string>& tag) { return tag == "!env_var"; }
-bool is_include_source(const std::optional<std::string>& tag) { return is_include_tag(tag); }
-
 PyGetSetDef annotated_getset[] = {
     {"__line__", get_number<&StoredRecord::line>, nullptr,
      "1-based line of the node's first character.", nullptr},
@@ -166,9 +162,9 @@ PyGetSetDef annotated_getset[] = {
      "The directive or custom tag that produced the node, or None.", nullptr},
     {"__source_target__", get_text<&RecordTexts::source_target>, nullptr,
      "The directive's argument, or None.", nullptr},
-    {"is_secret", get_flag<is_secret_tag>, nullptr,
+    {"is_secret", get_flag<is_secret_source>, nullptr,
      "Whether this node's value was produced by a `!secret` directive.", nullptr},
-    {"is_env_var", get_flag<is_env_var_tag>, nullptr,
+    {"is_env_var", get_flag<is_env_var_source>, nullptr,
      "Whether this node's value was produced by an `!env_var` directive.", nullptr},
     {"is_include", get_flag<is_include_source>, nullptr,
      "Whether this node's value was produced by any `!include` directive.", nullptr},
