@@ -10,10 +10,10 @@ of one load of each in fresh processes (growth of the peak resident set).
 
 import argparse
 import os
-import subprocess
 import sys
 import tempfile
 
+import bench_memory
 import quendrile
 from bench_load import best_time, make_cases
 
@@ -23,31 +23,14 @@ ROADS = [
     ("annotated + numbers", quendrile.OPT_ANNOTATED | quendrile.OPT_ANNOTATE_NUMBERS),
 ]
 
-MEMORY_CHILD = """
-import sys, quendrile
-path, option = sys.argv[1], int(sys.argv[2])
-with open(path, encoding="utf-8") as handle:
-    source = handle.read()
-
-def status(field):
-    with open("/proc/self/status") as handle:
-        for line in handle:
-            if line.startswith(field + ":"):
-                return int(line.split()[1]) * 1024
-
-with open("/proc/self/clear_refs", "w") as handle:
-    handle.write("5")
-before = status("VmRSS")
-result = quendrile.loads(source, option=option)
-print(status("VmHWM") - before)
-"""
 
 
-def peak_growth(path, option):
-    child = subprocess.run([sys.executable, "-c", MEMORY_CHILD, path, str(option)], capture_output=True, text=True)
-    if child.returncode != 0:
-        sys.exit(f"memory measurement failed:\n{child.stderr}")
-    return int(child.stdout.strip())
+
+def peak_growth(path, name):
+    peak = bench_memory.peak_growth(path, "quendrile " + name)
+    if peak is None:
+        sys.exit(f"memory measurement of the {name} road failed")
+    return peak
 
 
 def main():
@@ -66,7 +49,7 @@ def main():
         path = os.path.join(folder, "input.yaml")
         with open(path, "w", encoding="utf-8") as handle:
             handle.write(source)
-        peaks = {name: peak_growth(path, option) for name, option in ROADS}
+        peaks = {name: peak_growth(path, name) for name, _option in ROADS}
     print(f"  {'road':<22} {'time':>10} {'ratio':>7} {'peak growth':>13} {'ratio':>7}")
     for name, _option in ROADS:
         print(f"  {name:<22} {times[name] * 1000:8.1f} ms {times[name] / times['plain']:6.2f}x"

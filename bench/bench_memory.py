@@ -30,7 +30,8 @@ with open(path, encoding="utf-8") as handle:
 if road.startswith("quendrile"):
     import quendrile
     option = {"quendrile plain": 0, "quendrile round trip": quendrile.OPT_ROUND_TRIP,
-              "quendrile annotated": quendrile.OPT_ANNOTATED}[road]
+              "quendrile annotated": quendrile.OPT_ANNOTATED,
+              "quendrile annotated + numbers": quendrile.OPT_ANNOTATED | quendrile.OPT_ANNOTATE_NUMBERS}[road]
     load = lambda text: quendrile.loads(text, option=option)
 elif road == "PyYAML CSafeLoader":
     import yaml
@@ -58,6 +59,8 @@ ROADS = ["quendrile plain", "quendrile round trip", "quendrile annotated", "PyYA
 
 
 def peak_growth(path, road):
+    """The growth of the peak resident set of one load of the file at `path`
+    by `road` (a name CHILD knows), in a fresh interpreter; None if it failed."""
     child = subprocess.run([sys.executable, "-c", CHILD, path, road], capture_output=True, text=True)
     if child.returncode != 0:
         return None
