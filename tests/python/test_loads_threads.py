@@ -95,6 +95,28 @@ def test_concurrent_loads_give_what_a_lone_load_gives(name, load, check):
             assert check(text, got, want), name
 
 
+@pytest.mark.parametrize("enabled", [True, False])
+def test_concurrent_conversions_leave_the_collector_as_found(enabled):
+    """Conversions pause the process-wide collector; overlapping ones on several
+    threads (large enough to let the lock go between batches of released nodes),
+    one of them with a hook that keeps it on, must leave it exactly as found."""
+    import gc
+
+    big = document(99, sections=3000)
+    work = [
+        lambda: loads(big, option=OPT_ANNOTATED),
+        lambda: loads(big),
+        lambda: loads(big, option=OPT_ANNOTATED),
+        lambda: loads("a: !v 1", tag_handler=lambda tag, value: value),
+    ]
+    (gc.enable if enabled else gc.disable)()
+    try:
+        run_together(lambda job: job(), work)
+        assert gc.isenabled() is enabled
+    finally:
+        gc.enable()
+
+
 @pytest.mark.parametrize(
     "option, error",
     [
