@@ -141,10 +141,7 @@ Comments clone_comments(const Comments& comments) {
   return copy;
 }
 
-const NodeProperties& YamlNode::no_properties() noexcept {
-  static const NodeProperties empty;
-  return empty;
-}
+constinit const NodeProperties YamlNode::no_properties_;
 
 NodeProperties& YamlNode::edit_properties() {
   if (!properties_) properties_ = std::make_unique<NodeProperties>();

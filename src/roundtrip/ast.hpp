@@ -235,7 +235,7 @@ struct YamlNode {
 
   // The properties; empty ones while the node has none.
   bool has_properties() const noexcept { return properties_ != nullptr; }
-  const NodeProperties& properties() const noexcept { return properties_ ? *properties_ : no_properties(); }
+  const NodeProperties& properties() const noexcept { return properties_ ? *properties_ : no_properties_; }
   const std::optional<std::string>& anchor() const noexcept { return properties().anchor; }
   const std::optional<std::string>& tag() const noexcept { return properties().tag; }
   const std::unique_ptr<IncludeSource>& source() const noexcept { return properties().source; }
@@ -257,7 +257,8 @@ struct YamlNode {
   const AliasNode* as_alias() const noexcept { return std::get_if<AliasNode>(&kind); }
 
  private:
-  static const NodeProperties& no_properties() noexcept;
+  // Constant-initialized, so reading it needs no guard check on every access.
+  static constinit const NodeProperties no_properties_;
   // Moves the subtree below this node onto a work list and releases it
   // there, so that depth costs heap, never stack.
   void release_children() noexcept;
