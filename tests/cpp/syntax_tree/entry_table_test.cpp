@@ -41,7 +41,9 @@ TEST(EntryTable, AgreesWithAMapUnderCollidingHashes) {
     for (int j = 0; j < static_cast<int>(pairs.size()); ++j) {
       const EntryTable::Place* place = table.find(text_of(j), hash_of(j));
       ASSERT_EQ(place != nullptr, model.contains(j)) << "step " << step << ", pair " << j;
-      if (place) ASSERT_EQ(place->slot, model[j]);
+      if (place) {
+        ASSERT_EQ(place->slot, model[j]);
+      }
     }
   }
 }
