@@ -138,6 +138,14 @@ def same_value(a, b):
     return a == b
 
 
+def key_text(key):
+    """The text of a scalar key as the texts here write it (int keys in
+    decimal); None for keys no path step or membership test can name."""
+    if isinstance(key, str):
+        return key
+    return str(key) if type(key) is int else None
+
+
 def value_at(root, path):
     value = evaluate(root)[0]
     for step in path:
@@ -468,20 +476,26 @@ class DocumentEdits(RuleBasedStateMachine):
         self.held = self.held[-3:] + [(i, path, self.node_handle(i, path))]
 
     def value_at(self, i, path):
-        """The value a handle with this path reads, or _MISSING when it is stale."""
+        """The value a handle with this path reads, or _MISSING when it is stale.
+        A key step addresses the last entry whose key has the step's text, so
+        once '1' is deleted a handle made through it reads the int key 1's value."""
         if i >= len(self.roots):
             return _MISSING
         node = self.roots[i]
+        keys = []
         for step in path:
             if node.kind == "seq" and isinstance(step, int) and step < len(node.value):
+                keys.append(step)
                 node = node.value[step]
-            elif node.kind == "map" and isinstance(step, str) and any(key == step for key, _ in node.value):
-                node = [item for key, item in node.value if key == step][-1]
-            else:
+                continue
+            entries = [entry for entry in node.value if key_text(entry[0]) == step] if node.kind == "map" else []
+            if not entries:
                 return _MISSING
+            key, node = entries[-1]
+            keys.append(key)
         value = evaluate(self.roots[i])[0]
-        for step in path:
-            value = value[step]
+        for key in keys:
+            value = value[key]
         return value
 
     def model_node_in(self, roots, i, path):
@@ -526,8 +540,8 @@ class DocumentEdits(RuleBasedStateMachine):
                 keys = list(dict.fromkeys(key for key, _ in node.value))
                 assert view.keys() == keys
                 assert len(view) == len(keys)
-                # membership goes by key text; the int keys here are written in decimal
-                texts = {key if isinstance(key, str) else str(key) for key, _ in node.value if type(key) in (str, int)}
+                # membership goes by key text
+                texts = {key_text(key) for key, _ in node.value}
                 for key in KEYS + ["1"]:
                     assert (key in view) == (key in texts)
 
