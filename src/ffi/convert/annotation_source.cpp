@@ -135,12 +135,26 @@ PyResult<Ref> Annotator::make(PyObject* cls, PyTypeObject* base, Ref value, cons
                               ScalarStyle style) const {
   PyResult<Ref> source = source_record(node, style);
   if (!source) return source;
-  PyResult<Ref> arguments = checked(PyTuple_Pack(1, value.get()));
-  if (!arguments) return arguments;
-  PyResult<Ref> made = checked(base->tp_new(reinterpret_cast<PyTypeObject*>(cls), arguments->get(), nullptr));
+  PyResult<PyObject*> arguments = constructor_arguments(std::move(value));
+  if (!arguments) return std::unexpected(std::move(arguments.error()));
+  PyResult<Ref> made = checked(base->tp_new(reinterpret_cast<PyTypeObject*>(cls), *arguments, nullptr));
   if (!made) return made;
   if (PyObject_GenericSetAttr(made->get(), source_name_.get(), source->get()) < 0) return python_error();
   return made;
+}
+
+PyResult<PyObject*> Annotator::constructor_arguments(Ref value) const {
+  // The base constructors keep no reference to their arguments, so the
+  // tuple is free again after each call unless something else took it.
+  if (!arguments_ || Py_REFCNT(arguments_.get()) != 1) {
+    PyResult<Ref> made = checked(PyTuple_New(1));
+    if (!made) return std::unexpected(std::move(made.error()));
+    arguments_ = std::move(*made);
+  }
+  PyObject* previous = PyTuple_GET_ITEM(arguments_.get(), 0);
+  PyTuple_SET_ITEM(arguments_.get(), 0, value.release());
+  Py_XDECREF(previous);
+  return arguments_.get();
 }
 
 PyResult<Ref> Annotator::source_record(const YamlNode& node, ScalarStyle style) const {

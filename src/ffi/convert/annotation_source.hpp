@@ -49,6 +49,11 @@ class Annotator {
   // the value and the node's record.
   PyResult<Ref> make(PyObject* cls, PyTypeObject* base, Ref value, const YamlNode& node, ScalarStyle style) const;
 
+  // The one-item argument tuple for a base constructor, holding `value`;
+  // reused from scalar to scalar, as packing one per scalar showed in
+  // profiles.
+  PyResult<PyObject*> constructor_arguments(Ref value) const;
+
   // The node's record in the order the classes keep it.
   PyResult<Ref> source_record(const YamlNode& node, ScalarStyle style) const;
 
@@ -61,6 +66,7 @@ class Annotator {
   std::vector<Ref> style_names_;   // "plain", "single", ... by ScalarStyle
   Ref source_name_;                // "_source", the attribute holding the record
   mutable std::vector<Ref> untagged_texts_;  // by file id (past the files: none), then style
+  mutable Ref arguments_;                    // see constructor_arguments
   bool numbers_;
 };
 
