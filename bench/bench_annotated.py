@@ -24,8 +24,6 @@ ROADS = [
 ]
 
 
-
-
 def peak_growth(path, name):
     peak = bench_memory.peak_growth(path, "quendrile " + name)
     if peak is None:
