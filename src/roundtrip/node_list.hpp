@@ -25,7 +25,9 @@ namespace quendrile {
 // the slot of an element is its place in the block. The first change after
 // that (an addition or removal) gives the list a slot table of element
 // pointers, built once; elements added later get an allocation each. Most
-// lists of a loaded tree are never changed, and pay for no table.
+// lists of a loaded tree are never changed, and pay for no table. A long
+// list may be built in several blocks (append_block), so that the vector it
+// is built in stays small; it has its slot table from the second block on.
 //
 // Removal from the middle leaves a hole (a null slot) instead of moving
 // what follows; holes are squeezed out once they make up an eighth of the
@@ -122,11 +124,27 @@ class NodeList {
   NodeList(std::vector<T>&& elements) {  // NOLINT: converting, as assignment from a built vector reads
     take_elements(elements);
   }
-  // The same, leaving `elements` empty but with its storage.
-  static NodeList moving_elements_of(std::vector<T>& elements) {
-    NodeList list;
-    list.take_elements(elements);
-    return list;
+  // Moves the elements behind the list's as one more block, leaving
+  // `elements` empty but with its storage.
+  void append_block(std::vector<T>& elements) {
+    static_assert(std::is_nothrow_move_constructible_v<T>);
+    if (elements.empty()) return;
+    if (!storage_) {
+      take_elements(elements);
+      return;
+    }
+    const size_type count = elements.size();
+    if (count > std::numeric_limits<size_type>::max() / sizeof(T)) throw std::length_error("NodeList");
+    Slots& table = edit();
+    reserve_more(table.slots, count);
+    reserve_more(table.blocks, 1);
+    T* added = static_cast<T*>(::operator new(count * sizeof(T)));
+    std::uninitialized_move(elements.begin(), elements.end(), added);
+    for (size_type i = 0; i < count; ++i) table.slots.push_back(added + i);
+    const auto after = std::upper_bound(table.blocks.begin(), table.blocks.end(), added,
+                                        [](const T* element, const Block& block) { return before(element, block.first); });
+    table.blocks.insert(after, Block{added, count});
+    elements.clear();
   }
 
   size_type size() const noexcept { return slot_count() - hole_count(); }
@@ -141,6 +159,7 @@ class NodeList {
     if (!storage_) return;
     if (Slots* slots = storage_->slots) {
       for (T* element : slots->slots) release(element);
+      for (const Block& block : slots->blocks) ::operator delete(static_cast<void*>(block.first));
       delete slots;
     } else {
       std::destroy_n(block(), storage_->block_size);
@@ -279,10 +298,13 @@ class NodeList {
  private:
   static constexpr std::size_t kFewHoles = 16;
 
+  // Where a block's elements begin, and how many it holds.
+  using Block = std::pair<T*, size_type>;
   // The slot table of a changed list.
   struct Slots {
     std::vector<T*> slots;             // null: a hole
     std::vector<std::uint32_t> holes;  // slots of removed elements, ascending
+    std::vector<Block> blocks;         // the blocks after the first, by address
   };
   // The storage: this header, then the block of `block_size` elements.
   struct Header {
@@ -341,16 +363,35 @@ class NodeList {
     return iterator(block() + storage_->block_size);
   }
 
+  static bool before(const T* a, const T* b) noexcept { return std::less<const T*>()(a, b); }
+  static bool in_block(const T* element, const T* begin, size_type count) noexcept {
+    return !before(element, begin) && before(element, begin + count);
+  }
+  // Grows by half at least, so that repeated additions cost a constant
+  // amount each.
+  template <class Vector>
+  static void reserve_more(Vector& vector, size_type more) {
+    const size_type wanted = vector.size() + more;
+    if (wanted > vector.capacity()) vector.reserve(std::max(wanted, vector.capacity() + vector.capacity() / 2));
+  }
+
   // Destroys an element (a null slot is a hole) and frees its memory unless
-  // it lies in the block, which goes with the list.
+  // it lies in a block, which goes with the list.
   void release(T* element) noexcept {
     if (element == nullptr) return;
-    const std::less<const T*> before;
-    if (!before(element, block()) && before(element, block() + storage_->block_size)) {
+    if (in_block(element, block(), storage_->block_size)) {
       element->~T();
-    } else {
-      delete element;
+      return;
     }
+    if (const Slots* table = storage_->slots; table && !table->blocks.empty()) {
+      const auto after = std::upper_bound(table->blocks.begin(), table->blocks.end(), element,
+                                          [](const T* e, const Block& block) { return before(e, block.first); });
+      if (after != table->blocks.begin() && in_block(element, std::prev(after)->first, std::prev(after)->second)) {
+        element->~T();
+        return;
+      }
+    }
+    delete element;
   }
 
   size_type checked(size_type i) const {

@@ -40,16 +40,22 @@ void agree_under_random_changes(NodeList<int>& list, std::vector<int>& model, in
 // Random appends and removals (enough removals to leave holes and to
 // squeeze them out) against a std::vector: positions, iteration both ways,
 // front and back, and the positions found from stale hints must agree.
-// From an empty list, and from one built as a block, whose first change
-// gives it its slot table.
+// From an empty list, from one built as one block, whose first change gives
+// it its slot table, and from one built in several blocks.
 TEST(NodeList, AgreesWithAVectorUnderRandomRemovals) {
-  for (const int built : {0, 300}) {
-    SCOPED_TRACE(built);
+  for (const int blocks : {0, 1, 3}) {
+    SCOPED_TRACE(blocks);
     std::mt19937 random(7);
+    NodeList<int> list;
     std::vector<int> model;
-    for (int i = 0; i < built; ++i) model.push_back(i);
-    NodeList<int> list{std::vector<int>(model)};
-    int next = built;
+    int next = 0;
+    for (int block = 0; block < blocks; ++block) {
+      std::vector<int> elements;
+      for (int i = 0; i < 100; ++i) elements.push_back(next++);
+      model.insert(model.end(), elements.begin(), elements.end());
+      list.append_block(elements);
+      ASSERT_TRUE(elements.empty());
+    }
     agree_under_random_changes(list, model, next, random);
   }
 }
