@@ -189,10 +189,18 @@ struct NodeProperties {
 };
 
 struct YamlNode {
-  NodeKind kind;  // Null unless set (the constructors say so out of line)
-  // The fields that own memory come first and the plain numbers last, so
-  // releasing a node reads as few of its cache lines as possible (the
-  // printed form lists the fields in their documented order regardless).
+  // The variant's index leaves seven bytes of padding behind it: with no
+  // unique address, the small fields that follow are placed there.
+  [[no_unique_address]] NodeKind kind;  // Null unless set (the constructors say so out of line)
+  CollectionStyle style = CollectionStyle::Block;  // Flow only for bracketed collections
+  bool explicit_start : 1 = false;  // root: began with "---" or carried directives
+  bool leading_bom : 1 = false;     // first root: the text began with a byte order mark
+  bool synthetic : 1 = false;       // built from a Python value; zero positions
+  bool explicit_key : 1 = false;    // mapping keys: written with "?"
+  std::uint32_t end_offset = 0;     // byte offset where the node's text ends
+  // The fields that own memory come before the plain numbers, so releasing
+  // a node reads as few of its cache lines as possible (the printed form
+  // lists the fields in their documented order regardless).
  private:
   std::unique_ptr<NodeProperties> properties_;
 
@@ -202,7 +210,6 @@ struct YamlNode {
   // (quote or block indicator included), "[", "{", "-" or the first key of a
   // collection, the "*" of an alias.
   Span span;
-  std::uint32_t end_offset = 0;  // byte offset where the node's text ends
   std::uint32_t end_line = 0;
   std::uint32_t end_column = 0;  // in characters
   // The node's whole source text, text[source_start, source_end): from its
@@ -214,12 +221,6 @@ struct YamlNode {
   std::uint32_t source_end = 0;
 
   bool has_source_range() const noexcept { return source_start <= source_end; }
-  CollectionStyle style = CollectionStyle::Block;  // Flow only for bracketed collections
-  // Flags in one byte: they decide whether the node fits in 96 bytes.
-  bool explicit_start : 1 = false;  // root: began with "---" or carried directives
-  bool leading_bom : 1 = false;     // first root: the text began with a byte order mark
-  bool synthetic : 1 = false;       // built from a Python value; zero positions
-  bool explicit_key : 1 = false;    // mapping keys: written with "?"
 
   // Out of line: the compiler must not need NodePair complete here.
   YamlNode() noexcept;
@@ -274,7 +275,7 @@ struct NodePair {
 static_assert(sizeof(ScalarNode) <= 16 && sizeof(MappingNode) <= 16 && sizeof(NodeKind) <= 24);
 static_assert(sizeof(CommentTexts) <= 40);
 static_assert(sizeof(Comments) <= 16);
-static_assert(sizeof(YamlNode) <= 88);
+static_assert(sizeof(YamlNode) <= 80);
 
 // Most nodes are leaves; only a collection walks its subtree.
 inline YamlNode::~YamlNode() {

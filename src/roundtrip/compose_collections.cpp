@@ -103,11 +103,16 @@ ComposeStatus compose_unkeyed_entry(Composer& c, const YamlNode& mapping, bool f
   return {};
 }
 
-// The children moved into a list of their own; the scratch keeps its
-// storage for the next collection.
+// A long collection moves its children from the scratch into its list in
+// blocks of this many, so that the scratch stays small: at the end of a long
+// list it would otherwise hold all of them (and room for as many again)
+// while they are moved into the list, the moment the memory of a load peaks.
+constexpr std::size_t kChildrenPerBlock = 1024;
+
+// Before a child is added to the scratch: a full scratch goes into the list.
 template <class Child>
-NodeList<Child> take_exact(std::vector<Child>& slots) {
-  return NodeList<Child>::moving_elements_of(slots);
+void flush_full_scratch(std::vector<Child>& scratch, NodeList<Child>& list) {
+  if (scratch.size() >= kChildrenPerBlock) list.append_block(scratch);
 }
 
 // Makes `out` a one-pair flow mapping placed at `at`, whose key and value
@@ -243,6 +248,7 @@ ComposeStatus compose_dash_entry(Composer& c, const NodeContext& context, bool i
 
 ComposeStatus compose_mapping(Composer& c, bool flow, YamlNode& node) {
   std::vector<NodePair>& pairs = c.scratch(c.pair_scratch);
+  NodeList<NodePair> list;
   while (!c.at_end()) {
     const Token token = c.current();
     if (ends_document(token.kind)) break;
@@ -254,17 +260,20 @@ ComposeStatus compose_mapping(Composer& c, bool flow, YamlNode& node) {
       ++c.cursor;
       continue;
     }
+    flush_full_scratch(pairs, list);
     NodePair& pair = pairs.emplace_back();
     ComposeStatus entry = token.kind == TokenKind::Key ? compose_keyed_entry(c, node, pair)
                                                         : compose_unkeyed_entry(c, node, flow, pair);
     if (!entry) return entry;
   }
-  node.as_mapping()->pairs = take_exact(pairs);
+  list.append_block(pairs);
+  node.as_mapping()->pairs = std::move(list);
   return {};
 }
 
 ComposeStatus compose_sequence(Composer& c, bool flow, YamlNode& node) {
   std::vector<YamlNode>& items = c.scratch(c.item_scratch);
+  NodeList<YamlNode> list;
   const NodeContext item_context{Introducer::dash_line(node.span.column), true, false};
   while (!c.at_end()) {
     const Token token = c.current();
@@ -273,6 +282,7 @@ ComposeStatus compose_sequence(Composer& c, bool flow, YamlNode& node) {
       ++c.cursor;
       break;
     }
+    flush_full_scratch(items, list);
     if (token.kind == TokenKind::SequenceEntry) {
       if (auto ok = compose_dash_entry(c, item_context, false, items); !ok) return ok;
       continue;
@@ -296,18 +306,22 @@ ComposeStatus compose_sequence(Composer& c, bool flow, YamlNode& node) {
       break;
     }
   }
-  node.as_sequence()->items = take_exact(items);
+  list.append_block(items);
+  node.as_sequence()->items = std::move(list);
   return {};
 }
 
 ComposeStatus compose_indentless_sequence(Composer& c, YamlNode& node) {
   std::vector<YamlNode>& items = c.scratch(c.item_scratch);
+  NodeList<YamlNode> list;
   const NodeContext item_context{Introducer::dash_line(node.span.column), true, false};
   while (c.current_is(TokenKind::SequenceEntry)) {
+    flush_full_scratch(items, list);
     if (auto ok = compose_dash_entry(c, item_context, true, items); !ok) return ok;
   }
   if (c.current_is(TokenKind::MappingEnd)) ++c.cursor;
-  node.as_sequence()->items = take_exact(items);
+  list.append_block(items);
+  node.as_sequence()->items = std::move(list);
   return {};
 }
 

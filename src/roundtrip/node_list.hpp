@@ -4,13 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <new>
-#include <type_traits>
 #include <iterator>
 #include <limits>
 #include <memory>
-#include <span>
+#include <new>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -18,11 +17,17 @@ namespace quendrile {
 
 // The child list of a sequence or mapping node: the part of std::vector the
 // trees use, over elements that never move, so that an element keeps its
-// address for as long as it is in the list. A list built from a vector (as
-// the composer builds them) holds its elements in one block, freed with the
-// list; elements added later get an allocation each. The list itself is one
-// pointer (to its slots, which begin with the list's bookkeeping): it sets
-// the size of every node.
+// address for as long as it is in the list. The list itself is one pointer,
+// which sets the size of every node.
+//
+// A list built from a vector (as the composer builds them) is its block: one
+// allocation of a small header and the elements, with no slot table, since
+// the slot of an element is its place in the block. The first change after
+// that (an addition or removal) gives the list a slot table of element
+// pointers, built once; elements added later get an allocation each. Most
+// lists of a loaded tree are never changed, and pay for no table. A long
+// list may be built in several blocks (append_block), so that the vector it
+// is built in stays small; it has its slot table from the second block on.
 //
 // Removal from the middle leaves a hole (a null slot) instead of moving
 // what follows; holes are squeezed out once they make up an eighth of the
@@ -33,6 +38,8 @@ namespace quendrile {
 template <class T>
 class NodeList {
 
+  // Walks the block of an unchanged list element by element (`at_` null),
+  // or the slot table of a changed one.
   template <class Element>
   class Iterator {
    public:
@@ -43,15 +50,20 @@ class NodeList {
     using reference = Element&;
 
     Iterator() = default;
+    explicit Iterator(T* element) : element_(element) {}
     Iterator(T* const* at, T* const* end) : at_(at), end_(end) { skip_holes(); }
     template <class Other>
-    Iterator(const Iterator<Other>& other) : at_(other.at_), end_(other.end_) {}
+    Iterator(const Iterator<Other>& other) : element_(other.element_), at_(other.at_), end_(other.end_) {}
 
-    reference operator*() const { return **at_; }
-    pointer operator->() const { return *at_; }
+    reference operator*() const { return *operator->(); }
+    pointer operator->() const { return at_ ? *at_ : element_; }
     Iterator& operator++() {
-      ++at_;
-      skip_holes();
+      if (at_) {
+        ++at_;
+        skip_holes();
+      } else {
+        ++element_;
+      }
       return *this;
     }
     Iterator operator++(int) {
@@ -60,8 +72,12 @@ class NodeList {
       return was;
     }
     Iterator& operator--() {
-      do --at_;
-      while (*at_ == nullptr);
+      if (at_) {
+        do --at_;
+        while (*at_ == nullptr);
+      } else {
+        --element_;
+      }
       return *this;
     }
     Iterator operator--(int) {
@@ -69,7 +85,9 @@ class NodeList {
       --*this;
       return was;
     }
-    friend bool operator==(const Iterator& a, const Iterator& b) { return a.at_ == b.at_; }
+    friend bool operator==(const Iterator& a, const Iterator& b) {
+      return a.element_ == b.element_ && a.at_ == b.at_;
+    }
 
    private:
     template <class>
@@ -77,6 +95,7 @@ class NodeList {
     void skip_holes() {
       while (at_ != end_ && *at_ == nullptr) ++at_;
     }
+    T* element_ = nullptr;
     T* const* at_ = nullptr;
     T* const* end_ = nullptr;
   };
@@ -90,11 +109,11 @@ class NodeList {
   using const_reverse_iterator = std::reverse_iterator<const_iterator>;
 
   NodeList() = default;
-  NodeList(NodeList&& other) noexcept { swap(other); }
+  NodeList(NodeList&& other) noexcept : storage_(std::exchange(other.storage_, nullptr)) {}
   NodeList& operator=(NodeList&& other) noexcept {
     if (this != &other) {
       clear();
-      swap(other);
+      storage_ = std::exchange(other.storage_, nullptr);
     }
     return *this;
   }
@@ -105,42 +124,63 @@ class NodeList {
   NodeList(std::vector<T>&& elements) {  // NOLINT: converting, as assignment from a built vector reads
     take_elements(elements);
   }
-  // The same, leaving `elements` empty but with its storage.
-  static NodeList moving_elements_of(std::vector<T>& elements) {
-    NodeList list;
-    list.take_elements(elements);
-    return list;
+  // Moves the elements behind the list's as one more block, leaving
+  // `elements` empty but with its storage.
+  void append_block(std::vector<T>& elements) {
+    static_assert(std::is_nothrow_move_constructible_v<T>);
+    if (elements.empty()) return;
+    if (!storage_) {
+      take_elements(elements);
+      return;
+    }
+    const size_type count = elements.size();
+    if (count > std::numeric_limits<size_type>::max() / sizeof(T)) throw std::length_error("NodeList");
+    Slots& table = edit();
+    reserve_more(table.slots, count);
+    reserve_more(table.blocks, 1);
+    T* added = static_cast<T*>(::operator new(count * sizeof(T)));
+    std::uninitialized_move(elements.begin(), elements.end(), added);
+    for (size_type i = 0; i < count; ++i) table.slots.push_back(added + i);
+    const auto after = std::upper_bound(table.blocks.begin(), table.blocks.end(), added,
+                                        [](const T* element, const Block& block) { return before(element, block.first); });
+    table.blocks.insert(after, Block{added, count});
+    elements.clear();
   }
 
   size_type size() const noexcept { return slot_count() - hole_count(); }
   bool empty() const noexcept { return slot_count() == 0; }
+  // Room in the slot table for `n` elements; a list without elements gets
+  // its table now.
   void reserve(size_type n) {
-    if (n > capacity()) grow_to(n);
+    if (n > 0) edit().slots.reserve(n);
   }
-  // Releases the elements and the slot storage.
+  // Releases the elements and the storage.
   void clear() noexcept {
-    if (!slots_) return;
-    for (T* slot : slot_range()) release(slot);
-    Extra* extra = slots_->extra;
-    ::operator delete(static_cast<void*>(std::exchange(slots_, nullptr)));
-    if (extra) destroy_extra(extra);
+    if (!storage_) return;
+    if (Slots* slots = storage_->slots) {
+      for (T* element : slots->slots) release(element);
+      for (const Block& block : slots->blocks) ::operator delete(static_cast<void*>(block.first));
+      delete slots;
+    } else {
+      std::destroy_n(block(), storage_->block_size);
+    }
+    ::operator delete(static_cast<void*>(std::exchange(storage_, nullptr)));
   }
 
-  T& operator[](size_type i) { return *slot_data()[slot_of(i)]; }
-  const T& operator[](size_type i) const { return *slot_data()[slot_of(i)]; }
+  // Positions below size() only, as with a vector: the storage is there.
+  T& operator[](size_type i) { return *in_slot_of_nonempty(slot_of(i)); }
+  const T& operator[](size_type i) const { return *in_slot_of_nonempty(slot_of(i)); }
   T& at(size_type i) { return (*this)[checked(i)]; }
   const T& at(size_type i) const { return (*this)[checked(i)]; }
   T& front() { return *begin(); }
   const T& front() const { return *begin(); }
-  T& back() { return *slot_data()[slot_count() - 1]; }
-  const T& back() const { return *slot_data()[slot_count() - 1]; }
+  T& back() { return *in_slot_of_nonempty(slot_count() - 1); }
+  const T& back() const { return *in_slot_of_nonempty(slot_count() - 1); }
 
-  iterator begin() noexcept { return iterator(slot_data(), slot_data() + slot_count()); }
-  iterator end() noexcept { return iterator(slot_data() + slot_count(), slot_data() + slot_count()); }
-  const_iterator begin() const noexcept { return const_iterator(slot_data(), slot_data() + slot_count()); }
-  const_iterator end() const noexcept {
-    return const_iterator(slot_data() + slot_count(), slot_data() + slot_count());
-  }
+  iterator begin() noexcept { return make_begin(); }
+  iterator end() noexcept { return make_end(); }
+  const_iterator begin() const noexcept { return make_begin(); }
+  const_iterator end() const noexcept { return make_end(); }
   reverse_iterator rbegin() noexcept { return reverse_iterator(end()); }
   reverse_iterator rend() noexcept { return reverse_iterator(begin()); }
   const_reverse_iterator rbegin() const noexcept { return const_reverse_iterator(end()); }
@@ -150,47 +190,57 @@ class NodeList {
   template <class... Args>
   T& emplace_back(Args&&... args) {
     auto element = std::make_unique<T>(std::forward<Args>(args)...);
-    if (slot_count() == capacity()) grow_to(std::max<size_type>(4, capacity() * 2));
-    slot_data()[slots_->count++] = element.get();
+    edit().slots.push_back(element.get());
     return *element.release();
   }
   void pop_back() { erase_at(size() - 1); }
-  // Shrinking releases the elements past `n`; growing default-constructs.
+  // Shrinking releases the elements past `n`; growing default-constructs,
+  // into one block when the list is empty and has no storage yet.
   void resize(size_type n) {
+    if (!storage_ && n > 0) {
+      static_assert(std::is_nothrow_default_constructible_v<T>);
+      storage_ = allocate(n);
+      std::uninitialized_value_construct_n(block(), n);
+      return;
+    }
     while (size() > n) pop_back();
     while (size() < n) emplace_back();
   }
 
   // Removes and releases the element at position i.
   void erase_at(size_type i) {
+    Slots& table = edit();
+    std::vector<T*>& slots = table.slots;
+    std::vector<std::uint32_t>& holes = table.holes;
     const size_type slot = slot_of(i);
-    release(slot_data()[slot]);
-    if (slot + 1 == slot_count()) {
-      --slots_->count;
-      while (hole_count() > 0 && extra()->holes.back() + 1 == slot_count()) {  // keep the last slot filled
-        extra()->holes.pop_back();
-        --slots_->count;
+    if (slot + 1 == slots.size()) {
+      release(slots.back());
+      slots.pop_back();
+      while (!holes.empty() && holes.back() + 1 == slots.size()) {  // keep the last slot filled
+        holes.pop_back();
+        slots.pop_back();
       }
       return;
     }
-    slot_data()[slot] = nullptr;
-    if (!extra()) slots_->extra = make_extra(0);
-    std::vector<std::uint32_t>& holes = extra()->holes;
     holes.insert(std::upper_bound(holes.begin(), holes.end(), slot), static_cast<std::uint32_t>(slot));
-    if (holes.size() > kFewHoles && holes.size() * 8 > slot_count()) squeeze();
+    release(std::exchange(slots[slot], nullptr));
+    if (holes.size() > kFewHoles && holes.size() * 8 > slots.size()) squeeze();
   }
 
   // Slots number the elements with the holes between them: an element's
   // slot holds while others are removed, and falls when holes are squeezed
   // out, never rises.
-  size_type slot_count() const noexcept { return slots_ ? slots_->count : 0; }
+  size_type slot_count() const noexcept {
+    if (!storage_) return 0;
+    return storage_->slots ? storage_->slots->slots.size() : storage_->block_size;
+  }
   // The element in a slot; null for a hole.
-  const T* in_slot(size_type slot) const noexcept { return slot_data()[slot]; }
+  const T* in_slot(size_type slot) const noexcept { return in_slot_of_nonempty(slot); }
   // holes[j] - j grows with j: the holes before the slot of position i are
   // those with holes[j] - j <= i.
   size_type slot_of(size_type position) const {
     if (hole_count() == 0) return position;
-    const std::vector<std::uint32_t>& holes = extra()->holes;
+    const std::vector<std::uint32_t>& holes = storage_->slots->holes;
     size_type low = 0;
     size_type high = holes.size();
     while (low < high) {
@@ -205,19 +255,23 @@ class NodeList {
   }
 
   // The position and slot of `element`, which is in the list and was in
-  // slot `hint` or later when last seen: a search back from there.
+  // slot `hint` or later when last seen: a search back from there (in an
+  // unchanged list, its place in the block).
   std::pair<size_type, size_type> locate(const T* element, size_type hint) const {
-    T* const* slots = slot_data();
-    size_type slot = std::min(hint, slot_count() - 1);
+    if (!storage_->slots) {
+      const auto slot = static_cast<size_type>(element - block());
+      return {slot, slot};
+    }
+    const std::vector<T*>& slots = storage_->slots->slots;
+    size_type slot = std::min(hint, slots.size() - 1);
     while (slots[slot] != element) {
       if (slot == 0) {  // not where the hint said: look everywhere
-        slot = static_cast<size_type>(std::find(slots, slots + slot_count(), element) - slots);
+        slot = static_cast<size_type>(std::find(slots.begin(), slots.end(), element) - slots.begin());
         break;
       }
       --slot;
     }
-    if (hole_count() == 0) return {slot, slot};
-    const std::vector<std::uint32_t>& holes = extra()->holes;
+    const std::vector<std::uint32_t>& holes = storage_->slots->holes;
     const auto holes_before = std::lower_bound(holes.begin(), holes.end(), slot) - holes.begin();
     return {slot - static_cast<size_type>(holes_before), slot};
   }
@@ -225,9 +279,9 @@ class NodeList {
   // The last element that `wanted` picks, or nullptr.
   template <class Predicate>
   const T* find_last(Predicate wanted) const {
-    T* const* slots = slot_data();
     for (size_type slot = slot_count(); slot-- > 0;) {
-      if (slots[slot] != nullptr && wanted(*slots[slot])) return slots[slot];
+      const T* element = in_slot_of_nonempty(slot);
+      if (element != nullptr && wanted(*element)) return element;
     }
     return nullptr;
   }
@@ -244,30 +298,100 @@ class NodeList {
  private:
   static constexpr std::size_t kFewHoles = 16;
 
-  void swap(NodeList& other) noexcept { std::swap(slots_, other.slots_); }
+  // Where a block's elements begin, and how many it holds.
+  using Block = std::pair<T*, size_type>;
+  // The slot table of a changed list.
+  struct Slots {
+    std::vector<T*> slots;             // null: a hole
+    std::vector<std::uint32_t> holes;  // slots of removed elements, ascending
+    std::vector<Block> blocks;         // the blocks after the first, by address
+  };
+  // The storage: this header, then the block of `block_size` elements.
+  struct Header {
+    Slots* slots = nullptr;  // null while the list is its block
+    size_type block_size = 0;
+  };
+
+  // Storage for a block of `count` elements, not yet constructed.
+  static Header* allocate(size_type count) {
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ && sizeof(Header) % alignof(T) == 0);
+    if (count > (std::numeric_limits<size_type>::max() - sizeof(Header)) / sizeof(T)) {
+      throw std::length_error("NodeList");
+    }
+    return new (::operator new(sizeof(Header) + count * sizeof(T))) Header{nullptr, count};
+  }
 
   void take_elements(std::vector<T>& elements) {
     static_assert(std::is_nothrow_move_constructible_v<T>);
     if (elements.empty()) return;
-    grow_to(elements.size());
-    slots_->extra = make_extra(elements.size());
-    T* block = extra()->block;
-    T** slots = slot_data();
-    for (std::size_t i = 0; i < elements.size(); ++i) slots[i] = new (block + i) T(std::move(elements[i]));
-    slots_->count = elements.size();
+    storage_ = allocate(elements.size());
+    std::uninitialized_move(elements.begin(), elements.end(), block());
     elements.clear();
   }
 
-  // Destroys an element (a null slot is a hole) and frees its memory.
+  T* block() const noexcept { return reinterpret_cast<T*>(storage_ + 1); }
+
+  // The element in `slot` (null for a hole) of a list that has storage.
+  T* in_slot_of_nonempty(size_type slot) const noexcept {
+    return storage_->slots ? storage_->slots->slots[slot] : block() + slot;
+  }
+
+  // The slot table, built on the first change.
+  Slots& edit() {
+    if (!storage_) storage_ = allocate(0);
+    if (!storage_->slots) {
+      auto table = std::make_unique<Slots>();
+      const size_type count = storage_->block_size;
+      table->slots.reserve(count + 1);  // the common change: one more element
+      for (size_type i = 0; i < count; ++i) table->slots.push_back(block() + i);
+      storage_->slots = table.release();
+    }
+    return *storage_->slots;
+  }
+
+  iterator make_begin() const noexcept {
+    if (!storage_) return iterator(nullptr);
+    if (Slots* table = storage_->slots) return iterator(table->slots.data(), table->slots.data() + table->slots.size());
+    return iterator(block());
+  }
+  iterator make_end() const noexcept {
+    if (!storage_) return iterator(nullptr);
+    if (Slots* table = storage_->slots) {
+      T* const* end = table->slots.data() + table->slots.size();
+      return iterator(end, end);
+    }
+    return iterator(block() + storage_->block_size);
+  }
+
+  static bool before(const T* a, const T* b) noexcept { return std::less<const T*>()(a, b); }
+  static bool in_block(const T* element, const T* begin, size_type count) noexcept {
+    return !before(element, begin) && before(element, begin + count);
+  }
+  // Grows by half at least, so that repeated additions cost a constant
+  // amount each.
+  template <class Vector>
+  static void reserve_more(Vector& vector, size_type more) {
+    const size_type wanted = vector.size() + more;
+    if (wanted > vector.capacity()) vector.reserve(std::max(wanted, vector.capacity() + vector.capacity() / 2));
+  }
+
+  // Destroys an element (a null slot is a hole) and frees its memory unless
+  // it lies in a block, which goes with the list.
   void release(T* element) noexcept {
     if (element == nullptr) return;
-    const std::less<const T*> before;
-    const Extra* extra = this->extra();
-    if (extra && !before(element, extra->block) && before(element, extra->block + extra->block_size)) {
-      element->~T();  // the block's memory goes with the list
-    } else {
-      delete element;
+    if (in_block(element, block(), storage_->block_size)) {
+      element->~T();
+      return;
     }
+    if (const Slots* table = storage_->slots; table && !table->blocks.empty()) {
+      const auto after = std::upper_bound(table->blocks.begin(), table->blocks.end(), element,
+                                          [](const T* e, const Block& block) { return before(e, block.first); });
+      if (after != table->blocks.begin() && in_block(element, std::prev(after)->first, std::prev(after)->second)) {
+        element->~T();
+        return;
+      }
+    }
+    delete element;
   }
 
   size_type checked(size_type i) const {
@@ -276,65 +400,14 @@ class NodeList {
   }
 
   void squeeze() {
-    T** slots = slot_data();
-    slots_->count = static_cast<size_type>(std::remove(slots, slots + slot_count(), nullptr) - slots);
-    extra()->holes.clear();
+    std::vector<T*>& slots = storage_->slots->slots;
+    slots.erase(std::remove(slots.begin(), slots.end(), nullptr), slots.end());
+    storage_->slots->holes.clear();
   }
 
-  size_type hole_count() const noexcept { return extra() ? extra()->holes.size() : 0; }
+  size_type hole_count() const noexcept { return storage_ && storage_->slots ? storage_->slots->holes.size() : 0; }
 
-  // Out of line, so that a list costs a node no more than a vector would;
-  // one allocation with the block that follows it.
-  struct Extra {
-    std::vector<std::uint32_t> holes;  // slots of removed elements, ascending
-    T* block = nullptr;                // where the elements the list was built from live
-    size_type block_size = 0;
-  };
-  static constexpr size_type kBlockOffset = (sizeof(Extra) + alignof(T) - 1) / alignof(T) * alignof(T);
-  // Bookkeeping with room for `count` elements after it.
-  static Extra* make_extra(size_type count) {
-    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-    void* memory = ::operator new(kBlockOffset + count * sizeof(T));
-    Extra* extra = new (memory) Extra();
-    extra->block = reinterpret_cast<T*>(static_cast<char*>(memory) + kBlockOffset);
-    extra->block_size = count;
-    return extra;
-  }
-  // Frees the bookkeeping and the block's memory; the block's elements are
-  // destroyed by then.
-  static void destroy_extra(Extra* extra) noexcept {
-    extra->~Extra();
-    ::operator delete(static_cast<void*>(extra));
-  }
-
-  // The slot storage: this header, then `capacity` slots.
-  struct SlotHeader {
-    size_type count = 0;
-    size_type capacity = 0;
-    Extra* extra = nullptr;  // for lists with a block or holes
-  };
-  static_assert(alignof(SlotHeader) >= alignof(T*) && sizeof(SlotHeader) % alignof(T*) == 0);
-
-  size_type capacity() const noexcept { return slots_ ? slots_->capacity : 0; }
-  T** slot_data() noexcept { return slots_ ? reinterpret_cast<T**>(slots_ + 1) : nullptr; }
-  T* const* slot_data() const noexcept { return slots_ ? reinterpret_cast<T* const*>(slots_ + 1) : nullptr; }
-  Extra* extra() noexcept { return slots_ ? slots_->extra : nullptr; }
-  const Extra* extra() const noexcept { return slots_ ? slots_->extra : nullptr; }
-  std::span<T* const> slot_range() const noexcept { return {slot_data(), slot_count()}; }
-
-  // Moves the slots into storage for `n`, n >= slot_count().
-  void grow_to(size_type n) {
-    if (n > std::numeric_limits<size_type>::max() / sizeof(T*) - 1) throw std::length_error("NodeList");
-    auto* grown = static_cast<SlotHeader*>(::operator new(sizeof(SlotHeader) + n * sizeof(T*)));
-    new (grown) SlotHeader{slot_count(), n, extra()};
-    if (slots_) {
-      std::copy_n(slot_data(), slot_count(), reinterpret_cast<T**>(grown + 1));
-      ::operator delete(static_cast<void*>(slots_));
-    }
-    slots_ = grown;
-  }
-
-  SlotHeader* slots_ = nullptr;
+  Header* storage_ = nullptr;
 };
 
 }  // namespace quendrile
