@@ -1,6 +1,7 @@
 #include "encode/plain_safety.hpp"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "encode/scalar_writers.hpp"
@@ -18,15 +19,21 @@ bool is_reserved_word(std::string_view text, ResolverMode mode) {
       // resolve it to a tag they cannot load.
       "=",
   };
-  // First bytes of the words above: most texts are ruled out by one lookup.
-  static constexpr std::array<bool, 256> kFirstBytes = [] {
-    std::array<bool, 256> table{};
-    for (std::string_view word : kWords) table[static_cast<unsigned char>(word[0])] = true;
+  // The words by first byte, as bit masks over kWords: most texts are
+  // ruled out by one lookup, the others compared with the few words that
+  // begin as they do.
+  static_assert(std::size(kWords) <= 64);
+  static constexpr std::array<std::uint64_t, 256> kByFirstByte = [] {
+    std::array<std::uint64_t, 256> table{};
+    for (std::size_t i = 0; i < std::size(kWords); ++i) {
+      table[static_cast<unsigned char>(kWords[i][0])] |= std::uint64_t{1} << i;
+    }
     return table;
   }();
-  if (text.size() > 5 || !kFirstBytes[static_cast<unsigned char>(text[0])]) return false;
-  for (std::string_view word : kWords)
-    if (word[0] == text[0] && word == text) return true;
+  if (text.size() > 5) return false;
+  for (std::uint64_t words = kByFirstByte[static_cast<unsigned char>(text[0])]; words != 0; words &= words - 1) {
+    if (kWords[std::countr_zero(words)] == text) return true;
+  }
   // Single-letter booleans belong to the ordinary 1.1 reading only.
   return mode == ResolverMode::Yaml11 && text.size() == 1 &&
          (text[0] == 'y' || text[0] == 'Y' || text[0] == 'n' || text[0] == 'N');
