@@ -63,13 +63,10 @@ KeyIndex::KeyIndex(const MappingNode& mapping, ResolverMode mode, bool timestamp
   }
 }
 
-void KeyIndex::add(const EntryTable::Place& entry) {
+void KeyIndex::repeated(EntryTable::Place& place, const EntryTable::Place& entry) {
   const std::string_view text = entry.pair->key.as_scalar()->text;
-  auto [place, added] = table_.insert(entry, text);
-  if (added) return;
-  // A repeated text: its place now names the new last entry.
-  place->pair = entry.pair;
-  place->slot = entry.slot;
+  place.pair = entry.pair;
+  place.slot = entry.slot;
   if (auto repeats = repeated_.find(text); repeats != repeated_.end()) {
     ++repeats->second;
   } else {
@@ -136,7 +133,7 @@ void KeyIndex::find_new_last(const MappingNode& mapping, std::string_view text, 
     const ScalarNode* key = mapping.pairs[i].key.as_scalar();
     if (key == nullptr || key->text != text) continue;
     const auto slot = static_cast<std::uint32_t>(mapping.pairs.slot_of(i));
-    table_.insert({&mapping.pairs[i], slot, hash_of(text)}, key->text);
+    table_.insert({&mapping.pairs[i], slot, hash_of(text)});
     if (count > 1) repeated_.emplace(text, count);
     return;
   }

@@ -63,7 +63,12 @@ class KeyIndex {
     return static_cast<std::uint32_t>(hash_text(text, seed_) >> 32);
   }
   // Indexes an entry whose key is a scalar.
-  void add(const EntryTable::Place& entry);
+  void add(const EntryTable::Place& entry) {
+    auto [place, added] = table_.insert(entry);
+    if (!added) repeated(*place, entry);
+  }
+  // Makes the place of a text that an earlier entry has name `entry`.
+  void repeated(EntryTable::Place& place, const EntryTable::Place& entry);
   std::uint32_t count_of(std::string_view text) const {
     if (repeated_.empty()) return 1;
     auto repeats = repeated_.find(text);

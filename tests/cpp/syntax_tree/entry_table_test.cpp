@@ -32,7 +32,7 @@ TEST(EntryTable, AgreesWithAMapUnderCollidingHashes) {
       model.erase(i);
     } else {
       const auto slot = static_cast<std::uint32_t>(step);
-      auto [place, added] = table.insert({pairs[i].get(), slot, hash_of(i)}, text_of(i));
+      auto [place, added] = table.insert({pairs[i].get(), slot, hash_of(i)});
       ASSERT_EQ(added, !model.contains(i));
       ASSERT_EQ(place->pair, pairs[i].get());
       if (added) model[i] = slot;
