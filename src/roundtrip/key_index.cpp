@@ -74,8 +74,8 @@ void KeyIndex::repeated(EntryTable::Place& place, const EntryTable::Place& entry
   }
 }
 
-std::size_t KeyIndex::position_of_last(const MappingNode& mapping, std::string_view text) {
-  EntryTable::Place* place = table_.find(text, hash_of(text));
+std::size_t KeyIndex::position_of_last(const MappingNode& mapping, const Probe& probe) {
+  EntryTable::Place* place = table_.find(probe.text, probe.hash);
   const auto [position, slot] = mapping.pairs.locate(place->pair, place->slot);
   place->slot = static_cast<std::uint32_t>(slot);
   return position;
@@ -92,11 +92,18 @@ std::optional<std::size_t> KeyIndex::distinct_keys(const MappingNode& mapping) {
 }
 
 void KeyIndex::appended(const MappingNode& mapping) {
+  const ScalarNode* key = mapping.pairs.back().key.as_scalar();
+  if (key != nullptr) {
+    appended(mapping, Probe{key->text, hash_of(key->text)});
+  } else if (other_keys_) {
+    ++*other_keys_;
+  }
+}
+
+void KeyIndex::appended(const MappingNode& mapping, const Probe& probe) {
   const NodePair& pair = mapping.pairs.back();
   if (other_keys_ && !key_loads_as_text(pair.key, mode_, timestamps_)) ++*other_keys_;
-  const ScalarNode* key = pair.key.as_scalar();
-  if (key == nullptr) return;
-  add({&pair, static_cast<std::uint32_t>(mapping.pairs.slot_count() - 1), hash_of(key->text)});
+  add({&pair, static_cast<std::uint32_t>(mapping.pairs.slot_count() - 1), probe.hash});
 }
 
 void KeyIndex::erase(MappingNode& mapping, std::span<const std::size_t> positions) {
