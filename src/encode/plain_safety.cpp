@@ -1,5 +1,6 @@
 #include "encode/plain_safety.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -42,6 +43,17 @@ bool is_reserved_word(std::string_view text, ResolverMode mode) {
 constexpr std::array<bool, 256> kLeadingIndicators = [] {
   std::array<bool, 256> table{};
   for (unsigned char c : std::string_view("\t !\"#%&'*,-:>?@[]`{|}")) table[c] = true;
+  return table;
+}();
+
+// Bytes that can neither start a comment or end a key, nor be unprintable
+// or part of a line separator.
+constexpr std::array<bool, 256> kInertBytes = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  }
+  for (unsigned char c : std::string_view(" _-./")) table[c] = true;
   return table;
 }();
 
@@ -137,16 +149,20 @@ bool needs_quotes(std::string_view text, ResolverMode mode) {
   const auto first = static_cast<unsigned char>(text.front());
   if (kLeadingIndicators[first]) return true;
   if (text.back() == ' ' || text.back() == '\t') return true;
-  // " #" would start a comment, ": " or a final ":" end a key. Searched
-  // for by their rarer second byte.
-  for (std::size_t at = text.find('#', 1); at != std::string_view::npos; at = text.find('#', at + 1))
-    if (text[at - 1] == ' ') return true;
-  for (std::size_t at = text.find(':', 1); at != std::string_view::npos; at = text.find(':', at + 1))
-    if (at + 1 == text.size() || text[at + 1] == ' ') return true;
-  if (!is_printable_single_line(text)) return true;
   const bool yaml11 = mode != ResolverMode::Yaml12;
-  // A YAML 1.1 reader breaks lines at NEL, LS and PS, even inside a plain scalar.
-  if (yaml11 && has_unicode_line_separator(text)) return true;
+  // A text of letters, digits, spaces and "_-./" alone (most keys and
+  // words) holds none of what the searches below look for.
+  if (!std::all_of(text.begin(), text.end(), [](char c) { return kInertBytes[static_cast<unsigned char>(c)]; })) {
+    // " #" would start a comment, ": " or a final ":" end a key. Searched
+    // for by their rarer second byte.
+    for (std::size_t at = text.find('#', 1); at != std::string_view::npos; at = text.find('#', at + 1))
+      if (text[at - 1] == ' ') return true;
+    for (std::size_t at = text.find(':', 1); at != std::string_view::npos; at = text.find(':', at + 1))
+      if (at + 1 == text.size() || text[at + 1] == ' ') return true;
+    if (!is_printable_single_line(text)) return true;
+    // A YAML 1.1 reader breaks lines at NEL, LS and PS, even inside a plain scalar.
+    if (yaml11 && has_unicode_line_separator(text)) return true;
+  }
 
   const bool numeric_start = (first >= '0' && first <= '9') || first == '+' || first == '-' ||
                              first == '.' || (yaml11 && first == '_');
