@@ -1,6 +1,8 @@
 #include "encode/plain_safety.hpp"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "encode/scalar_writers.hpp"
@@ -18,15 +20,21 @@ bool is_reserved_word(std::string_view text, ResolverMode mode) {
       // resolve it to a tag they cannot load.
       "=",
   };
-  // First bytes of the words above: most texts are ruled out by one lookup.
-  static constexpr std::array<bool, 256> kFirstBytes = [] {
-    std::array<bool, 256> table{};
-    for (std::string_view word : kWords) table[static_cast<unsigned char>(word[0])] = true;
+  // The words by first byte, as bit masks over kWords: most texts are
+  // ruled out by one lookup, the others compared with the few words that
+  // begin as they do.
+  static_assert(std::size(kWords) <= 64);
+  static constexpr std::array<std::uint64_t, 256> kByFirstByte = [] {
+    std::array<std::uint64_t, 256> table{};
+    for (std::size_t i = 0; i < std::size(kWords); ++i) {
+      table[static_cast<unsigned char>(kWords[i][0])] |= std::uint64_t{1} << i;
+    }
     return table;
   }();
-  if (text.size() > 5 || !kFirstBytes[static_cast<unsigned char>(text[0])]) return false;
-  for (std::string_view word : kWords)
-    if (word[0] == text[0] && word == text) return true;
+  if (text.size() > 5) return false;
+  for (std::uint64_t words = kByFirstByte[static_cast<unsigned char>(text[0])]; words != 0; words &= words - 1) {
+    if (kWords[std::countr_zero(words)] == text) return true;
+  }
   // Single-letter booleans belong to the ordinary 1.1 reading only.
   return mode == ResolverMode::Yaml11 && text.size() == 1 &&
          (text[0] == 'y' || text[0] == 'Y' || text[0] == 'n' || text[0] == 'N');
@@ -35,6 +43,17 @@ bool is_reserved_word(std::string_view text, ResolverMode mode) {
 constexpr std::array<bool, 256> kLeadingIndicators = [] {
   std::array<bool, 256> table{};
   for (unsigned char c : std::string_view("\t !\"#%&'*,-:>?@[]`{|}")) table[c] = true;
+  return table;
+}();
+
+// Bytes that can neither start a comment or end a key, nor be unprintable
+// or part of a line separator.
+constexpr std::array<bool, 256> kInertBytes = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  }
+  for (unsigned char c : std::string_view(" _-./")) table[c] = true;
   return table;
 }();
 
@@ -130,16 +149,20 @@ bool needs_quotes(std::string_view text, ResolverMode mode) {
   const auto first = static_cast<unsigned char>(text.front());
   if (kLeadingIndicators[first]) return true;
   if (text.back() == ' ' || text.back() == '\t') return true;
-  // " #" would start a comment, ": " or a final ":" end a key. Searched
-  // for by their rarer second byte.
-  for (std::size_t at = text.find('#', 1); at != std::string_view::npos; at = text.find('#', at + 1))
-    if (text[at - 1] == ' ') return true;
-  for (std::size_t at = text.find(':', 1); at != std::string_view::npos; at = text.find(':', at + 1))
-    if (at + 1 == text.size() || text[at + 1] == ' ') return true;
-  if (!is_printable_single_line(text)) return true;
   const bool yaml11 = mode != ResolverMode::Yaml12;
-  // A YAML 1.1 reader breaks lines at NEL, LS and PS, even inside a plain scalar.
-  if (yaml11 && has_unicode_line_separator(text)) return true;
+  // A text of letters, digits, spaces and "_-./" alone (most keys and
+  // words) holds none of what the searches below look for.
+  if (!std::all_of(text.begin(), text.end(), [](char c) { return kInertBytes[static_cast<unsigned char>(c)]; })) {
+    // " #" would start a comment, ": " or a final ":" end a key. Searched
+    // for by their rarer second byte.
+    for (std::size_t at = text.find('#', 1); at != std::string_view::npos; at = text.find('#', at + 1))
+      if (text[at - 1] == ' ') return true;
+    for (std::size_t at = text.find(':', 1); at != std::string_view::npos; at = text.find(':', at + 1))
+      if (at + 1 == text.size() || text[at + 1] == ' ') return true;
+    if (!is_printable_single_line(text)) return true;
+    // A YAML 1.1 reader breaks lines at NEL, LS and PS, even inside a plain scalar.
+    if (yaml11 && has_unicode_line_separator(text)) return true;
+  }
 
   const bool numeric_start = (first >= '0' && first <= '9') || first == '+' || first == '-' ||
                              first == '.' || (yaml11 && first == '_');

@@ -63,13 +63,10 @@ KeyIndex::KeyIndex(const MappingNode& mapping, ResolverMode mode, bool timestamp
   }
 }
 
-void KeyIndex::add(const EntryTable::Place& entry) {
+void KeyIndex::repeated(EntryTable::Place& place, const EntryTable::Place& entry) {
   const std::string_view text = entry.pair->key.as_scalar()->text;
-  auto [place, added] = table_.insert(entry, text);
-  if (added) return;
-  // A repeated text: its place now names the new last entry.
-  place->pair = entry.pair;
-  place->slot = entry.slot;
+  place.pair = entry.pair;
+  place.slot = entry.slot;
   if (auto repeats = repeated_.find(text); repeats != repeated_.end()) {
     ++repeats->second;
   } else {
@@ -77,8 +74,8 @@ void KeyIndex::add(const EntryTable::Place& entry) {
   }
 }
 
-std::size_t KeyIndex::position_of_last(const MappingNode& mapping, std::string_view text) {
-  EntryTable::Place* place = table_.find(text, hash_of(text));
+std::size_t KeyIndex::position_of_last(const MappingNode& mapping, const Probe& probe) {
+  EntryTable::Place* place = table_.find(probe.text, probe.hash);
   const auto [position, slot] = mapping.pairs.locate(place->pair, place->slot);
   place->slot = static_cast<std::uint32_t>(slot);
   return position;
@@ -95,11 +92,18 @@ std::optional<std::size_t> KeyIndex::distinct_keys(const MappingNode& mapping) {
 }
 
 void KeyIndex::appended(const MappingNode& mapping) {
+  const ScalarNode* key = mapping.pairs.back().key.as_scalar();
+  if (key != nullptr) {
+    appended(mapping, Probe{key->text, hash_of(key->text)});
+  } else if (other_keys_) {
+    ++*other_keys_;
+  }
+}
+
+void KeyIndex::appended(const MappingNode& mapping, const Probe& probe) {
   const NodePair& pair = mapping.pairs.back();
   if (other_keys_ && !key_loads_as_text(pair.key, mode_, timestamps_)) ++*other_keys_;
-  const ScalarNode* key = pair.key.as_scalar();
-  if (key == nullptr) return;
-  add({&pair, static_cast<std::uint32_t>(mapping.pairs.slot_count() - 1), hash_of(key->text)});
+  add({&pair, static_cast<std::uint32_t>(mapping.pairs.slot_count() - 1), probe.hash});
 }
 
 void KeyIndex::erase(MappingNode& mapping, std::span<const std::size_t> positions) {
@@ -136,7 +140,7 @@ void KeyIndex::find_new_last(const MappingNode& mapping, std::string_view text, 
     const ScalarNode* key = mapping.pairs[i].key.as_scalar();
     if (key == nullptr || key->text != text) continue;
     const auto slot = static_cast<std::uint32_t>(mapping.pairs.slot_of(i));
-    table_.insert({&mapping.pairs[i], slot, hash_of(text)}, key->text);
+    table_.insert({&mapping.pairs[i], slot, hash_of(text)});
     if (count > 1) repeated_.emplace(text, count);
     return;
   }

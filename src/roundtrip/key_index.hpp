@@ -37,22 +37,39 @@ class KeyIndex {
 
   KeyIndex(const MappingNode& mapping, ResolverMode mode, bool timestamps);
 
-  std::optional<Found> find(std::string_view text) const {
-    const EntryTable::Place* place = table_.find(text, hash_of(text));
-    if (place == nullptr) return std::nullopt;
-    return Found{place->pair, count_of(text)};
+  // A text with its hash, kept from a lookup for the addition of that text
+  // that may follow it.
+  struct Probe {
+    std::string_view text;
+    std::uint32_t hash;
+  };
+  // Hashes a text and starts fetching where its place would be, for a lookup
+  // made after other work.
+  Probe probe(std::string_view text) const {
+    const Probe probe{text, hash_of(text)};
+    table_.prefetch(probe.hash);
+    return probe;
   }
+
+  std::optional<Found> find(const Probe& probe) const {
+    const EntryTable::Place* place = table_.find(probe.text, probe.hash);
+    if (place == nullptr) return std::nullopt;
+    return Found{place->pair, count_of(probe.text)};
+  }
+  std::optional<Found> find(std::string_view text) const { return find(Probe{text, hash_of(text)}); }
 
   // The position of the last entry with the text, which must be indexed,
   // found from the slot it had when last seen (NodeList::locate).
-  std::size_t position_of_last(const MappingNode& mapping, std::string_view text);
+  std::size_t position_of_last(const MappingNode& mapping, const Probe& probe);
 
   // The number of distinct keys when every key loads as its text; none when
   // some key would have to be converted to be compared.
   std::optional<std::size_t> distinct_keys(const MappingNode& mapping);
 
-  // After an entry was appended to the mapping.
+  // After an entry was appended to the mapping; `probe` when its key is
+  // the probed text.
   void appended(const MappingNode& mapping);
+  void appended(const MappingNode& mapping, const Probe& probe);
 
   // Erases the entries at `positions` (from the last to the first) from the
   // mapping.
@@ -63,7 +80,12 @@ class KeyIndex {
     return static_cast<std::uint32_t>(hash_text(text, seed_) >> 32);
   }
   // Indexes an entry whose key is a scalar.
-  void add(const EntryTable::Place& entry);
+  void add(const EntryTable::Place& entry) {
+    auto [place, added] = table_.insert(entry);
+    if (!added) repeated(*place, entry);
+  }
+  // Makes the place of a text that an earlier entry has name `entry`.
+  void repeated(EntryTable::Place& place, const EntryTable::Place& entry);
   std::uint32_t count_of(std::string_view text) const {
     if (repeated_.empty()) return 1;
     auto repeats = repeated_.find(text);

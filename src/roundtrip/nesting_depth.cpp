@@ -42,7 +42,11 @@ std::uint32_t tree_height(const YamlNode& node) {
 
 std::optional<std::uint64_t> depth_past_limit(std::uint32_t parent_depth, std::span<const YamlNode* const> children) {
   std::uint64_t deepest = 0;
-  for (const YamlNode* child : children) deepest = std::max<std::uint64_t>(deepest, parent_depth + tree_height(*child));
+  for (const YamlNode* child : children) {
+    // Most children are leaves: their height needs no call.
+    const std::uint32_t height = child->as_sequence() || child->as_mapping() ? tree_height(*child) : 1;
+    deepest = std::max<std::uint64_t>(deepest, parent_depth + height);
+  }
   if (deepest > kMaxComposeDepth) return deepest;
   return std::nullopt;
 }

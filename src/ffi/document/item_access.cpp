@@ -69,17 +69,29 @@ bool key_matches(const YamlNode& key_node, PyObject* key, std::optional<std::str
 // Mostly one position or none: kept in place, not allocated.
 using EntryPositions = absl::InlinedVector<std::size_t, 2>;
 
+// The probe of an exact str key in a large mapping's key index, which
+// starts fetching the key's place; none for other keys and mappings.
+std::optional<KeyIndex::Probe> probe_key(const DocumentRecord& record, const MappingNode& mapping, PyObject* key) {
+  const std::optional<std::string_view> key_text = exact_str_text(key);
+  KeyIndex* index = key_text ? key_index_of(record, mapping) : nullptr;
+  if (index == nullptr) return std::nullopt;
+  return index->probe(*key_text);
+}
+
 // Positions of the entries whose key matches, from the last to the first;
 // only the last one unless `all`. An exact str matches only keys of its own
-// text, which a large mapping's index names without a scan.
-EntryPositions matching_entries(const MappingNode& mapping, PyObject* key, const DocumentRecord& record, bool all) {
+// text, which a large mapping's index names without a scan; `probe` is the
+// key's when probe_key gave one already.
+EntryPositions matching_entries(const MappingNode& mapping, PyObject* key, const DocumentRecord& record, bool all,
+                                std::optional<KeyIndex::Probe> probe = std::nullopt) {
   EntryPositions found;
-  const std::optional<std::string_view> key_text = exact_str_text(key);
+  const std::optional<std::string_view> key_text = probe ? probe->text : exact_str_text(key);
   if (KeyIndex* index = key_text ? key_index_of(record, mapping) : nullptr) {
-    const std::optional<KeyIndex::Found> entries = index->find(*key_text);
+    if (!probe) probe = index->probe(*key_text);
+    const std::optional<KeyIndex::Found> entries = index->find(*probe);
     if (!entries) return found;
     if (entries->count == 1) {
-      const std::size_t position = index->position_of_last(mapping, *key_text);
+      const std::size_t position = index->position_of_last(mapping, *probe);
       if (key_matches(mapping.pairs[position].key, key, key_text, record)) found.push_back(position);
       return found;
     }
@@ -256,17 +268,23 @@ PyResult<void> assign_over(DocumentObject& owner, YamlNode& old, std::uint32_t d
   const DocumentRecord& record = owner.record;
   PyResult<YamlNode> node = python_to_node(value, record.prefer_double_quotes, record.mode);
   if (!node) return std::unexpected(std::move(node.error()));
+  return assign_converted(owner, old, document, parent_depth, value, std::move(*node));
+}
+
+PyResult<void> assign_converted(DocumentObject& owner, YamlNode& old, std::uint32_t document,
+                                std::uint32_t parent_depth, PyObject* value, YamlNode converted) {
+  const DocumentRecord& record = owner.record;
   PyResult<bool> changes = assignment_changes(owner, old, value);
   if (!changes) return std::unexpected(std::move(changes.error()));
   if (!*changes) return {};
-  if (PyResult<void> fits = check_nesting(parent_depth, {&*node}); !fits) return fits;
-  ScalarNode* text = node->as_scalar();
+  if (PyResult<void> fits = check_nesting(parent_depth, {&converted}); !fits) return fits;
+  ScalarNode* text = converted.as_scalar();
   if (const ScalarNode* replaced = old.as_scalar(); replaced && text && PyUnicode_Check(value) && !old.source()) {
     text->style = replacing_string_style(text->text, replaced->style, record.prefer_double_quotes, record.mode);
   }
   AliasGuard guard(owner.record.documents, document_holds_aliases(owner));
   guard.removing(old, document);
-  merge_replacement(old, std::move(*node));
+  merge_replacement(old, std::move(converted));
   return guarded(guard, false);
 }
 
@@ -431,19 +449,30 @@ PyResult<void> set_item(DocumentObject& owner, YamlNode& container, std::uint32_
   }
   MappingNode* mapping = container.as_mapping();
   if (mapping == nullptr) return not_a_container();
-  const EntryPositions found = matching_entries(*mapping, key, record, false);
-  if (!found.empty()) {
-    return assign_over(owner, mapping->pairs[found.front()].value, document, container_depth, value);
-  }
+  // The value is converted before the key is looked up, as both an
+  // assignment and an addition need it: meanwhile the key's place in a large
+  // mapping's index arrives.
+  const std::optional<KeyIndex::Probe> probe = probe_key(record, *mapping, key);
   PyResult<YamlNode> node = python_to_node(value, record.prefer_double_quotes, record.mode);
   if (!node) return std::unexpected(std::move(node.error()));
+  const EntryPositions found = matching_entries(*mapping, key, record, false, probe);
+  if (!found.empty()) {
+    return assign_converted(owner, mapping->pairs[found.front()].value, document, container_depth, value,
+                            std::move(*node));
+  }
   node->comments.modified = true;
   PyResult<YamlNode> key_node = python_to_node(key, record.prefer_double_quotes, record.mode, 0, Place::Key);
   if (!key_node) return std::unexpected(std::move(key_node.error()));
   if (PyResult<void> fits = check_nesting(container_depth, {&*key_node, &*node}); !fits) return fits;
   key_node->comments.modified = true;
   mapping->pairs.emplace_back(std::move(*key_node), std::move(*node));
-  if (mapping->key_index) mapping->key_index->appended(*mapping);
+  if (mapping->key_index) {
+    if (probe) {
+      mapping->key_index->appended(*mapping, *probe);
+    } else {
+      mapping->key_index->appended(*mapping);
+    }
+  }
   return {};
 }
 

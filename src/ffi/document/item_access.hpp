@@ -50,6 +50,9 @@ PyResult<bool> assignment_changes(DocumentObject& owner, const YamlNode& node, P
 // guard.
 PyResult<void> assign_over(DocumentObject& owner, YamlNode& old, std::uint32_t document, std::uint32_t parent_depth,
                           PyObject* value);
+// The same with `value` converted already (to `converted`).
+PyResult<void> assign_converted(DocumentObject& owner, YamlNode& old, std::uint32_t document,
+                                std::uint32_t parent_depth, PyObject* value, YamlNode converted);
 
 // `replacement` in the place of `old`: the old node's comments around it,
 // anchor and tag stay; the rest comes from the replacement. Marks it

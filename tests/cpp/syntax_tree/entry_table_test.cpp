@@ -14,15 +14,21 @@ namespace {
 // Random insertions and removals against a std::map, with hashes drawn from
 // a few values so that runs of places collide, wrap around the end of the
 // table and are shifted back by removals; the table grows past its first
-// size on the way.
-TEST(EntryTable, AgreesWithAMapUnderCollidingHashes) {
+// size on the way. The homes collide either with the same tag bits (the
+// top of the hash) or with tags that differ within a run.
+class EntryTableUnderCollidingHashes : public testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(EntryTableUnderCollidingHashes, AgreesWithAMap) {
+  const std::uint32_t tag_bits = GetParam();
   std::mt19937 random(11);
   std::vector<std::unique_ptr<NodePair>> pairs;
   for (int i = 0; i < 64; ++i) {
     pairs.push_back(std::make_unique<NodePair>(YamlNode(ScalarNode{"k" + std::to_string(i)}), YamlNode()));
   }
   const auto text_of = [&](int i) { return std::string_view(pairs[i]->key.as_scalar()->text); };
-  const auto hash_of = [](int i) { return static_cast<std::uint32_t>(i % 5 == 0 ? 15 : i % 7); };
+  const auto hash_of = [&](int i) {
+    return static_cast<std::uint32_t>(i % 5 == 0 ? 15 : i % 7) | (tag_bits * static_cast<std::uint32_t>(i % 3)) << 25;
+  };
   EntryTable table;
   std::map<int, std::uint32_t> model;  // pair number to slot
   for (int step = 0; step < 20000; ++step) {
@@ -32,7 +38,7 @@ TEST(EntryTable, AgreesWithAMapUnderCollidingHashes) {
       model.erase(i);
     } else {
       const auto slot = static_cast<std::uint32_t>(step);
-      auto [place, added] = table.insert({pairs[i].get(), slot, hash_of(i)}, text_of(i));
+      auto [place, added] = table.insert({pairs[i].get(), slot, hash_of(i)});
       ASSERT_EQ(added, !model.contains(i));
       ASSERT_EQ(place->pair, pairs[i].get());
       if (added) model[i] = slot;
@@ -47,6 +53,8 @@ TEST(EntryTable, AgreesWithAMapUnderCollidingHashes) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(TagBits, EntryTableUnderCollidingHashes, testing::Values(0u, 1u, 21u));
 
 }  // namespace
 }  // namespace quendrile
