@@ -140,8 +140,12 @@ std::optional<std::int64_t> parse_int_radix(std::string_view text, unsigned radi
   for (const char c : text) {
     const int digit = digit_value(c);
     if (digit < 0 || static_cast<unsigned>(digit) >= radix) return std::nullopt;
-    if (value > (kMax - static_cast<std::uint64_t>(digit)) / radix) return std::nullopt;
-    value = value * radix + static_cast<std::uint64_t>(digit);
+    // Overflow flags instead of a division per digit, which cost more
+    // than the rest of a short number's reading.
+    if (__builtin_mul_overflow(value, radix, &value) ||
+        __builtin_add_overflow(value, static_cast<std::uint64_t>(digit), &value) || value > kMax) {
+      return std::nullopt;
+    }
   }
   return static_cast<std::int64_t>(value);
 }
