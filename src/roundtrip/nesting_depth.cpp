@@ -20,8 +20,11 @@ std::uint32_t depth_in_file(const YamlNode& root, std::span<const PathStep> step
   return depth;
 }
 
-std::uint32_t tree_height(const YamlNode& node) {
-  if (!node.as_sequence() && !node.as_mapping()) return 1;  // most assigned nodes: no walk, no allocation
+namespace {
+
+// The number of nodes on the longest way down from a sequence or mapping.
+// Iterative.
+std::uint32_t collection_height(const YamlNode& node) {
   std::uint32_t height = 0;
   std::vector<std::pair<const YamlNode*, std::uint32_t>> pending{{&node, 1}};
   while (!pending.empty()) {
@@ -40,11 +43,13 @@ std::uint32_t tree_height(const YamlNode& node) {
   return height;
 }
 
+}  // namespace
+
 std::optional<std::uint64_t> depth_past_limit(std::uint32_t parent_depth, std::span<const YamlNode* const> children) {
   std::uint64_t deepest = 0;
   for (const YamlNode* child : children) {
-    // Most children are leaves: their height needs no call.
-    const std::uint32_t height = child->as_sequence() || child->as_mapping() ? tree_height(*child) : 1;
+    // Most children are leaves (height 1): no walk, no allocation.
+    const std::uint32_t height = child->as_sequence() || child->as_mapping() ? collection_height(*child) : 1;
     deepest = std::max<std::uint64_t>(deepest, parent_depth + height);
   }
   if (deepest > kMaxComposeDepth) return deepest;

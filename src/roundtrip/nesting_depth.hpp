@@ -24,10 +24,6 @@ inline std::uint32_t parent_depth_in_file(const YamlNode& root, std::span<const 
   return steps.empty() ? 0 : depth_in_file(root, steps.first(steps.size() - 1));
 }
 
-// The number of nodes on the longest way down from `node` (1 for a leaf).
-// Iterative.
-std::uint32_t tree_height(const YamlNode& node);
-
 // When `children` placed below a node at `parent_depth` (0 for a new root)
 // would reach past the composer's limit: the depth they would reach.
 std::optional<std::uint64_t> depth_past_limit(std::uint32_t parent_depth, std::span<const YamlNode* const> children);
