@@ -69,36 +69,38 @@ bool key_matches(const YamlNode& key_node, PyObject* key, std::optional<std::str
 // Mostly one position or none: kept in place, not allocated.
 using EntryPositions = absl::InlinedVector<std::size_t, 2>;
 
-// The probe of an exact str key in a large mapping's key index, which
-// starts fetching the key's place; none for other keys and mappings.
-std::optional<KeyIndex::Probe> probe_key(const DocumentRecord& record, const MappingNode& mapping, PyObject* key) {
-  const std::optional<std::string_view> key_text = exact_str_text(key);
-  KeyIndex* index = key_text ? key_index_of(record, mapping) : nullptr;
-  if (index == nullptr) return std::nullopt;
-  return index->probe(*key_text);
+// A key as the item edits look it up: its text when it is an exact str,
+// and then in a large mapping the mapping's index and the key's probe,
+// which starts fetching the key's place.
+struct KeyLookup {
+  std::optional<std::string_view> text;
+  KeyIndex* index = nullptr;
+  KeyIndex::Probe probe{};  // set with `index`
+};
+KeyLookup look_up_key(const DocumentRecord& record, const MappingNode& mapping, PyObject* key) {
+  KeyLookup lookup{exact_str_text(key)};
+  if (lookup.text && (lookup.index = key_index_of(record, mapping))) lookup.probe = lookup.index->probe(*lookup.text);
+  return lookup;
 }
 
 // Positions of the entries whose key matches, from the last to the first;
 // only the last one unless `all`. An exact str matches only keys of its own
-// text, which a large mapping's index names without a scan; `probe` is the
-// key's when probe_key gave one already.
-EntryPositions matching_entries(const MappingNode& mapping, PyObject* key, const DocumentRecord& record, bool all,
-                                std::optional<KeyIndex::Probe> probe = std::nullopt) {
+// text, which a large mapping's index names without a scan.
+EntryPositions matching_entries(const MappingNode& mapping, PyObject* key, const KeyLookup& lookup,
+                                const DocumentRecord& record, bool all) {
   EntryPositions found;
-  const std::optional<std::string_view> key_text = probe ? probe->text : exact_str_text(key);
-  if (KeyIndex* index = key_text ? key_index_of(record, mapping) : nullptr) {
-    if (!probe) probe = index->probe(*key_text);
-    const std::optional<KeyIndex::Found> entries = index->find(*probe);
+  if (lookup.index) {
+    const std::optional<KeyIndex::Found> entries = lookup.index->find(lookup.probe);
     if (!entries) return found;
     if (entries->count == 1) {
-      const std::size_t position = index->position_of_last(mapping, *probe);
-      if (key_matches(mapping.pairs[position].key, key, key_text, record)) found.push_back(position);
+      const std::size_t position = lookup.index->position_of_last(mapping, lookup.probe);
+      if (key_matches(mapping.pairs[position].key, key, lookup.text, record)) found.push_back(position);
       return found;
     }
     // Several keys share the text (a repeated key, or 1 beside '1'): scan.
   }
   for (std::size_t i = mapping.pairs.size(); i-- > 0;) {
-    if (!key_matches(mapping.pairs[i].key, key, key_text, record)) continue;
+    if (!key_matches(mapping.pairs[i].key, key, lookup.text, record)) continue;
     found.push_back(i);
     if (!all) break;
   }
@@ -131,7 +133,7 @@ std::optional<ReadMatch> last_match_for_read(DocumentObject& owner, const Mappin
       return ReadMatch{&candidate->pair->value, *key_text};
     }
   }
-  const EntryPositions found = matching_entries(mapping, key, record, false);
+  const EntryPositions found = matching_entries(mapping, key, look_up_key(record, mapping, key), record, false);
   if (found.empty()) return std::nullopt;
   const std::string_view text = mapping.pairs[found.front()].key.as_scalar()->text;
   return ReadMatch{&last_entry_with_text(record, mapping, text)->value, text};
@@ -452,10 +454,10 @@ PyResult<void> set_item(DocumentObject& owner, YamlNode& container, std::uint32_
   // The value is converted before the key is looked up, as both an
   // assignment and an addition need it: meanwhile the key's place in a large
   // mapping's index arrives.
-  const std::optional<KeyIndex::Probe> probe = probe_key(record, *mapping, key);
+  const KeyLookup lookup = look_up_key(record, *mapping, key);
   PyResult<YamlNode> node = python_to_node(value, record.prefer_double_quotes, record.mode);
   if (!node) return std::unexpected(std::move(node.error()));
-  const EntryPositions found = matching_entries(*mapping, key, record, false, probe);
+  const EntryPositions found = matching_entries(*mapping, key, lookup, record, false);
   if (!found.empty()) {
     return assign_converted(owner, mapping->pairs[found.front()].value, document, container_depth, value,
                             std::move(*node));
@@ -466,12 +468,10 @@ PyResult<void> set_item(DocumentObject& owner, YamlNode& container, std::uint32_
   if (PyResult<void> fits = check_nesting(container_depth, {&*key_node, &*node}); !fits) return fits;
   key_node->comments.modified = true;
   mapping->pairs.emplace_back(std::move(*key_node), std::move(*node));
-  if (mapping->key_index) {
-    if (probe) {
-      mapping->key_index->appended(*mapping, *probe);
-    } else {
-      mapping->key_index->appended(*mapping);
-    }
+  if (lookup.index) {
+    lookup.index->appended(*mapping, lookup.probe);
+  } else if (mapping->key_index) {  // a key other than an exact str
+    mapping->key_index->appended(*mapping);
   }
   return {};
 }
@@ -489,7 +489,8 @@ PyResult<void> delete_item(DocumentObject& owner, YamlNode& container, std::uint
   }
   MappingNode* mapping = container.as_mapping();
   if (mapping == nullptr) return not_a_container();
-  const EntryPositions found = matching_entries(*mapping, key, owner.record, true);
+  const DocumentRecord& record = owner.record;
+  const EntryPositions found = matching_entries(*mapping, key, look_up_key(record, *mapping, key), record, true);
   if (found.empty()) {
     PyErr_SetObject(PyExc_KeyError, key);
     return python_error();
