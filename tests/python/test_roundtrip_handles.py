@@ -259,6 +259,26 @@ def test_views_find_their_node_anew_after_any_edit():
         first["n"]
 
 
+@pytest.mark.parametrize(
+    ("edit", "value"),
+    [
+        (lambda doc: doc["a"].__setitem__("n", 2), 2),
+        (lambda doc: setattr(doc.node["a"]["n"], "value", "two"), "two"),
+        (lambda doc: doc.__setitem__("a", {"n": None}), None),
+        (lambda doc: (doc["a"].__delitem__("n"), doc["a"].__setitem__("n", 2.5)), 2.5),
+        (lambda doc: doc.node["a"]["n"].make_alias("x"), "shared"),
+        (lambda doc: setattr(doc.node["a"]["n"], "comment", "kept"), 1),
+    ],
+)
+def test_repeated_reads_see_the_value_of_the_last_edit(edit, value):
+    # Repeated reads of a scalar are answered from what the first one found
+    # until the document is edited in any way.
+    doc = load("s: &x shared\na: {n: 1}\n")
+    assert doc["a"]["n"] == 1 and doc["a"]["n"] == 1
+    edit(doc)
+    assert doc["a"]["n"] == value and doc["a"]["n"] == value and type(doc["a"]["n"]) is type(value)
+
+
 def test_handles_keep_their_document_alive():
     view = load(CONFIG)["server"]
     node = load(CONFIG).node["items"][0]

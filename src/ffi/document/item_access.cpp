@@ -107,14 +107,35 @@ EntryPositions matching_entries(const MappingNode& mapping, PyObject* key, const
   return found;
 }
 
+// The value of a scalar or empty node when it is immutable (an exact str,
+// int or float, a bool or None), which a read may hand out again as it is;
+// nothing otherwise, or when the conversion fails (the read converts again
+// and reports it).
+Ref immutable_scalar_value(const YamlNode& node, const DocumentRecord& record) {
+  if (!node.as_scalar() && !node.is_null()) return {};
+  AliasObjectCache cache;
+  PyResult<Ref> value = node_value_to_python(node, record.mode, record.timestamps, no_anchors(), cache);
+  if (!value) {
+    std::move(value.error()).restore();
+    PyErr_Clear();
+    return {};
+  }
+  PyObject* object = value->get();
+  const bool immutable = PyUnicode_CheckExact(object) || PyLong_CheckExact(object) || PyFloat_CheckExact(object) ||
+                         PyBool_Check(object) || object == Py_None;
+  return immutable ? std::move(*value) : Ref{};
+}
+
 // The value node of the entry a read finds: the last entry whose key
 // matches, then (as handle paths resolve by text) the last entry with that
 // key's text. A str key can only match entries of its own text, so a large
 // mapping's key index gives the usual answer without a scan. The text is
-// that of the matching key.
+// that of the matching key; `scalar` the node's immutable value when the
+// read memo keeps it.
 struct ReadMatch {
   const YamlNode* value;
   std::string_view text;
+  Ref scalar;
 };
 std::optional<ReadMatch> last_match_for_read(DocumentObject& owner, const MappingNode& mapping, PyObject* key) {
   const DocumentRecord& record = owner.record;
@@ -123,20 +144,27 @@ std::optional<ReadMatch> last_match_for_read(DocumentObject& owner, const Mappin
     // An exact str's hash cannot fail, and is kept in the str.
     const ReadMemo::Key memo_key{key, *key_text, PyObject_Hash(key)};
     std::optional<ReadMemo::Found> candidate = memo.find(owner.caches.edit_count, mapping, memo_key);
-    if (!candidate) {
+    Ref scalar;
+    if (candidate) {
+      scalar = Ref::borrow(candidate->scalar);
+    } else {
       const NodePair* pair = last_entry_with_text(record, mapping, *key_text);
       if (pair == nullptr) return std::nullopt;
       candidate = ReadMemo::Found{pair, key_loads_as_text(pair->key, record.mode, record.timestamps)};
-      memo.add(mapping, memo_key, *candidate);
+      // Converted before the memo is asked again: a conversion may run a
+      // collection, and with it code that reads this document.
+      if (candidate->loads_as_text) scalar = immutable_scalar_value(pair->value, record);
+      candidate->scalar = scalar.get();
+      memo.add(mapping, memo_key, *candidate, Ref::borrow(scalar.get()));
     }
     if (candidate->loads_as_text || key_matches(candidate->pair->key, key, key_text, record)) {
-      return ReadMatch{&candidate->pair->value, *key_text};
+      return ReadMatch{&candidate->pair->value, *key_text, std::move(scalar)};
     }
   }
   const EntryPositions found = matching_entries(mapping, key, look_up_key(record, mapping, key), record, false);
   if (found.empty()) return std::nullopt;
   const std::string_view text = mapping.pairs[found.front()].key.as_scalar()->text;
-  return ReadMatch{&last_entry_with_text(record, mapping, text)->value, text};
+  return ReadMatch{&last_entry_with_text(record, mapping, text)->value, text, {}};
 }
 
 // The keys of a mapping whose keys all load as their texts: each text
@@ -331,6 +359,7 @@ PyResult<Ref> lookup_item(PyObject* document, const HandlePath& path, const Yaml
     index = step->index;
   }
   if (child->as_scalar() || child->is_null()) {
+    if (found && found->scalar) return std::move(found->scalar);
     AliasObjectCache cache;
     return node_value_to_python(*child, record.mode, record.timestamps, no_anchors(), cache);
   }

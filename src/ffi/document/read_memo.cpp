@@ -19,10 +19,11 @@ std::optional<ReadMemo::Found> ReadMemo::find(std::uint64_t edit_count, const Ma
   return known->second.found;
 }
 
-void ReadMemo::add(const MappingNode& mapping, const Key& key, Found found) {
+void ReadMemo::add(const MappingNode& mapping, const Key& key, Found found, Ref scalar) {
   if (found_.size() >= kMaxEntries) found_.clear();
   const Query query{&mapping, key};
-  found_.try_emplace(Lookup{&mapping, key.str, key.text, mixed_hash(query)}, Kept{found, Ref::borrow(key.str)});
+  found_.try_emplace(Lookup{&mapping, key.str, key.text, mixed_hash(query)},
+                     Kept{found, Ref::borrow(key.str), std::move(scalar)});
 }
 
 }  // namespace quendrile::ffi

@@ -31,6 +31,9 @@ class ReadMemo {
   struct Found {
     const NodePair* pair;
     bool loads_as_text;
+    // The entry's value when it is an immutable scalar, which reads return
+    // again as it is; held by the memo.
+    PyObject* scalar = nullptr;
   };
 
   // The key of a lookup: an exact str, its UTF-8 text and its own hash
@@ -45,8 +48,9 @@ class ReadMemo {
   // `key`, if known. Returned by value: the caller may run code that reads
   // again.
   std::optional<Found> find(std::uint64_t edit_count, const MappingNode& mapping, const Key& key);
-  // Records a lookup of the current edit count.
-  void add(const MappingNode& mapping, const Key& key, Found found);
+  // Records a lookup of the current edit count; `scalar` is found.scalar's
+  // reference.
+  void add(const MappingNode& mapping, const Key& key, Found found, Ref scalar);
 
  private:
   static constexpr std::size_t kMaxEntries = std::size_t{1} << 16;
@@ -64,6 +68,7 @@ class ReadMemo {
   struct Kept {
     Found found;
     Ref str;
+    Ref scalar;
   };
   struct LookupHash {
     using is_transparent = void;
