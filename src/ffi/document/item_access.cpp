@@ -107,10 +107,15 @@ EntryPositions matching_entries(const MappingNode& mapping, PyObject* key, const
   return found;
 }
 
-// The value of a scalar or empty node when it is immutable (an exact str,
-// int or float, a bool or None), which a read may hand out again as it is;
-// nothing otherwise, or when the conversion fails (the read converts again
-// and reports it).
+// The longest str a read memo keeps: it holds up to 65,536 values, which
+// must not add up to a copy of a document's long texts; converting a long
+// text costs little beside its length anyway.
+constexpr Py_ssize_t kLongestKeptStr = 64;
+
+// The value of a scalar or empty node when it is immutable (an exact str
+// of at most kLongestKeptStr characters, an exact int or float, a bool or
+// None), which a read may hand out again as it is; nothing otherwise, or
+// when the conversion fails (the read converts again and reports it).
 Ref immutable_scalar_value(const YamlNode& node, const DocumentRecord& record) {
   if (!node.as_scalar() && !node.is_null()) return {};
   AliasObjectCache cache;
@@ -121,8 +126,9 @@ Ref immutable_scalar_value(const YamlNode& node, const DocumentRecord& record) {
     return {};
   }
   PyObject* object = value->get();
-  const bool immutable = PyUnicode_CheckExact(object) || PyLong_CheckExact(object) || PyFloat_CheckExact(object) ||
-                         PyBool_Check(object) || object == Py_None;
+  const bool immutable = (PyUnicode_CheckExact(object) && PyUnicode_GET_LENGTH(object) <= kLongestKeptStr) ||
+                         PyLong_CheckExact(object) || PyFloat_CheckExact(object) || PyBool_Check(object) ||
+                         object == Py_None;
   return immutable ? std::move(*value) : Ref{};
 }
 
