@@ -157,8 +157,9 @@ std::optional<ReadMatch> last_match_for_read(DocumentObject& owner, const Mappin
       const NodePair* pair = last_entry_with_text(record, mapping, *key_text);
       if (pair == nullptr) return std::nullopt;
       candidate = ReadMemo::Found{pair, key_loads_as_text(pair->key, record.mode, record.timestamps)};
-      // Converted before the memo is asked again: a conversion may run a
-      // collection, and with it code that reads this document.
+      // Held here, not through a pointer into the memo: a conversion may run
+      // a collection, and with it code that reads this document and so
+      // changes the memo.
       if (candidate->loads_as_text) scalar = immutable_scalar_value(pair->value, record);
       candidate->scalar = scalar.get();
       memo.add(mapping, memo_key, *candidate, Ref::borrow(scalar.get()));
