@@ -74,7 +74,6 @@ char raw_chomping(std::string_view raw) {
   return 0;
 }
 
-bool raw_keeps_trailing_lines(std::string_view raw) { return raw_chomping(raw) == '+'; }
 
 // Rule raw-unterminated: a raw block scalar that ended the input without a
 // line break reads the same when more text follows only when stripped, or
@@ -111,6 +110,8 @@ bool needs_indentation_indicator(std::string_view text) {
 }
 
 }  // namespace
+
+bool raw_keeps_trailing_lines(std::string_view raw) { return raw_chomping(raw) == '+'; }
 
 bool raw_changes_when_followed(const YamlNode& node) {
   const ScalarNode* scalar = node.as_scalar();

@@ -215,17 +215,38 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
   return true;
 }
 
+// Whether entry i ends with a block scalar of keep chomping, whose value
+// would take in empty lines that come to follow it.
+bool SplicePlanner::ends_with_kept_block(const YamlNode& node, std::size_t i) const {
+  const YamlNode& last = last_in_text(entry_tail(node, i));
+  const ScalarNode* scalar = last.as_scalar();
+  const bool block = scalar && (scalar->style == ScalarStyle::Literal || scalar->style == ScalarStyle::Folded);
+  if (!block) return false;
+  return last.span.file_id == source_.file_id && last.source_start >= source_.base &&
+         raw_keeps_trailing_lines(source_.text.substr(local(last.source_start)));
+}
+
 // Rule removed-entries: the lines of a removed entry go, with the comment
-// and blank lines above it; those directly above a kept entry stay its own.
+// and blank lines above it; those directly above a kept entry stay its own,
+// as far as they cannot be read into the text before the gap: a comment at
+// most at the entries' column `n` (a deeper one may be a removed block
+// scalar's content), white space no wider than `n` (wider, it would join a
+// block scalar kept before the gap), and no empty line at all after a block
+// scalar of keep chomping.
 void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
   const std::string_view source = source_.text;
-  const auto remove_content = [&](std::size_t from, std::size_t to) {
+  const std::uint32_t n = node.span.column;
+  const auto stays = [&](std::string_view line, bool after_kept_block) {
+    const std::size_t indent = line.find_first_not_of(" \t");
+    if (is_comment_line(line)) return indent <= n;
+    return is_blank_line(line) && !after_kept_block && (indent == std::string_view::npos || indent <= n);
+  };
+  const auto remove_content = [&](std::size_t from, std::size_t to, bool after_kept_block) {
     std::size_t keep_from = to;
     while (keep_from > from) {
       const std::size_t above = line_start(source, keep_from - 1);
       if (above < from) break;
-      const std::string_view line = source.substr(above, keep_from - above);
-      if (!is_blank_line(line) && !is_comment_line(line)) break;
+      if (!stays(source.substr(above, keep_from - above), after_kept_block)) break;
       keep_from = above;
     }
     if (keep_from > from) add(static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(keep_from), {});
@@ -233,8 +254,11 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
   std::size_t gap = line_start(source, local(node.span.offset));
   for (std::size_t i = 0; i < kept; ++i) {
     const std::size_t start = local(*entry_start(node, i));
-    if (first_on_line(source, start)) remove_content(gap, line_start(source, start));
-    gap = past_entry_lines(node, i, std::max<std::size_t>(local(*entry_end(node, i)), start + 1));  // an empty key stands at its ":"
+    if (first_on_line(source, start)) {
+      remove_content(gap, line_start(source, start), i > 0 && ends_with_kept_block(node, i - 1));
+    }
+    // An empty key stands at its ":".
+    gap = past_entry_lines(node, i, std::max<std::size_t>(local(*entry_end(node, i)), start + 1));
   }
   const std::size_t end = line_end(source, local(node.source_end));
   if (end > gap) {

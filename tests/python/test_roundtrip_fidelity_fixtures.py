@@ -132,6 +132,12 @@ EDITS = [
     ("removed entry before an empty key", "a: 1\n: # both empty\nq: 2\n", delete_item("a"), ["a: 1"], []),
     ("removed entry before an explicit key's empty value", "a: 1\nb:\n  ? >\n    k\n  :\nc: 2\n",
      delete_item("a"), ["a: 1"], []),
+    # The lines of a removed block scalar that look like blank or comment
+    # lines go with it: kept, they would join the block scalar before them.
+    ("removed block scalar of comment-like lines", "- |\n detected\n- >\n \n  \n  # detected\n- |1\n  x\n",
+     delete_item(1), ["- >", " ", "  ", "  # detected"], []),
+    ("removed item after a block of keep chomping", "- |+\n  a\n\n- |\n  x\n\n\n- c\n", delete_item(1),
+     ["- |", "  x", "", ""], []),
     ("new entry after an explicit key's empty value", "a:\n  ? x\n  :\nb: 1\n", set_item("a", "n", 1),
      [], ["  n: 1"]),
     ("empty key after an explicit key's value", "? a\n: b\n:\nz: 1\n", set_item("a", [1, 2]),
