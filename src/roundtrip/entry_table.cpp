@@ -17,10 +17,11 @@ void EntryTable::reserve(std::size_t count) {
 }
 
 void EntryTable::erase(Place* place) noexcept {
-  std::size_t hole = static_cast<std::size_t>(place - places_.get());
+  // A place is the first member of its Stored, so the two addresses are one.
+  std::size_t hole = static_cast<std::size_t>(reinterpret_cast<Stored*>(place) - places_.get());
   for (std::size_t at = (hole + 1) & mask_; tags_[at] != kEmpty; at = (at + 1) & mask_) {
     // A place may fill the hole when the hole lies between its home and it.
-    const std::size_t from_home = (at - places_[at].hash) & mask_;
+    const std::size_t from_home = (at - places_[at].place.hash) & mask_;
     const std::size_t from_hole = (at - hole) & mask_;
     if (from_home >= from_hole) {
       places_[hole] = places_[at];
@@ -34,12 +35,12 @@ void EntryTable::erase(Place* place) noexcept {
 
 void EntryTable::grow_to(std::size_t places) {
   const std::size_t old_capacity = capacity();
-  std::unique_ptr<Place[]> old_places = std::exchange(places_, std::make_unique_for_overwrite<Place[]>(places));
+  std::unique_ptr<Stored[]> old_places = std::exchange(places_, std::make_unique_for_overwrite<Stored[]>(places));
   std::unique_ptr<std::uint8_t[]> old_tags = std::exchange(tags_, std::make_unique<std::uint8_t[]>(places));
   mask_ = places - 1;
   for (std::size_t i = 0; i < old_capacity; ++i) {
     if (old_tags[i] == kEmpty) continue;
-    std::size_t at = old_places[i].hash & mask_;
+    std::size_t at = old_places[i].place.hash & mask_;
     while (tags_[at] != kEmpty) at = (at + 1) & mask_;
     tags_[at] = old_tags[i];
     places_[at] = old_places[i];

@@ -45,6 +45,18 @@ CASES = [
         [("len",), ("keys",), ("get", "x"), ("get", "y"), ("del", "x"), ("keys",), ("len",)],
     ),
     (
+        "texts short enough to be held in the index beside longer ones that share their start",
+        'abcdefghijklmno: 15\nabcdefghijklmnop: 16\nabcdefghijklmnopqrstuvwxyz: 26\nab: 2\n"a\\0": nul\na: 1\n',
+        0,
+        [("in", "abcdefghijklmno"), ("in", "abcdefghijklmnop"), ("in", "abcdefghijklmnopqrstuvwxyz"),
+         ("in", "abcdefghijklmn"), ("in", "abcdefghijklmnoq"), ("in", "abcdefghijklmnopqrstuvwxy"), ("in", "abc"),
+         ("in", "a\0"), ("in", "a\0\0"), ("get", "abcdefghijklmnop"), ("get", "a\0"), ("get", "a"),
+         ("del", "abcdefghijklmno"), ("in", "abcdefghijklmno"), ("get", "abcdefghijklmnop"),
+         ("del", "abcdefghijklmnopqrstuvwxyz"), ("in", "abcdefghijklmnopqrstuvwxyz"), ("del", "a"),
+         ("in", "a\0"), ("set", "abcdefghijklmnopqrstuvwxyZ", 0), ("in", "abcdefghijklmnopqrstuvwxyz"),
+         ("get", "abcdefghijklmnopqrstuvwxyZ"), ("keys",), ("len",)],
+    ),
+    (
         "YAML 1.1 booleans",
         "yes: a\n'yes': b\nno: c\n",
         OPT_YAML_1_1,

@@ -56,5 +56,37 @@ TEST_P(EntryTableUnderCollidingHashes, AgreesWithAMap) {
 
 INSTANTIATE_TEST_SUITE_P(TagBits, EntryTableUnderCollidingHashes, testing::Values(0u, 1u, 21u));
 
+// Texts of one hash, so that only their comparison tells them apart: those
+// the table holds itself (up to 15 bytes), longer ones read through their
+// entries, and texts that differ by a trailing zero byte, by their length or
+// past the bytes held.
+TEST(EntryTable, TellsApartTextsOfOneHash) {
+  using namespace std::string_literals;
+  const std::vector<std::string> texts = {
+      ""s,  "a"s, "a\0"s, "ab"s, "abcdefghijklmno"s, "abcdefghijklmnop"s, "abcdefghijklmnoq"s, "abcdefghijklmn\0"s,
+      "abcdefghijklmnopqrstuvwxyz"s, "abcdefghijklmnopqrstuvwxyZ"s,
+  };
+  constexpr std::uint32_t kHash = 5;
+  std::vector<std::unique_ptr<NodePair>> pairs;
+  EntryTable table;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    pairs.push_back(std::make_unique<NodePair>(YamlNode(ScalarNode{texts[i]}), YamlNode()));
+    ASSERT_TRUE(table.insert({pairs[i].get(), static_cast<std::uint32_t>(i), kHash}).second) << i;
+  }
+  // Every other text removed: the rest are shifted back over the holes.
+  for (std::size_t i = 0; i < texts.size(); i += 2) table.erase(table.find(texts[i], kHash));
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const EntryTable::Place* place = table.find(texts[i], kHash);
+    if (i % 2 == 0) {
+      EXPECT_EQ(place, nullptr) << i;
+    } else {
+      ASSERT_NE(place, nullptr) << i;
+      EXPECT_EQ(place->pair, pairs[i].get()) << i;
+      EXPECT_FALSE(table.insert({pairs[i].get(), 0, kHash}).second) << i;
+    }
+  }
+  EXPECT_EQ(table.find("abcdefghijklmnopqrstuvwxy", kHash), nullptr);
+}
+
 }  // namespace
 }  // namespace quendrile
