@@ -148,9 +148,9 @@ std::string render_node(const YamlNode& root, encode::NullStyle null_style);
 // value would change once a line feed follows it (rule raw-unterminated).
 bool raw_changes_when_followed(const YamlNode& node);
 
-// The source text of a block scalar, from its "|" or ">", has keep chomping:
-// the empty lines after it are its own.
-bool raw_keeps_trailing_lines(std::string_view raw);
+// A block scalar loaded with keep chomping and not replaced since: the
+// empty lines after it are its own.
+bool loaded_block_keeps_trailing_lines(const YamlNode& node);
 
 // The content of the file that holds an include boundary's value: the node
 // written as what it holds instead of its directive, with the anchor that

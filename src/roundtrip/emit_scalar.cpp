@@ -74,6 +74,7 @@ char raw_chomping(std::string_view raw) {
   return 0;
 }
 
+bool raw_keeps_trailing_lines(std::string_view raw) { return raw_chomping(raw) == '+'; }
 
 // Rule raw-unterminated: a raw block scalar that ended the input without a
 // line break reads the same when more text follows only when stripped, or
@@ -111,7 +112,11 @@ bool needs_indentation_indicator(std::string_view text) {
 
 }  // namespace
 
-bool raw_keeps_trailing_lines(std::string_view raw) { return raw_chomping(raw) == '+'; }
+bool loaded_block_keeps_trailing_lines(const YamlNode& node) {
+  if (node.as_scalar() == nullptr || !node.comments.has_texts()) return false;
+  const auto& raw = node.comments.raw();
+  return raw && raw_keeps_trailing_lines(*raw);
+}
 
 bool raw_changes_when_followed(const YamlNode& node) {
   const ScalarNode* scalar = node.as_scalar();

@@ -141,9 +141,7 @@ class NodeList {
     T* added = static_cast<T*>(::operator new(count * sizeof(T)));
     std::uninitialized_move(elements.begin(), elements.end(), added);
     for (size_type i = 0; i < count; ++i) table.slots.push_back(added + i);
-    const auto after = std::upper_bound(table.blocks.begin(), table.blocks.end(), added,
-                                        [](const T* element, const Block& block) { return before(element, block.first); });
-    table.blocks.insert(after, Block{added, count});
+    table.blocks.insert(first_block_after(table.blocks, added), Block{added, count});
     elements.clear();
   }
 
@@ -367,6 +365,12 @@ class NodeList {
   static bool in_block(const T* element, const T* begin, size_type count) noexcept {
     return !before(element, begin) && before(element, begin + count);
   }
+  // The first of the blocks (by address) that begins after `element`.
+  static typename std::vector<Block>::const_iterator first_block_after(const std::vector<Block>& blocks,
+                                                                       const T* element) noexcept {
+    return std::upper_bound(blocks.begin(), blocks.end(), element,
+                            [](const T* e, const Block& block) { return before(e, block.first); });
+  }
   // Grows by half at least, so that repeated additions cost a constant
   // amount each.
   template <class Vector>
@@ -384,8 +388,7 @@ class NodeList {
       return;
     }
     if (const Slots* table = storage_->slots; table && !table->blocks.empty()) {
-      const auto after = std::upper_bound(table->blocks.begin(), table->blocks.end(), element,
-                                          [](const T* e, const Block& block) { return before(e, block.first); });
+      const auto after = first_block_after(table->blocks, element);
       if (after != table->blocks.begin() && in_block(element, std::prev(after)->first, std::prev(after)->second)) {
         element->~T();
         return;

@@ -215,17 +215,6 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
   return true;
 }
 
-// Whether entry i ends with a block scalar of keep chomping, whose value
-// would take in empty lines that come to follow it.
-bool SplicePlanner::ends_with_kept_block(const YamlNode& node, std::size_t i) const {
-  const YamlNode& last = last_in_text(entry_tail(node, i));
-  const ScalarNode* scalar = last.as_scalar();
-  const bool block = scalar && (scalar->style == ScalarStyle::Literal || scalar->style == ScalarStyle::Folded);
-  if (!block) return false;
-  return last.span.file_id == source_.file_id && last.source_start >= source_.base &&
-         raw_keeps_trailing_lines(source_.text.substr(local(last.source_start)));
-}
-
 // Rule removed-entries: the lines of a removed entry go, with the comment
 // and blank lines above it; those directly above a kept entry stay its own,
 // as far as they cannot be read into the text before the gap: a comment at
@@ -255,7 +244,8 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
   for (std::size_t i = 0; i < kept; ++i) {
     const std::size_t start = local(*entry_start(node, i));
     if (first_on_line(source, start)) {
-      remove_content(gap, line_start(source, start), i > 0 && ends_with_kept_block(node, i - 1));
+      const bool after_kept_block = i > 0 && loaded_block_keeps_trailing_lines(last_in_text(entry_tail(node, i - 1)));
+      remove_content(gap, line_start(source, start), after_kept_block);
     }
     // An empty key stands at its ":".
     gap = past_entry_lines(node, i, std::max<std::size_t>(local(*entry_end(node, i)), start + 1));

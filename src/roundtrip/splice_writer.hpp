@@ -75,7 +75,6 @@ class SplicePlanner {
   bool rewrite_entry(const YamlNode& node, std::size_t i, std::uint32_t lo, std::uint32_t n);
   bool fill_after(std::size_t indicator, const YamlNode& value, std::uint32_t n);
   void remove_gaps(const YamlNode& node, std::size_t kept);
-  bool ends_with_kept_block(const YamlNode& node, std::size_t i) const;
   std::optional<std::uint32_t> entry_start(const YamlNode& node, std::size_t i) const;
   std::optional<std::uint32_t> entry_end(const YamlNode& node, std::size_t i) const;
   std::size_t past_entry_lines(const YamlNode& node, std::size_t i, std::size_t last) const;
