@@ -13,7 +13,7 @@
 #include "directives/anchor_index.hpp"
 #include "ffi/convert/converted_subtrees.hpp"
 #include "ffi/binding/pending_exception.hpp"
-#include "ffi/tag_hooks.hpp"
+#include "ffi/tags/tag_hooks.hpp"
 #include "resolver/resolve.hpp"
 #include "roundtrip/ast.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ffi/compat.hpp"
-#include "ffi/tag_hooks.hpp"
+#include "ffi/tags/tag_hooks.hpp"
 
 namespace quendrile::ffi {
 

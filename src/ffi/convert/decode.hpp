@@ -5,7 +5,7 @@
 
 #include "ffi/convert/key_cache.hpp"
 #include "ffi/binding/pending_exception.hpp"
-#include "ffi/tag_hooks.hpp"
+#include "ffi/tags/tag_hooks.hpp"
 #include "resolver/value.hpp"
 
 namespace quendrile::ffi {

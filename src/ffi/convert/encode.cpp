@@ -9,7 +9,7 @@
 #include "ffi/convert/encode_fallbacks.hpp"
 #include "ffi/convert/encode_hooks.hpp"
 #include "ffi/errors/located.hpp"
-#include "ffi/tag.hpp"
+#include "ffi/tags/tag.hpp"
 
 namespace quendrile::ffi {
 

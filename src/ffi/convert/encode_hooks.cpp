@@ -1,7 +1,7 @@
 #include "ffi/convert/encode_hooks.hpp"
 
 #include "encode/dump_tag.hpp"
-#include "ffi/tag.hpp"
+#include "ffi/tags/tag.hpp"
 
 namespace quendrile::ffi {
 namespace {

@@ -6,7 +6,7 @@
 #include "directives/anchor_index.hpp"
 #include "ffi/binding/pending_exception.hpp"
 #include "ffi/convert/alias_cache.hpp"
-#include "ffi/tag_hooks.hpp"
+#include "ffi/tags/tag_hooks.hpp"
 #include "resolver/resolve.hpp"
 #include "roundtrip/ast.hpp"
 

@@ -14,7 +14,7 @@
 #include "ffi/convert/alias_cache.hpp"
 #include "ffi/convert/annotation_source.hpp"
 #include "ffi/convert/converted_subtrees.hpp"
-#include "ffi/tag_hooks.hpp"
+#include "ffi/tags/tag_hooks.hpp"
 #include "resolver/resolve.hpp"
 #include "roundtrip/ast.hpp"
 

@@ -8,7 +8,7 @@
 #include "ffi/binding/gil.hpp"
 #include "ffi/directives/include_errors.hpp"
 #include "ffi/directives/unresolved.hpp"
-#include "ffi/warnings.hpp"
+#include "ffi/errors/warnings.hpp"
 
 namespace quendrile::ffi {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "directives/include_context.hpp"
 #include "ffi/binding/pending_exception.hpp"
-#include "ffi/load_options.hpp"
+#include "ffi/loads/load_options.hpp"
 #include "roundtrip/ast.hpp"
 
 namespace quendrile::ffi {

@@ -13,8 +13,8 @@
 #include "ffi/convert/node_convert.hpp"
 #include "ffi/directives/expand_for_loads.hpp"
 #include "ffi/errors/located.hpp"
-#include "ffi/loads_tree.hpp"
-#include "ffi/schema_validation.hpp"
+#include "ffi/loads/loads_tree.hpp"
+#include "ffi/schema/schema_validation.hpp"
 
 namespace quendrile::ffi {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "ffi/binding/pending_exception.hpp"
-#include "ffi/load_options.hpp"
-#include "ffi/loads_switches.hpp"
-#include "ffi/tag_hooks.hpp"
+#include "ffi/loads/load_options.hpp"
+#include "ffi/loads/loads_switches.hpp"
+#include "ffi/tags/tag_hooks.hpp"
 
 namespace quendrile::ffi {
 

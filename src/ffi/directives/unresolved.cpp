@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/utf8_check.hpp"
-#include "ffi/warnings.hpp"
+#include "ffi/errors/warnings.hpp"
 
 namespace quendrile::ffi {
 namespace {

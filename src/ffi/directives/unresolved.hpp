@@ -5,7 +5,7 @@
 
 #include "directives/include_context.hpp"
 #include "ffi/binding/pending_exception.hpp"
-#include "ffi/load_options.hpp"
+#include "ffi/loads/load_options.hpp"
 
 namespace quendrile::ffi {
 

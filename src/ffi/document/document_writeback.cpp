@@ -13,7 +13,7 @@
 #include "ffi/directives/include_errors.hpp"
 #include "ffi/document/document_object.hpp"
 #include "ffi/document/document_writeback.hpp"
-#include "ffi/load_options.hpp"
+#include "ffi/loads/load_options.hpp"
 #include "ffi/signatures.hpp"
 #include "roundtrip/writeback.hpp"
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "ffi/binding/pending_exception.hpp"
-#include "ffi/load_options.hpp"
-#include "ffi/loads_switches.hpp"
+#include "ffi/loads/load_options.hpp"
+#include "ffi/loads/loads_switches.hpp"
 
 namespace quendrile::ffi {
 

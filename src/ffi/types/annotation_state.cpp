@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "ffi/binding/text_args.hpp"
-#include "ffi/load_options.hpp"
+#include "ffi/loads/load_options.hpp"
 
 namespace quendrile::ffi {
 namespace {

@@ -1,11 +1,11 @@
-#include "ffi/schema_validation.hpp"
+#include "ffi/schema/schema_validation.hpp"
 
 #include <string>
 
 #include "ffi/binding/gil.hpp"
 #include "ffi/errors/exception_classes.hpp"
 #include "ffi/errors/located.hpp"
-#include "ffi/schema_validation_convert.hpp"
+#include "ffi/schema/schema_validation_convert.hpp"
 #include "roundtrip/composer.hpp"
 #include "schema/validator.hpp"
 

@@ -1,11 +1,11 @@
-#include "ffi/prescan_functions.hpp"
+#include "ffi/loads/prescan_functions.hpp"
 
 #include <string>
 
 #include "ffi/binding/entry.hpp"
-#include "ffi/input_text.hpp"
+#include "ffi/loads/input_text.hpp"
+#include "ffi/loads/yaml_directive.hpp"
 #include "ffi/signatures.hpp"
-#include "ffi/yaml_directive.hpp"
 #include "schema/schema_ref.hpp"
 
 namespace quendrile::ffi {

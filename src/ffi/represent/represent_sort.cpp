@@ -1,4 +1,4 @@
-#include "ffi/represent_sort.hpp"
+#include "ffi/represent/represent_sort.hpp"
 
 #include <bit>
 #include <cmath>

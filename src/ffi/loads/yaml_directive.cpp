@@ -1,4 +1,4 @@
-#include "ffi/yaml_directive.hpp"
+#include "ffi/loads/yaml_directive.hpp"
 
 #include "schema/leading_lines.hpp"
 

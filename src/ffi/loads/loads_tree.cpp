@@ -1,4 +1,4 @@
-#include "ffi/loads_tree.hpp"
+#include "ffi/loads/loads_tree.hpp"
 
 #include <span>
 #include <string_view>
@@ -12,8 +12,8 @@
 #include "ffi/convert/annotate.hpp"
 #include "ffi/errors/duplicate_key.hpp"
 #include "ffi/errors/located.hpp"
-#include "ffi/schema_validation.hpp"
-#include "ffi/warnings.hpp"
+#include "ffi/errors/warnings.hpp"
+#include "ffi/schema/schema_validation.hpp"
 #include "roundtrip/composer.hpp"
 #include "scanner/scanner.hpp"
 #include "scanner/token_stream.hpp"

@@ -1,6 +1,6 @@
-#include "ffi/tag_hooks.hpp"
+#include "ffi/tags/tag_hooks.hpp"
 
-#include "ffi/tag.hpp"
+#include "ffi/tags/tag.hpp"
 
 namespace quendrile::ffi {
 

@@ -1,4 +1,4 @@
-#include "ffi/loads_switches.hpp"
+#include "ffi/loads/loads_switches.hpp"
 
 namespace quendrile::ffi {
 

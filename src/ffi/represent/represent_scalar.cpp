@@ -2,7 +2,7 @@
 #include "encode/plain_safety.hpp"
 #include "encode/scalar_writers.hpp"
 #include "encode/utf8_step.hpp"
-#include "ffi/represent.hpp"
+#include "ffi/represent/represent.hpp"
 #include "ffi/document/python_to_node.hpp"
 #include "ffi/types/scalar.hpp"
 

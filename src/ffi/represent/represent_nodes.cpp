@@ -5,7 +5,7 @@
 
 #include "core/stack_guard.hpp"
 #include "encode/scalar_writers.hpp"
-#include "ffi/represent.hpp"
+#include "ffi/represent/represent.hpp"
 #include "resolver/timestamp.hpp"
 
 // Synthetic nodes from converted Values, and the final names of anchors.

@@ -1,4 +1,4 @@
-#include "ffi/input_text.hpp"
+#include "ffi/loads/input_text.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "ffi/load_options.hpp"
+#include "ffi/loads/load_options.hpp"
 
 #include "ffi/binding/args.hpp"
 #include "ffi/signatures.hpp"

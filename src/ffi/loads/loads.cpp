@@ -2,7 +2,7 @@
 // the reading decisions, and the plain road (decode without the interpreter
 // lock, then convert with it).
 
-#include "ffi/loads.hpp"
+#include "ffi/loads/loads.hpp"
 
 #include <optional>
 #include <string>
@@ -15,14 +15,14 @@
 #include "ffi/directives/loads_directives.hpp"
 #include "ffi/document/loads_roundtrip.hpp"
 #include "ffi/errors/located.hpp"
-#include "ffi/input_text.hpp"
-#include "ffi/load_options.hpp"
-#include "ffi/loads_switches.hpp"
-#include "ffi/loads_tree.hpp"
-#include "ffi/schema_validation.hpp"
+#include "ffi/loads/input_text.hpp"
+#include "ffi/loads/load_options.hpp"
+#include "ffi/loads/loads_switches.hpp"
+#include "ffi/loads/loads_tree.hpp"
+#include "ffi/schema/schema_validation.hpp"
 #include "ffi/signatures.hpp"
-#include "ffi/warnings.hpp"
-#include "ffi/yaml_directive.hpp"
+#include "ffi/errors/warnings.hpp"
+#include "ffi/loads/yaml_directive.hpp"
 #include "schema/schema_ref.hpp"
 #include "scanner/padded_text.hpp"
 

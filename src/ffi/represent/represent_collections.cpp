@@ -1,8 +1,8 @@
 #include <algorithm>
 
 #include "encode/dump_tag.hpp"
-#include "ffi/represent.hpp"
-#include "ffi/represent_sort.hpp"
+#include "ffi/represent/represent.hpp"
+#include "ffi/represent/represent_sort.hpp"
 #include "ffi/types/collection.hpp"
 #include "ffi/types/scalar.hpp"
 

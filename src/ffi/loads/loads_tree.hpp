@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "ffi/binding/pending_exception.hpp"
-#include "ffi/loads_switches.hpp"
+#include "ffi/loads/loads_switches.hpp"
 #include "ffi/option_flags.hpp"
-#include "ffi/tag_hooks.hpp"
+#include "ffi/tags/tag_hooks.hpp"
 #include "directives/anchor_index.hpp"
 #include "directives/load_checks.hpp"
 #include "roundtrip/ast.hpp"

@@ -1,4 +1,4 @@
-#include "ffi/tag.hpp"
+#include "ffi/tags/tag.hpp"
 
 #include <array>
 #include <new>

@@ -1,4 +1,4 @@
-#include "ffi/schema_validation_convert.hpp"
+#include "ffi/schema/schema_validation_convert.hpp"
 
 #include <utility>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "ffi/null_style.hpp"
+#include "ffi/dump/null_style.hpp"
 
 namespace quendrile::ffi {
 

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "decode/decoder.hpp"
+#include "ffi/loads/yaml_directive.hpp"
 #include "ffi/option_flags.hpp"
-#include "ffi/yaml_directive.hpp"
 #include "resolver/resolve.hpp"
 
 namespace quendrile::ffi {

@@ -6,8 +6,8 @@
 #include "ffi/convert/encode_fallbacks.hpp"
 #include "ffi/errors/exception_classes.hpp"
 #include "ffi/errors/located.hpp"
-#include "ffi/represent.hpp"
-#include "ffi/tag.hpp"
+#include "ffi/represent/represent.hpp"
+#include "ffi/tags/tag.hpp"
 
 // The walk over Python objects of the represent road: identity tracking
 // (anchors and aliases), the represent callable, and the built-in rows for

@@ -1,4 +1,4 @@
-#include "ffi/warnings.hpp"
+#include "ffi/errors/warnings.hpp"
 
 #include "ffi/binding/ref.hpp"
 

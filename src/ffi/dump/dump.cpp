@@ -1,4 +1,4 @@
-#include "ffi/dump.hpp"
+#include "ffi/dump/dump.hpp"
 
 #include <limits>
 #include <span>
@@ -11,11 +11,11 @@
 #include "ffi/convert/encode.hpp"
 #include "ffi/document/document_object.hpp"
 #include "ffi/document/view_object.hpp"
+#include "ffi/dump/null_style.hpp"
 #include "ffi/errors/located.hpp"
-#include "ffi/load_options.hpp"
-#include "ffi/null_style.hpp"
+#include "ffi/loads/load_options.hpp"
 #include "ffi/option_flags.hpp"
-#include "ffi/represent_road.hpp"
+#include "ffi/represent/represent_road.hpp"
 #include "ffi/signatures.hpp"
 
 namespace quendrile::ffi {

@@ -1,9 +1,9 @@
-#include "ffi/represent_road.hpp"
+#include "ffi/represent/represent_road.hpp"
 
 #include "core/stack_guard.hpp"
 #include "ffi/binding/gil.hpp"
 #include "ffi/errors/located.hpp"
-#include "ffi/represent.hpp"
+#include "ffi/represent/represent.hpp"
 #include "roundtrip/emit.hpp"
 
 namespace quendrile::ffi {
