@@ -132,10 +132,13 @@ PyResult<void> represent_sequence(RepresentState& state, std::vector<Ref> items,
   PyResult<std::optional<std::string>> checked_tag = normalize_dump_tag(std::move(tag));
   if (!checked_tag) return std::unexpected(std::move(checked_tag.error()));
   const bool flow_style = is_flow(state, flow, in_flow, in_key);
+  // All children in one block, made before any is built: they keep their
+  // addresses, and the list needs no allocation per child.
   NodeList<YamlNode>& nodes = out.kind.emplace<SequenceNode>().items;
-  nodes.reserve(items.size());
+  nodes.resize(items.size());
+  auto node = nodes.begin();
   for (const Ref& item : items) {
-    PyResult<void> done = represent_object(state, item.get(), depth + 1, flow_style, false, nodes.emplace_back());
+    PyResult<void> done = represent_object(state, item.get(), depth + 1, flow_style, false, *node++);
     if (!done) return done;
   }
   out.style = flow_style ? CollectionStyle::Flow : CollectionStyle::Block;
@@ -151,9 +154,10 @@ PyResult<void> represent_mapping(RepresentState& state, ObjectPairs pairs, std::
   const bool flow_style = is_flow(state, flow, in_flow, in_key);
   if (state.sort_keys) sort_pairs(pairs);
   NodeList<NodePair>& nodes = out.kind.emplace<MappingNode>().pairs;
-  nodes.reserve(pairs.size());
+  nodes.resize(pairs.size());  // one block, as for sequences
+  auto node = nodes.begin();
   for (const auto& [key_object, value_object] : pairs) {
-    NodePair& pair = nodes.emplace_back();
+    NodePair& pair = *node++;
     if (PyResult<void> done = represent_object(state, key_object.get(), depth + 1, flow_style, true, pair.key); !done)
       return done;
     if (PyResult<void> checked = check_key_comments(pair.key); !checked) return checked;

@@ -23,11 +23,16 @@ std::string identity_text(std::uintptr_t identity) {
   return std::string(buffer, end);
 }
 
+// A str, int, float or bytes (or a subclass). The flag tests come first: the
+// float test walks the type's bases for every other object.
+bool is_scalar_object(PyObject* obj) {
+  return PyUnicode_Check(obj) || PyLong_Check(obj) || PyBytes_Check(obj) || PyFloat_Check(obj);
+}
+
 // Scalars and the empty tuple are written again wherever they occur; every
 // other object can be shared and gets an anchor when it is.
 bool is_tracked(PyObject* obj) {
-  if (obj == Py_None || PyLong_Check(obj) || PyFloat_Check(obj) || PyUnicode_Check(obj) || PyBytes_Check(obj))
-    return false;
+  if (obj == Py_None || is_scalar_object(obj)) return false;
   return !(PyTuple_Check(obj) && PyTuple_GET_SIZE(obj) == 0);
 }
 
@@ -46,7 +51,7 @@ bool exact_scalar_node(const RepresentState& state, PyObject* obj, bool position
     std::string_view text(utf8, static_cast<std::size_t>(size));
     ScalarStyle style = auto_scalar_style(text, state.prefer_double_quotes, state.mode);
     if (style == ScalarStyle::Literal && position) style = ScalarStyle::DoubleQuoted;
-    out.kind.emplace<ScalarNode>(std::string(text), style);
+    out.kind.emplace<ScalarNode>(text, style);
     return true;
   }
   if (type == &PyLong_Type) {
@@ -57,7 +62,7 @@ bool exact_scalar_node(const RepresentState& state, PyObject* obj, bool position
     }
     char buffer[24];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    out.kind.emplace<ScalarNode>(std::string(buffer, end), ScalarStyle::Plain);
+    out.kind.emplace<ScalarNode>(std::string_view(buffer, end), ScalarStyle::Plain);
     return true;
   }
   if (type == &PyFloat_Type) {
@@ -175,7 +180,7 @@ PyResult<void> represent_builtin(RepresentState& state, PyObject* obj, std::uint
                                  bool in_key, YamlNode& out) {
   const bool position = in_flow || in_key;
   if (obj == Py_None) return {};  // out is the empty node
-  if (PyLong_Check(obj) || PyFloat_Check(obj) || PyUnicode_Check(obj) || PyBytes_Check(obj)) {
+  if (is_scalar_object(obj)) {
     if (exact_scalar_node(state, obj, position, out)) return {};
     return value_result(python_to_value(obj, state.encode), state, position, out);
   }

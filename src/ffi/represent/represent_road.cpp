@@ -31,6 +31,11 @@ PyResult<std::string> dump_with_represent(PyObject* obj, const RepresentRoad& ro
     state.sort_keys = road.sort_keys;
     state.flow_style = road.flow_style;
     state.prefer_double_quotes = !road.emitter.single_quotes;
+    // Room for the tracked objects of a small document, which would
+    // otherwise grow the tables three times on every call.
+    state.active.reserve(16);
+    state.anchor_of.reserve(16);
+    state.held.reserve(16);
     PyResult<void> walked = represent_object(state, obj, 0, false, false, root);
     if (!walked) return std::unexpected(map_recursion_error(std::move(walked.error())));
     with_stack_guard([&] { renumber_anchors(root, state); });
