@@ -4,6 +4,7 @@ rewrites, and from item assignment."""
 
 import logging
 import os
+import re
 import stat
 
 import pytest
@@ -79,11 +80,15 @@ def test_root_edit_needs_a_path_before_any_include_is_written(tree, tmp_path):
 @pytest.mark.parametrize("target, reason", [
     ("", "Is a directory (os error 21)"),
     ("missing/root.yaml", "No such file or directory (os error 2)"),
+    ("x\0y.yaml", "file name contained an unexpected NUL byte"),
 ])
 def test_failed_root_write_leaves_no_temporary_file(tree, target, reason):
     document = load(tree, option=0)
-    with pytest.raises(OSError, match=r"cannot write .*: " + reason.replace("(", r"\(").replace(")", r"\)")):
-        document.save(tree.path(target) if target else tree.path())
+    path = tree.path(target) if target else tree.path()
+    # the whole path, a NUL byte escaped
+    shown = path.replace("\0", "\\u{0}")
+    with pytest.raises(OSError, match=f"^cannot write {re.escape(shown)}: {re.escape(reason)}$"):
+        document.save(path)
     assert listing(tree) == ["db.yaml", "plain.yaml", "root.yaml"]
     assert os.listdir(os.path.dirname(tree.path())) == ["conf"]
 

@@ -5,7 +5,6 @@
 
 #include <array>
 
-#include "core/utf8_check.hpp"
 #include "files/same_file.hpp"
 #include "files/atomic_write.hpp"
 #include "ffi/binding/args.hpp"
@@ -36,11 +35,13 @@ std::unexpected<PendingException> writeback_error_to_python(const WritebackError
   return raise_text(PyExc_ValueError, error.message);
 }
 
-// "cannot write {path}: {reason}" as the given exception class.
+// "cannot write {path}: {reason}" as the given exception class, the path
+// shown whole (a NUL byte escaped, not ending the message).
 PyResult<void> write_file(const FileWrite& file, PyObject* error_type) {
   auto written = atomic_write(file.path, file.text);
   if (written) return {};
-  return raise_text(error_type, "cannot write " + utf8_lossy(file.path) + ": " + write_error_text(written.error()));
+  return raise_text(error_type,
+                    "cannot write " + shown_in_message(file.path) + ": " + write_error_text(written.error()));
 }
 
 PyResult<DocumentObject*> read_document_argument(PyObject* object) {
