@@ -55,7 +55,19 @@ int open_flags(OpenAs how) {
     case OpenAs::File:
       break;
   }
-  return O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+  // The file is looked at before it is opened for reading: opening a device
+  // or a FIFO can act on it (wake a writer, rewind a tape).
+  return O_PATH | O_NOFOLLOW | O_CLOEXEC;
+}
+
+// Opens the very file an O_PATH descriptor names for reading, through the
+// descriptor's own entry in /proc: no name is looked up again, so nothing
+// swapped in meanwhile can be opened instead.
+std::expected<UniqueFd, FileError> reopen_for_reading(int fd) {
+  const std::string own_entry = "/proc/self/fd/" + std::to_string(fd);
+  UniqueFd reading(::open(own_entry.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+  if (!reading.valid()) return os_error(errno);
+  return reading;
 }
 
 struct DirCloser {
@@ -82,6 +94,13 @@ class SystemFileSystem final : public FileSystem {
     if (has_nul(name)) return os_error(EINVAL);
     UniqueFd fd(::openat(directory, name.c_str(), open_flags(how)));
     if (!fd.valid()) return os_error(errno);
+    if (how == OpenAs::File) {
+      // O_PATH opens a link itself; it fails as the other ways of opening
+      // do, so that the walk reads and follows it.
+      struct stat info;
+      if (::fstat(fd.get(), &info) != 0) return os_error(errno);
+      if (S_ISLNK(info.st_mode)) return os_error(ELOOP);
+    }
     return fd;
   }
 
@@ -134,11 +153,13 @@ class SystemFileSystem final : public FileSystem {
     if (size > limit) return std::unexpected(FileError{FileError::Kind::OverLimit, 0});
     // Positions are 32-bit: a longer text could not be given correct ones.
     if (size > kMaxTextBytes) return os_error(EFBIG);
+    auto reading = reopen_for_reading(file.fd.get());
+    if (!reading) return std::unexpected(reading.error());
     FileText out;
     if (size > 0) out.text.reserve(static_cast<std::size_t>(size));
     char buffer[65536];
     while (true) {
-      const ssize_t got = ::read(file.fd.get(), buffer, sizeof buffer);
+      const ssize_t got = ::read(reading->get(), buffer, sizeof buffer);
       if (got < 0) {
         if (errno == EINTR) continue;
         return os_error(errno);

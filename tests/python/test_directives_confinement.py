@@ -1,6 +1,8 @@
 """Every way out of the include directory is refused with the right class."""
 
 import os
+import threading
+import time
 
 import pytest
 
@@ -91,9 +93,24 @@ def test_what_stays_inside_is_read(tree):
         loads("!include new.yaml", option=OPT_INCLUDES, include_dir=tree.path("linkconf"))
 
 
-def test_a_fifo_never_blocks_the_load(tree):
-    os.mkfifo(tree.path("conf/pipe.yaml"))
-    with pytest.raises(NOT_FOUND, match="not a regular file"):
-        loads("!include pipe.yaml", option=OPT_INCLUDES, include_dir=tree.path("conf"))
+def test_a_fifo_is_refused_without_being_opened(tree):
+    fifo = tree.path("conf/pipe.yaml")
+    os.mkfifo(fifo)
+    # A writer waits in open() until a reader opens the FIFO; a load that
+    # opened it would let the writer through.
+    writer = threading.Thread(target=lambda: open(fifo, "wb").close())
+    writer.start()
+    try:
+        time.sleep(0.2)
+        with pytest.raises(NOT_FOUND, match="not a regular file"):
+            loads("!include pipe.yaml", option=OPT_INCLUDES, include_dir=tree.path("conf"))
+        writer.join(0.2)
+        assert writer.is_alive()
+    finally:
+        os.close(os.open(fifo, os.O_RDONLY | os.O_NONBLOCK))
+        writer.join()
+
+
+def test_a_directory_is_no_file(tree):
     with pytest.raises(NOT_FOUND, match="Is a directory"):
         loads("!include base", option=OPT_INCLUDES, include_dir=tree.path("conf"))
