@@ -230,7 +230,7 @@ std::expected<std::vector<FileWrite>, WritebackError> plan_save(const DocumentRe
                                      utf8_lossy(record.file_paths[id])));
     }
   }
-  files->push_back({std::move(*target), document_to_yaml(record)});
+  files->push_back({std::move(*target), document_to_yaml(record), true});
   return files;
 }
 

@@ -33,9 +33,10 @@ class FailingWriter final : public FileWriter {
   bool store_nothing = false;
   std::vector<std::string> created;
 
-  std::expected<int, int> create_new(const std::string& path, mode_t mode) override {
-    auto fd = system_file_writer().create_new(path, mode);
-    if (fd) created.push_back(path);
+  std::expected<int, int> create_new(int directory, const std::string& name, mode_t mode) override {
+    auto fd = system_file_writer().create_new(directory, name, mode);
+    if (fd) created.push_back(std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(directory)).string() +
+                              "/" + name);
     return fd;
   }
   std::expected<std::size_t, int> write(int fd, const char* data, std::size_t size) override {
@@ -54,14 +55,14 @@ class FailingWriter final : public FileWriter {
     return system_file_writer().set_mode(fd, mode);
   }
   void close(int fd) override { system_file_writer().close(fd); }
-  std::expected<void, int> rename(const std::string& from, const std::string& to) override {
-    return system_file_writer().rename(from, to);
+  std::expected<void, int> rename(int directory, const std::string& from, const std::string& to) override {
+    return system_file_writer().rename(directory, from, to);
   }
-  void remove(const std::string& path) override { system_file_writer().remove(path); }
-  std::optional<FileOwner> regular_file_owner(const std::string& path) override {
-    return system_file_writer().regular_file_owner(path);
+  void remove(int directory, const std::string& name) override { system_file_writer().remove(directory, name); }
+  std::optional<FileOwner> regular_file_owner(int directory, const std::string& name) override {
+    return system_file_writer().regular_file_owner(directory, name);
   }
-  void sync_directory(const std::string& path) override { system_file_writer().sync_directory(path); }
+  void sync_directory(int directory) override { system_file_writer().sync_directory(directory); }
 };
 
 TEST(AtomicWrite, ReplacesContentAndKeepsPermissions) {
@@ -93,8 +94,8 @@ TEST(AtomicWrite, SymbolicLinksStayAndTheirFileIsReplaced) {
     EXPECT_TRUE(std::filesystem::is_symlink(dir.at(link))) << link;
     EXPECT_EQ(dir.read("real/app.yaml"), std::string(link) + "\n");
     ASSERT_EQ(writer.created.size(), 1u);
-    EXPECT_TRUE(writer.created[0].starts_with(dir.at("other/../real/app.yaml.quendrile-tmp.")) ||
-                writer.created[0].starts_with(dir.at("real/app.yaml.quendrile-tmp.")))
+    EXPECT_TRUE(writer.created[0].starts_with(std::filesystem::canonical(dir.at("real")).string() +
+                                              "/app.yaml.quendrile-tmp."))
         << writer.created[0];
   }
   ASSERT_TRUE(atomic_write(dir.at("dangling.yaml"), "created\n"));
@@ -124,8 +125,8 @@ TEST(AtomicWrite, TemporaryNameSkipsLeftovers) {
   FailingWriter writer;
   ASSERT_TRUE(atomic_write(dir.at("a.yaml"), "a\n", writer));
   ASSERT_EQ(writer.created.size(), 1u);
-  EXPECT_EQ(writer.created[0], dir.at("a.yaml.quendrile-tmp." + std::to_string(::getpid()) + "." +
-                                       std::to_string(next + 1)));
+  EXPECT_EQ(writer.created[0], std::filesystem::canonical(dir.at("")).string() + "/a.yaml.quendrile-tmp." +
+                                   std::to_string(::getpid()) + "." + std::to_string(next + 1));
   EXPECT_EQ(dir.read(leftover), "left over\n");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.yaml", leftover}));
 }
