@@ -8,7 +8,7 @@ import time
 
 import pytest
 
-from directive_tree import Tree
+from directive_tree import Tree, tree_bytes
 from quendrile import OPT_INCLUDE_DIR_RECURSIVE, OPT_INCLUDES, OPT_ROUND_TRIP, OPT_SECRETS, dump_includes, loads
 from quendrile.exceptions import (
     QuendrileIncludeConfinementError,
@@ -116,17 +116,6 @@ def test_a_fifo_is_refused_without_being_opened(tree):
 def test_a_directory_is_no_file(tree):
     with pytest.raises(NOT_FOUND, match="Is a directory"):
         loads("!include base", option=OPT_INCLUDES, include_dir=tree.path("conf"))
-
-
-def tree_bytes(root):
-    """Every file below root by its relative path, links not followed."""
-    found = {}
-    for directory, _, names in os.walk(root):
-        for name in names:
-            path = os.path.join(directory, name)
-            with open(path, "rb") as f:
-                found[os.path.relpath(path, root)] = f.read()
-    return found
 
 
 def plant(path, target):
