@@ -1,6 +1,7 @@
 // The atomic file write: content, kept permissions, the temporary file's
 // name and its removal on every failure, with failures injected where the
 // system cannot be made to fail (the tests may run as root).
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,6 +115,25 @@ TEST(AtomicWrite, SymbolicLinksStayAndTheirFileIsReplaced) {
   ASSERT_FALSE(into_directory);
   EXPECT_EQ(write_error_text(into_directory.error()), "Is a directory (os error 21)");
   EXPECT_EQ(dir.read("real/app.yaml"), "chain.yaml\n");
+}
+
+// In an open directory the name is replaced whatever it is: a link put
+// there after the directory was checked leads nowhere.
+TEST(AtomicWrite, InAnOpenDirectoryALinkAtTheNameIsReplaced) {
+  TempDir dir;
+  dir.file("outside/victim.yaml", "kept\n");
+  dir.file("conf/keep", "");
+  std::filesystem::create_symlink(dir.at("outside/victim.yaml"), dir.at("conf/a.yaml"));
+  const int conf = ::open(dir.at("conf").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(conf, 0);
+  const bool written = atomic_write_at(conf, "a.yaml", "new\n").has_value();
+  ::close(conf);
+  ASSERT_TRUE(written);
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.at("conf/a.yaml")));
+  EXPECT_EQ(dir.read("conf/a.yaml"), "new\n");
+  EXPECT_EQ(dir.read("outside/victim.yaml"), "kept\n");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"conf", "conf/a.yaml", "conf/keep", "outside",
+                                                     "outside/victim.yaml"}));
 }
 
 TEST(AtomicWrite, TemporaryNameSkipsLeftovers) {
