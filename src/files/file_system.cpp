@@ -55,18 +55,28 @@ int open_flags(OpenAs how) {
     case OpenAs::File:
       break;
   }
-  // The file is looked at before it is opened for reading: opening a device
-  // or a FIFO can act on it (wake a writer, rewind a tape).
+  // The file is looked at before it is opened to read: opening a device or
+  // a FIFO can act on it (wake a writer, rewind a tape).
   return O_PATH | O_NOFOLLOW | O_CLOEXEC;
 }
 
-// Opens the very file an O_PATH descriptor names for reading, through the
-// descriptor's own entry in /proc: no name is looked up again, so nothing
-// swapped in meanwhile can be opened instead.
-std::expected<UniqueFd, FileError> reopen_for_reading(int fd) {
-  const std::string own_entry = "/proc/self/fd/" + std::to_string(fd);
+// Opens the regular file that the O_PATH descriptor `looked_at` (the entry
+// `name` of `directory`) names, for reading: through the descriptor's own
+// entry in /proc, so no name is looked up again and nothing swapped in
+// meanwhile is opened instead. Without /proc the name is opened again and
+// must still be that file; one swapped in fails as a link would, and the
+// walk takes the step again.
+std::expected<UniqueFd, FileError> open_regular_to_read(int directory, const std::string& name,
+                                                        const UniqueFd& looked_at, const struct stat& looked) {
+  const std::string own_entry = "/proc/self/fd/" + std::to_string(looked_at.get());
   UniqueFd reading(::open(own_entry.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+  if (reading.valid()) return reading;
+  if (errno != ENOENT) return os_error(errno);
+  reading = UniqueFd(::openat(directory, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
   if (!reading.valid()) return os_error(errno);
+  struct stat opened;
+  if (::fstat(reading.get(), &opened) != 0) return os_error(errno);
+  if (opened.st_dev != looked.st_dev || opened.st_ino != looked.st_ino) return os_error(ELOOP);
   return reading;
 }
 
@@ -94,14 +104,15 @@ class SystemFileSystem final : public FileSystem {
     if (has_nul(name)) return os_error(EINVAL);
     UniqueFd fd(::openat(directory, name.c_str(), open_flags(how)));
     if (!fd.valid()) return os_error(errno);
-    if (how == OpenAs::File) {
-      // O_PATH opens a link itself; it fails as the other ways of opening
-      // do, so that the walk reads and follows it.
-      struct stat info;
-      if (::fstat(fd.get(), &info) != 0) return os_error(errno);
-      if (S_ISLNK(info.st_mode)) return os_error(ELOOP);
-    }
-    return fd;
+    if (how != OpenAs::File) return fd;
+    struct stat info;
+    if (::fstat(fd.get(), &info) != 0) return os_error(errno);
+    // O_PATH opens a link itself; it fails as the other ways of opening do,
+    // so that the walk reads and follows it.
+    if (S_ISLNK(info.st_mode)) return os_error(ELOOP);
+    // Anything else is only looked at, and read_file refuses it.
+    if (!S_ISREG(info.st_mode)) return fd;
+    return open_regular_to_read(directory, name, fd, info);
   }
 
   std::expected<std::string, FileError> read_link_at(int directory, const std::string& name) override {
@@ -153,13 +164,11 @@ class SystemFileSystem final : public FileSystem {
     if (size > limit) return std::unexpected(FileError{FileError::Kind::OverLimit, 0});
     // Positions are 32-bit: a longer text could not be given correct ones.
     if (size > kMaxTextBytes) return os_error(EFBIG);
-    auto reading = reopen_for_reading(file.fd.get());
-    if (!reading) return std::unexpected(reading.error());
     FileText out;
     if (size > 0) out.text.reserve(static_cast<std::size_t>(size));
     char buffer[65536];
     while (true) {
-      const ssize_t got = ::read(reading->get(), buffer, sizeof buffer);
+      const ssize_t got = ::read(file.fd.get(), buffer, sizeof buffer);
       if (got < 0) {
         if (errno == EINTR) continue;
         return os_error(errno);
