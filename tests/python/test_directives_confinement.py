@@ -138,6 +138,7 @@ def plant(path, target):
     ("conf/w", "../outside/w", None),
     ("conf/w/a.yaml", "../base/other.yaml", "conf/base/other.yaml"),
     ("conf/w", "base", "conf/base/a.yaml"),
+    ("conf/w/a.yaml", "new.yaml", "conf/w/new.yaml"),
     ("conf/w/a.yaml", None, "conf/w/a.yaml"),
 ])
 @pytest.mark.parametrize("write", ["save", "dump_includes"])
