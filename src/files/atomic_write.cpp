@@ -1,5 +1,6 @@
 #include "files/atomic_write.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -81,30 +82,19 @@ std::string temporary_file_name(std::string_view file_name, std::int64_t process
 
 std::uint64_t next_temporary_file_number() { return temporary_file_counter.fetch_add(1); }
 
-std::expected<void, WriteError> atomic_write(const std::string& requested, std::string_view data,
-                                             FileWriter& writer) {
-  constexpr std::string_view kNotAName = "cannot write a path that ends in `..` or is empty";
-  if (!split_target(requested)) return failure(std::string(kNotAName));
-  if (requested.find('\0') != std::string::npos) return failure("file name contained an unexpected NUL byte");
-  // A symbolic link stays a link: the file it leads to is replaced, from
-  // a temporary file in that file's own directory.
-  const std::expected<std::string, int> followed = follow_final_links(requested);
-  if (!followed) return os_failure(followed.error());
-  const std::string& path = *followed;
-  const std::optional<SplitPath> target = split_target(path);
-  if (!target) return failure(std::string(kNotAName));
+std::expected<void, WriteError> atomic_write_at(int directory, const std::string& file_name, std::string_view data,
+                                                FileWriter& writer) {
   const std::int64_t process_id = ::getpid();
-  remove_stale_temporary_files(target->directory, target->file_name, static_cast<pid_t>(process_id));
-  const std::optional<FileOwner> old_file = writer.regular_file_owner(path);
+  remove_stale_temporary_files(directory, file_name, static_cast<pid_t>(process_id));
+  const std::optional<FileOwner> old_file = writer.regular_file_owner(directory, file_name);
   // Until the content and mode are in place nobody else may read the
   // temporary file: an old file's secrets must not leak through it.
   const mode_t create_mode = old_file ? 0600 : 0666;
   std::string temporary;
   int fd = -1;
   for (;;) {
-    temporary = target->directory + "/" +
-                temporary_file_name(target->file_name, process_id, next_temporary_file_number());
-    auto created = writer.create_new(temporary, create_mode);
+    temporary = temporary_file_name(file_name, process_id, next_temporary_file_number());
+    auto created = writer.create_new(directory, temporary, create_mode);
     if (created) {
       fd = *created;
       break;
@@ -114,17 +104,33 @@ std::expected<void, WriteError> atomic_write(const std::string& requested, std::
   auto filled = fill_temporary(writer, fd, data, old_file);
   writer.close(fd);
   if (!filled) {
-    writer.remove(temporary);
+    writer.remove(directory, temporary);
     return filled;
   }
-  if (auto renamed = writer.rename(temporary, path); !renamed) {
-    writer.remove(temporary);
+  if (auto renamed = writer.rename(directory, temporary, file_name); !renamed) {
+    writer.remove(directory, temporary);
     return os_failure(renamed.error());
   }
   // The rename itself must survive a power loss too. The new content is in
   // place by now, so a directory that cannot be synced is not a failure.
-  writer.sync_directory(target->directory);
+  writer.sync_directory(directory);
   return {};
+}
+
+std::expected<void, WriteError> atomic_write(const std::string& requested, std::string_view data,
+                                             FileWriter& writer) {
+  constexpr std::string_view kNotAName = "cannot write a path that ends in `..` or is empty";
+  if (!split_target(requested)) return failure(std::string(kNotAName));
+  if (requested.find('\0') != std::string::npos) return failure("file name contained an unexpected NUL byte");
+  // A symbolic link stays a link: the file it leads to is replaced, from
+  // a temporary file in that file's own directory.
+  const std::expected<std::string, int> followed = follow_final_links(requested);
+  if (!followed) return os_failure(followed.error());
+  const std::optional<SplitPath> target = split_target(*followed);
+  if (!target) return failure(std::string(kNotAName));
+  const UniqueFd directory(::open(target->directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!directory.valid()) return os_failure(errno);
+  return atomic_write_at(directory.get(), std::string(target->file_name), data, writer);
 }
 
 }  // namespace quendrile

@@ -35,4 +35,10 @@ std::uint64_t next_temporary_file_number();
 std::expected<void, WriteError> atomic_write(const std::string& path, std::string_view data,
                                              FileWriter& writer = system_file_writer());
 
+// The same write of the entry `file_name` of an open directory (one held
+// only to search serves): the temporary file is made and renamed there,
+// and whatever the name is (a link too) is replaced, never followed.
+std::expected<void, WriteError> atomic_write_at(int directory, const std::string& file_name, std::string_view data,
+                                                FileWriter& writer = system_file_writer());
+
 }  // namespace quendrile

@@ -55,7 +55,29 @@ int open_flags(OpenAs how) {
     case OpenAs::File:
       break;
   }
-  return O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+  // The file is looked at before it is opened to read: opening a device or
+  // a FIFO can act on it (wake a writer, rewind a tape).
+  return O_PATH | O_NOFOLLOW | O_CLOEXEC;
+}
+
+// Opens the regular file that the O_PATH descriptor `looked_at` (the entry
+// `name` of `directory`) names, for reading: through the descriptor's own
+// entry in /proc, so no name is looked up again and nothing swapped in
+// meanwhile is opened instead. Without /proc the name is opened again and
+// must still be that file; one swapped in fails as a link would, and the
+// walk takes the step again.
+std::expected<UniqueFd, FileError> open_regular_to_read(int directory, const std::string& name,
+                                                        const UniqueFd& looked_at, const struct stat& looked) {
+  const std::string own_entry = "/proc/self/fd/" + std::to_string(looked_at.get());
+  UniqueFd reading(::open(own_entry.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+  if (reading.valid()) return reading;
+  if (errno != ENOENT) return os_error(errno);
+  reading = UniqueFd(::openat(directory, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+  if (!reading.valid()) return os_error(errno);
+  struct stat opened;
+  if (::fstat(reading.get(), &opened) != 0) return os_error(errno);
+  if (opened.st_dev != looked.st_dev || opened.st_ino != looked.st_ino) return os_error(ELOOP);
+  return reading;
 }
 
 struct DirCloser {
@@ -82,7 +104,15 @@ class SystemFileSystem final : public FileSystem {
     if (has_nul(name)) return os_error(EINVAL);
     UniqueFd fd(::openat(directory, name.c_str(), open_flags(how)));
     if (!fd.valid()) return os_error(errno);
-    return fd;
+    if (how != OpenAs::File) return fd;
+    struct stat info;
+    if (::fstat(fd.get(), &info) != 0) return os_error(errno);
+    // O_PATH opens a link itself; it fails as the other ways of opening do,
+    // so that the walk reads and follows it.
+    if (S_ISLNK(info.st_mode)) return os_error(ELOOP);
+    // Anything else is only looked at, and read_file refuses it.
+    if (!S_ISREG(info.st_mode)) return fd;
+    return open_regular_to_read(directory, name, fd, info);
   }
 
   std::expected<std::string, FileError> read_link_at(int directory, const std::string& name) override {

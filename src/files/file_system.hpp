@@ -70,7 +70,7 @@ struct OpenEntry {
 enum class OpenAs : std::uint8_t {
   SearchDirectory,  // O_PATH: a step of a walk
   ListDirectory,    // readable directory, for fdopendir
-  File,             // read-only, non-blocking, no controlling terminal
+  File,             // a regular file opened to read; anything else looked at only (O_PATH)
 };
 
 struct DirectoryEntry {
@@ -107,8 +107,9 @@ class FileSystem {
   // Lists the directory the descriptor names (the one that was checked).
   virtual std::expected<DirectoryEntries, FileError> list_directory(const OpenEntry& directory) = 0;
   // The whole content of an opened regular file as UTF-8. Anything but a
-  // regular file is refused (a FIFO or device would stall the load; a
-  // directory fails with EISDIR). More than `limit` bytes fail with
+  // regular file is refused; open_at never opened it to read (a FIFO or
+  // device would stall the load, or act on the opening; a directory fails
+  // with EISDIR). More than `limit` bytes fail with
   // OverLimit; a text too long for 32-bit positions fails with EFBIG.
   virtual std::expected<FileText, FileError> read_file(const OpenEntry& file, std::uint64_t limit) = 0;
   virtual std::optional<std::string> current_directory() = 0;

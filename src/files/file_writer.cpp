@@ -11,8 +11,8 @@ namespace {
 
 class SystemFileWriter final : public FileWriter {
  public:
-  std::expected<int, int> create_new(const std::string& path, mode_t mode) override {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  std::expected<int, int> create_new(int directory, const std::string& name, mode_t mode) override {
+    const int fd = ::openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) return std::unexpected(errno);
     return fd;
   }
@@ -27,17 +27,21 @@ class SystemFileWriter final : public FileWriter {
   }
   std::expected<void, int> set_mode(int fd, mode_t mode) override { return status(::fchmod(fd, mode)); }
   void close(int fd) override { ::close(fd); }
-  std::expected<void, int> rename(const std::string& from, const std::string& to) override {
-    return status(::rename(from.c_str(), to.c_str()));
+  std::expected<void, int> rename(int directory, const std::string& from, const std::string& to) override {
+    return status(::renameat(directory, from.c_str(), directory, to.c_str()));
   }
-  void remove(const std::string& path) override { ::unlink(path.c_str()); }
-  std::optional<FileOwner> regular_file_owner(const std::string& path) override {
+  void remove(int directory, const std::string& name) override { ::unlinkat(directory, name.c_str(), 0); }
+  std::optional<FileOwner> regular_file_owner(int directory, const std::string& name) override {
     struct stat info;
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    if (::fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) {
+      return std::nullopt;
+    }
     return FileOwner{static_cast<mode_t>(info.st_mode & 07777), info.st_uid, info.st_gid};
   }
-  void sync_directory(const std::string& path) override {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  void sync_directory(int directory) override {
+    // The directory may be held for searching only (O_PATH): fsync needs
+    // it open.
+    const int fd = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <limits>
+#include <memory>
 
 namespace quendrile {
 namespace {
@@ -30,18 +31,8 @@ std::optional<Number> canonical_decimal(std::string_view digits) {
 // that we may not signal.
 bool process_runs(pid_t process) { return ::kill(process, 0) == 0 || errno != ESRCH; }
 
-class OpenDirectory {
- public:
-  explicit OpenDirectory(const std::string& path) : dir_(::opendir(path.c_str())) {}
-  ~OpenDirectory() {
-    if (dir_ != nullptr) ::closedir(dir_);
-  }
-  OpenDirectory(const OpenDirectory&) = delete;
-  OpenDirectory& operator=(const OpenDirectory&) = delete;
-  DIR* get() const { return dir_; }
-
- private:
-  DIR* dir_;
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
 }  // namespace
@@ -58,10 +49,16 @@ std::optional<pid_t> temporary_file_owner(std::string_view entry, std::string_vi
   return process;
 }
 
-void remove_stale_temporary_files(const std::string& directory, std::string_view file_name, pid_t own_process) {
-  const OpenDirectory listing(directory);
-  if (listing.get() == nullptr) return;
-  const int fd = ::dirfd(listing.get());
+void remove_stale_temporary_files(int directory, std::string_view file_name, pid_t own_process) {
+  // A descriptor of its own to list with: the directory may be held for
+  // searching only.
+  const int fd = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  const std::unique_ptr<DIR, DirCloser> listing(::fdopendir(fd));
+  if (!listing) {
+    ::close(fd);
+    return;
+  }
   while (const dirent* entry = ::readdir(listing.get())) {
     const std::optional<pid_t> owner = temporary_file_owner(entry->d_name, file_name);
     if (!owner || *owner == own_process || process_runs(*owner)) continue;

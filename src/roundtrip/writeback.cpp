@@ -11,6 +11,17 @@
 
 namespace quendrile {
 
+namespace {
+
+// A directive whose value no file holds (!secret, !env_var, a directory
+// include) is written as itself in the file that holds it: a change of its
+// own text (comments, properties) is a change of that file.
+bool unwritable_directive_edited(const YamlNode& node) {
+  return node.source() && !value_source(*node.source()).target_file_id && node.comments.modified;
+}
+
+}  // namespace
+
 bool file_content_changed(const YamlNode& start) {
   if (start.comments.marked()) return true;
   // A key is examined whatever its source; any other node with a source
@@ -34,7 +45,10 @@ bool file_content_changed(const YamlNode& start) {
   while (!pending.empty()) {
     const auto [node, is_key] = pending.back();
     pending.pop_back();
-    if (!is_key && node->source()) continue;
+    if (!is_key && node->source()) {
+      if (unwritable_directive_edited(*node)) return true;
+      continue;
+    }
     if (node->comments.marked()) return true;
     push_children(*node);
   }
@@ -114,14 +128,20 @@ std::optional<WritebackError> edit_below_unwritable_directive(const DocumentReco
   std::vector<Pending> pending;
   for (auto it = record.documents.rbegin(); it != record.documents.rend(); ++it) pending.push_back({&*it, nullptr});
   while (!pending.empty()) {
-    auto [node, unwritable] = pending.back();
+    const auto [node, holder] = pending.back();
     pending.pop_back();
+    const IncludeSource* unwritable = holder;
+    bool edited = node->comments.marked();
     if (node->source()) {
       const IncludeSource& value = value_source(*node->source());
       unwritable = value.target_file_id ? nullptr : &value;
+      // The directive's own text (its comments, its anchor) is written in
+      // the file that holds it; its removed entries are an edit of its value.
+      if (unwritable && !holder) edited = node->comments.entries_removed;
     }
-    if (unwritable && node->comments.marked()) {
-      return refused("cannot save an edit below " + unwritable->tag + " " + utf8_lossy(unwritable->target) +
+    if (unwritable && edited) {
+      const IncludeSource& refusing = holder ? *holder : *unwritable;
+      return refused("cannot save an edit below " + refusing.tag + " " + utf8_lossy(refusing.target) +
                      ": its value does not come from a file that write-back can rewrite");
     }
     if (const SequenceNode* sequence = node->as_sequence()) {
@@ -210,7 +230,7 @@ std::expected<std::vector<FileWrite>, WritebackError> plan_save(const DocumentRe
                                      utf8_lossy(record.file_paths[id])));
     }
   }
-  files->push_back({std::move(*target), document_to_yaml(record)});
+  files->push_back({std::move(*target), document_to_yaml(record), true});
   return files;
 }
 

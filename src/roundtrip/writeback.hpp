@@ -46,6 +46,9 @@ void collect_include_texts(const YamlNode& root, const std::vector<std::optional
 struct FileWrite {
   std::string path;
   std::string text;
+  // The root text, written where the caller names it; every other file lies
+  // in the include directory and is written as a load reads it.
+  bool is_root = false;
 };
 
 struct WritebackError {

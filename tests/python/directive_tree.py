@@ -24,3 +24,15 @@ class Tree:
         os.makedirs(os.path.dirname(where), exist_ok=True)
         os.symlink(target, where)
         return where
+
+
+def tree_bytes(root):
+    """Every file below root by its relative path, links not followed."""
+    found = {}
+    for directory, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(directory, name)
+            if not os.path.islink(path):
+                with open(path, "rb") as f:
+                    found[os.path.relpath(path, root)] = f.read()
+    return found

@@ -1,11 +1,15 @@
 """Every way out of the include directory is refused with the right class."""
 
 import os
+import re
+import shutil
+import threading
+import time
 
 import pytest
 
-from directive_tree import Tree
-from quendrile import OPT_INCLUDE_DIR_RECURSIVE, OPT_INCLUDES, OPT_SECRETS, loads
+from directive_tree import Tree, tree_bytes
+from quendrile import OPT_INCLUDE_DIR_RECURSIVE, OPT_INCLUDES, OPT_ROUND_TRIP, OPT_SECRETS, dump_includes, loads
 from quendrile.exceptions import (
     QuendrileIncludeConfinementError,
     QuendrileIncludeNotFoundError,
@@ -91,9 +95,71 @@ def test_what_stays_inside_is_read(tree):
         loads("!include new.yaml", option=OPT_INCLUDES, include_dir=tree.path("linkconf"))
 
 
-def test_a_fifo_never_blocks_the_load(tree):
-    os.mkfifo(tree.path("conf/pipe.yaml"))
-    with pytest.raises(NOT_FOUND, match="not a regular file"):
-        loads("!include pipe.yaml", option=OPT_INCLUDES, include_dir=tree.path("conf"))
+def test_a_fifo_is_refused_without_being_opened(tree):
+    fifo = tree.path("conf/pipe.yaml")
+    os.mkfifo(fifo)
+    # A writer waits in open() until a reader opens the FIFO; a load that
+    # opened it would let the writer through.
+    writer = threading.Thread(target=lambda: open(fifo, "wb").close())
+    writer.start()
+    try:
+        time.sleep(0.2)
+        with pytest.raises(NOT_FOUND, match="not a regular file"):
+            loads("!include pipe.yaml", option=OPT_INCLUDES, include_dir=tree.path("conf"))
+        writer.join(0.2)
+        assert writer.is_alive()
+    finally:
+        os.close(os.open(fifo, os.O_RDONLY | os.O_NONBLOCK))
+        writer.join()
+
+
+def test_a_directory_is_no_file(tree):
     with pytest.raises(NOT_FOUND, match="Is a directory"):
         loads("!include base", option=OPT_INCLUDES, include_dir=tree.path("conf"))
+
+
+def plant(path, target):
+    """path replaced by a link to target, or removed when target is None."""
+    if os.path.isdir(path) and not os.path.islink(path):
+        shutil.rmtree(path)
+    else:
+        os.unlink(path)
+    if target is not None:
+        os.symlink(target, path)
+
+
+# Write-back walks the include directory as reads do: whatever was planted
+# since the load is judged afresh, and what leads outside refuses the write
+# before any file is written.
+@pytest.mark.parametrize("planted, target, lands", [
+    ("conf/w/a.yaml", "{outside}/secret.yaml", None),
+    ("conf/w/a.yaml", "../../outside/secret.yaml", None),
+    ("conf/w", "{outside}/w", None),
+    ("conf/w", "../outside/w", None),
+    ("conf/w/a.yaml", "../base/other.yaml", "conf/base/other.yaml"),
+    ("conf/w", "base", "conf/base/a.yaml"),
+    ("conf/w/a.yaml", "new.yaml", "conf/w/new.yaml"),
+    ("conf/w/a.yaml", None, "conf/w/a.yaml"),
+])
+@pytest.mark.parametrize("write", ["save", "dump_includes"])
+def test_write_back_walks_the_include_directory_as_reads_do(tree, write, planted, target, lands):
+    tree.file("conf/w/a.yaml", "k: 1\n")
+    tree.file("conf/base/other.yaml", "k: 0\n")
+    tree.file("outside/w/a.yaml", "password: hunter2\n")
+    document = loads("b: !include base/shared.yaml\na: !include w/a.yaml\n", option=OPT_ROUND_TRIP | OPT_INCLUDES,
+                     include_dir=tree.path("conf"))
+    document["b"]["shared"] = 2
+    document["a"]["k"] = 2
+    plant(tree.path(planted), target and target.format(outside=tree.path("outside")))
+    outside = tree_bytes(tree.path("outside"))
+    run = document.save if write == "save" else lambda: dump_includes(document)
+    if lands is None:
+        with pytest.raises(CONFINEMENT, match=f"^'{re.escape(tree.path('conf/w/a.yaml'))}' resolves outside"):
+            run()
+        assert open(tree.path("conf/base/shared.yaml")).read() == "shared: 1\n"
+    else:
+        run()
+        assert open(tree.path(lands)).read() == "k: 2\n"
+        assert open(tree.path("conf/base/shared.yaml")).read() == "shared: 2\n"
+    assert tree_bytes(tree.path("outside")) == outside
+    assert target is None or os.path.islink(tree.path(planted))

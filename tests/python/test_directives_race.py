@@ -1,20 +1,22 @@
 """Confinement holds while another process swaps parts of the include tree
 for links to an outside tree: no byte of the outside tree ever reaches a
-result or a message.
+result or a message, and write-back changes none.
 
-Each directive is loaded QUENDRILE_RACE_LOADS times (100,000 by default)
-while the swapper exchanges, atomically and without pause, a directory, a
-file and a secrets.yaml of the tree with links to their outside twins.
+Each directive is loaded QUENDRILE_RACE_LOADS times (100,000 by default),
+and a document saves for QUENDRILE_RACE_SAVE_SECONDS (2 by default), while
+the swapper exchanges, atomically and without pause, a directory, a file
+and a secrets.yaml of the tree with links to their outside twins.
 """
 
 import os
 import subprocess
 import sys
+import time
 
 import pytest
 
-from directive_tree import Tree
-from quendrile import OPT_INCLUDES, OPT_SECRETS, loads
+from directive_tree import Tree, tree_bytes
+from quendrile import OPT_INCLUDES, OPT_ROUND_TRIP, OPT_SECRETS, loads
 from quendrile.exceptions import (
     QuendrileIncludeConfinementError,
     QuendrileIncludeNotFoundError,
@@ -22,6 +24,7 @@ from quendrile.exceptions import (
 )
 
 LOADS = int(os.environ.get("QUENDRILE_RACE_LOADS", "100000"))
+SAVE_SECONDS = float(os.environ.get("QUENDRILE_RACE_SAVE_SECONDS", "2"))
 MARKER = "OUTSIDE-MARKER"
 
 # Exchanges each inside path with a link to its outside twin (renameat2 with
@@ -96,3 +99,28 @@ def test_no_outside_byte_reaches_a_result_or_a_message(swapped_tree):
                 continue
             # Anything but the inside result would be a leak (or a fault).
             assert result == inside, (text, result)
+
+
+def test_saves_change_no_outside_byte(swapped_tree):
+    outside = tree_bytes(swapped_tree.path("outside"))
+    text = "d: !include d/t.yaml\nf: !include f.yaml\n"
+    options = dict(option=OPT_ROUND_TRIP | OPT_INCLUDES, include_dir=swapped_tree.path("conf"))
+    while True:  # the load meets the swaps too: taken again until it reads inside
+        try:
+            document = loads(text, **options)
+            break
+        except (QuendrileIncludeConfinementError, QuendrileIncludeNotFoundError):
+            continue
+    assert document.to_dict() == {"d": {"v": "inside"}, "f": {"v": "inside"}}
+    saves = refusals = 0
+    deadline = time.monotonic() + SAVE_SECONDS
+    while time.monotonic() < deadline:
+        document["d"]["v"] = document["f"]["v"] = f"saved {saves}"
+        try:
+            document.save()
+            saves += 1
+        except QuendrileIncludeConfinementError as refused:
+            assert MARKER not in str(refused)
+            refusals += 1
+    assert saves and refusals
+    assert tree_bytes(swapped_tree.path("outside")) == outside

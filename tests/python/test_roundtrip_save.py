@@ -4,6 +4,7 @@ rewrites, and from item assignment."""
 
 import logging
 import os
+import re
 import stat
 
 import pytest
@@ -79,11 +80,15 @@ def test_root_edit_needs_a_path_before_any_include_is_written(tree, tmp_path):
 @pytest.mark.parametrize("target, reason", [
     ("", "Is a directory (os error 21)"),
     ("missing/root.yaml", "No such file or directory (os error 2)"),
+    ("x\0y.yaml", "file name contained an unexpected NUL byte"),
 ])
 def test_failed_root_write_leaves_no_temporary_file(tree, target, reason):
     document = load(tree, option=0)
-    with pytest.raises(OSError, match=r"cannot write .*: " + reason.replace("(", r"\(").replace(")", r"\)")):
-        document.save(tree.path(target) if target else tree.path())
+    path = tree.path(target) if target else tree.path()
+    # the whole path, a NUL byte escaped
+    shown = path.replace("\0", "\\u{0}")
+    with pytest.raises(OSError, match=f"^cannot write {re.escape(shown)}: {re.escape(reason)}$"):
+        document.save(path)
     assert listing(tree) == ["db.yaml", "plain.yaml", "root.yaml"]
     assert os.listdir(os.path.dirname(tree.path())) == ["conf"]
 
@@ -214,3 +219,43 @@ def test_a_file_holding_only_a_directive_whose_value_no_file_holds(tree, caplog)
         document.save()
     assert read(tree.path("listing.yaml")) == "!include_dir_list parts\n"
     assert read(tree.path("parts/p.yaml")) == "k: v\n"
+
+
+# A directive whose value no file holds is written as itself in the file that
+# holds it: a comment set on its node goes there, the directive unchanged and
+# no secret value in it.
+@pytest.mark.parametrize("text, steps, holder", [
+    ("p: !secret pw\nq: 1\n", ["p"], "root.yaml"),
+    ("!secret pw\n", [], "root.yaml"),
+    ("s: !include sub.yaml\n", ["s", "p"], "sub.yaml"),
+])
+def test_a_comment_on_a_secret_is_written_in_the_file_that_holds_it(tree, text, steps, holder):
+    tree.file("secrets.yaml", "pw: hunter2\n")
+    tree.file("sub.yaml", "p: !secret pw\nq: 1\n")
+    tree.file("root.yaml", text)
+    document = load(tree, text, option=OPT_SECRETS)
+    document.set_origin(tree.path("root.yaml"))
+    node = document.node
+    for step in steps:
+        node = node[step]
+    node.comment = "rotated monthly"
+    expected = read(tree.path(holder)).replace("!secret pw", "!secret pw # rotated monthly")
+    assert document.save() == [tree.path(holder)]
+    assert read(tree.path(holder)) == expected
+    assert b"hunter2" not in b"".join(quendrile.dump_includes_map(document).values())
+
+
+# What lies below such a directive is its value, which no file holds.
+@pytest.mark.parametrize("text, edit, refusing", [
+    ("m: !secret map\n", lambda document: document["m"].__delitem__("a"), "!secret map"),
+    ("l: !include_dir_list parts\n", lambda document: setattr(document.node["l"][0]["p"], "comment", "c"),
+     "!include_dir_list parts"),
+])
+def test_edits_of_a_value_no_file_holds_are_refused(tree, text, edit, refusing):
+    tree.file("secrets.yaml", "map: {a: 1}\npw: hunter2\n")
+    tree.file("parts/p.yaml", "p: !secret pw\n")
+    document = load(tree, text, option=OPT_SECRETS)
+    edit(document)
+    with pytest.raises(ValueError, match=f"^cannot save an edit below {refusing}: "):
+        document.save(tree.path("root.yaml"))
+    assert read(tree.path("root.yaml")) == ROOT and read(tree.path("parts/p.yaml")) == "p: !secret pw\n"

@@ -57,10 +57,10 @@ void set_file(PendingException& exception, const std::string& file) {
   }
 }
 
-// Paths and arguments are shown with their control characters escaped, so
-// that a file name can neither break a message into lines of its own nor
-// drive the terminal that shows it.
-void append_shown(std::string& out, std::string_view bytes) {
+}  // namespace
+
+std::string shown_in_message(std::string_view bytes) {
+  std::string out;
   const std::string text = utf8_lossy(bytes);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const unsigned char byte = static_cast<unsigned char>(text[i]);
@@ -88,24 +88,18 @@ void append_shown(std::string& out, std::string_view bytes) {
     }
     i += length - 1;
   }
-}
-
-std::string shown(std::string_view bytes) {
-  std::string out;
-  append_shown(out, bytes);
   return out;
 }
 
-}  // namespace
-
 std::string format_include_error(const IncludeError& error) {
-  std::string text = shown(error.message) + " in " + shown(error.file);
+  std::string text = shown_in_message(error.message) + " in " + shown_in_message(error.file);
   if (error.position) {
     text += ", line " + std::to_string(std::uint64_t{error.position->line} + 1) + ", column " +
             std::to_string(std::uint64_t{error.position->column} + 1);
   }
   for (const IncludeFrame& frame : error.chain) {
-    text += "\n  included from " + shown(frame.path) + ", line " + std::to_string(std::uint64_t{frame.line} + 1);
+    text += "\n  included from " + shown_in_message(frame.path) + ", line " +
+            std::to_string(std::uint64_t{frame.line} + 1);
   }
   return text;
 }
@@ -114,7 +108,7 @@ PendingException include_error_to_python(const IncludeError& error) {
   if (error.kind == IncludeErrorKind::Parse) {
     // Without a position the error still reads line 1, column 1.
     const Span at = error.position.value_or(Span{});
-    PendingException exception = located_error(lazy_parse_error, shown(error.message), at, error.file);
+    PendingException exception = located_error(lazy_parse_error, shown_in_message(error.message), at, error.file);
     set_include_stack(exception, error.chain);
     return exception;
   }

@@ -4,11 +4,18 @@
 // exceptions, with file, line, column and include_stack.
 
 #include <string>
+#include <string_view>
 
 #include "directives/include_error.hpp"
 #include "ffi/binding/pending_exception.hpp"
 
 namespace quendrile::ffi {
+
+// Paths and arguments as messages show them: invalid UTF-8 as U+FFFD and
+// control characters escaped ("\n", "\t", "\r", "\u{0}", "\u{1b}"), so that a
+// file name can neither cut a message short, nor break it into lines of its
+// own, nor drive the terminal that shows it.
+std::string shown_in_message(std::string_view bytes);
 
 // "{message} in {file}", then one line "  included from {path}, line {n}"
 // per frame, outermost first; paths with invalid UTF-8 shown with U+FFFD.

@@ -1,13 +1,15 @@
 // Writing documents back to files: QuendrileDocument.save and the module
 // functions dump_includes and dump_includes_map. The core settles every file
-// and every refusal first (roundtrip/writeback.hpp); only then is anything
-// written, each file through atomic_write.
+// and every refusal first (roundtrip/writeback.hpp), then every included
+// file is found by the confined walk (files/write_target.hpp); only then is
+// anything written, each file atomically.
 
 #include <array>
 
 #include "core/utf8_check.hpp"
-#include "files/same_file.hpp"
 #include "files/atomic_write.hpp"
+#include "files/same_file.hpp"
+#include "files/write_target.hpp"
 #include "ffi/binding/args.hpp"
 #include "ffi/binding/entry.hpp"
 #include "ffi/directives/include_errors.hpp"
@@ -36,11 +38,63 @@ std::unexpected<PendingException> writeback_error_to_python(const WritebackError
   return raise_text(PyExc_ValueError, error.message);
 }
 
-// "cannot write {path}: {reason}" as the given exception class.
-PyResult<void> write_file(const FileWrite& file, PyObject* error_type) {
-  auto written = atomic_write(file.path, file.text);
-  if (written) return {};
-  return raise_text(error_type, "cannot write " + utf8_lossy(file.path) + ": " + write_error_text(written.error()));
+// "cannot write {path}: {reason}" as the given exception class, the path
+// shown whole (a NUL byte escaped, not ending the message).
+std::unexpected<PendingException> write_failure(const std::string& path, const WriteError& error,
+                                                PyObject* error_type) {
+  return raise_text(error_type, "cannot write " + shown_in_message(path) + ": " + write_error_text(error));
+}
+
+std::unexpected<PendingException> outside_failure(const std::string& path) {
+  return std::unexpected(include_error_to_python(
+      IncludeError{std::nullopt, "'" + utf8_lossy(path) + "' resolves outside the configured include directory", path,
+                   {}, IncludeErrorKind::IncludeConfinement}));
+}
+
+// Where each included file goes, found before anything is written: the
+// confined walk of reads, from the load's include directory opened again,
+// so that a link planted since the load refuses the whole write. The root
+// text has no entry here: it goes where the caller named it.
+PyResult<std::vector<std::optional<WriteTarget>>> included_file_targets(const DocumentRecord& record,
+                                                                       const std::vector<FileWrite>& files,
+                                                                       PyObject* error_type) {
+  std::vector<std::optional<WriteTarget>> targets;
+  std::optional<ConfinedRoot> root;
+  for (const FileWrite& file : files) {
+    if (file.is_root) {
+      targets.emplace_back();
+      continue;
+    }
+    // No include directory recorded: nothing lies inside.
+    if (!root) root = open_confined_root(system_file_system(), record.include_root.value_or(""));
+    auto found = find_write_target(system_file_system(), *root, file.path);
+    if (!found) {
+      if (found.error().outside) return outside_failure(file.path);
+      return write_failure(file.path, found.error().error, error_type);
+    }
+    targets.emplace_back(std::move(*found));
+  }
+  return targets;
+}
+
+// Writes the files in order, each atomically, appending each path written
+// to `written` when given; the first failure ends the writes.
+PyResult<void> write_files(const DocumentRecord& record, const std::vector<FileWrite>& files, PyObject* error_type,
+                           PyObject* written) {
+  auto targets = included_file_targets(record, files, error_type);
+  if (!targets) return std::unexpected(std::move(targets.error()));
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const FileWrite& file = files[i];
+    const std::optional<WriteTarget>& target = (*targets)[i];
+    auto stored = target ? atomic_write_at(target->directory.get(), target->name, file.text)
+                         : atomic_write(file.path, file.text);
+    if (!stored) return write_failure(file.path, stored.error(), error_type);
+    if (written == nullptr) continue;
+    PyResult<Ref> name = path_to_str(file.path);
+    if (!name) return std::unexpected(std::move(name.error()));
+    if (PyList_Append(written, name->get()) < 0) return python_error();
+  }
+  return {};
 }
 
 PyResult<DocumentObject*> read_document_argument(PyObject* object) {
@@ -65,11 +119,8 @@ PyResult<Ref> save_body(DocumentObject& document, PyObject* path_argument) {
   if (!files) return writeback_error_to_python(files.error(), false);
   PyResult<Ref> written = checked(PyList_New(0));
   if (!written) return written;
-  for (const FileWrite& file : *files) {
-    if (PyResult<void> ok = write_file(file, PyExc_OSError); !ok) return std::unexpected(std::move(ok.error()));
-    PyResult<Ref> name = path_to_str(file.path);
-    if (!name) return name;
-    if (PyList_Append(written->get(), name->get()) < 0) return python_error();
+  if (PyResult<void> ok = write_files(document.record, *files, PyExc_OSError, written->get()); !ok) {
+    return std::unexpected(std::move(ok.error()));
   }
   return written;
 }
@@ -86,8 +137,8 @@ PyResult<Ref> dump_includes_body(std::span<PyObject* const> slots) {
   if (!borrow) return std::unexpected(std::move(borrow.error()));
   auto files = plan_include_writeback((*document)->record);
   if (!files) return writeback_error_to_python(files.error(), true);
-  for (const FileWrite& file : *files) {
-    if (PyResult<void> ok = write_file(file, PyExc_ValueError); !ok) return std::unexpected(std::move(ok.error()));
+  if (PyResult<void> ok = write_files((*document)->record, *files, PyExc_ValueError, nullptr); !ok) {
+    return std::unexpected(std::move(ok.error()));
   }
   return Ref::borrow(Py_None);
 }

@@ -123,6 +123,7 @@ PyResult<Ref> loads_round_trip(std::string text, const ReadingSwitches& switches
       record.file_texts.emplace_back(std::move(file_text));
     }
     record.file_paths = std::move(expanded->files.files);
+    record.include_root = std::move(expanded->files.include_root);
     findings = without_gil([&] { return run_load_checks(record.documents, checks, any_alias, record.file_paths); });
   } else {
     alias_free = text.find('*') == std::string::npos;

@@ -1,6 +1,7 @@
 // The atomic file write: content, kept permissions, the temporary file's
 // name and its removal on every failure, with failures injected where the
 // system cannot be made to fail (the tests may run as root).
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,9 +34,10 @@ class FailingWriter final : public FileWriter {
   bool store_nothing = false;
   std::vector<std::string> created;
 
-  std::expected<int, int> create_new(const std::string& path, mode_t mode) override {
-    auto fd = system_file_writer().create_new(path, mode);
-    if (fd) created.push_back(path);
+  std::expected<int, int> create_new(int directory, const std::string& name, mode_t mode) override {
+    auto fd = system_file_writer().create_new(directory, name, mode);
+    if (fd) created.push_back(std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(directory)).string() +
+                              "/" + name);
     return fd;
   }
   std::expected<std::size_t, int> write(int fd, const char* data, std::size_t size) override {
@@ -54,14 +56,14 @@ class FailingWriter final : public FileWriter {
     return system_file_writer().set_mode(fd, mode);
   }
   void close(int fd) override { system_file_writer().close(fd); }
-  std::expected<void, int> rename(const std::string& from, const std::string& to) override {
-    return system_file_writer().rename(from, to);
+  std::expected<void, int> rename(int directory, const std::string& from, const std::string& to) override {
+    return system_file_writer().rename(directory, from, to);
   }
-  void remove(const std::string& path) override { system_file_writer().remove(path); }
-  std::optional<FileOwner> regular_file_owner(const std::string& path) override {
-    return system_file_writer().regular_file_owner(path);
+  void remove(int directory, const std::string& name) override { system_file_writer().remove(directory, name); }
+  std::optional<FileOwner> regular_file_owner(int directory, const std::string& name) override {
+    return system_file_writer().regular_file_owner(directory, name);
   }
-  void sync_directory(const std::string& path) override { system_file_writer().sync_directory(path); }
+  void sync_directory(int directory) override { system_file_writer().sync_directory(directory); }
 };
 
 TEST(AtomicWrite, ReplacesContentAndKeepsPermissions) {
@@ -93,8 +95,8 @@ TEST(AtomicWrite, SymbolicLinksStayAndTheirFileIsReplaced) {
     EXPECT_TRUE(std::filesystem::is_symlink(dir.at(link))) << link;
     EXPECT_EQ(dir.read("real/app.yaml"), std::string(link) + "\n");
     ASSERT_EQ(writer.created.size(), 1u);
-    EXPECT_TRUE(writer.created[0].starts_with(dir.at("other/../real/app.yaml.quendrile-tmp.")) ||
-                writer.created[0].starts_with(dir.at("real/app.yaml.quendrile-tmp.")))
+    EXPECT_TRUE(writer.created[0].starts_with(std::filesystem::canonical(dir.at("real")).string() +
+                                              "/app.yaml.quendrile-tmp."))
         << writer.created[0];
   }
   ASSERT_TRUE(atomic_write(dir.at("dangling.yaml"), "created\n"));
@@ -115,6 +117,25 @@ TEST(AtomicWrite, SymbolicLinksStayAndTheirFileIsReplaced) {
   EXPECT_EQ(dir.read("real/app.yaml"), "chain.yaml\n");
 }
 
+// In an open directory the name is replaced whatever it is: a link put
+// there after the directory was checked leads nowhere.
+TEST(AtomicWrite, InAnOpenDirectoryALinkAtTheNameIsReplaced) {
+  TempDir dir;
+  dir.file("outside/victim.yaml", "kept\n");
+  dir.file("conf/keep", "");
+  std::filesystem::create_symlink(dir.at("outside/victim.yaml"), dir.at("conf/a.yaml"));
+  const int conf = ::open(dir.at("conf").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(conf, 0);
+  const bool written = atomic_write_at(conf, "a.yaml", "new\n").has_value();
+  ::close(conf);
+  ASSERT_TRUE(written);
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.at("conf/a.yaml")));
+  EXPECT_EQ(dir.read("conf/a.yaml"), "new\n");
+  EXPECT_EQ(dir.read("outside/victim.yaml"), "kept\n");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"conf", "conf/a.yaml", "conf/keep", "outside",
+                                                     "outside/victim.yaml"}));
+}
+
 TEST(AtomicWrite, TemporaryNameSkipsLeftovers) {
   EXPECT_EQ(temporary_file_name("app.yaml", 42, 7), "app.yaml.quendrile-tmp.42.7");
   TempDir dir;
@@ -124,8 +145,8 @@ TEST(AtomicWrite, TemporaryNameSkipsLeftovers) {
   FailingWriter writer;
   ASSERT_TRUE(atomic_write(dir.at("a.yaml"), "a\n", writer));
   ASSERT_EQ(writer.created.size(), 1u);
-  EXPECT_EQ(writer.created[0], dir.at("a.yaml.quendrile-tmp." + std::to_string(::getpid()) + "." +
-                                       std::to_string(next + 1)));
+  EXPECT_EQ(writer.created[0], std::filesystem::canonical(dir.at("")).string() + "/a.yaml.quendrile-tmp." +
+                                   std::to_string(::getpid()) + "." + std::to_string(next + 1));
   EXPECT_EQ(dir.read(leftover), "left over\n");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.yaml", leftover}));
 }

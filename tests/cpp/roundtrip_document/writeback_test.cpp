@@ -166,21 +166,41 @@ TEST_F(Writeback, EditsThatNoFileCouldHoldAreRefused) {
       {{"listing", "0", "one"},
        "cannot save an edit below !include_dir_list parts: its value does not come from a file that write-back "
        "can rewrite"},
-      {{"password"},
-       "cannot save an edit below !secret pw: its value does not come from a file that write-back can rewrite"},
-      {{"variable"},
-       "cannot save an edit below !env_var QUENDRILE_WRITEBACK_TEST: its value does not come from a file that "
-       "write-back can rewrite"},
+      {{"listing"},
+       "cannot save an edit below !include_dir_list parts: its value does not come from a file that write-back "
+       "can rewrite"},
   };
   for (const Case& c : cases) {
     SetUp();
     edit({"nested", "x"}, "2");  // a write that must not happen either
-    edit(c.path, "edited");
+    if (c.path.size() > 1) {
+      edit(c.path, "edited");
+    } else {
+      at(c.path).comments.entries_removed = true;  // the listing lost an entry
+    }
     EXPECT_EQ(refusal(dir_.at("out.yaml")), c.message);
     if (c.path.size() > 1) {
       // as the include map would carry the edit
       EXPECT_FALSE(plan_include_writeback(record_).has_value());
     }
+  }
+}
+
+// A directive whose value no file holds is written as itself in the file
+// that holds it, so its own comment is an edit of that file.
+TEST_F(Writeback, CommentsOfDirectivesWithoutFilesAreWrittenWhereTheyStand) {
+  for (const std::string key : {"password", "variable"}) {
+    SetUp();
+    at({key}).comments.edit_texts().inline_comment = "rotated";
+    at({key}).comments.modified = true;
+    record_.origin = dir_.at("root.yaml");
+    EXPECT_EQ(planned_paths(), std::vector<std::string>{dir_.at("root.yaml")}) << key;
+    const std::string text = plan_save(record_, std::nullopt)->front().text;
+    EXPECT_NE(text.find(key == "password" ? "password: !secret pw # rotated\n"
+                                          : "variable: !env_var QUENDRILE_WRITEBACK_TEST # rotated\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("hunter2"), std::string::npos);
   }
 }
 
