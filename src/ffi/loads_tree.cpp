@@ -114,13 +114,6 @@ void drop_text(PaddedText&& text) noexcept {
 
 }  // namespace
 
-std::optional<std::string_view> file_of_finding(const Span& span, LoadFilePaths files,
-                                                const std::optional<std::string>& root_path) {
-  if (span.file_id != 0 && span.file_id < files.size()) return files[span.file_id];
-  if (root_path) return *root_path;
-  return std::nullopt;
-}
-
 TreeCheckFindings find_tree_problems(std::span<const YamlNode> roots, const AnchorIndex& anchors,
                                      const ReadingSwitches& switches, LoadFilePaths files) {
   const ResolverMode mode = switches.mode;
@@ -137,8 +130,7 @@ TreeCheckFindings find_tree_problems(std::span<const YamlNode> roots, const Anch
 PyResult<void> report_tree_problems(const TreeCheckFindings& findings, LoadFilePaths files,
                                     const std::optional<std::string>& root_path) {
   if (findings.duplicate) {
-    return std::unexpected(duplicate_key_error_to_python(
-        *findings.duplicate, file_of_finding(findings.duplicate->span, files, root_path)));
+    return std::unexpected(duplicate_key_error_to_python(*findings.duplicate, files, root_path));
   }
   log_warnings(findings.duplicate_warnings);
   log_warnings(findings.yaml11_warnings);

@@ -44,11 +44,6 @@ TreeCheckFindings find_tree_problems(std::span<const YamlNode> roots, const Anch
 PyResult<void> report_tree_problems(const TreeCheckFindings& findings, LoadFilePaths files = {},
                                     const std::optional<std::string>& root_path = std::nullopt);
 
-// The file a finding at `span` names: the included file it lies in, or the
-// root path.
-std::optional<std::string_view> file_of_finding(const Span& span, LoadFilePaths files,
-                                                const std::optional<std::string>& root_path);
-
 // Releases trees without the lock; they hold no Python object.
 void release_without_gil(std::vector<YamlNode>& roots) noexcept;
 

@@ -66,8 +66,7 @@ PyResult<void> report_load_findings(const LoadFindings& findings, LoadFilePaths 
                                     const std::optional<std::string>& root_path) {
   log_warnings(findings.yaml11_warnings);
   if (findings.duplicate) {
-    return std::unexpected(duplicate_key_error_to_python(
-        *findings.duplicate, file_of_finding(findings.duplicate->span, files, root_path)));
+    return std::unexpected(duplicate_key_error_to_python(*findings.duplicate, files, root_path));
   }
   log_warnings(findings.duplicate_warnings);
   return {};
