@@ -96,7 +96,7 @@ PyResult<CheckedTrees> compose_checked(const PaddedText& text, const ReadingSwit
     CheckedTrees trees{std::move(stream->roots), {}, {}};
     // A text without "*" has no alias, so there is nothing to bind.
     if (text.view().find('*') != std::string_view::npos) trees.anchors = index_documents(trees.roots);
-    trees.findings = find_tree_problems(trees.roots, trees.anchors, switches);
+    trees.findings = find_tree_problems(trees.roots, trees.anchors, switches, {{}, root_path});
     return trees;
   });
   if (composed) return std::move(*composed);
@@ -115,7 +115,7 @@ void drop_text(PaddedText&& text) noexcept {
 }  // namespace
 
 TreeCheckFindings find_tree_problems(std::span<const YamlNode> roots, const AnchorIndex& anchors,
-                                     const ReadingSwitches& switches, LoadFilePaths files) {
+                                     const ReadingSwitches& switches, const WarningFiles& files) {
   const ResolverMode mode = switches.mode;
   TreeCheckFindings findings;
   if (switches.decode.duplicate_keys_error) {

@@ -54,6 +54,20 @@ def test_a_parse_error_of_the_text_names_the_root_path_on_every_road(tree, optio
     assert (error.file, error.line, error.column) == (root, 3, 1)
 
 
+@pytest.mark.parametrize("option", ROADS.values(), ids=ROADS.keys())
+@pytest.mark.parametrize("named", [True, False], ids=["root path", "no root path"])
+def test_warnings_of_the_text_name_the_root_path_on_every_road(tree, caplog, option, named):
+    root = tree.file("main.yaml", "")
+    warn = OPT_DUPLICATE_KEYS_WARN | OPT_YAML_1_1 | OPT_YAML_1_1_WARN
+    with caplog.at_level(logging.WARNING, logger="quendrile"):
+        loads("a: yes\na: 2\n", option=option | warn, include_dir=tree.path(), root_path=root if named else None)
+    place = f" (in {root})" if named else ""
+    assert sorted(record.getMessage() for record in caplog.records) == [
+        f"YAML 1.1 syntax 'yes' resolves as bool in 1.1 but str in 1.2 at line 1, column 4{place}",
+        f"duplicate mapping key 'a' at line 2, column 1; keeping the last value{place}",
+    ]
+
+
 def billion_laughs(levels=9):
     lines = ["a0: &a0 [lol, lol, lol, lol, lol, lol, lol, lol, lol, lol]"]
     lines += [f"a{i}: &a{i} [" + ", ".join([f"*a{i - 1}"] * 10) + "]" for i in range(1, levels + 1)]

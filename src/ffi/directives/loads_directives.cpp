@@ -69,7 +69,7 @@ PyResult<Ref> loads_with_directives(std::string text, const ReadingSwitches& swi
   AnchorIndex anchors;
   const TreeCheckFindings findings = without_gil([&] {
     anchors = index_aliases(expanded->files, roots);
-    return find_tree_problems(roots, anchors, switches, expanded->files.files);
+    return find_tree_problems(roots, anchors, switches, {expanded->files.files, options.root_path});
   });
   if (PyResult<void> passed = report_tree_problems(findings, expanded->files.files, options.root_path); !passed) {
     return std::unexpected(std::move(passed.error()));
