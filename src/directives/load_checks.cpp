@@ -86,9 +86,11 @@ class DuplicateWalk {
   Found& found_;
 };
 
-// " (in {path})" after a warning about a node of an included file.
-std::string naming_its_file(std::string warning, const Span& span, LoadFilePaths files) {
-  if (span.file_id != 0 && span.file_id < files.size()) warning += " (in " + utf8_lossy(files[span.file_id]) + ")";
+std::string naming_its_file(std::string warning, const Span& span, const WarningFiles& files) {
+  if (span.file_id != 0 && span.file_id < files.included.size()) {
+    return warning_in_file(std::move(warning), files.included[span.file_id]);
+  }
+  if (span.file_id == 0 && files.root) return warning_in_file(std::move(warning), *files.root);
   return warning;
 }
 
@@ -98,6 +100,10 @@ bool walk_duplicates(const YamlNode& root, KeyIdentities& identities, Found foun
 }
 
 }  // namespace
+
+std::string warning_in_file(std::string warning, std::string_view path) {
+  return warning + " (in " + utf8_lossy(path) + ")";
+}
 
 std::optional<DuplicateKeyFinding> find_duplicate_key(const YamlNode& root, ResolverMode mode,
                                                       const AnchorIndex& anchors) {
@@ -119,7 +125,7 @@ std::optional<DuplicateKeyFinding> first_duplicate_key_in_documents(std::span<co
 }
 
 std::vector<std::string> duplicate_key_warnings(std::span<const YamlNode> roots, ResolverMode mode,
-                                                const AnchorIndex& anchors, LoadFilePaths files) {
+                                                const AnchorIndex& anchors, const WarningFiles& files) {
   KeyIdentities identities(mode, anchors);
   std::vector<std::string> warnings;
   for (const YamlNode& root : roots) {
@@ -132,7 +138,7 @@ std::vector<std::string> duplicate_key_warnings(std::span<const YamlNode> roots,
 }
 
 void yaml11_warnings_inner(const YamlNode& node, ResolverMode mode, std::vector<std::string>& out,
-                           LoadFilePaths files) {
+                           const WarningFiles& files) {
   if (mode == ResolverMode::Yaml12) return;
   // A warning quotes the scalar: never the text of a secret.
   if (node.source() && value_source(*node.source()).tag == "!secret") return;
@@ -153,7 +159,8 @@ void yaml11_warnings_inner(const YamlNode& node, ResolverMode mode, std::vector<
   });
 }
 
-std::vector<std::string> yaml11_warnings(std::span<const YamlNode> roots, ResolverMode mode, LoadFilePaths files) {
+std::vector<std::string> yaml11_warnings(std::span<const YamlNode> roots, ResolverMode mode,
+                                         const WarningFiles& files) {
   std::vector<std::string> warnings;
   for (const YamlNode& root : roots) yaml11_warnings_inner(root, mode, warnings, files);
   return warnings;

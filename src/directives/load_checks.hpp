@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/span.hpp"
@@ -34,21 +35,31 @@ std::optional<DuplicateKeyFinding> find_duplicate_key(const YamlNode& root, Reso
 std::optional<DuplicateKeyFinding> first_duplicate_key_in_documents(std::span<const YamlNode> roots,
                                                                     ResolverMode mode, const AnchorIndex& anchors);
 
-// The paths of a load's files by file id, when it read included files: a
-// warning about a node of an included file (id 1 on) names that file.
+// The paths of a load's files by file id, when it read included files.
 using LoadFilePaths = std::span<const std::string>;
+
+// The files the warnings name, " (in {path})" at their end: a node of an
+// included file (file id 1 on) names its path in `included`; a node of the
+// text itself names `root`, the path the caller gave that text, if any.
+struct WarningFiles {
+  LoadFilePaths included;
+  std::optional<std::string_view> root;
+};
+
+// `warning` about a node of the file at `path`, naming it.
+std::string warning_in_file(std::string warning, std::string_view path);
 
 // Every repeated key of every root, as warning texts in the order found.
 std::vector<std::string> duplicate_key_warnings(std::span<const YamlNode> roots, ResolverMode mode,
-                                                const AnchorIndex& anchors, LoadFilePaths files = {});
+                                                const AnchorIndex& anchors, const WarningFiles& files = {});
 
 // The YAML 1.1 warnings of one tree: every scalar, a key before its value.
 // Nothing under YAML 1.2, and nothing inside a value that "!secret" gave.
 void yaml11_warnings_inner(const YamlNode& node, ResolverMode mode, std::vector<std::string>& out,
-                           LoadFilePaths files = {});
+                           const WarningFiles& files = {});
 
 // yaml11_warnings_inner over each root in order, into one list.
 std::vector<std::string> yaml11_warnings(std::span<const YamlNode> roots, ResolverMode mode,
-                                         LoadFilePaths files = {});
+                                         const WarningFiles& files = {});
 
 }  // namespace quendrile

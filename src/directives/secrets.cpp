@@ -15,8 +15,9 @@
 namespace quendrile {
 namespace {
 
-IncludeError secrets_file_error(std::string message, const std::string& candidate) {
-  return IncludeError{std::nullopt, std::move(message), candidate, {}, IncludeErrorKind::Include};
+IncludeError secrets_file_error(std::string message, const std::string& candidate,
+                                std::optional<Span> position = std::nullopt) {
+  return IncludeError{position, std::move(message), candidate, {}, IncludeErrorKind::Include};
 }
 
 // The table of one secrets.yaml. A file that is missing, unreadable or
@@ -32,7 +33,10 @@ std::expected<SecretTable, IncludeError> load_secret_table(IncludeContext& conte
   const PaddedText padded(*text);
   const std::uint32_t id = register_file(context, candidate, std::move(*text));
   ComposeResult documents = compose_file_with_comments(padded, id);
-  if (!documents) return std::unexpected(secrets_file_error("invalid secrets.yaml: " + documents.error().message, candidate));
+  if (!documents) {
+    const ScanError& error = documents.error();
+    return std::unexpected(secrets_file_error("invalid secrets.yaml: " + error.message, candidate, error.span));
+  }
   if (documents->empty() || documents->front().is_null()) return table;
   const YamlNode& root = documents->front();
   const MappingNode* mapping = root.as_mapping();

@@ -13,6 +13,7 @@ from quendrile import (
     OPT_DUPLICATE_KEYS_WARN,
     OPT_ENV_VAR,
     OPT_INCLUDES,
+    OPT_REJECT_COMPLEX_KEYS,
     OPT_ROUND_TRIP,
     OPT_SECRETS,
     OPT_YAML_1_1,
@@ -20,6 +21,7 @@ from quendrile import (
     loads,
 )
 from quendrile.exceptions import (
+    QuendrileComplexKeyError,
     QuendrileDuplicateKeyError,
     QuendrileIncludeError,
     QuendrileParseError,
@@ -52,6 +54,20 @@ def test_a_parse_error_of_the_text_names_the_root_path_on_every_road(tree, optio
     assert (error.file, error.line, error.column) == (root, 3, 1)
 
 
+@pytest.mark.parametrize("option", ROADS.values(), ids=ROADS.keys())
+@pytest.mark.parametrize("named", [True, False], ids=["root path", "no root path"])
+def test_warnings_of_the_text_name_the_root_path_on_every_road(tree, caplog, option, named):
+    root = tree.file("main.yaml", "")
+    warn = OPT_DUPLICATE_KEYS_WARN | OPT_YAML_1_1 | OPT_YAML_1_1_WARN
+    with caplog.at_level(logging.WARNING, logger="quendrile"):
+        loads("a: yes\na: 2\n", option=option | warn, include_dir=tree.path(), root_path=root if named else None)
+    place = f" (in {root})" if named else ""
+    assert sorted(record.getMessage() for record in caplog.records) == [
+        f"YAML 1.1 syntax 'yes' resolves as bool in 1.1 but str in 1.2 at line 1, column 4{place}",
+        f"duplicate mapping key 'a' at line 2, column 1; keeping the last value{place}",
+    ]
+
+
 def billion_laughs(levels=9):
     lines = ["a0: &a0 [lol, lol, lol, lol, lol, lol, lol, lol, lol, lol]"]
     lines += [f"a{i}: &a{i} [" + ", ".join([f"*a{i - 1}"] * 10) + "]" for i in range(1, levels + 1)]
@@ -71,7 +87,7 @@ def test_the_alias_budget_holds_on_every_road_and_in_included_files(tree, option
     bomb = tree.file("bomb.yaml", billion_laughs())
     with pytest.raises(QuendrileParseError) as caught:
         loads("k: !include bomb.yaml\n", option=OPT_INCLUDES | option, include_dir=tree.path())
-    assert (str(caught.value), caught.value.file) == (BOMB_MESSAGE, bomb)
+    assert (str(caught.value), caught.value.file) == (f"{BOMB_MESSAGE} in {bomb}", bomb)
 
 
 def test_aliases_within_the_budget_load_on_the_include_road(tree):
@@ -87,7 +103,7 @@ def test_findings_inside_an_included_file_name_that_file(tree, caplog):
         with pytest.raises(QuendrileDuplicateKeyError) as caught:
             loads("k: !include dup.yaml\n", option=option | OPT_DUPLICATE_KEYS_ERROR, include_dir=tree.path())
         error = caught.value
-        assert str(error) == "duplicate mapping key: a at line 2, column 1"
+        assert str(error) == f"duplicate mapping key: a at line 2, column 1 in {dup}"
         assert (error.file, error.line, error.column) == (dup, 2, 1)
         caplog.clear()
         with caplog.at_level(logging.WARNING, logger="quendrile"):
@@ -97,6 +113,42 @@ def test_findings_inside_an_included_file_name_that_file(tree, caplog):
             f"YAML 1.1 syntax 'yes' resolves as bool in 1.1 but str in 1.2 at line 1, column 4 (in {old})",
             f"duplicate mapping key 'a' at line 2, column 1; keeping the last value (in {dup})",
         ]
+
+
+# An error in the text of a file the load read besides the root text names
+# that file at the end of its message. (files, text, options, class,
+# message with {file} for the failing file's path, that file)
+ERRORS_IN_READ_FILES = {
+    "syntax, includes": ({"bad.yaml": "ok: 1\nz: [1,\n"}, "k: !include bad.yaml\n", OPT_INCLUDES,
+                         QuendrileParseError, "unclosed flow collection at end of input at line 3, column 1 in {file}",
+                         "bad.yaml"),
+    "syntax, round trip": ({"bad.yaml": "ok: 1\nz: [1,\n"}, "k: !include bad.yaml\n", OPT_INCLUDES | OPT_ROUND_TRIP,
+                           QuendrileParseError,
+                           "unclosed flow collection at end of input at line 3, column 1 in {file}", "bad.yaml"),
+    "unknown alias": ({"alias.yaml": "k: *nope\n"}, "k: !include alias.yaml\n", OPT_INCLUDES | OPT_ANNOTATED,
+                      QuendrileParseError, "unknown alias: *nope at line 1, column 4 in {file}", "alias.yaml"),
+    "complex key": ({"keys.yaml": "[1, 2]: complex\n"}, "k: !include keys.yaml\n",
+                    OPT_INCLUDES | OPT_REJECT_COMPLEX_KEYS, QuendrileComplexKeyError,
+                    "complex mapping key (a sequence used as a key) at line 1, column 1 in {file}", "keys.yaml"),
+    "duplicate key, round trip": ({"dup.yaml": "a: 1\na: 2\n"}, "k: !include dup.yaml\n",
+                                  OPT_INCLUDES | OPT_ROUND_TRIP | OPT_DUPLICATE_KEYS_ERROR, QuendrileDuplicateKeyError,
+                                  "duplicate mapping key: a at line 2, column 1 in {file}", "dup.yaml"),
+    "secrets.yaml syntax": ({"secrets.yaml": "pw: [1,\n"}, "x: !secret pw\n", OPT_SECRETS, QuendrileIncludeError,
+                            "invalid secrets.yaml: unclosed flow collection at end of input in {file}, line 2, column 1",
+                            "secrets.yaml"),
+}
+
+
+@pytest.mark.parametrize("files, text, option, error_class, message, failing",
+                         ERRORS_IN_READ_FILES.values(), ids=ERRORS_IN_READ_FILES.keys())
+def test_an_error_in_a_file_read_for_the_load_names_it_in_its_message(
+        tree, files, text, option, error_class, message, failing):
+    for name, content in files.items():
+        tree.file(name, content)
+    with pytest.raises(error_class) as caught:
+        loads(text, option=option, include_dir=tree.path())
+    path = tree.path(failing)
+    assert (str(caught.value), caught.value.file) == (message.format(file=path), path)
 
 
 def test_included_text_past_the_limit_fails_at_its_directive_before_it_is_read(tree):

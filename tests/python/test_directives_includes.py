@@ -181,7 +181,7 @@ def test_a_parse_error_of_an_included_file_names_that_file_and_how_it_was_reache
     with pytest.raises(QuendrileParseError) as caught:
         loads("k: !include one.yaml\n", option=OPT_INCLUDES, include_dir=tree.path())
     error = caught.value
-    assert str(error) == "unclosed flow collection at end of input at line 3, column 1"
+    assert str(error) == f"unclosed flow collection at end of input at line 3, column 1 in {tree.path('two.yaml')}"
     assert (error.file, error.line, error.column) == (tree.path("two.yaml"), 3, 1)
     assert error.include_stack == [(tree.path("<root>"), 1), (tree.path("one.yaml"), 2)]
 

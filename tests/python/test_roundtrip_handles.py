@@ -1,6 +1,7 @@
 """Item access, views and node handles of round-trip documents: reads, edits,
 staleness, anchors and aliases, comments, and their error messages."""
 
+import datetime
 import gc
 import math
 
@@ -210,6 +211,45 @@ def test_views_read_and_write_through():
     assert bool(load("a: {}\n")["a"]) is False
     with pytest.raises(TypeError):
         server.get("port")
+
+
+ITEMS = "base: &b {k: v}\nlist: &l [p]\nitems: [a, 1, null, 2.5, *b, [x], 2024-01-02]\nalias: *l\n"
+
+
+@pytest.mark.parametrize("handle", [lambda d, p: d[p], lambda d, p: d.node[p]], ids=["view", "node"])
+@pytest.mark.parametrize(
+    "option, path, key",
+    [
+        (0, "items", "a"),
+        (0, "items", 1),
+        (0, "items", True),
+        (0, "items", "1"),
+        (0, "items", None),
+        (0, "items", 2.5),
+        (0, "items", {"k": "v"}),
+        (0, "items", ["x"]),
+        (0, "items", "2024-01-02"),
+        (0, "items", "b"),
+        (quendrile.OPT_TIMESTAMPS, "items", datetime.date(2024, 1, 2)),
+        (0, "alias", "p"),
+        (0, "alias", "q"),
+    ],
+)
+def test_in_compares_sequence_items_as_a_list_does(handle, option, path, key):
+    doc = load(ITEMS, option)
+    assert (key in handle(doc, path)) == (key in doc.to_dict()[path])
+
+
+def test_in_on_a_sequence_passes_on_what_a_comparison_raises():
+    class Refusing:
+        def __eq__(self, other):
+            raise ArithmeticError("no comparison")
+
+    view = load(ITEMS)["items"]
+    with pytest.raises(ArithmeticError, match="no comparison"):
+        Refusing() in view
+    with pytest.raises(ArithmeticError, match="no comparison"):
+        Refusing() in view.node
 
 
 def test_stale_views_and_nodes():

@@ -31,7 +31,8 @@ def includes_and_round_trip(root: pathlib.Path) -> None:
     assert isinstance(doc, quendrile.QuendrileDocument)
     doc.set_origin(str(main))
     doc["server"]["port"] = 8081
-    doc.save()
+    written: list[str] = doc.save()
+    assert [pathlib.Path(path).name for path in written] == ["server.yaml"]
     assert (root / "server.yaml").read_text() == "port: 8081  # default\n"
     assert main.read_text() == "# service\nserver: !include server.yaml\n"
     plain = quendrile.loads(main.read_text(), option=quendrile.OPT_INCLUDES, include_dir=root)

@@ -1,10 +1,8 @@
 #include "ffi/directives/include_errors.hpp"
 
-#include <cstdio>
-
-#include "core/utf8_check.hpp"
 #include "ffi/errors/exception_classes.hpp"
 #include "ffi/errors/located.hpp"
+#include "ffi/errors/shown_text.hpp"
 
 namespace quendrile::ffi {
 namespace {
@@ -59,56 +57,26 @@ void set_file(PendingException& exception, const std::string& file) {
 
 }  // namespace
 
-std::string shown_in_message(std::string_view bytes) {
-  std::string out;
-  const std::string text = utf8_lossy(bytes);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char byte = static_cast<unsigned char>(text[i]);
-    unsigned code = byte;
-    std::size_t length = 1;
-    if (byte == 0xC2 && i + 1 < text.size()) {  // U+0080 to U+009F, the C1 controls
-      code = static_cast<unsigned char>(text[i + 1]);
-      length = code >= 0x80 && code <= 0x9F ? 2 : 1;
-      if (length == 1) code = byte;
-    }
-    const bool control = code < 0x20 || code == 0x7F || (length == 2);
-    if (!control) {
-      out.push_back(text[i]);
-      continue;
-    }
-    switch (code) {
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: {
-        char buffer[16];
-        std::snprintf(buffer, sizeof buffer, "\\u{%x}", code);
-        out += buffer;
-      }
-    }
-    i += length - 1;
-  }
-  return out;
-}
-
 std::string format_include_error(const IncludeError& error) {
-  std::string text = shown_in_message(error.message) + " in " + shown_in_message(error.file);
+  std::string text = shown_text(error.message) + " in " + shown_text(error.file);
   if (error.position) {
     text += ", line " + std::to_string(std::uint64_t{error.position->line} + 1) + ", column " +
             std::to_string(std::uint64_t{error.position->column} + 1);
   }
   for (const IncludeFrame& frame : error.chain) {
-    text += "\n  included from " + shown_in_message(frame.path) + ", line " +
-            std::to_string(std::uint64_t{frame.line} + 1);
+    text += "\n  included from " + shown_text(frame.path) + ", line " + std::to_string(std::uint64_t{frame.line} + 1);
   }
   return text;
 }
 
 PendingException include_error_to_python(const IncludeError& error) {
   if (error.kind == IncludeErrorKind::Parse) {
-    // Without a position the error still reads line 1, column 1.
+    // Without a position the error still reads line 1, column 1. A text
+    // reached through an include is named in the message too; the root
+    // text (no chain) only in `file`.
     const Span at = error.position.value_or(Span{});
-    PendingException exception = located_error(lazy_parse_error, shown_in_message(error.message), at, error.file);
+    const FileInMessage naming = error.chain.empty() ? FileInMessage::No : FileInMessage::Yes;
+    PendingException exception = located_error(lazy_parse_error, shown_text(error.message), at, error.file, naming);
     set_include_stack(exception, error.chain);
     return exception;
   }

@@ -11,12 +11,6 @@
 
 namespace quendrile::ffi {
 
-// Paths and arguments as messages show them: invalid UTF-8 as U+FFFD and
-// control characters escaped ("\n", "\t", "\r", "\u{0}", "\u{1b}"), so that a
-// file name can neither cut a message short, nor break it into lines of its
-// own, nor drive the terminal that shows it.
-std::string shown_in_message(std::string_view bytes);
-
 // "{message} in {file}", then one line "  included from {path}, line {n}"
 // per frame, outermost first; paths with invalid UTF-8 shown with U+FFFD.
 std::string format_include_error(const IncludeError& error);

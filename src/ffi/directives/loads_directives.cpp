@@ -23,16 +23,16 @@ namespace {
 bool has_alias(std::string_view text) { return text.find('*') != std::string_view::npos; }
 
 // The decoding checks over every file read for the load, without the lock;
-// a failure names its file. File 0 is the text itself, checked already.
-// Without the full checks only texts with aliases are decoded, for the
-// alias budget.
+// a failure names its file, in its message too. File 0 is the text itself,
+// checked already. Without the full checks only texts with aliases are
+// decoded, for the alias budget.
 PyResult<void> check_included_texts(const FileTable& files, const ReadingSwitches& switches, bool full_checks) {
   DecodeSwitches checks;
   checks.reject_complex_keys = switches.decode.reject_complex_keys;
   for (std::size_t id = 1; id < files.texts.size(); ++id) {
     if (!full_checks && !has_alias(files.texts[id])) continue;
     auto decoded = without_gil([&] { return decode_stream(PaddedText(files.texts[id]), switches.mode, checks); });
-    if (!decoded) return std::unexpected(load_error_to_python(decoded.error(), files.files[id]));
+    if (!decoded) return std::unexpected(load_error_to_python(decoded.error(), files.files[id], FileInMessage::Yes));
   }
   return {};
 }
@@ -69,7 +69,7 @@ PyResult<Ref> loads_with_directives(std::string text, const ReadingSwitches& swi
   AnchorIndex anchors;
   const TreeCheckFindings findings = without_gil([&] {
     anchors = index_aliases(expanded->files, roots);
-    return find_tree_problems(roots, anchors, switches, expanded->files.files);
+    return find_tree_problems(roots, anchors, switches, {expanded->files.files, options.root_path});
   });
   if (PyResult<void> passed = report_tree_problems(findings, expanded->files.files, options.root_path); !passed) {
     return std::unexpected(std::move(passed.error()));

@@ -15,6 +15,7 @@
 #include "ffi/directives/include_errors.hpp"
 #include "ffi/document/document_object.hpp"
 #include "ffi/document/document_writeback.hpp"
+#include "ffi/errors/shown_text.hpp"
 #include "ffi/loads/load_options.hpp"
 #include "ffi/signatures.hpp"
 #include "roundtrip/writeback.hpp"
@@ -42,7 +43,7 @@ std::unexpected<PendingException> writeback_error_to_python(const WritebackError
 // shown whole (a NUL byte escaped, not ending the message).
 std::unexpected<PendingException> write_failure(const std::string& path, const WriteError& error,
                                                 PyObject* error_type) {
-  return raise_text(error_type, "cannot write " + shown_in_message(path) + ": " + write_error_text(error));
+  return raise_text(error_type, "cannot write " + shown_text(path) + ": " + write_error_text(error));
 }
 
 std::unexpected<PendingException> outside_failure(const std::string& path) {

@@ -436,6 +436,23 @@ bool mapping_contains_str(const DocumentRecord& record, const YamlNode& node, Py
   return false;
 }
 
+PyResult<bool> contains_item(DocumentObject& owner, const YamlNode& node, PyObject* key) {
+  const SequenceNode* sequence = node.as_sequence();
+  if (sequence == nullptr) return mapping_contains_str(owner.record, node, key);
+  LazyAnchors anchors(owner);
+  AliasObjectCache cache;
+  for (const YamlNode& item : sequence->items) {
+    PyResult<Ref> value = node_value_to_python(item, owner.record.mode, owner.record.timestamps,
+                                               anchors.for_node(item), cache);
+    if (!value) return std::unexpected(std::move(value.error()));
+    // The item on the left, as list.__contains__ compares.
+    const int equal = PyObject_RichCompareBool(value->get(), key, Py_EQ);
+    if (equal < 0) return python_error();
+    if (equal == 1) return true;
+  }
+  return false;
+}
+
 void merge_replacement(YamlNode& old, YamlNode replacement) {
   // The comments around the old node stay; a block scalar's source text
   // belongs to the old content. The numbers are read before the texts move:

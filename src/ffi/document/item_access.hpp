@@ -30,6 +30,11 @@ PyResult<Py_ssize_t> count_keys(const MappingNode& mapping, const DocumentRecord
 // A str key among the mapping's scalar key texts.
 bool mapping_contains_str(const DocumentRecord& record, const YamlNode& node, PyObject* key);
 
+// `key in node`: a str key among a mapping's key texts, or an item of a
+// sequence equal to `key` as a list compares, each item read as to_dict()
+// reads it; nothing is in a scalar.
+PyResult<bool> contains_item(DocumentObject& owner, const YamlNode& node, PyObject* key);
+
 // Assignment and deletion in the container of document `document`, under
 // the alias guard. The caller holds the document alone. `container_depth` is
 // the container's depth in the file that holds it (depth_in_file).

@@ -43,7 +43,7 @@ struct LoadFindings {
 // A text without "*" has no alias to bind, so the anchor walk is skipped.
 // Touches no Python object: the findings are delivered afterwards.
 LoadFindings run_load_checks(std::span<YamlNode> roots, const LoadChecks& checks, bool any_alias,
-                             LoadFilePaths files = {}) {
+                             const WarningFiles& files = {}) {
   LoadFindings findings;
   if (checks.warn11) findings.yaml11_warnings = yaml11_warnings(roots, checks.mode, files);
   if (checks.upgrade) {
@@ -66,8 +66,7 @@ PyResult<void> report_load_findings(const LoadFindings& findings, LoadFilePaths 
                                     const std::optional<std::string>& root_path) {
   log_warnings(findings.yaml11_warnings);
   if (findings.duplicate) {
-    return std::unexpected(duplicate_key_error_to_python(
-        *findings.duplicate, file_of_finding(findings.duplicate->span, files, root_path)));
+    return std::unexpected(duplicate_key_error_to_python(*findings.duplicate, files, root_path));
   }
   log_warnings(findings.duplicate_warnings);
   return {};
@@ -124,7 +123,8 @@ PyResult<Ref> loads_round_trip(std::string text, const ReadingSwitches& switches
     }
     record.file_paths = std::move(expanded->files.files);
     record.include_root = std::move(expanded->files.include_root);
-    findings = without_gil([&] { return run_load_checks(record.documents, checks, any_alias, record.file_paths); });
+    const WarningFiles files{record.file_paths, options.root_path};
+    findings = without_gil([&] { return run_load_checks(record.documents, checks, any_alias, files); });
   } else {
     alias_free = text.find('*') == std::string::npos;
     auto composed = without_gil([&]() -> std::expected<LoadFindings, ScanError> {
@@ -135,7 +135,7 @@ PyResult<Ref> loads_round_trip(std::string text, const ReadingSwitches& switches
       text = std::move(padded).into_text();
       if (!roots) return std::unexpected(std::move(roots.error()));
       record.documents = std::move(*roots);
-      return run_load_checks(record.documents, checks, !alias_free);
+      return run_load_checks(record.documents, checks, !alias_free, {{}, options.root_path});
     });
     if (!composed) return std::unexpected(scan_error_to_python(composed.error(), options.root_path));
     findings = std::move(*composed);

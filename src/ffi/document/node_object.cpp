@@ -168,7 +168,9 @@ int node_contains(PyObject* self, PyObject* key) {
     const HandlePath base = base_path(handle_of(self), *access->node, access->owner);
     const YamlNode* base_node = resolve_path(std::span<const YamlNode>(access->owner.record.documents), base);
     if (base_node == nullptr) return stale(kView);
-    return mapping_contains_str(access->owner.record, *base_node, key) ? 1 : 0;
+    PyResult<bool> found = contains_item(access->owner, *base_node, key);
+    if (!found) return std::unexpected(std::move(found.error()));
+    return *found ? 1 : 0;
   });
 }
 

@@ -136,7 +136,9 @@ int view_contains(PyObject* self, PyObject* key) {
   return run_number_entry<int>([&]() -> PyResult<int> {
     PyResult<HandleRead> read = read_view(self);
     if (!read) return std::unexpected(std::move(read.error()));
-    return mapping_contains_str(read->owner.record, *read->node, key) ? 1 : 0;
+    PyResult<bool> found = contains_item(read->owner, *read->node, key);
+    if (!found) return std::unexpected(std::move(found.error()));
+    return *found ? 1 : 0;
   });
 }
 

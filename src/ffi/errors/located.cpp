@@ -1,6 +1,7 @@
 #include "ffi/errors/located.hpp"
 
 #include "ffi/errors/exception_classes.hpp"
+#include "ffi/errors/shown_text.hpp"
 
 namespace quendrile::ffi {
 
@@ -26,11 +27,13 @@ void set_error_location(PendingException& error, std::optional<std::string_view>
 }
 
 PendingException located_error(PendingException (*make_error)(std::string), std::string_view message,
-                               const Span& span, std::optional<std::string_view> file) {
+                               const Span& span, std::optional<std::string_view> file, FileInMessage naming) {
   const std::uint64_t line = span.line;
   const std::uint64_t column = span.column;
-  PendingException error = make_error(std::string(message) + " at line " + std::to_string(line + 1) +
-                                      ", column " + std::to_string(column + 1));
+  std::string text = std::string(message) + " at line " + std::to_string(line + 1) + ", column " +
+                     std::to_string(column + 1);
+  if (file && naming == FileInMessage::Yes) text += " in " + shown_text(*file);
+  PendingException error = make_error(std::move(text));
   set_error_location(error, file, line, column);
   return error;
 }
@@ -39,14 +42,15 @@ PendingException scan_error_to_python(const ScanError& error, std::optional<std:
   return located_error(lazy_parse_error, error.message, error.span, file);
 }
 
-PendingException load_error_to_python(const LoadError& error, std::optional<std::string_view> file) {
+PendingException load_error_to_python(const LoadError& error, std::optional<std::string_view> file,
+                                      FileInMessage naming) {
   PendingException (*make_error)(std::string) = lazy_parse_error;
   switch (error.kind) {
     case LoadErrorKind::Parse: break;
     case LoadErrorKind::DuplicateKey: make_error = lazy_duplicate_key_error; break;
     case LoadErrorKind::ComplexKey: make_error = lazy_complex_key_error; break;
   }
-  return located_error(make_error, error.message, error.span, file);
+  return located_error(make_error, error.message, error.span, file, naming);
 }
 
 PendingException encode_error_to_python(std::string message) { return lazy_encode_error(std::move(message)); }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "decode/decoder.hpp"
+#include "directives/load_checks.hpp"
 #include "ffi/binding/entry.hpp"
 #include "ffi/binding/gil.hpp"
 #include "ffi/convert/decode.hpp"
@@ -72,7 +73,7 @@ PyResult<Ref> settle_schema(PyObject* schema, PyObject* resolver, std::string_vi
 // validation reads it again), it is released on the lock-free side as soon
 // as it is decoded. With `first_only`, the documents after the first
 // (decoded and checked, never converted) are released there too. A failure
-// names `root_path` when there is one.
+// and every warning name `root_path` when there is one.
 PyResult<DecodeOutput> decode_plain(PaddedText& text, const ReadingSwitches& switches, bool first_only,
                                     bool keep_text, const std::optional<std::string>& root_path = std::nullopt) {
   auto decoded = without_gil([&] {
@@ -82,6 +83,9 @@ PyResult<DecodeOutput> decode_plain(PaddedText& text, const ReadingSwitches& swi
     return result;
   });
   if (!decoded) return std::unexpected(load_error_to_python(decoded.error(), root_path));
+  if (root_path) {
+    for (std::string& warning : decoded->warnings) warning = warning_in_file(std::move(warning), *root_path);
+  }
   log_warnings(decoded->warnings);
   return std::move(*decoded);
 }

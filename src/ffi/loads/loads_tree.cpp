@@ -96,7 +96,7 @@ PyResult<CheckedTrees> compose_checked(const PaddedText& text, const ReadingSwit
     CheckedTrees trees{std::move(stream->roots), {}, {}};
     // A text without "*" has no alias, so there is nothing to bind.
     if (text.view().find('*') != std::string_view::npos) trees.anchors = index_documents(trees.roots);
-    trees.findings = find_tree_problems(trees.roots, trees.anchors, switches);
+    trees.findings = find_tree_problems(trees.roots, trees.anchors, switches, {{}, root_path});
     return trees;
   });
   if (composed) return std::move(*composed);
@@ -114,15 +114,8 @@ void drop_text(PaddedText&& text) noexcept {
 
 }  // namespace
 
-std::optional<std::string_view> file_of_finding(const Span& span, LoadFilePaths files,
-                                                const std::optional<std::string>& root_path) {
-  if (span.file_id != 0 && span.file_id < files.size()) return files[span.file_id];
-  if (root_path) return *root_path;
-  return std::nullopt;
-}
-
 TreeCheckFindings find_tree_problems(std::span<const YamlNode> roots, const AnchorIndex& anchors,
-                                     const ReadingSwitches& switches, LoadFilePaths files) {
+                                     const ReadingSwitches& switches, const WarningFiles& files) {
   const ResolverMode mode = switches.mode;
   TreeCheckFindings findings;
   if (switches.decode.duplicate_keys_error) {
@@ -137,8 +130,7 @@ TreeCheckFindings find_tree_problems(std::span<const YamlNode> roots, const Anch
 PyResult<void> report_tree_problems(const TreeCheckFindings& findings, LoadFilePaths files,
                                     const std::optional<std::string>& root_path) {
   if (findings.duplicate) {
-    return std::unexpected(duplicate_key_error_to_python(
-        *findings.duplicate, file_of_finding(findings.duplicate->span, files, root_path)));
+    return std::unexpected(duplicate_key_error_to_python(*findings.duplicate, files, root_path));
   }
   log_warnings(findings.duplicate_warnings);
   log_warnings(findings.yaml11_warnings);

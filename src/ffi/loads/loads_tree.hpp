@@ -27,8 +27,7 @@ PyResult<void> decoding_pre_pass(std::string_view text, const ReadingSwitches& s
                                  const std::optional<std::string>& root_path);
 
 // What the load checks found in syntax trees, gathered without the lock and
-// delivered with it. Findings in an included file name it (`files` by file
-// id).
+// delivered with it. Warnings name the file they lie in (`files`).
 struct TreeCheckFindings {
   std::optional<DuplicateKeyFinding> duplicate;  // with duplicate_keys_error
   std::vector<std::string> duplicate_warnings;   // with duplicate_keys_warn
@@ -37,17 +36,12 @@ struct TreeCheckFindings {
 
 // Reads the trees only and touches no Python object.
 TreeCheckFindings find_tree_problems(std::span<const YamlNode> roots, const AnchorIndex& anchors,
-                                     const ReadingSwitches& switches, LoadFilePaths files = {});
+                                     const ReadingSwitches& switches, const WarningFiles& files = {});
 
 // Duplicate keys (an error, or a warning each), then the YAML 1.1 warnings.
 // A duplicate key of the text itself names `root_path` when there is one.
 PyResult<void> report_tree_problems(const TreeCheckFindings& findings, LoadFilePaths files = {},
                                     const std::optional<std::string>& root_path = std::nullopt);
-
-// The file a finding at `span` names: the included file it lies in, or the
-// root path.
-std::optional<std::string_view> file_of_finding(const Span& span, LoadFilePaths files,
-                                                const std::optional<std::string>& root_path);
 
 // Releases trees without the lock; they hold no Python object.
 void release_without_gil(std::vector<YamlNode>& roots) noexcept;
