@@ -14,28 +14,17 @@ prints the ratio to PyYAML.
 """
 
 import argparse
-import gc
 import os
 import tempfile
-import time
 
 import yaml
 
 import quendrile
+from bench_includes import best_of
 
 
 def chain_text(links):
     return "".join(f"m{i}: &m{i} {{<<: *m{i - 1}, k{i}: 1}}\n" if i else "m0: &m0 {k0: 1}\n" for i in range(links))
-
-
-def best_time(load, rounds):
-    best = float("inf")
-    for _ in range(rounds):
-        gc.collect()
-        started = time.perf_counter()
-        load()
-        best = min(best, time.perf_counter() - started)
-    return best
 
 
 def main():
@@ -57,11 +46,11 @@ def main():
         expected = yaml.load(text, Loader=yaml.CSafeLoader)
         for name, load in roads.items():
             assert load() == expected, f"{name}: not the value PyYAML loads"
-        reference = best_time(lambda: yaml.load(text, Loader=yaml.CSafeLoader), args.rounds)
+        reference = best_of(args.rounds, lambda: yaml.load(text, Loader=yaml.CSafeLoader))
         print(f"{args.links} links, {len(text):,} bytes, {sum(map(len, expected.values())):,} entries loaded")
         print(f"{'PyYAML CSafeLoader':20} {reference * 1000:9.1f} ms")
         for name, load in roads.items():
-            seconds = best_time(load, args.rounds)
+            seconds = best_of(args.rounds, load)
             print(f"{'quendrile ' + name:20} {seconds * 1000:9.1f} ms  {seconds / reference:5.2f}x PyYAML")
 
 
