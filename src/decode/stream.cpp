@@ -125,6 +125,7 @@ std::expected<DecodeOutput, LoadError> decode_token_stream_from(TokenStream& tok
     return result;
   }();
   if (!decoded && late_merges_needed) {
+    // Scanned again as decode_stream scans, with the default options.
     TokenStream again(tokens.input());
     return decode_token_stream_from(again, mode, switches, late_merges_needed);
   }
