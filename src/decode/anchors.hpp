@@ -29,6 +29,15 @@ struct CopyCost {
 // are kept as copies, and those are no larger than their source text. So a
 // text full of nested anchors costs no more memory than its tree; only alias
 // uses copy, and those are charged to the alias budget.
+// What merge keys did inside an anchored node, for its aliases: merge keys
+// are applied as each mapping outside a key completes (decode/collections),
+// so a copy may hold merged mappings or markers left for later.
+struct AnchoredMerges {
+  bool holds_markers = false;   // a merge marker was made or copied inside
+  bool merged_inside = false;   // a merged mapping was built or copied inside
+  bool defined_in_key = false;  // inside a key, where nothing is merged
+};
+
 class AnchoredNode {
  public:
   // `finished` must stay unmodified, and its buffers in place, for as long as
@@ -41,6 +50,9 @@ class AnchoredNode {
   // A deep copy of the anchored value, tag wrapper included.
   Value copy() const;
 
+  const AnchoredMerges& merges() const { return merges_; }
+  void set_merges(const AnchoredMerges& merges) { merges_ = merges; }
+
  private:
   struct TaggedRef {
     std::string tag;
@@ -52,6 +64,7 @@ class AnchoredNode {
 
   Target target_;
   std::optional<CopyCost> cost_;
+  AnchoredMerges merges_;
 };
 
 // Anchor names of the current document to their newest definition. Names are

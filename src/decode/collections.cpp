@@ -51,7 +51,10 @@ Status decode_implicit_entry(Decoder& d, bool flow, ValuePair& pair) {
   if (!flow) {
     if (auto ok = check_not_block_collection_key(d); !ok) return ok;
   }
-  if (auto ok = decode_node_or_null(d, false, pair.key); !ok) return ok;
+  {
+    InKey in_key(d);
+    if (auto ok = decode_node_or_null(d, false, pair.key); !ok) return ok;
+  }
   if (d.current_is(TokenKind::Value)) {
     ++d.pos;
     return decode_node_or_null(d, true, pair.value);
@@ -71,7 +74,10 @@ Status decode_implicit_entry(Decoder& d, bool flow, ValuePair& pair) {
 // indentation of the "?" (a "-" follows a Key token only after "?").
 Status decode_keyed_entry(Decoder& d, ValuePair& pair) {
   ++d.pos;
-  if (auto ok = decode_node_or_null(d, true, pair.key); !ok) return ok;
+  {
+    InKey in_key(d);
+    if (auto ok = decode_node_or_null(d, true, pair.key); !ok) return ok;
+  }
   if (d.current_is(TokenKind::Value)) ++d.pos;
   return decode_node_or_null(d, true, pair.value);
 }
@@ -116,28 +122,35 @@ NodeResult decode_flow_item(Decoder& d, Value& item) {
   // Copies, not a reference: decoding the item may pull more tokens.
   const TokenKind kind = d.current().kind;
   const Span span = d.current().span;
+  const MergeMarks began = merge_marks(d);
   if (kind == TokenKind::Key || kind == TokenKind::Value) {
     ValuePair& pair = make_single_pair(item);
     ++d.pos;
     if (kind == TokenKind::Key) {
+      InKey in_key(d);
       if (auto ok = decode_node_or_null(d, false, pair.key); !ok) return std::unexpected(std::move(ok.error()));
       if (d.current_is(TokenKind::Value)) ++d.pos;
     }
-    if (auto ok = decode_node_or_null(d, false, pair.value); !ok) return std::unexpected(std::move(ok.error()));
-    if (auto ok = check_complex_key(d.switches.reject_complex_keys, pair.key, span); !ok) {
-      return std::unexpected(std::move(ok.error()));
+  } else {
+    const std::uint64_t merges_before = d.merges_made;
+    NodeResult stored = decode_node(d, false, item);
+    if (!stored || !*stored || !d.current_is(TokenKind::Value)) return stored;
+    if (d.merges_made != merges_before && !d.late_merges) {
+      // Read as an item, it turns out a key: what was merged in it must not be.
+      d.late_merges_needed = span;
+      return std::unexpected(parse_error("merge keys to apply after decoding", span));
     }
-    return true;
+    ++d.pos;
+    Value key = std::move(item);
+    make_single_pair(item).key = std::move(key);
   }
-  NodeResult stored = decode_node(d, false, item);
-  if (!stored || !*stored || !d.current_is(TokenKind::Value)) return stored;
-  ++d.pos;
-  Value key = std::move(item);
-  ValuePair& pair = make_single_pair(item);
-  pair.key = std::move(key);
+  ValuePair& pair = item.as_mapping()->front();
   if (auto ok = decode_node_or_null(d, false, pair.value); !ok) return std::unexpected(std::move(ok.error()));
   if (auto ok = check_complex_key(d.switches.reject_complex_keys, pair.key, span); !ok) {
     return std::unexpected(std::move(ok.error()));
+  }
+  if (auto merged = merge_completed_mapping(d, *item.as_mapping(), began, span); !merged) {
+    return std::unexpected(std::move(merged.error()));
   }
   return true;
 }

@@ -31,7 +31,20 @@ struct Decoder {
   std::uint32_t pos = 0;
   std::uint32_t depth = 0;
   CopyCost expanded;  // whole stream: the alias budget is never reset
-  bool merge_seen = false;
+  // Merge keys. A mapping outside any key is merged as it completes, so an
+  // alias copies merged entries and no copy is merged again; what that
+  // merge drops waits in `retired` until the document's anchors, which may
+  // refer into it, are dropped. Where that order cannot give the result of
+  // merging the finished documents (a key holding a copy of something
+  // already merged), the decoding starts over with `late_merges`, merging
+  // only the finished documents.
+  bool late_merges = false;
+  std::optional<Span> late_merges_needed;
+  std::uint32_t key_depth = 0;     // keys being decoded around the cursor
+  std::uint64_t markers_made = 0;  // merge markers made or copied so far
+  std::uint64_t merges_made = 0;   // merged mappings built or copied so far
+  std::uint64_t anchors_defined = 0;
+  std::vector<Value> retired;
   bool directives_allowed = true;
   AnchorTable anchors;   // per document
   TagHandles tag_handles;  // per document
@@ -106,6 +119,32 @@ inline void append_line_column(std::string& out, const Span& span) {
 inline LoadError parse_error(std::string message, const Span& span) {
   return LoadError{std::move(message), span, LoadErrorKind::Parse};
 }
+
+// Adds copies to the alias budget; fails once it is spent, at `span`.
+std::expected<void, LoadError> charge_copies(Decoder& d, const CopyCost& cost, const Span& span);
+
+// The counts a mapping's merge compares with those when it began.
+struct MergeMarks {
+  std::uint64_t markers;
+  std::uint64_t anchors;
+};
+inline MergeMarks merge_marks(const Decoder& d) { return {d.markers_made, d.anchors_defined}; }
+
+// Merges a just completed mapping outside any key that holds merge markers
+// as keys (some were made since it began), charging the work to the alias
+// budget at `span`. Unless an anchor was defined inside it, nothing refers
+// into it and the merge moves what it keeps.
+std::expected<void, LoadError> merge_completed_mapping(Decoder& d, Mapping& pairs, const MergeMarks& began,
+                                                       const Span& span);
+
+// Inside a key: nothing completed there is merged until the document is.
+struct InKey {
+  explicit InKey(Decoder& decoder) : d(decoder) { ++d.key_depth; }
+  ~InKey() { --d.key_depth; }
+  InKey(const InKey&) = delete;
+  InKey& operator=(const InKey&) = delete;
+  Decoder& d;
+};
 
 // Decodes the node at the cursor into `out` (its final place in the tree, so
 // nothing is moved again) and gives true; gives false, leaving `out` and the

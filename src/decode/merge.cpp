@@ -16,50 +16,52 @@ const std::string& merge_slot_identity() {
   return text;
 }
 
+void append_identity(std::string& out, const Value& value, bool markers_as_strings);
+
+// The identity of a key as if its merge markers were the strings "<<" they
+// become: markers inside a key are rewritten only after the merge, since
+// nodes may still refer to them while the document is decoded.
 std::string identity_of(const Value& value) {
   std::string text;
-  merge_key_text(text, value);
+  append_identity(text, value, true);
   return text;
 }
 
 // Appends a source mapping's entries that the mapping being rebuilt does not
-// hold yet. Repeats inside the source collapse first (first position, last
-// value).
+// hold yet. Repeats inside the source collapse (first position, last value):
+// a key already appended by this source only takes the later value.
 void merge_mapping(Mapping source, Mapping& pairs, MergeIdentityMap& identities) {
-  MergeIdentityMap local;
-  std::vector<std::string> texts;
-  Mapping collapsed;
-  collapsed.reserve(source.size());
+  const std::size_t first_merged = pairs.size();
   for (ValuePair& pair : source) {
-    std::string text = identity_of(pair.key);
-    if (const auto it = local.find(text); it != local.end()) {
-      collapsed[it->second].value = std::move(pair.value);
-      continue;
-    }
-    local.emplace(text, collapsed.size());
-    texts.push_back(std::move(text));
-    collapsed.push_back(std::move(pair));
-  }
-  for (std::size_t i = 0; i < collapsed.size(); ++i) {
-    if (identities.contains(texts[i])) continue;  // what the mapping holds wins
-    identities.emplace(std::move(texts[i]), pairs.size());
-    pairs.push_back(std::move(collapsed[i]));
+    auto [it, added] = identities.try_emplace(identity_of(pair.key), pairs.size());
+    if (added) {
+      pairs.push_back(std::move(pair));
+    } else if (it->second >= first_merged) {
+      pairs[it->second].value = std::move(pair.value);
+    }  // else what the mapping holds wins
   }
 }
 
 // Rebuilds a mapping that holds merge markers as keys (its values are
-// already complete).
-void rebuild_mapping(Mapping& mapping) {
+// already complete). With `retired`, sources are merged from copies and
+// whatever the mapping drops is kept there (merge_finished_mapping). Gives
+// the entries before and after.
+std::uint64_t rebuild_mapping(Mapping& mapping, std::vector<Value>* retired) {
   Mapping old = std::move(mapping);
   Mapping pairs;
   pairs.reserve(old.size());
   MergeIdentityMap identities;
+  const auto retire = [&](Value& dropped) {
+    if (retired != nullptr) retired->push_back(std::move(dropped));
+  };
   constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
   std::size_t slot = kNoSlot;  // position of the "<<" entry gathering unmerged sources
   for (ValuePair& pair : old) {
     if (!is_merge_marker(pair.key)) {
       std::string text = identity_of(pair.key);
       if (const auto it = identities.find(text); it != identities.end()) {
+        retire(pairs[it->second].value);
+        retire(pair.key);
         pairs[it->second].value = std::move(pair.value);  // explicit keys win
         if (slot == it->second) slot = kNoSlot;
       } else {
@@ -68,7 +70,14 @@ void rebuild_mapping(Mapping& mapping) {
       }
       continue;
     }
-    std::optional<Value> rest = merge_source_into(std::move(pair.value), pairs, identities);
+    std::optional<Value> rest;
+    if (retired != nullptr) {
+      rest = merge_source_into(clone_value(pair.value), pairs, identities);
+      retire(pair.key);
+      retire(pair.value);
+    } else {
+      rest = merge_source_into(std::move(pair.value), pairs, identities);
+    }
     if (!rest) continue;
     if (slot != kNoSlot) {
       Value& held = pairs[slot].value;
@@ -90,7 +99,9 @@ void rebuild_mapping(Mapping& mapping) {
       pairs.push_back(ValuePair{Value::string("<<"), std::move(*rest)});
     }
   }
+  const std::uint64_t work = old.size() + pairs.size();
   mapping = std::move(pairs);
+  return work;
 }
 
 }  // namespace
@@ -102,7 +113,11 @@ bool is_merge_marker(const Value& value) noexcept {
   return tagged != nullptr && tagged->tag == kMergeTag;
 }
 
-void merge_key_text(std::string& out, const Value& value) {
+void merge_key_text(std::string& out, const Value& value) { append_identity(out, value, false); }
+
+namespace {
+
+void append_identity(std::string& out, const Value& value, bool markers_as_strings) {
   std::vector<const Value*> work{&value};
   while (!work.empty()) {
     const Value& v = *work.back();
@@ -140,6 +155,10 @@ void merge_key_text(std::string& out, const Value& value) {
       }
       case ValueKind::Tagged: {
         const Tagged& tagged = *v.as_tagged();
+        if (markers_as_strings && tagged.tag == kMergeTag) {
+          out += merge_slot_identity();
+          break;
+        }
         out += "6:";
         out += std::to_string(tagged.tag.size());
         out += ':';
@@ -174,6 +193,8 @@ void merge_key_text(std::string& out, const Value& value) {
     }
   }
 }
+
+}  // namespace
 
 void unmark_merge_keys(Value& key) {
   std::vector<Value*> work{&key};
@@ -238,7 +259,13 @@ std::optional<Value> merge_source_into(Value source, Mapping& pairs, MergeIdenti
   }
 }
 
-void apply_value_merge_keys(Value& root) {
+std::uint64_t merge_mapping_keys(Mapping& mapping) { return rebuild_mapping(mapping, nullptr); }
+
+std::uint64_t merge_finished_mapping(Mapping& mapping, std::vector<Value>& retired) {
+  return rebuild_mapping(mapping, &retired);
+}
+
+std::uint64_t apply_value_merge_keys(Value& root) {
   // Post-order without recursion: a mapping is pushed back, marked for
   // rebuilding, below its values, so every merge source is complete before
   // the mapping that merges it is rebuilt.
@@ -247,11 +274,12 @@ void apply_value_merge_keys(Value& root) {
     bool rebuild;
   };
   std::vector<Step> work{{&root, false}};
+  std::uint64_t entries = 0;
   while (!work.empty()) {
     const Step step = work.back();
     work.pop_back();
     if (step.rebuild) {
-      rebuild_mapping(*step.value->as_mapping());
+      entries += rebuild_mapping(*step.value->as_mapping(), nullptr);
       continue;
     }
     Value* v = step.value;
@@ -279,6 +307,7 @@ void apply_value_merge_keys(Value& root) {
       for (ValuePair& pair : *pairs) work.push_back({&pair.value, false});
     }
   }
+  return entries;
 }
 
 }  // namespace quendrile

@@ -1,4 +1,7 @@
 // Nodes: properties, tags, scalars, aliases and anchors.
+#include <algorithm>
+#include <limits>
+
 #include "core/stack_guard.hpp"
 #include "decode/check_messages.hpp"
 #include "decode/decoder_state.hpp"
@@ -19,17 +22,13 @@ struct Properties {
   bool custom_tag() const { return tag && is_custom_tag(*tag); }
 };
 
-void wrap_in_custom_tag(const Properties& props, Value& value) {
-  if (props.custom_tag()) value = Value::tagged(*props.tag, std::move(value));
+// Work counted in 64 bits, charged as nodes.
+std::uint32_t saturated_count(std::uint64_t work) {
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(work, std::numeric_limits<std::uint32_t>::max()));
 }
 
-// Charged before the copy is made, so a bomb fails before it costs memory.
-std::expected<void, LoadError> charge_alias(Decoder& d, const CopyCost& cost, const Span& span) {
-  d.expanded.add(cost);
-  if (d.expanded.nodes > kAliasNodeBudget || d.expanded.text_bytes > kAliasTextBudget) {
-    return std::unexpected(parse_error("document expands to too many nodes (possible alias bomb)", span));
-  }
-  return {};
+void wrap_in_custom_tag(const Properties& props, Value& value) {
+  if (props.custom_tag()) value = Value::tagged(*props.tag, std::move(value));
 }
 
 // Text that %TAG prefixes add to the tags as written counts against the same
@@ -68,7 +67,7 @@ void store_scalar(Decoder& d, const Resolution& r, std::string_view text, bool t
       }
       break;  // a radix literal too long to convert stays a string
     case ResolutionKind::Merge:
-      d.merge_seen = true;
+      ++d.markers_made;
       out = merge_marker();
       return;
     case ResolutionKind::Str:
@@ -118,10 +117,28 @@ NodeResult decode_alias(Decoder& d, const Properties& props, Value& out) {
   if (entry == d.anchors.end()) {
     return std::unexpected(parse_error("unknown alias: *" + std::string(name), token.span));
   }
-  if (auto charged = charge_alias(d, entry->second.cost(), token.span); !charged) {
+  AnchoredNode& anchored = entry->second;
+  const AnchoredMerges merges = anchored.merges();
+  if (!d.late_merges && d.key_depth > 0 && merges.merged_inside) {
+    // A key keeps its merge keys unapplied; this copy has them applied.
+    d.late_merges_needed = token.span;
+    return std::unexpected(parse_error("merge keys to apply after decoding", token.span));
+  }
+  // Charged before the copy is made, so a bomb fails before it costs memory.
+  if (auto charged = charge_copies(d, anchored.cost(), token.span); !charged) {
     return std::unexpected(std::move(charged.error()));
   }
-  out = entry->second.copy();
+  out = anchored.copy();
+  if (merges.holds_markers) ++d.markers_made;
+  if (merges.merged_inside) ++d.merges_made;
+  if (!d.late_merges && d.key_depth == 0 && merges.holds_markers && merges.defined_in_key) {
+    // Made inside a key, its merge keys wait; here they apply.
+    ++d.merges_made;
+    const std::uint64_t work = with_stack_guard([&] { return apply_value_merge_keys(out); });
+    if (auto charged = charge_copies(d, CopyCost{saturated_count(work), 0}, token.span); !charged) {
+      return std::unexpected(std::move(charged.error()));
+    }
+  }
   return true;
 }
 
@@ -151,10 +168,18 @@ NodeResult decode_content(Decoder& d, const Properties& props, bool indentless_o
   const Token& token = d.current();
   NodeResult stored = true;
   switch (token.kind) {
-    case TokenKind::MappingStart:
+    case TokenKind::MappingStart: {
       ++d.pos;
+      const Span start = token.span;  // decoding may move the token window
+      const MergeMarks began = merge_marks(d);
       stored = store_collection(decode_mapping(d, token.flow()), out);
+      if (stored) {
+        if (auto merged = merge_completed_mapping(d, *out.as_mapping(), began, start); !merged) {
+          return std::unexpected(std::move(merged.error()));
+        }
+      }
       break;
+    }
     case TokenKind::SequenceStart:
       ++d.pos;
       stored = store_collection(decode_sequence(d, token.flow()), out);
@@ -200,17 +225,42 @@ NodeResult decode_node_here(Decoder& d, bool indentless_ok, Value& out) {
       ++d.pos;  // stray marker: read the node after it, without these properties
       continue;
     }
+    const std::uint64_t markers_before = d.markers_made;
+    const std::uint64_t merges_before = d.merges_made;
     NodeResult stored = decode_content(d, props, indentless_ok, out);
     // Moving `out` into its collection later leaves its buffers in place, so
     // the entry may refer to them.
     if (stored && *stored && props.anchor) {
-      d.anchors.insert_or_assign(*props.anchor, AnchoredNode::refer_to(out));
+      AnchoredNode anchored = AnchoredNode::refer_to(out);
+      anchored.set_merges({.holds_markers = d.markers_made != markers_before,
+                           .merged_inside = d.merges_made != merges_before,
+                           .defined_in_key = d.key_depth > 0});
+      d.anchors.insert_or_assign(*props.anchor, std::move(anchored));
+      ++d.anchors_defined;
     }
     return stored;
   }
 }
 
 }  // namespace
+
+std::expected<void, LoadError> charge_copies(Decoder& d, const CopyCost& cost, const Span& span) {
+  d.expanded.add(cost);
+  if (d.expanded.nodes > kAliasNodeBudget || d.expanded.text_bytes > kAliasTextBudget) {
+    return std::unexpected(parse_error("document expands to too many nodes (possible alias bomb)", span));
+  }
+  return {};
+}
+
+std::expected<void, LoadError> merge_completed_mapping(Decoder& d, Mapping& pairs, const MergeMarks& began,
+                                                       const Span& span) {
+  if (d.late_merges || d.key_depth > 0 || d.markers_made == began.markers) return {};
+  if (std::ranges::none_of(pairs, [](const ValuePair& pair) { return is_merge_marker(pair.key); })) return {};
+  ++d.merges_made;
+  const std::uint64_t work = d.anchors_defined == began.anchors ? merge_mapping_keys(pairs)
+                                                                : merge_finished_mapping(pairs, d.retired);
+  return charge_copies(d, CopyCost{saturated_count(work), 0}, span);
+}
 
 NodeResult decode_node(Decoder& d, bool indentless_ok, Value& out) {
   if (d.depth >= kMaxNestingDepth) {

@@ -73,6 +73,9 @@ std::expected<void, IncludeError> expand_in_place(IncludeContext& context, YamlN
     auto replacement = directive->handler(context, node, chain);
     if (!replacement) return std::unexpected(std::move(replacement.error()));
     take_directive_anchor(*replacement, node.anchor());
+    if (replacement->source()) {
+      context.directive_spans.insert_or_assign(replacement->source().get(), directive_position(context, node));
+    }
     node = std::move(*replacement);
     return {};
   }

@@ -11,6 +11,7 @@
 #include "files/confined_walk.hpp"
 #include "files/file_system.hpp"
 #include "directives/include_error.hpp"
+#include "directives/load_expansion.hpp"
 #include "directives/secret_table.hpp"
 
 namespace quendrile {
@@ -51,6 +52,9 @@ struct IncludeContext {
   std::vector<UnresolvedReference> missing_secrets;
   std::vector<UnresolvedReference> missing_env_vars;
   DirectiveSwitches switches;
+  // Where the directives stand whose nodes replaced them: the load's alias
+  // budget names one when the copies that passed it came through it.
+  DirectiveSpans directive_spans;
 };
 
 IncludeContext include_context_new(FileSystem& file_system, std::string include_dir, DirectiveSwitches switches);

@@ -3,6 +3,7 @@ lie: the file of every line, the alias budget on every road, the limit of
 included text."""
 
 import logging
+import time
 
 import pytest
 
@@ -94,6 +95,51 @@ def test_aliases_within_the_budget_load_on_the_include_road(tree):
     tree.file("small.yaml", billion_laughs(3))
     loaded = loads("k: !include small.yaml\n", option=OPT_INCLUDES, include_dir=tree.path())
     assert len(loaded["k"]["a3"]) == 10 and loaded["k"]["a3"][0][0][0] == ["lol"] * 10
+
+
+def near_the_budget():
+    """A file whose aliases copy 9,901,215 nodes: 99% of the alias budget."""
+    return (billion_laughs(5) + "b: [" + ", ".join(["*a5"] * 7) + "]\n"
+            "c: [" + ", ".join(["*a4"] * 8) + "]\n")
+
+
+def anchored_include_chain(tree, levels=10):
+    """c0.yaml holds an anchored include of c1.yaml and nine aliases of it,
+    and so on: every file is tiny, the whole expands tenfold per level."""
+    for level in range(levels):
+        tree.file(f"c{level}.yaml", f"- &x !include c{level + 1}.yaml\n" + "- *x\n" * 9)
+    tree.file(f"c{levels}.yaml", "[lol, lol, lol, lol, lol, lol, lol, lol, lol, lol]\n")
+
+
+# root text -> where the budget runs out: (file, line, column), the file
+# relative to the tree or None for the root text
+LOAD_BUDGET_BOMBS = {
+    # the second include passes the budget of the load: its directive
+    "a file near the budget included 100 times":
+        ("".join(f"k{i}: !include near.yaml\n" for i in range(100)), (None, 2, 14)),
+    "a directory of 100 such files": ("d: !include_dir_list dir\n", (None, 1, 22)),
+    "an alias of included content": ("x: &x !include near.yaml\ny: *x\n", (None, 2, 4)),
+    # c4.yaml alone, its includes counted in, passes it: the alias there
+    "a chain of anchored includes": ("r: !include c0.yaml\n", ("c4.yaml", 10, 3)),
+}
+
+
+@pytest.mark.parametrize("option", [0, OPT_ANNOTATED], ids=["plain", "annotated"])
+@pytest.mark.parametrize("root, place", LOAD_BUDGET_BOMBS.values(), ids=LOAD_BUDGET_BOMBS.keys())
+def test_one_alias_budget_holds_for_all_files_of_a_load(tree, option, root, place):
+    tree.file("near.yaml", near_the_budget())
+    for i in range(100):
+        tree.file(f"dir/f{i:03}.yaml", near_the_budget())
+    anchored_include_chain(tree)
+    started = time.perf_counter()
+    with pytest.raises(QuendrileParseError) as caught:
+        loads(root, option=OPT_INCLUDES | option, include_dir=tree.path())
+    assert time.perf_counter() - started < 0.5
+    file, line, column = place
+    error = caught.value
+    named = f" in {tree.path(file)}" if file else ""
+    assert str(error) == f"document expands to too many nodes (possible alias bomb) at line {line}, column {column}{named}"
+    assert (error.file, error.line, error.column) == (file and tree.path(file), line, column)
 
 
 def test_findings_inside_an_included_file_name_that_file(tree, caplog):

@@ -1,15 +1,19 @@
 """Small inputs that would make a load cost far more than their size: long
-%TAG prefixes on many nodes, huge keys in duplicate-key reports, and
-warnings nobody listens to."""
+%TAG prefixes on many nodes, chains of merge keys, huge keys in
+duplicate-key reports, and warnings nobody listens to."""
 
 import logging
+import time
 
 import pytest
+import yaml
 
 import quendrile
 from quendrile import (
+    OPT_ANNOTATED,
     OPT_DUPLICATE_KEYS_ERROR,
     OPT_DUPLICATE_KEYS_WARN,
+    OPT_INCLUDES,
     OPT_PASSTHROUGH_TAG,
     OPT_YAML_1_1,
     OPT_YAML_1_1_WARN,
@@ -29,6 +33,41 @@ def test_long_tag_prefixes_are_charged_to_the_copy_budget():
     # Ordinary prefixes on many nodes stay well inside it.
     loaded = quendrile.loads(tagged_nodes(100, 20000), option=OPT_PASSTHROUGH_TAG)
     assert len(loaded) == 20000 and loaded[-1].tag == "p" * 100 + ":t"
+
+
+def merge_chain(links):
+    """Each mapping merges the one before and adds a key: the value holds
+    links * (links + 1) / 2 entries."""
+    return "".join(f"m{i}: &m{i} {{<<: *m{i - 1}, k{i}: 1}}\n" if i else "m0: &m0 {k0: 1}\n" for i in range(links))
+
+
+def load_on_road(text, option, directory):
+    if option & OPT_INCLUDES:
+        directory.joinpath("chain.yaml").write_text(text)
+        return quendrile.loads("chain: !include chain.yaml\n", option=option, include_dir=str(directory))["chain"]
+    return quendrile.loads(text, option=option)
+
+
+MERGE_ROADS = {"plain": 0, "annotated": OPT_ANNOTATED, "YAML 1.1": OPT_YAML_1_1, "includes": OPT_INCLUDES}
+
+
+@pytest.mark.parametrize("option", MERGE_ROADS.values(), ids=MERGE_ROADS.keys())
+def test_a_chain_of_merges_costs_what_it_produces(tmp_path, option):
+    # Merging every copy of an anchored mapping again made 600 links take
+    # seconds (the cost grew with the cube of the length); the 180,300
+    # entries take a fraction of one. The bound is loose for sanitizer builds.
+    text = merge_chain(600)
+    started = time.perf_counter()
+    loaded = load_on_road(text, option, tmp_path)
+    assert time.perf_counter() - started < 2
+    assert loaded == yaml.load(text, Loader=yaml.CSafeLoader)
+
+
+@pytest.mark.parametrize("option", MERGE_ROADS.values(), ids=MERGE_ROADS.keys())
+def test_merged_entries_count_against_the_alias_budget(tmp_path, option):
+    # 3,000 links would hold 4.5 million entries from 110 kB of text.
+    with pytest.raises(QuendrileParseError, match=r"^document expands to too many nodes \(possible alias bomb\) at"):
+        load_on_road(merge_chain(3000), option, tmp_path)
 
 
 def alias_key_text(width):

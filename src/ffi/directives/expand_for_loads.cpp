@@ -82,7 +82,8 @@ PyResult<ExpandedText> expand_for_loads(std::string_view text, const LoadOptions
   if (PyResult<void> reported = report_unresolved_references(*context, WarningSink::from(options)); !reported) {
     return std::unexpected(std::move(reported.error()));
   }
-  return ExpandedText{std::move(*roots), include_context_into_files(std::move(*context))};
+  DirectiveSpans directive_spans = std::move(context->directive_spans);
+  return ExpandedText{std::move(*roots), include_context_into_files(std::move(*context)), std::move(directive_spans)};
 }
 
 }  // namespace quendrile::ffi

@@ -17,6 +17,7 @@ namespace quendrile::ffi {
 struct ExpandedText {
   std::vector<YamlNode> roots;
   FileTable files;  // every text that took part, by file id
+  DirectiveSpans directive_spans;
 };
 
 // Needs the interpreter lock; releases it while files are read, composed and

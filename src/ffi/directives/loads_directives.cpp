@@ -8,6 +8,7 @@
 #include "core/utf8_check.hpp"
 #include "decode/decoder.hpp"
 #include "directives/anchor_index.hpp"
+#include "directives/load_expansion.hpp"
 #include "ffi/binding/gil.hpp"
 #include "ffi/convert/annotate.hpp"
 #include "ffi/convert/node_convert.hpp"
@@ -24,8 +25,9 @@ bool has_alias(std::string_view text) { return text.find('*') != std::string_vie
 
 // The decoding checks over every file read for the load, without the lock;
 // a failure names its file, in its message too. File 0 is the text itself,
-// checked already. Without the full checks only texts with aliases are
-// decoded, for the alias budget.
+// checked already. Without the full checks only texts with aliases are decoded: an alias
+// without its anchor fails there. The alias budget of the load is counted
+// before, over all files together.
 PyResult<void> check_included_texts(const FileTable& files, const ReadingSwitches& switches, bool full_checks) {
   DecodeSwitches checks;
   checks.reject_complex_keys = switches.decode.reject_complex_keys;
@@ -37,12 +39,25 @@ PyResult<void> check_included_texts(const FileTable& files, const ReadingSwitche
   return {};
 }
 
-// What the aliases mean; no file read for the load holds "*", then there is
-// no alias to bind and the walk is skipped.
-AnchorIndex index_aliases(const FileTable& files, std::span<const YamlNode> roots) {
-  const bool any_alias = std::ranges::any_of(
-      files.texts, [](const std::string& text) { return text.find('*') != std::string::npos; });
-  return any_alias ? index_documents(roots) : AnchorIndex();
+bool any_alias(const FileTable& files) {
+  return std::ranges::any_of(files.texts, [](const std::string& text) { return has_alias(text); });
+}
+
+// What the aliases mean, and whether the copies of the whole load stay
+// within the alias budget (only aliases copy); without the lock. A load
+// past the budget fails where it ran out, before any file is decoded on its
+// own.
+PyResult<AnchorIndex> bind_within_budget(const ExpandedText& expanded, const std::optional<std::string>& root_path) {
+  if (!any_alias(expanded.files)) return AnchorIndex();
+  AnchorIndex anchors;
+  std::optional<Span> overflow = without_gil([&] {
+    anchors = index_documents(expanded.roots);
+    return find_load_expansion_overflow(expanded.roots, anchors, expanded.directive_spans);
+  });
+  if (!overflow) return anchors;
+  const LoadError error{"document expands to too many nodes (possible alias bomb)", *overflow};
+  const FileOfFailure named = file_of_failure(*overflow, expanded.files.files, root_path);
+  return std::unexpected(load_error_to_python(error, named.file, named.naming));
 }
 
 }  // namespace
@@ -61,16 +76,16 @@ PyResult<Ref> loads_with_directives(std::string text, const ReadingSwitches& swi
   }
   PyResult<ExpandedText> expanded = expand_for_loads(text, options);
   if (!expanded) return std::unexpected(std::move(expanded.error()));
+  PyResult<AnchorIndex> bound = bind_within_budget(*expanded, options.root_path);
+  if (!bound) return std::unexpected(std::move(bound.error()));
+  AnchorIndex anchors = std::move(*bound);
   if (PyResult<void> passed = check_included_texts(expanded->files, switches, full_checks); !passed) {
     return std::unexpected(std::move(passed.error()));
   }
   std::vector<YamlNode>& roots = expanded->roots;
   if (roots.empty()) return Ref::borrow(Py_None);
-  AnchorIndex anchors;
-  const TreeCheckFindings findings = without_gil([&] {
-    anchors = index_aliases(expanded->files, roots);
-    return find_tree_problems(roots, anchors, switches, {expanded->files.files, options.root_path});
-  });
+  const TreeCheckFindings findings = without_gil(
+      [&] { return find_tree_problems(roots, anchors, switches, {expanded->files.files, options.root_path}); });
   if (PyResult<void> passed = report_tree_problems(findings, expanded->files.files, options.root_path); !passed) {
     return std::unexpected(std::move(passed.error()));
   }

@@ -59,4 +59,10 @@ PendingException unserializable_error_to_python(std::string message) {
   return lazy_unserializable_error(std::move(message));
 }
 
+FileOfFailure file_of_failure(const Span& span, std::span<const std::string> files,
+                              const std::optional<std::string>& root_path) {
+  if (span.file_id != 0 && span.file_id < files.size()) return {files[span.file_id], FileInMessage::Yes};
+  return {root_path, FileInMessage::No};
+}
+
 }  // namespace quendrile::ffi

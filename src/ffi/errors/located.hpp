@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,16 @@ PendingException scan_error_to_python(const ScanError& error, std::optional<std:
 // key); `file` names an included file whose text failed, else None.
 PendingException load_error_to_python(const LoadError& error, std::optional<std::string_view> file = std::nullopt,
                                       FileInMessage naming = FileInMessage::No);
+
+// The file a failure at `span` of a load with includes names: an included
+// file (its file id indexes `files`) in `file` and in the message, the text
+// itself as `root_path` (or None) in `file` only.
+struct FileOfFailure {
+  std::optional<std::string_view> file;
+  FileInMessage naming = FileInMessage::No;
+};
+FileOfFailure file_of_failure(const Span& span, std::span<const std::string> files,
+                              const std::optional<std::string>& root_path);
 
 // Dumping's failures: their message only, no location attributes.
 PendingException encode_error_to_python(std::string message);

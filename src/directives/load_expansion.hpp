@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <span>
+
+#include "core/hash.hpp"
+#include "core/span.hpp"
+#include "directives/anchor_index.hpp"
+#include "roundtrip/ast.hpp"
+
+// One alias budget for a whole load with directives: the copies the text
+// and every file it reads make together, counted as the plain decoder
+// counts one text's, so that neither many includes of a file near the
+// budget nor aliases of included content (a chain of anchored includes)
+// build more than a single text may. An alias copies what its definition
+// expands to, included content and earlier copies inside it counted in.
+namespace quendrile {
+
+// Where each directive of the load stands, by the source record of the node
+// that replaced it (those records do not move with their nodes).
+using DirectiveSpans = HashMap<const IncludeSource*, Span>;
+
+// Where the load's copies pass the budget, or nothing. The place is the
+// alias itself when the content holding it (one file's, with what it
+// includes) alone passes the budget; otherwise it is the directive through
+// which the copies that tipped the innermost content that does pass it
+// came. Each document is walked in order, names bound by `index`.
+std::optional<Span> find_load_expansion_overflow(std::span<const YamlNode> roots, const AnchorIndex& index,
+                                                 const DirectiveSpans& directives);
+
+}  // namespace quendrile
