@@ -1,0 +1,99 @@
+"""One round-trip document shared by several threads at once.
+
+to_yaml() writes without the interpreter lock; an edit from another thread
+waits for it, and a read about to write lets waiting edits go first. Every
+thread must keep going and stop soon after it is told to, and every text
+written must be a whole document.
+"""
+
+import os
+import threading
+import time
+
+from quendrile import OPT_ROUND_TRIP, loads
+
+# Long enough for CI; QUENDRILE_THREAD_STRESS_SECONDS runs it longer by hand.
+STRESS_SECONDS = float(os.environ.get("QUENDRILE_THREAD_STRESS_SECONDS", "3"))
+STOP_WITHIN_SECONDS = 10
+
+
+def shared_text(sections=300):
+    lines = ["counters:", "  edited: 0", "  commented: 0  # note", "  read: 1"]
+    for i in range(sections):
+        lines += [f"svc_{i}:  # service {i}", f"  port: {8000 + i}", "  tags: [a, b, c]", "  note: |", "    text"]
+    return "\n".join(lines) + "\n"
+
+
+class Worker(threading.Thread):
+    """Runs step(n) for n = 0, 1, ... until stopped; keeps what it raised."""
+
+    def __init__(self, name, step, stop):
+        # A daemon, so that a thread that never returns fails the test
+        # instead of keeping the interpreter from exiting.
+        super().__init__(name=name, daemon=True)
+        self.step, self.stop, self.steps, self.error = step, stop, 0, None
+
+    def run(self):
+        try:
+            while not self.stop.is_set():
+                self.step(self.steps)
+                self.steps += 1
+        except BaseException as error:  # reported by the test
+            self.error = error
+            self.stop.set()
+
+
+def test_writes_edits_comment_edits_and_reads_of_one_document_all_finish():
+    doc = loads(shared_text(), option=OPT_ROUND_TRIP)
+    stop = threading.Event()
+    last_edit = [-1]
+    last_comment = [-1]
+
+    def edit(n):
+        doc["counters"]["edited"] = n
+        last_edit[0] = n
+
+    def comment(n):
+        doc.node["counters"]["commented"].comment = f"note {n}"
+        last_comment[0] = n
+
+    def write():
+        seen = []
+
+        def step(n):
+            counters = loads(doc.to_yaml())["counters"]
+            # Edits only count up: a text never goes back to an older value.
+            assert not seen or counters["edited"] >= seen[-1]
+            seen[:] = [counters["edited"]]
+            assert counters["read"] == 1
+
+        return step
+
+    def read(n):
+        counters = doc["counters"]
+        assert counters["read"] == 1 and len(counters) == 3
+        assert loads(counters.to_yaml())["read"] == 1
+
+    workers = [
+        Worker("edit", edit, stop),
+        Worker("comment", comment, stop),
+        Worker("write 1", write(), stop),
+        Worker("write 2", write(), stop),
+        Worker("read", read, stop),
+    ]
+    for worker in workers:
+        worker.start()
+    stop.wait(STRESS_SECONDS)
+    stop.set()
+    told = time.monotonic()
+    for worker in workers:
+        worker.join(max(0.0, told + STOP_WITHIN_SECONDS - time.monotonic()))
+    stuck = [worker.name for worker in workers if worker.is_alive()]
+    assert not stuck, f"still running {STOP_WITHIN_SECONDS} s after being told to stop: {stuck}"
+    for worker in workers:
+        if worker.error is not None:
+            raise worker.error
+        assert worker.steps > 0, worker.name
+    text = doc.to_yaml().decode()
+    assert loads(text)["counters"] == {"edited": last_edit[0], "commented": 0, "read": 1}
+    assert f"commented: 0 # note {last_comment[0]}\n" in text
