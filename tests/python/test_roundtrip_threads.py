@@ -10,6 +10,8 @@ import os
 import threading
 import time
 
+import pytest
+
 from quendrile import OPT_ROUND_TRIP, loads
 
 # Long enough for CI; QUENDRILE_THREAD_STRESS_SECONDS runs it longer by hand.
@@ -17,10 +19,15 @@ STRESS_SECONDS = float(os.environ.get("QUENDRILE_THREAD_STRESS_SECONDS", "3"))
 STOP_WITHIN_SECONDS = 10
 
 
-def shared_text(sections=300):
+SECTIONS = 300
+
+
+def shared_text():
+    # Large enough that writing it without the lock takes a while.
     lines = ["counters:", "  edited: 0", "  commented: 0  # note", "  read: 1"]
-    for i in range(sections):
-        lines += [f"svc_{i}:  # service {i}", f"  port: {8000 + i}", "  tags: [a, b, c]", "  note: |", "    text"]
+    for i in range(SECTIONS):
+        lines += [f"  svc_{i}:  # service {i}", f"    port: {8000 + i}", "    tags: [a, b, c]", "    note: |",
+                  "      text"]
     return "\n".join(lines) + "\n"
 
 
@@ -43,14 +50,18 @@ class Worker(threading.Thread):
             self.stop.set()
 
 
-def test_writes_edits_comment_edits_and_reads_of_one_document_all_finish():
+@pytest.mark.parametrize("shared_view", [False, True], ids=["document", "shared view"])
+def test_writes_edits_comment_edits_and_reads_of_one_document_all_finish(shared_view):
+    # With a shared view the writers write it, and the edits go through it:
+    # they wait for the view as well as for the document.
     doc = loads(shared_text(), option=OPT_ROUND_TRIP)
+    view = doc["counters"]
     stop = threading.Event()
     last_edit = [-1]
     last_comment = [-1]
 
     def edit(n):
-        doc["counters"]["edited"] = n
+        (view if shared_view else doc["counters"])["edited"] = n
         last_edit[0] = n
 
     def comment(n):
@@ -61,7 +72,7 @@ def test_writes_edits_comment_edits_and_reads_of_one_document_all_finish():
         seen = []
 
         def step(n):
-            counters = loads(doc.to_yaml())["counters"]
+            counters = loads(view.to_yaml()) if shared_view else loads(doc.to_yaml())["counters"]
             # Edits only count up: a text never goes back to an older value.
             assert not seen or counters["edited"] >= seen[-1]
             seen[:] = [counters["edited"]]
@@ -71,7 +82,7 @@ def test_writes_edits_comment_edits_and_reads_of_one_document_all_finish():
 
     def read(n):
         counters = doc["counters"]
-        assert counters["read"] == 1 and len(counters) == 3
+        assert counters["read"] == 1 and len(counters) == 3 + SECTIONS
         assert loads(counters.to_yaml())["read"] == 1
 
     workers = [
@@ -95,5 +106,7 @@ def test_writes_edits_comment_edits_and_reads_of_one_document_all_finish():
             raise worker.error
         assert worker.steps > 0, worker.name
     text = doc.to_yaml().decode()
-    assert loads(text)["counters"] == {"edited": last_edit[0], "commented": 0, "read": 1}
+    counters = loads(text)["counters"]
+    assert (counters["edited"], counters["commented"], counters["read"]) == (last_edit[0], 0, 1)
+    assert counters[f"svc_{SECTIONS - 1}"] == {"port": 8000 + SECTIONS - 1, "tags": ["a", "b", "c"], "note": "text\n"}
     assert f"commented: 0 # note {last_comment[0]}\n" in text
