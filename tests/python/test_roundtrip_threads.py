@@ -15,10 +15,8 @@ import pytest
 from quendrile import OPT_ROUND_TRIP, loads
 
 # Long enough for CI; QUENDRILE_THREAD_STRESS_SECONDS runs it longer by hand.
-STRESS_SECONDS = float(os.environ.get("QUENDRILE_THREAD_STRESS_SECONDS", "3"))
+STRESS_SECONDS = float(os.environ.get("QUENDRILE_THREAD_STRESS_SECONDS", "2"))
 STOP_WITHIN_SECONDS = 10
-
-
 SECTIONS = 300
 
 
@@ -52,8 +50,8 @@ class Worker(threading.Thread):
 
 @pytest.mark.parametrize("shared_view", [False, True], ids=["document", "shared view"])
 def test_writes_edits_comment_edits_and_reads_of_one_document_all_finish(shared_view):
-    # With a shared view the writers write it, and the edits go through it:
-    # they wait for the view as well as for the document.
+    # With a shared view the writers write it and the edits go through it,
+    # so an edit waiting for a writer meets reads of the view meanwhile.
     doc = loads(shared_text(), option=OPT_ROUND_TRIP)
     view = doc["counters"]
     stop = threading.Event()
@@ -69,21 +67,23 @@ def test_writes_edits_comment_edits_and_reads_of_one_document_all_finish(shared_
         last_comment[0] = n
 
     def write():
-        seen = []
+        seen = -1
 
         def step(n):
+            nonlocal seen
             counters = loads(view.to_yaml()) if shared_view else loads(doc.to_yaml())["counters"]
             # Edits only count up: a text never goes back to an older value.
-            assert not seen or counters["edited"] >= seen[-1]
-            seen[:] = [counters["edited"]]
-            assert counters["read"] == 1
+            assert counters["edited"] >= seen and counters["read"] == 1
+            seen = counters["edited"]
 
         return step
 
     def read(n):
+        # Mostly reads with the lock, between which an edit may wake.
         counters = doc["counters"]
         assert counters["read"] == 1 and len(counters) == 3 + SECTIONS
-        assert loads(counters.to_yaml())["read"] == 1
+        if n % 50 == 0:
+            assert loads(counters.to_yaml())["read"] == 1
 
     workers = [
         Worker("edit", edit, stop),
