@@ -7,7 +7,6 @@
 namespace quendrile::ffi {
 
 SharedBorrow::UnlockedShare::UnlockedShare(SharedBorrow& borrow) : flag_(borrow.flag_) {
-  borrow.ran_unlocked_ = true;
   flag_->unlocked_.fetch_add(1, std::memory_order_acq_rel);
 }
 
@@ -24,34 +23,39 @@ std::unexpected<PendingException> BorrowFlag::mutably_borrowed() {
 
 namespace {
 
-// Counts an edit among those waiting while it lives.
+// Counts an edit among those waiting while it lives; its end counts an
+// ended wait and wakes the reads that yield to it.
 class WaitingEdit {
  public:
-  explicit WaitingEdit(std::atomic<std::int32_t>& count) : count_(count) {}
+  WaitingEdit(std::atomic<std::int32_t>& waiting, std::atomic<std::uint32_t>& ended)
+      : waiting_(waiting), ended_(ended) {}
   ~WaitingEdit() {
     if (!counted_) return;
-    count_.fetch_sub(1, std::memory_order_acq_rel);
-    count_.notify_all();
+    waiting_.fetch_sub(1, std::memory_order_acq_rel);
+    ended_.fetch_add(1, std::memory_order_acq_rel);
+    ended_.notify_all();
   }
   WaitingEdit(const WaitingEdit&) = delete;
   WaitingEdit& operator=(const WaitingEdit&) = delete;
   void count() {
-    if (!std::exchange(counted_, true)) count_.fetch_add(1, std::memory_order_acq_rel);
+    if (!std::exchange(counted_, true)) waiting_.fetch_add(1, std::memory_order_acq_rel);
   }
 
  private:
-  std::atomic<std::int32_t>& count_;
+  std::atomic<std::int32_t>& waiting_;
+  std::atomic<std::uint32_t>& ended_;
   bool counted_ = false;
 };
 
 }  // namespace
 
 PyResult<ExclusiveBorrow> BorrowFlag::try_exclusive() {
-  WaitingEdit waiting(waiting_edits_);
+  WaitingEdit waiting(waiting_edits_, ended_waits_);
   std::int64_t expected = 0;
   while (!state_.compare_exchange_strong(expected, kExclusive, std::memory_order_acq_rel)) {
-    // Every holder runs without the lock: wait, without it too, until one of
-    // them has ended (its thread takes the lock back to end the borrow).
+    // Every holder runs without the lock, so none is this thread's: wait,
+    // without the lock too, until the count changes (the end of any shared
+    // borrow wakes this wait), then look again with the lock.
     if (expected <= 0 || unlocked_.load(std::memory_order_acquire) != expected) {
       PyErr_SetString(PyExc_RuntimeError, "Already borrowed");
       return python_error();
@@ -67,12 +71,13 @@ PyResult<ExclusiveBorrow> BorrowFlag::try_exclusive() {
 }
 
 void BorrowFlag::yield_to_waiting_edits() {
-  std::int32_t waiting = waiting_edits_.load(std::memory_order_acquire);
+  const std::int32_t waiting = waiting_edits_.load(std::memory_order_acquire);
   if (waiting == 0) return;
+  const std::uint32_t until = ended_waits_.load(std::memory_order_acquire) + static_cast<std::uint32_t>(waiting);
   GilRelease released;
-  while (waiting != 0) {
-    waiting_edits_.wait(waiting, std::memory_order_acquire);
-    waiting = waiting_edits_.load(std::memory_order_acquire);
+  for (std::uint32_t ended = ended_waits_.load(std::memory_order_acquire);
+       static_cast<std::int32_t>(until - ended) > 0; ended = ended_waits_.load(std::memory_order_acquire)) {
+    ended_waits_.wait(ended, std::memory_order_acquire);
   }
 }
 

@@ -13,8 +13,7 @@ class BorrowFlag;
 // Shared access to a record (reads); released when the guard ends.
 class SharedBorrow {
  public:
-  SharedBorrow(SharedBorrow&& other) noexcept
-      : flag_(std::exchange(other.flag_, nullptr)), ran_unlocked_(other.ran_unlocked_) {}
+  SharedBorrow(SharedBorrow&& other) noexcept : flag_(std::exchange(other.flag_, nullptr)) {}
   SharedBorrow& operator=(SharedBorrow&&) = delete;
   ~SharedBorrow();
 
@@ -41,7 +40,6 @@ class SharedBorrow {
   explicit SharedBorrow(BorrowFlag* flag) : flag_(flag) {}
 
   BorrowFlag* flag_;
-  bool ran_unlocked_ = false;  // an edit may be waiting for the end of this borrow
 };
 
 // Exclusive access to a record (edits); released when the guard ends.
@@ -84,9 +82,11 @@ class BorrowFlag {
   }
   // RuntimeError "Already borrowed" while any borrow is held (but see above).
   PyResult<ExclusiveBorrow> try_exclusive();
-  // Called before a read that will run without the lock: while an edit of
-  // another thread waits for such reads to end, lets it go first, so that a
-  // thread writing the record again and again cannot starve it.
+  // Called before a read that will run without the lock: lets the edits of
+  // other threads that wait for such reads go first, so that a thread writing
+  // the record again and again cannot starve them. It waits for as many
+  // waits to end as there are now, not for a moment with none: edits that
+  // begin to wait later cannot hold it back.
   void yield_to_waiting_edits();
 
  private:
@@ -97,12 +97,18 @@ class BorrowFlag {
   std::atomic<std::int64_t> state_{0};  // count of shared borrows, or kExclusive
   std::atomic<std::int64_t> unlocked_{0};  // shared borrows now running without the lock
   std::atomic<std::int32_t> waiting_edits_{0};
+  std::atomic<std::uint32_t> ended_waits_{0};  // edits that have stopped waiting so far (wraps)
 };
 
+// An edit waits until the count differs from the one it saw, so every end of
+// a shared borrow wakes it, not only that of a read without the lock: a read
+// with the lock may have taken the count back to that value meanwhile. The
+// edit counted itself as waiting with the lock held, before letting it go,
+// so this test (with the lock) cannot miss it.
 inline SharedBorrow::~SharedBorrow() {
   if (!flag_) return;
   flag_->state_.store(flag_->state_.load(std::memory_order_relaxed) - 1, std::memory_order_release);
-  if (ran_unlocked_) flag_->state_.notify_all();
+  if (flag_->waiting_edits_.load(std::memory_order_relaxed) != 0) flag_->state_.notify_all();
 }
 
 }  // namespace quendrile::ffi

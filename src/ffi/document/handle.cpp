@@ -146,6 +146,14 @@ const YamlNode* find_for_read(DocumentObject& document, const HandlePath& path) 
 
 PyResult<HandleEdit> edit_handle(PyObject* self, bool handle_alone) {
   HandleObject& handle = handle_of(self);
+  DocumentObject& owner = document_of(handle);
+  // The document first: while the edit waits for reads of other threads
+  // that run without the lock, it holds no borrow that another thread's
+  // access to this handle would meet. Once it has the document, no such
+  // read can hold the handle either (it borrows both), so nothing below
+  // waits.
+  PyResult<ExclusiveBorrow> document_borrow = begin_edit(owner);
+  if (!document_borrow) return std::unexpected(std::move(document_borrow.error()));
   std::optional<SharedBorrow> shared;
   std::optional<ExclusiveBorrow> exclusive;
   if (handle_alone) {
@@ -157,9 +165,6 @@ PyResult<HandleEdit> edit_handle(PyObject* self, bool handle_alone) {
     if (!borrow) return std::unexpected(std::move(borrow.error()));
     shared.emplace(std::move(*borrow));
   }
-  DocumentObject& owner = document_of(handle);
-  PyResult<ExclusiveBorrow> document_borrow = begin_edit(owner);
-  if (!document_borrow) return std::unexpected(std::move(document_borrow.error()));
   YamlNode* node = resolve_path(std::span<YamlNode>(owner.record.documents), handle.path);
   if (node != nullptr && !handle.path.steps.empty() && handle.path.steps.back().kind == PathStep::Kind::KeyNode) {
     forget_key_index_above(owner, handle.path);
