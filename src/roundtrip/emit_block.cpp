@@ -27,10 +27,11 @@ std::optional<std::int64_t> source_column_of_key(const YamlNode& mapping, const 
 
 }  // namespace
 
-// An empty value leaves nothing after the colon or dash: a loaded empty node
-// stays empty under every null style, a synthetic null only under Default.
+// An empty value leaves nothing after the colon or dash but its comment: a
+// loaded empty node stays empty under every null style, a synthetic null only
+// under Default.
 bool NodeEmitter::is_empty_value(const YamlNode& node) const {
-  if (emit_shapes::has_inline(node.comments) || node.source()) return false;
+  if (node.source() || emit_shapes::has_head(node.comments)) return false;
   if (node.is_null()) return !node.synthetic || settings_.null_style == encode::NullStyle::Default;
   const auto* scalar = node.as_scalar();
   return scalar && scalar->style == ScalarStyle::Plain && scalar->text.empty();
@@ -136,6 +137,7 @@ void NodeEmitter::emit_mapping_value(const YamlNode& value, std::uint32_t n, Blo
     out_.push_back('\n');
   } else if (is_empty_value(value)) {
     emit_trailing_properties(value);
+    emit_inline_comment(value.comments);
     out_.push_back('\n');
   } else if (is_non_empty_block(value, NodeType::Sequence)) {
     emit_trailing_properties(value);
@@ -207,6 +209,7 @@ void NodeEmitter::emit_sequence_item(const YamlNode& item, std::uint32_t n, Bloc
     out_.push_back('\n');
   } else if (is_empty_value(item)) {
     emit_trailing_properties(item);
+    emit_inline_comment(item.comments);
     out_.push_back('\n');
   } else if (is_non_empty_block(item, NodeType::Sequence)) {
     if (item.tag() || item.anchor()) {

@@ -70,6 +70,12 @@ std::string_view comment_text(std::string_view from_hash) {
   return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
 }
 
+bool flow_comment_follows(std::string_view text, std::size_t end, std::string_view comment) {
+  std::size_t at = text.find_first_not_of(kBlanks, end);
+  if (at != std::string_view::npos && text[at] == ',') at = text.find_first_not_of(kBlanks, at + 1);
+  return at != std::string_view::npos && at > end && text[at] == '#' && comment_text(text.substr(at)) == comment;
+}
+
 LineTail read_tail(std::string_view text, std::size_t from) {
   LineTail tail;
   std::size_t end = text.find('\n', from);

@@ -31,6 +31,9 @@ bool is_comment_line(std::string_view line);
 // trailing white space removed. `from` is the "#".
 std::string_view comment_text(std::string_view from_hash);
 
+// The comment after a flow entry (and its ",") on its line is `text`.
+bool flow_comment_follows(std::string_view text, std::size_t end, std::string_view comment);
+
 // What follows a node on its line, up to the line break.
 struct LineTail {
   std::size_t content_end = 0;  // before the line break (and its "\r")

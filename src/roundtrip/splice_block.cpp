@@ -142,9 +142,14 @@ bool SplicePlanner::fill_after(std::size_t indicator, const YamlNode& value, std
 
 bool SplicePlanner::plan_entry(const YamlNode& node, std::size_t i, std::uint32_t lo, std::uint32_t hi,
                                std::uint32_t n, EntryWork work) {
+  // An empty value whose comments alone changed keeps its place empty.
+  const auto fill_empty = [&](std::size_t indicator, const YamlNode& value) {
+    if (value.comments.modified || !value.comments.comments_edited) return fill_after(indicator, value, n);
+    return splice_head_lines(value) && splice_comment_after_indicator(indicator, value);
+  };
   if (const SequenceNode* sequence = node.as_sequence()) {
     const YamlNode& item = sequence->items[i];
-    if (item.source_start == item.source_end) return fill_after(local(lo), item, n);
+    if (item.source_start == item.source_end) return fill_empty(local(lo), item);
     return plan(item, NodePlace{lo + 1, hi, false, false, n + 2, n});
   }
   const NodePair& pair = node.as_mapping()->pairs[i];
@@ -154,7 +159,7 @@ bool SplicePlanner::plan_entry(const YamlNode& node, std::size_t i, std::uint32_
     return rewrite_properties(pair, hi);
   }
   if (empty_after_colon(pair.value) || pair.value.source_start == pair.value.source_end) {
-    return fill_after(skip_blanks(source_.text, local(pair.key.source_end)), pair.value, n);
+    return fill_empty(skip_blanks(source_.text, local(pair.key.source_end)), pair.value);
   }
   return plan(pair.value, NodePlace{pair.key.source_end, hi, false, false, n + 2, n});
 }
@@ -196,7 +201,7 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
   if (has_foot_below(head)) return false;
   const NodePair* pair = node.as_mapping() ? &node.as_mapping()->pairs[i] : nullptr;
   if (pair && has_foot_below(pair->value)) return false;
-  if (head.comments.modified && !head_matches(head, lo)) return false;
+  if ((head.comments.modified || head.comments.comments_edited) && !head_matches(head, lo)) return false;
   const std::string_view source = source_.text;
   const std::size_t at = local(*first);
   const bool own_line = first_on_line(source, at);

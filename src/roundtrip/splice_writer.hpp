@@ -46,8 +46,9 @@ class SplicePlanner {
 
   // Plans the edits below one root whose text lies within [lo, hi); false
   // when the document must be written whole. `file_root`: the root is an
-  // include boundary whose content is this file.
-  bool plan_root(const YamlNode& root, std::uint32_t lo, std::uint32_t hi, bool file_root);
+  // include boundary whose content is this file. `last`: no document follows
+  // in this text, so the comments after its content are the root's feet.
+  bool plan_root(const YamlNode& root, std::uint32_t lo, std::uint32_t hi, bool file_root, bool last);
 
   // The source with every planned splice applied, line endings as the
   // source's.
@@ -80,6 +81,29 @@ class SplicePlanner {
   std::size_t past_entry_lines(const YamlNode& node, std::size_t i, std::size_t last) const;
   bool rewrite_root(const YamlNode& root, std::uint32_t lo);
 
+  // Comment edits (splice_comments.cpp): the comment lines above and after
+  // a node, and the comment on its line, for a node whose value is as
+  // loaded; false: its parent must write it.
+  bool splice_comments(const YamlNode& node, const NodePlace& place);
+  bool splice_head_lines(const YamlNode& node);
+  bool splice_foot_lines(const YamlNode& node);
+  bool splice_inline(const YamlNode& node, const NodePlace& place);
+  // The comment of an empty value after its key's ":" or its "-".
+  bool splice_comment_after_indicator(std::size_t indicator, const YamlNode& value);
+  // Replaces the comment lines `old` (local line ranges) with `lines`,
+  // changing only the lines that differ.
+  struct CommentLine {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    std::string_view text;
+  };
+  struct NewCommentLine {
+    std::string_view text;
+    std::uint32_t column = 0;
+  };
+  void replace_comment_lines(const std::vector<CommentLine>& old, const std::vector<NewCommentLine>& lines,
+                             std::size_t insert_at, bool after_old);
+
   bool has_place(const YamlNode& node, const NodePlace& place) const;
   bool head_matches(const YamlNode& node, std::uint32_t lo) const;
   bool needs_work(const YamlNode& node) const;
@@ -98,6 +122,12 @@ class SplicePlanner {
   encode::NullStyle null_style_;
   const YamlNode* file_root_ = nullptr;
   const YamlNode* root_ = nullptr;  // the root being planned
+  std::size_t root_floor_ = 0;      // where the text of the root being planned may begin
+  bool last_root_ = false;          // no document follows the root being planned
+  // Lines whose comment lines above, or after, were planned already: the
+  // nodes opening or ending on one line share them.
+  std::vector<std::size_t> head_lines_done_;
+  std::vector<std::size_t> foot_lines_done_;
   std::vector<Splice> splices_;  // offsets local to source_.text
 };
 
