@@ -23,6 +23,11 @@ std::size_t skip_blanks(std::string_view text, std::size_t at);
 // Only spaces and tabs stand between the start of its line and `at`.
 bool first_on_line(std::string_view text, std::size_t at);
 
+// The text [start, end) holds a line break.
+inline bool spans_lines(std::string_view text, std::size_t start, std::size_t end) {
+  return text.substr(start, end - start).find('\n') != std::string_view::npos;
+}
+
 // The line [start, end) holds nothing but white space, or a comment.
 bool is_blank_line(std::string_view line);
 bool is_comment_line(std::string_view line);

@@ -45,6 +45,14 @@ bool is_new(const YamlNode& node) { return !node.has_source_range(); }
 // such a place since: it has no range of its own.
 bool empty_after_colon(const YamlNode& value) { return !value.has_source_range() || value.source_end == 0; }
 
+// Some node of the subtree has `text` for its inline comment.
+bool holds_inline(const YamlNode& node, std::string_view text) {
+  return !walk_preorder(node, [&](const YamlNode& n) {
+    const bool same = emit_shapes::has_inline(n.comments) && std::string_view(*n.comments.inline_comment()) == text;
+    return same ? WalkStep::Stop : WalkStep::Descend;
+  });
+}
+
 bool has_foot_below(const YamlNode& node) {
   return !walk_preorder(node, [](const YamlNode& n) {
     return emit_shapes::has_foot(n.comments) ? WalkStep::Stop : WalkStep::Descend;
@@ -215,9 +223,28 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
   std::size_t end = past_entry_lines(node, i, local(*last));
   if (writer.ends_with_kept_block()) end = past_blank_lines(source, end);
   std::string text = std::move(writer.output());
+  keep_comment_after_lines(local(*first), local(*last), head, pair, n, text);
   if (end == source.size() && !source.ends_with('\n') && !text.ends_with('\n')) text += '\n';
   add(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), std::move(text));
   return true;
+}
+
+// The comment after the last line of an entry of several lines belongs to
+// the node after it (the trailing rule takes only a first line's comment),
+// so no node of the entry writes it: it stays, on a line of its own at the
+// entry's column, where it cannot join a block scalar written above it.
+void SplicePlanner::keep_comment_after_lines(std::size_t first, std::size_t last, const YamlNode& head,
+                                             const NodePair* pair, std::uint32_t n, std::string& text) const {
+  const std::string_view source = source_.text;
+  if (!spans_lines(source, first, last)) return;
+  const LineTail tail = read_tail(source, last);
+  if (tail.hash == std::string_view::npos || tail.other) return;
+  const std::string_view comment = comment_text(source.substr(tail.hash));
+  if (holds_inline(head, comment) || (pair && holds_inline(pair->value, comment))) return;
+  if (!text.empty() && !text.ends_with('\n')) text += '\n';
+  text.append(n, ' ');
+  text += source.substr(tail.hash, tail.content_end - tail.hash);
+  text += '\n';
 }
 
 // Rule removed-entries: the lines of a removed entry go, with the comment

@@ -278,7 +278,12 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
 // ending there, inner ones first; they are the loaded text's only at the end
 // of the last document, where the composer attached them.
 bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
-  if (!node.has_source_range() || node.source_start == node.source_end) return !emit_shapes::has_foot(node.comments);
+  // Only a root and a block collection have feet; after anything else the
+  // lines may be the rest of its entry.
+  if ((&node != root_ && !is_block_collection(node)) || !node.has_source_range() ||
+      node.source_start == node.source_end) {
+    return !emit_shapes::has_foot(node.comments);
+  }
   const std::string_view source = source_.text;
   std::size_t after = line_end(source, local(node.source_end));
   NodeTrail trail = trail_to(*root_, node, source_.file_id, source_.base, root_floor_);
@@ -293,6 +298,9 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
     owners.push_back(n);
   }
   const YamlNode& last = *owners.back();
+  // A line break after a block scalar that ended the text without one may
+  // join its value.
+  if (after == source.size() && !source.ends_with('\n') && raw_changes_when_followed(last)) return false;
   if (is_block_scalar(last)) {
     // A kept block's empty lines are its value; a body at column 0 would
     // take a comment line there into its text.
@@ -374,9 +382,7 @@ bool SplicePlanner::splice_inline(const YamlNode& node, const NodePlace& place) 
   }
   if (place.key && !node.explicit_key) return !own;
   const std::size_t end = local(node.source_end);
-  if (source.substr(local(node.source_start), end - local(node.source_start)).find('\n') != std::string_view::npos) {
-    return !changed(end);
-  }
+  if (spans_lines(source, local(node.source_start), end)) return !changed(end);
   if (read_tail(source, end).other) return false;
   write(end);
   return true;

@@ -248,7 +248,11 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
     const bool same = tail.hash == std::string_view::npos
                           ? !own
                           : own && comment_text(source.substr(tail.hash)) == std::string_view(*own);
-    if (!same) {
+    if (!same && tail.hash != std::string_view::npos && spans_lines(source, start, end)) {
+      // The comment after a value of several lines is the next node's head
+      // (the trailing rule takes only a first line's): it stays.
+      if (own || multi_line) return false;
+    } else if (!same) {
       comment = inline_comment_text(node.comments);
       replaced_end = tail.content_end;
     } else if (multi_line && is_block_scalar_style(node)) {
