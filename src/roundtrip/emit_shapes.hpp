@@ -45,4 +45,11 @@ inline bool is_non_empty_block(const YamlNode& node) {
   return false;
 }
 
+// Where a loaded node's own line begins: a block collection at its first
+// entry (its properties may stand on the line before), anything else at its
+// first property.
+inline std::uint32_t lead_offset(const YamlNode& node) {
+  return is_non_empty_block(node) ? node.span.offset : node.source_start;
+}
+
 }  // namespace quendrile::emit_shapes

@@ -29,6 +29,20 @@ bool first_on_line(std::string_view text, std::size_t at) {
   return text.substr(start, at - start).find_first_not_of(kBlanks) == std::string_view::npos;
 }
 
+bool leads_line(std::string_view text, std::size_t at) {
+  for (std::size_t p = line_start(text, at); p < at; ++p) {
+    if (text[p] == ' ' || text[p] == '\t') continue;
+    if (text[p] == '-' && (text[p + 1] == ' ' || text[p + 1] == '\t')) continue;
+    return false;
+  }
+  return true;
+}
+
+std::size_t next_line(std::string_view text, std::size_t start) {
+  const std::size_t feed = text.find('\n', start);
+  return feed == std::string_view::npos ? text.size() : feed + 1;
+}
+
 bool is_blank_line(std::string_view line) { return line.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 bool is_comment_line(std::string_view line) {

@@ -28,6 +28,13 @@ inline bool spans_lines(std::string_view text, std::size_t start, std::size_t en
   return text.substr(start, end - start).find('\n') != std::string_view::npos;
 }
 
+// Only white space and "-" indicators stand before `at` on its line: a node
+// there has its head comments on the lines above.
+bool leads_line(std::string_view text, std::size_t at);
+
+// The start of the line after the one that begins at `start`.
+std::size_t next_line(std::string_view text, std::size_t start);
+
 // The line [start, end) holds nothing but white space, or a comment.
 bool is_blank_line(std::string_view line);
 bool is_comment_line(std::string_view line);

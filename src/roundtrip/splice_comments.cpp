@@ -13,29 +13,12 @@ namespace {
 
 using namespace source_lines;
 
-bool is_block_collection(const YamlNode& node) { return emit_shapes::is_non_empty_block(node); }
+using emit_shapes::is_non_empty_block;
+using emit_shapes::lead_offset;
 
 bool is_block_scalar(const YamlNode& node) {
   const ScalarNode* scalar = node.as_scalar();
   return scalar && (scalar->style == ScalarStyle::Literal || scalar->style == ScalarStyle::Folded);
-}
-
-// Where the node's own line begins: a block collection at its first entry
-// (its properties may stand on the line before), anything else at its
-// first property.
-std::uint32_t lead_offset(const YamlNode& node) {
-  return is_block_collection(node) ? node.span.offset : node.source_start;
-}
-
-// Only white space and "-" indicators stand before `at` on its line: a node
-// there has its head comments on the lines above.
-bool leads_line(std::string_view text, std::size_t at) {
-  for (std::size_t p = line_start(text, at); p < at; ++p) {
-    if (text[p] == ' ' || text[p] == '\t') continue;
-    if (text[p] == '-' && (text[p + 1] == ' ' || text[p + 1] == '\t')) continue;
-    return false;
-  }
-  return true;
 }
 
 // The comment at the end of a line, read from `from`: where the content
@@ -81,7 +64,7 @@ bool same_comment(std::string_view text, const LineComment& line, const std::opt
 // The first entry of a block collection: the node that opens where the
 // collection does.
 const YamlNode* first_entry(const YamlNode& node) {
-  if (!is_block_collection(node)) return nullptr;
+  if (!is_non_empty_block(node)) return nullptr;
   if (const SequenceNode* sequence = node.as_sequence()) return &sequence->items.front();
   return &node.as_mapping()->pairs.front().key;
 }
@@ -95,12 +78,6 @@ const YamlNode* last_entry(const YamlNode& node) {
     return mapping->pairs.empty() ? nullptr : &mapping->pairs.back().value;
   }
   return nullptr;
-}
-
-// The start of the line after the one that begins at `start`.
-std::size_t next_line(std::string_view text, std::size_t start) {
-  const std::size_t feed = text.find('\n', start);
-  return feed == std::string_view::npos ? text.size() : feed + 1;
 }
 
 bool placed_in(const YamlNode& node, std::uint32_t file_id) {
@@ -182,27 +159,20 @@ void SplicePlanner::replace_comment_lines(const std::vector<CommentLine>& old,
   std::size_t end = insert_at;
   std::optional<std::uint32_t> old_column;
   if (prefix < old.size() - suffix) {
+    // Lines that replace others take their column.
     start = old[prefix].start;
     end = old[old.size() - suffix - 1].end;
+    old_column = static_cast<std::uint32_t>(source.substr(start).find_first_not_of(" \t"));
   } else if (prefix < old.size()) {
     start = end = old[prefix].start;
   } else if (after_old && !old.empty()) {
     start = end = old.back().end;
   }
-  if (prefix < old.size()) {
-    old_column = static_cast<std::uint32_t>(source.substr(old[prefix].start).find_first_not_of(" \t"));
-  }
   std::string text;
   // A text without a final line break gets one before the new lines.
   if (start == source.size() && !source.empty() && source.back() != '\n') text += '\n';
   for (std::size_t i = prefix; i < lines.size() - suffix; ++i) {
-    text.append(old_column.value_or(lines[i].column), ' ');
-    text += '#';
-    if (!lines[i].text.empty()) {
-      text += ' ';
-      text += lines[i].text;
-    }
-    text += '\n';
+    append_comment_line(text, lines[i].text, old_column.value_or(lines[i].column));
   }
   add(static_cast<std::uint32_t>(start + source_.base), static_cast<std::uint32_t>(end + source_.base),
       std::move(text));
@@ -280,7 +250,7 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
 bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
   // Only a root and a block collection have feet; after anything else the
   // lines may be the rest of its entry.
-  if ((&node != root_ && !is_block_collection(node)) || !node.has_source_range() ||
+  if ((&node != root_ && !is_non_empty_block(node)) || !node.has_source_range() ||
       node.source_start == node.source_end) {
     return !emit_shapes::has_foot(node.comments);
   }
@@ -359,8 +329,8 @@ bool SplicePlanner::splice_inline(const YamlNode& node, const NodePlace& place) 
   if (place.flow) {
     return !own || flow_comment_follows(source, local(node.source_end), *own);
   }
-  if (&node == root_ && is_block_collection(node)) return !own;
-  if (is_block_collection(node) || node.comments.inline_before_value) {
+  if (&node == root_ && is_non_empty_block(node)) return !own;
+  if (is_non_empty_block(node) || node.comments.inline_before_value) {
     // On the line of the key's ":" or the item's "-" that introduces the
     // node, whose own text begins on a later line.
     std::size_t from = local(place.lo);

@@ -83,6 +83,7 @@ SplicePlanner::SplicePlanner(const SourceText& source, encode::NullStyle null_st
 NodeEmitter SplicePlanner::emitter() const {
   EmitterSettings settings;
   settings.null_style = null_style_;
+  settings.source = source_;
   return NodeEmitter(settings);
 }
 

@@ -22,14 +22,6 @@ struct Splice {
   std::string text;
 };
 
-// The loaded text one planner works on: its bytes, where they stood in the
-// text the nodes were composed from, and the file their spans name.
-struct SourceText {
-  std::string_view text;
-  std::uint32_t base = 0;  // offset of text[0] in the composed text
-  std::uint32_t file_id = 0;
-};
-
 // Where a node stands, as its parent knows it.
 struct NodePlace {
   std::uint32_t lo = 0;  // the node's text lies within [lo, hi) of the composed text
