@@ -261,17 +261,18 @@ void NodeEmitter::emit_include_directive(const YamlNode& node) {
   out_ += node.source()->target;
 }
 
-void append_comment_line(std::string& out, std::string_view text, std::uint32_t column) {
+void append_comment_line(std::string& out, std::string_view text, std::uint32_t column, bool join_leading_hash) {
   out.append(column, ' ');
   out.push_back('#');
   // A text that begins with "#" reads back from "##" as from "# #".
-  if (!text.empty() && text.front() != '#') out.push_back(' ');
+  if (!text.empty() && !(join_leading_hash && text.front() == '#')) out.push_back(' ');
   out += text;
   out.push_back('\n');
 }
 
 void NodeEmitter::emit_comment_line(std::string_view text, std::uint32_t column) {
-  append_comment_line(out_, text, column);
+  // Round-trip documents write "## x" as their sources do; dumps keep "# # x".
+  append_comment_line(out_, text, column, settings_.source.has_value());
 }
 
 void NodeEmitter::emit_head_comments(const YamlNode& node, std::uint32_t column) {

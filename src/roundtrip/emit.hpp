@@ -167,9 +167,10 @@ class NodeEmitter {
   bool release_written_ = false;
 };
 
-// A comment line: `column` spaces, "#" and the text, as the scanner reads it
-// back to that text.
-void append_comment_line(std::string& out, std::string_view text, std::uint32_t column);
+// A comment line: `column` spaces, "#", a space and the text, as the scanner
+// reads it back to that text; with `join_leading_hash` a text beginning with
+// "#" follows the "#" directly ("## x").
+void append_comment_line(std::string& out, std::string_view text, std::uint32_t column, bool join_leading_hash);
 
 // One document root as text with the settings of round-trip documents
 // (step 2, no width, source columns for sequences, double quotes).

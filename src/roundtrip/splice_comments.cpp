@@ -43,19 +43,6 @@ LineComment line_comment(std::string_view text, std::size_t from) {
   return line;
 }
 
-// " # text" as the emitter writes an inline comment.
-std::string comment_after_content(const Comments& comments) {
-  const std::optional<CompactText>& text = comments.inline_comment();
-  if (!text) return {};
-  std::string out(std::max<std::uint32_t>(comments.inline_spaces(), 1), ' ');
-  out += '#';
-  if (!text->empty()) {
-    out += ' ';
-    out += *text;
-  }
-  return out;
-}
-
 bool same_comment(std::string_view text, const LineComment& line, const std::optional<CompactText>& own) {
   if (line.hash == std::string_view::npos) return !own;
   return own && comment_text(text.substr(line.hash)) == std::string_view(*own);
@@ -172,7 +159,7 @@ void SplicePlanner::replace_comment_lines(const std::vector<CommentLine>& old,
   // A text without a final line break gets one before the new lines.
   if (start == source.size() && !source.empty() && source.back() != '\n') text += '\n';
   for (std::size_t i = prefix; i < lines.size() - suffix; ++i) {
-    append_comment_line(text, lines[i].text, old_column.value_or(lines[i].column));
+    append_comment_line(text, lines[i].text, old_column.value_or(lines[i].column), true);
   }
   add(static_cast<std::uint32_t>(start + source_.base), static_cast<std::uint32_t>(end + source_.base),
       std::move(text));
@@ -323,7 +310,7 @@ bool SplicePlanner::splice_inline(const YamlNode& node, const NodePlace& place) 
     const LineComment line = line_comment(source, from);
     if (same_comment(source, line, own)) return;
     add(static_cast<std::uint32_t>(line.stop + source_.base), static_cast<std::uint32_t>(line.end + source_.base),
-        comment_after_content(node.comments));
+        inline_comment_text(node.comments));
   };
   const auto changed = [&](std::size_t from) { return !same_comment(source, line_comment(source, from), own); };
   if (place.flow) {
@@ -366,7 +353,7 @@ bool SplicePlanner::splice_comment_after_indicator(std::size_t indicator, const 
   const std::optional<CompactText>& own = value.comments.inline_comment();
   if (same_comment(source, line, own)) return true;
   add(static_cast<std::uint32_t>(line.stop + source_.base), static_cast<std::uint32_t>(line.end + source_.base),
-      comment_after_content(value.comments));
+      inline_comment_text(value.comments));
   return true;
 }
 

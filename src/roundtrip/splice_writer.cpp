@@ -20,7 +20,8 @@ bool is_block_scalar_style(const YamlNode& node) {
   return scalar && !node.source() && (scalar->style == ScalarStyle::Literal || scalar->style == ScalarStyle::Folded);
 }
 
-// " # text" as the emitter writes an inline comment.
+}  // namespace
+
 std::string inline_comment_text(const Comments& comments) {
   const std::optional<CompactText>& text = comments.inline_comment();
   if (!text) return {};
@@ -32,6 +33,8 @@ std::string inline_comment_text(const Comments& comments) {
   }
   return out;
 }
+
+namespace {
 
 // Only white space stands between a ":" or "-" and `at`: the node is a
 // value or an item on its key's or dash's line.
@@ -103,7 +106,7 @@ bool SplicePlanner::needs_work(const YamlNode& node) const {
   bool found = false;
   walk_preorder(node, [&](const YamlNode& n) {
     const bool boundary = n.source() && &n != file_root_;
-    if (boundary ? n.comments.modified : n.comments.marked()) {
+    if (boundary ? n.comments.modified || n.comments.comments_edited : n.comments.marked()) {
       found = true;
       return WalkStep::Stop;
     }
@@ -148,14 +151,16 @@ bool SplicePlanner::head_matches(const YamlNode& node, std::uint32_t lo) const {
 bool SplicePlanner::plan(const YamlNode& node, const NodePlace& place) {
   // Rule file-of-a-node: a directive's content is another file's; here the
   // directive's own text is written only when the node itself changed.
-  if (node.source() && &node != file_root_) return false;
+  const bool directive = node.source() && &node != file_root_;
   // An empty node stands where the next token does: it has no text of its own.
   if (!has_place(node, place) || node.source_start == node.source_end) return false;
   const bool collection = node.as_mapping() || node.as_sequence();
-  if (node.comments.modified) return splice_node(node, place);
+  if (node.comments.modified) return !directive && splice_node(node, place);
   // Rule comment-lines: a node whose comments alone changed gets new comment
-  // lines; its own text stays.
-  const bool comments_only = node.comments.comments_edited;
+  // lines; its own text stays. A file's root standing for its directive has
+  // the directive's comments, which the parent's file holds.
+  const bool comments_only = node.comments.comments_edited && &node != file_root_;
+  if (directive) return comments_only && splice_comments(node, place);
   if (comments_only && !(splice_head_lines(node) && splice_foot_lines(node))) return false;
   if (!collection) return !comments_only || splice_inline(node, place);
   if (node.style == CollectionStyle::Block) {

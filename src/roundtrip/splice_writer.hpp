@@ -32,6 +32,9 @@ struct NodePlace {
   std::int64_t parent_column = 0;
 };
 
+// " # text" as the emitter writes an inline comment; empty without one.
+std::string inline_comment_text(const Comments& comments);
+
 class SplicePlanner {
  public:
   SplicePlanner(const SourceText& source, encode::NullStyle null_style);

@@ -5,6 +5,7 @@ everything in it that did not change."""
 import pytest
 
 import quendrile
+from test_roundtrip_fidelity_fixtures import delete_item, set_item
 
 RT = quendrile.OPT_ROUND_TRIP
 
@@ -29,25 +30,6 @@ def after(*path, text):
 
 def inline(*path, text):
     return set_comment("comment", *path, text=text)
-
-
-def delete(*path):
-    *path, key = path
-
-    def edit(document):
-        target = document
-        for step in path:
-            target = target[step]
-        del target[key]
-
-    return edit
-
-
-def assign(key, value):
-    def edit(document):
-        document[key] = value
-
-    return edit
 
 
 def comment_texts(document):
@@ -121,7 +103,7 @@ COMMENT_EDITS = [
     # A comment on an empty value follows its colon or dash.
     ("k:\nb: 1\n", inline("k", text="note"), "k: # note\nb: 1\n"),
     ("- a\n-\n", inline(1, text="n"), "- a\n- # n\n"),
-    ("k: 1  # c\nb: 2\n", assign("k", None), "k:  # c\nb: 2\n"),
+    ("k: 1  # c\nb: 2\n", set_item("k", None), "k:  # c\nb: 2\n"),
 ]
 
 
@@ -133,10 +115,10 @@ def test_comment_edits_write_comment_lines(text, edit, expected):
 # Edits after which the writer writes a parent again: what did not change in
 # it keeps its loaded text, comments and indentation.
 REWRITTEN_PARENTS = [
-    ('- name: x\n  v: [ 1 ]\n  b:\n      - "a"   # c\n', delete(0, "name"), '- v: [ 1 ]\n  b:\n      - "a"   # c\n'),
-    ("- name: x\n  desc: a long\n    plain text\n\n  ## note\n  v:    [ 1 ]   #x\n", delete(0, "name"),
+    ('- name: x\n  v: [ 1 ]\n  b:\n      - "a"   # c\n', delete_item(0, "name"), '- v: [ 1 ]\n  b:\n      - "a"   # c\n'),
+    ("- name: x\n  desc: a long\n    plain text\n\n  ## note\n  v:    [ 1 ]   #x\n", delete_item(0, "name"),
      "- desc: a long\n    plain text\n\n  ## note\n  v:    [ 1 ]   #x\n"),
-    ('- name: x\n  m:\n      a:   1\n      #x\n      b: "q"\n', delete(0, "name"),
+    ('- name: x\n  m:\n      a:   1\n      #x\n      b: "q"\n', delete_item(0, "name"),
      '- m:\n      a:   1\n      #x\n      b: "q"\n'),
 ]
 
@@ -149,9 +131,9 @@ def test_rewritten_parents_keep_loaded_text(text, edit, expected):
 # A comment after the end of a value of several lines belongs to the node
 # after it: replacing the value keeps it in the text.
 COMMENT_AFTER_LINES = [
-    ("a: [1,\n  2]  # keep me\nb: 1\n", assign("a", [3]), "a:\n- 3\n# keep me\nb: 1\n"),
-    ('a: "x\n  y"  # keep me\nb: 1\n', assign("a", 3), "a: 3  # keep me\nb: 1\n"),
-    ("- [1,\n  2]  # keep me\n- 1\n", assign(0, 5), "- 5  # keep me\n- 1\n"),
+    ("a: [1,\n  2]  # keep me\nb: 1\n", set_item("a", [3]), "a:\n- 3\n# keep me\nb: 1\n"),
+    ('a: "x\n  y"  # keep me\nb: 1\n', set_item("a", 3), "a: 3  # keep me\nb: 1\n"),
+    ("- [1,\n  2]  # keep me\n- 1\n", set_item(0, 5), "- 5  # keep me\n- 1\n"),
 ]
 
 
