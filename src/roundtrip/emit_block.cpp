@@ -7,15 +7,11 @@
 namespace quendrile {
 namespace {
 
+using emit_shapes::is_block_scalar;
 using emit_shapes::kMaxImplicitKeyBytes;
 
 bool is_non_empty_block(const YamlNode& node, NodeType type) {
   return node.type() == type && emit_shapes::is_non_empty_block(node);
-}
-
-bool is_block_scalar(const YamlNode& node) {
-  const auto* scalar = node.as_scalar();
-  return scalar && !node.source() && (scalar->style == ScalarStyle::Literal || scalar->style == ScalarStyle::Folded);
 }
 
 // The source indentation of a mapping's entries, read from an implicit key

@@ -14,12 +14,8 @@ namespace {
 using namespace source_lines;
 
 using emit_shapes::is_non_empty_block;
+using emit_shapes::is_block_scalar;
 using emit_shapes::lead_offset;
-
-bool is_block_scalar(const YamlNode& node) {
-  const ScalarNode* scalar = node.as_scalar();
-  return scalar && (scalar->style == ScalarStyle::Literal || scalar->style == ScalarStyle::Folded);
-}
 
 // The comment at the end of a line, read from `from`: where the content
 // before it stops, the "#" (none when the line has no comment), and the end
@@ -255,9 +251,6 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
     owners.push_back(n);
   }
   const YamlNode& last = *owners.back();
-  // A line break after a block scalar that ended the text without one may
-  // join its value.
-  if (after == source.size() && !source.ends_with('\n') && raw_changes_when_followed(last)) return false;
   if (is_block_scalar(last)) {
     // A kept block's empty lines are its value; a body at column 0 would
     // take a comment line there into its text.
@@ -298,6 +291,13 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
   // Before later content, or before a later document, these lines are the
   // heads of what follows.
   if (!at_end || !last_root_) old.clear();
+  const bool same = old.size() == lines.size() &&
+                    std::equal(old.begin(), old.end(), lines.begin(),
+                               [](const CommentLine& a, const NewCommentLine& b) { return a.text == b.text; });
+  if (same) return true;
+  // A line break after a block scalar that ended the text without one may
+  // join its value.
+  if (after == source.size() && !source.ends_with('\n') && raw_changes_when_followed(last)) return false;
   foot_lines_done_.push_back(after);
   replace_comment_lines(old, lines, after, true);
   return true;

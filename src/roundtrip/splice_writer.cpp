@@ -15,27 +15,6 @@ namespace {
 
 using namespace source_lines;
 
-bool is_block_scalar_style(const YamlNode& node) {
-  const ScalarNode* scalar = node.as_scalar();
-  return scalar && !node.source() && (scalar->style == ScalarStyle::Literal || scalar->style == ScalarStyle::Folded);
-}
-
-}  // namespace
-
-std::string inline_comment_text(const Comments& comments) {
-  const std::optional<CompactText>& text = comments.inline_comment();
-  if (!text) return {};
-  std::string out(std::max<std::uint32_t>(comments.inline_spaces(), 1), ' ');
-  out += '#';
-  if (!text->empty()) {
-    out += ' ';
-    out += *text;
-  }
-  return out;
-}
-
-namespace {
-
 // Only white space stands between a ":" or "-" and `at`: the node is a
 // value or an item on its key's or dash's line.
 bool after_indicator(std::string_view text, std::size_t at) {
@@ -79,6 +58,18 @@ bool uses_crlf(std::string_view text) {
 }
 
 }  // namespace
+
+std::string inline_comment_text(const Comments& comments) {
+  const std::optional<CompactText>& text = comments.inline_comment();
+  if (!text) return {};
+  std::string out(std::max<std::uint32_t>(comments.inline_spaces(), 1), ' ');
+  out += '#';
+  if (!text->empty()) {
+    out += ' ';
+    out += *text;
+  }
+  return out;
+}
 
 SplicePlanner::SplicePlanner(const SourceText& source, encode::NullStyle null_style)
     : source_(source), null_style_(null_style) {}
@@ -261,16 +252,16 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
     } else if (!same) {
       comment = inline_comment_text(node.comments);
       replaced_end = tail.content_end;
-    } else if (multi_line && is_block_scalar_style(node)) {
+    } else if (multi_line && emit_shapes::is_block_scalar(node)) {
       comment = std::string(source.substr(end, tail.content_end - end));
       replaced_end = tail.content_end;
     }
-    if (multi_line && is_block_scalar_style(node)) {
+    if (multi_line && emit_shapes::is_block_scalar(node)) {
       // The header carries the comment; the body takes the line break's place.
       replaced_end = line_end(source, tail.content_end);
     }
   }
-  if (is_block_scalar_style(node) && multi_line) {
+  if (emit_shapes::is_block_scalar(node) && multi_line) {
     // The emitter put the node's own comment on the header already.
     if (!emit_shapes::has_inline(node.comments)) text.insert(text.find('\n'), comment);
   } else {
