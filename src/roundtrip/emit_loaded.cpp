@@ -50,11 +50,14 @@ bool NodeEmitter::emit_loaded_node(const YamlNode& node) {
   const std::size_t column = encode::current_column(out_);
   // Lines after the first keep their indentation only at the same column.
   if (spans_lines(*text, 0, text->size()) && start - line_start(source, start) != column) return false;
-  // At column 0 a plain scalar could read as a marker or a directive
-  // (rule plain-structure).
-  if (column == 0 && scalar && scalar->style == ScalarStyle::Plain &&
-      (text->starts_with("---") || text->starts_with("...") || text->starts_with('%'))) {
-    return false;
+  if (scalar && scalar->style == ScalarStyle::Plain) {
+    // At column 0 a plain scalar could read as a marker or a directive
+    // (rule plain-structure); in flow context a block value's text could
+    // hold indicators that end it there.
+    if (column == 0 && (text->starts_with("---") || text->starts_with("...") || text->starts_with('%'))) {
+      return false;
+    }
+    if (in_flow() && text->find_first_of(",[]{}#:") != std::string_view::npos) return false;
   }
   out_ += *text;
   const std::size_t end = start + text->size();
