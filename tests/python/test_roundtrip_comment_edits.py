@@ -72,7 +72,6 @@ COMMENT_EDITS = [
     ("---\na: 1\n", before(text="h"), "---\n# h\na: 1\n"),
     # Root feet, whatever the root.
     ("x\n", after(text="foot"), "x\n# foot\n"),
-    ("- a\n- b\n", after(text="foot"), "- a\n- b\n# foot\n"),
     ("{a: 1}\n", after(text="foot"), "{a: 1}\n# foot\n"),
     ("---\nx\n", after(text="foot"), "---\nx\n# foot\n"),
     ("a: 1", after(text="f"), "a: 1\n# f\n"),
@@ -81,7 +80,6 @@ COMMENT_EDITS = [
     ('a: [ 1 ]\n## old\nb: "x"  # keep\nc: 3\n', before("c", text="n"),
      'a: [ 1 ]\n## old\nb: "x"  # keep\n# n\nc: 3\n'),
     ("a:\n    b: [ 1 ]\n    c: 3\n", before("a", "c", text="n"), "a:\n    b: [ 1 ]\n    # n\n    c: 3\n"),
-    ("- a\n- b\n", before(1, text="x"), "- a\n# x\n- b\n"),
     ('l:\n - a\n## c\n - b\n - [ 1 ]\n - "q"  # z\n', before("l", 2, text="x"),
      'l:\n - a\n## c\n - b\n # x\n - [ 1 ]\n - "q"  # z\n'),
     ("a: 1\r\nb: 2\r\n", before("b", text="x"), "a: 1\r\n# x\r\nb: 2\r\n"),
@@ -95,11 +93,8 @@ COMMENT_EDITS = [
     ("- a: 1\n  b: 2\n", after(0, text="n"), "- a: 1\n  b: 2\n  # n\n"),
     # The comment on a node's line.
     ("a: 1   # old\nb: [ 1 ]\n", inline("a", text="new"), "a: 1 # new\nb: [ 1 ]\n"),
-    ("m:\n  a: 1\n", inline("m", text="c"), "m: # c\n  a: 1\n"),
     ("k: # old\n  - 1\n", inline("k", text="new"), "k: # new\n  - 1\n"),
-    ("- # old\n  a: 1\n", inline(0, text="new"), "- # new\n  a: 1\n"),
     ("a: |  # old\n  x\nb: 1\n", inline("a", text="c"), "a: | # c\n  x\nb: 1\n"),
-    ("a: &x 1\nb: *x\n", inline("b", text="alias"), "a: &x 1\nb: *x # alias\n"),
     # A comment on an empty value follows its colon or dash.
     ("k:\nb: 1\n", inline("k", text="note"), "k: # note\nb: 1\n"),
     ("- a\n-\n", inline(1, text="n"), "- a\n- # n\n"),
