@@ -231,6 +231,8 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
 // ending there, inner ones first; they are the loaded text's only at the end
 // of the last document, where the composer attached them.
 bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
+  // A directive's feet end the file it reads (rule file-of-a-node).
+  if (node.source() && &node != file_root_) return true;
   // Only a root and a block collection have feet; after anything else the
   // lines may be the rest of its entry.
   if ((&node != root_ && !is_non_empty_block(node)) || !node.has_source_range() ||
@@ -332,8 +334,10 @@ bool SplicePlanner::splice_inline(const YamlNode& node, const NodePlace& place) 
     write(from);
     return true;
   }
-  if (is_block_scalar(node)) {
-    // Its header carries the comment; a loaded one is no inline comment.
+  if (is_block_scalar(node) || node.source()) {
+    // A block scalar's header carries the comment, and a directive's line
+    // the directive's: neither is loaded as an inline comment, so only a
+    // comment set replaces it.
     if (own) write(local(node.source_start));
     return true;
   }

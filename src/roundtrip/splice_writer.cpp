@@ -149,7 +149,9 @@ bool SplicePlanner::plan(const YamlNode& node, const NodePlace& place) {
   if (node.comments.modified) return !directive && splice_node(node, place);
   // Rule comment-lines: a node whose comments alone changed gets new comment
   // lines; its own text stays. A file's root standing for its directive has
-  // the directive's comments, which the parent's file holds.
+  // the directive's head and inline comments, which the parent's file holds;
+  // its feet end this file.
+  if (&node == file_root_ && node.comments.comments_edited && !splice_foot_lines(node)) return false;
   const bool comments_only = node.comments.comments_edited && &node != file_root_;
   if (directive) return comments_only && splice_comments(node, place);
   if (comments_only && !(splice_head_lines(node) && splice_foot_lines(node))) return false;

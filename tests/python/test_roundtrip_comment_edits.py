@@ -145,3 +145,18 @@ def test_saved_root_comment_reaches_the_file(tmp_path):
     document.node["a"].comment_before = "note"
     assert document.save() == [str(target)]
     assert target.read_text() == "# note\na: 1\n"
+
+
+
+def test_comments_of_an_include_go_to_their_files(tmp_path):
+    (tmp_path / "db.yaml").write_text("host: h\nport: 1\n")
+    (tmp_path / "root.yaml").write_text("db: !include db.yaml   # the database\nname: api\n")
+    document = quendrile.loads((tmp_path / "root.yaml").read_text(), option=RT | quendrile.OPT_INCLUDES,
+                               include_dir=str(tmp_path), root_path=str(tmp_path / "root.yaml"))
+    # Head lines above the directive are the root file's; the directive's
+    # line keeps its comment.
+    document.node["db"].comment_before = "head"
+    assert document.to_yaml() == b"# head\ndb: !include db.yaml   # the database\nname: api\n"
+    # The feet of the included mapping end its file.
+    document.node["db"].comment_after = "end"
+    assert quendrile.dump_includes_map(document) == {str(tmp_path / "db.yaml"): b"host: h\nport: 1\n# end\n"}
