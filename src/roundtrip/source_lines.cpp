@@ -84,10 +84,16 @@ std::string_view comment_text(std::string_view from_hash) {
   return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
 }
 
-bool flow_comment_follows(std::string_view text, std::size_t end, std::string_view comment) {
+std::optional<std::size_t> flow_comment_after(std::string_view text, std::size_t end) {
   std::size_t at = text.find_first_not_of(kBlanks, end);
   if (at != std::string_view::npos && text[at] == ',') at = text.find_first_not_of(kBlanks, at + 1);
-  return at != std::string_view::npos && at > end && text[at] == '#' && comment_text(text.substr(at)) == comment;
+  if (at == std::string_view::npos || at == end || text[at] != '#') return std::nullopt;
+  return at;
+}
+
+bool flow_comment_follows(std::string_view text, std::size_t end, std::string_view comment) {
+  const std::optional<std::size_t> hash = flow_comment_after(text, end);
+  return hash && comment_text(text.substr(*hash)) == comment;
 }
 
 LineTail read_tail(std::string_view text, std::size_t from) {

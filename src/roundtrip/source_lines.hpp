@@ -43,7 +43,9 @@ bool is_comment_line(std::string_view line);
 // trailing white space removed. `from` is the "#".
 std::string_view comment_text(std::string_view from_hash);
 
-// The comment after a flow entry (and its ",") on its line is `text`.
+// The "#" of the comment after a flow entry (and its ",") on its line.
+std::optional<std::size_t> flow_comment_after(std::string_view text, std::size_t end);
+// That comment is `comment`.
 bool flow_comment_follows(std::string_view text, std::size_t end, std::string_view comment);
 
 // What follows a node on its line, up to the line break.

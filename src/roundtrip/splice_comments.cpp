@@ -316,7 +316,9 @@ bool SplicePlanner::splice_inline(const YamlNode& node, const NodePlace& place) 
   };
   const auto changed = [&](std::size_t from) { return !same_comment(source, line_comment(source, from), own); };
   if (place.flow) {
-    return !own || flow_comment_follows(source, local(node.source_end), *own);
+    // A changed comment in a flow collection: the collection is written.
+    const std::size_t end = local(node.source_end);
+    return own ? flow_comment_follows(source, end, *own) : !flow_comment_after(source, end);
   }
   if (&node == root_ && is_non_empty_block(node)) return !own;
   if (is_non_empty_block(node) || node.comments.inline_before_value) {

@@ -95,6 +95,8 @@ COMMENT_EDITS = [
     ("a: 1   # old\nb: [ 1 ]\n", inline("a", text="new"), "a: 1 # new\nb: [ 1 ]\n"),
     ("k: # old\n  - 1\n", inline("k", text="new"), "k: # new\n  - 1\n"),
     ("a: |  # old\n  x\nb: 1\n", inline("a", text="c"), "a: | # c\n  x\nb: 1\n"),
+    # A flow entry's comment changes with its collection's text.
+    ("a: [1, # one\n  2]\n", inline("a", 0, text=None), "a: [1, 2]\n"),
     # A comment on an empty value follows its colon or dash.
     ("k:\nb: 1\n", inline("k", text="note"), "k: # note\nb: 1\n"),
     ("- a\n-\n", inline(1, text="n"), "- a\n- # n\n"),
