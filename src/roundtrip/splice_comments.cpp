@@ -75,8 +75,29 @@ struct NodeTrail {
   std::size_t floor = 0;
 };
 
-NodeTrail trail_to(const YamlNode& root, const YamlNode& node, std::uint32_t file_id, std::uint32_t base,
-                   std::size_t floor) {
+// The entry of `list` whose text may hold `target`: the last whose head
+// starts at or before it, found by bisection over the loaded entries, which
+// stand in text order; none when an entry without a range is met.
+template <class List, class Head>
+std::optional<std::size_t> entry_before(const List& list, std::uint32_t target, Head head) {
+  std::size_t low = 0;
+  std::size_t high = list.size();
+  while (low < high) {
+    const std::size_t middle = (low + high) / 2;
+    const YamlNode& node = head(list[middle]);
+    if (!node.has_source_range()) return std::nullopt;
+    if (node.source_start <= target) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  if (low == 0) return std::nullopt;
+  return low - 1;
+}
+
+NodeTrail find_trail(const YamlNode& root, const YamlNode& node, std::uint32_t file_id, std::uint32_t base,
+                     std::size_t floor, bool bisect) {
   NodeTrail trail;
   trail.floor = floor;
   const YamlNode* at = &root;
@@ -89,35 +110,59 @@ NodeTrail trail_to(const YamlNode& root, const YamlNode& node, std::uint32_t fil
       trail.floor = std::max<std::size_t>(trail.floor, child.source_end - base);
     }
   };
-  while (true) {
-    trail.path.push_back(at);
-    if (at == &node) return trail;
-    const YamlNode* next = nullptr;
-    if (const SequenceNode* sequence = at->as_sequence()) {
-      for (const YamlNode& item : sequence->items) {
-        if (holds(item)) {
-          next = &item;
-          break;
-        }
+  // The child of `at` that holds the node, the text before it counted into
+  // the floor: the entry found by bisection, else every entry in turn.
+  const auto child_of = [&](const YamlNode& parent) -> const YamlNode* {
+    if (const SequenceNode* sequence = parent.as_sequence()) {
+      const auto& items = sequence->items;
+      const auto found =
+          bisect ? entry_before(items, node.source_start, [](const YamlNode& item) -> const YamlNode& { return item; })
+                 : std::nullopt;
+      if (found && holds(items[*found])) {
+        if (*found > 0) before(items[*found - 1]);
+        return &items[*found];
+      }
+      for (const YamlNode& item : items) {
+        if (holds(item)) return &item;
         before(item);
       }
-    } else if (const MappingNode* mapping = at->as_mapping()) {
-      for (const NodePair& pair : mapping->pairs) {
-        if (holds(pair.key)) {
-          next = &pair.key;
-          break;
+    } else if (const MappingNode* mapping = parent.as_mapping()) {
+      const auto& pairs = mapping->pairs;
+      const auto found =
+          bisect ? entry_before(pairs, node.source_start, [](const NodePair& pair) -> const YamlNode& { return pair.key; })
+                 : std::nullopt;
+      if (found && (holds(pairs[*found].key) || holds(pairs[*found].value))) {
+        if (*found > 0) {
+          before(pairs[*found - 1].key);
+          before(pairs[*found - 1].value);
         }
+        if (holds(pairs[*found].key)) return &pairs[*found].key;
+        before(pairs[*found].key);
+        return &pairs[*found].value;
+      }
+      for (const NodePair& pair : pairs) {
+        if (holds(pair.key)) return &pair.key;
         before(pair.key);
-        if (holds(pair.value)) {
-          next = &pair.value;
-          break;
-        }
+        if (holds(pair.value)) return &pair.value;
         before(pair.value);
       }
     }
-    if (next == nullptr) return {};
-    at = next;
+    return nullptr;
+  };
+  while (true) {
+    trail.path.push_back(at);
+    if (at == &node) return trail;
+    at = child_of(*at);
+    if (at == nullptr) return {};
   }
+}
+
+// An empty node stands at the token after it, which bisection may take for
+// the next entry's: then every entry is looked at.
+NodeTrail trail_to(const YamlNode& root, const YamlNode& node, std::uint32_t file_id, std::uint32_t base,
+                   std::size_t floor) {
+  NodeTrail trail = find_trail(root, node, file_id, base, floor, true);
+  return trail.path.empty() ? find_trail(root, node, file_id, base, floor, false) : trail;
 }
 
 }  // namespace
