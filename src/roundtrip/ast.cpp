@@ -138,6 +138,7 @@ Comments clone_comments(const Comments& comments) {
   copy.compact = comments.compact;
   copy.modified = comments.modified;
   copy.entries_removed = comments.entries_removed;
+  copy.comments_edited = comments.comments_edited;
   return copy;
 }
 

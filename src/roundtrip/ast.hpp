@@ -129,9 +129,13 @@ struct Comments {
   // Entries of this collection were removed after loading; the collection's
   // own text (properties, comments) is as loaded unless `modified` says so.
   bool entries_removed : 1 = false;
+  // Only the node's comments (head, inline, foot) changed after loading; its
+  // value and properties are as loaded, so the writer changes comment lines
+  // only.
+  bool comments_edited : 1 = false;
 
-  // Either change flag: the node's file must be written again.
-  bool marked() const { return modified || entries_removed; }
+  // Any change flag: the node's file must be written again.
+  bool marked() const { return modified || entries_removed || comments_edited; }
 
   const std::vector<HeadComment>& head() const;
   const std::optional<CompactText>& inline_comment() const;

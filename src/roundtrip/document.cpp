@@ -22,9 +22,10 @@ namespace {
 
 // Several documents (or none) in one text: "..." before a document that
 // carries directives, "---" before one that has no marker of its own.
-std::string emit_stream(const DocumentRecord& record) {
+std::string emit_stream(const DocumentRecord& record, const std::optional<SourceText>& source) {
   EmitterSettings settings;
   settings.null_style = record.null_style;
+  settings.source = source;
   NodeEmitter emitter(settings);
   emitter.output().reserve(256);
   if (record.documents.empty()) return emitter.finish();
@@ -88,16 +89,17 @@ void stamp_yaml12(std::string& text) {
 
 std::string document_to_yaml(const DocumentRecord& record) {
   std::string text;
+  const std::optional<SourceText> source =
+      record.source_text ? std::optional<SourceText>(SourceText{*record.source_text, record.source_offset, 0})
+                         : std::nullopt;
   // Without edits the splice writer plans nothing and copies the text.
   if (std::optional<std::string> spliced =
-                 record.source_text ? splice_documents(SourceText{*record.source_text, record.source_offset, 0},
-                                                       record.documents, record.null_style)
-                                    : std::nullopt) {
+          source ? splice_documents(*source, record.documents, record.null_style) : std::nullopt) {
     text = std::move(*spliced);
   } else if (record.documents.size() == 1) {
-    text = render_node(record.documents.front(), record.null_style);
+    text = render_node(record.documents.front(), record.null_style, source);
   } else {
-    text = emit_stream(record);
+    text = emit_stream(record, source);
   }
   if (record.upgrade_1_1 && !record.documents.empty()) stamp_yaml12(text);
   return text;

@@ -43,10 +43,9 @@ void NodeEmitter::emit_document(const YamlNode& root) {
   }
   // Directives need the marker after them, whatever the flag says.
   if (root.explicit_start || !root.directives().empty()) out_ += "---\n";
-  for (const HeadComment& head : root.comments.head()) emit_comment_line(head.text, 0);
-
+  emit_head_comments(root, 0);
   emit_root_content(root);
-  for (const std::string& foot : root.comments.foot()) emit_comment_line(foot, 0);
+  emit_foot_comments(root, 0);
 }
 
 void NodeEmitter::emit_root_content(const YamlNode& root) {
@@ -97,6 +96,7 @@ void NodeEmitter::emit_node(const YamlNode& node, std::uint32_t b, BlockParent p
     emit_include_directive(node);
     return;
   }
+  if (emit_loaded_node(node)) return;
   switch (node.type()) {
     case NodeType::Alias:
       out_.push_back('*');
@@ -261,23 +261,27 @@ void NodeEmitter::emit_include_directive(const YamlNode& node) {
   out_ += node.source()->target;
 }
 
+void append_comment_line(std::string& out, std::string_view text, std::uint32_t column, bool join_leading_hash) {
+  out.append(column, ' ');
+  out.push_back('#');
+  // A text that begins with "#" reads back from "##" as from "# #".
+  if (!text.empty() && !(join_leading_hash && text.front() == '#')) out.push_back(' ');
+  out += text;
+  out.push_back('\n');
+}
+
 void NodeEmitter::emit_comment_line(std::string_view text, std::uint32_t column) {
-  out_.append(column, ' ');
-  out_.push_back('#');
-  if (!text.empty()) {
-    out_.push_back(' ');
-    out_ += text;
-  }
-  out_.push_back('\n');
+  // Round-trip documents write "## x" as their sources do; dumps keep "# # x".
+  append_comment_line(out_, text, column, settings_.source.has_value());
 }
 
 void NodeEmitter::emit_head_comments(const YamlNode& node, std::uint32_t column) {
-  if (!node.comments.has_texts()) return;
+  if (!node.comments.has_texts() || emit_loaded_head(node, column, false)) return;
   for (const HeadComment& head : node.comments.head()) emit_comment_line(head.text, column);
 }
 
 void NodeEmitter::emit_foot_comments(const YamlNode& node, std::uint32_t column) {
-  if (!node.comments.has_texts()) return;
+  if (!node.comments.has_texts() || emit_loaded_foot(node, column)) return;
   for (const std::string& foot : node.comments.foot()) emit_comment_line(foot, column);
 }
 
@@ -285,6 +289,12 @@ void NodeEmitter::emit_inline_comment(const Comments& comments) {
   if (!comments.has_texts()) return;
   const auto& text = comments.inline_comment();
   if (!text || last_inline_ == &comments) return;
+  if (loaded_tail_owner_ == &comments) {
+    // Rule loaded-text: the space and the comment as the source has them.
+    out_ += loaded_tail_;
+    last_inline_ = &comments;
+    return;
+  }
   // At the start of a line (after a raw block scalar) the comment takes
   // column 0, where no block scalar body can claim it.
   if (!out_.empty() && out_.back() != '\n') out_.append(std::max<std::uint32_t>(comments.inline_spaces(), 1), ' ');
@@ -313,9 +323,10 @@ std::string emit_owned_document(YamlNode root, const EmitterSettings& settings) 
   return write_document(root, settings, true);
 }
 
-std::string render_node(const YamlNode& root, encode::NullStyle null_style) {
+std::string render_node(const YamlNode& root, encode::NullStyle null_style, std::optional<SourceText> source) {
   EmitterSettings settings;
   settings.null_style = null_style;
+  settings.source = source;
   return emit_document_text(root, settings);
 }
 

@@ -18,6 +18,15 @@
 // docs/emitter.md.
 namespace quendrile {
 
+// A loaded text: its bytes, where they stood in the text the nodes were
+// composed from, and the file their spans name. The splice writer plans
+// over one; the emitter copies unmodified nodes and comments from it.
+struct SourceText {
+  std::string_view text;
+  std::uint32_t base = 0;  // offset of text[0] in the composed text
+  std::uint32_t file_id = 0;
+};
+
 struct EmitterSettings {
   std::uint32_t indent = 0;  // indentation step; 0 means 2
   std::uint32_t width = 0;   // line width for folding; 0: no wrapping
@@ -31,6 +40,9 @@ struct EmitterSettings {
   // How double quotes write U+0085, U+2028 and U+2029: escaped for output a
   // YAML 1.1 reader takes, which reads them raw as line breaks.
   encode::LineSeparators separators = encode::LineSeparators::Raw;
+  // The text the tree was loaded from: unmodified nodes and their comments
+  // are written as they stand there (rule loaded-text).
+  std::optional<SourceText> source;
 };
 
 // Where a block scalar stands: the indentation of the collection that holds
@@ -112,6 +124,17 @@ class NodeEmitter {
   void emit_foot_comments(const YamlNode& node, std::uint32_t column);
   void emit_inline_comment(const Comments& comments);
 
+  // Loaded text (emit_loaded.cpp, rule loaded-text): an unmodified node, its
+  // comment lines and the comment after it, as they stand in the source.
+  std::optional<std::string_view> loaded_text(const YamlNode& node) const;
+  bool emit_loaded_node(const YamlNode& node);
+  bool emit_loaded_head(const YamlNode& node, std::uint32_t n, bool skip_below_introducer);
+  bool emit_loaded_foot(const YamlNode& node, std::uint32_t column);
+  void emit_loaded_comment_line(std::string_view line, std::uint32_t column);
+  // The entries' column of a loaded block collection below a parent at
+  // column n: its source column where that is deeper, else `fallback`.
+  std::uint32_t entries_column(const YamlNode& collection, std::uint32_t n, std::uint32_t fallback) const;
+
   // Block collections (emit_block.cpp).
   void emit_block_mapping(const YamlNode& mapping, std::uint32_t n, bool compact_first);
   void emit_block_entry(const NodePair& pair, std::size_t k, bool after_empty, std::uint32_t n,
@@ -129,6 +152,10 @@ class NodeEmitter {
   bool may_share_dash_line(const YamlNode& first) const;
 
   const Comments* last_inline_ = nullptr;
+  // The comment after a node written from its loaded text, with the space
+  // before it, as the source has it.
+  const Comments* loaded_tail_owner_ = nullptr;
+  std::string_view loaded_tail_;
   std::optional<std::size_t> trim_at_;
   // Where the last block scalar with keep chomping ended: empty lines right
   // after it would join its text (rule kept-lines).
@@ -140,9 +167,15 @@ class NodeEmitter {
   bool release_written_ = false;
 };
 
+// A comment line: `column` spaces, "#", a space and the text, as the scanner
+// reads it back to that text; with `join_leading_hash` a text beginning with
+// "#" follows the "#" directly ("## x").
+void append_comment_line(std::string& out, std::string_view text, std::uint32_t column, bool join_leading_hash);
+
 // One document root as text with the settings of round-trip documents
 // (step 2, no width, source columns for sequences, double quotes).
-std::string render_node(const YamlNode& root, encode::NullStyle null_style);
+std::string render_node(const YamlNode& root, encode::NullStyle null_style,
+                        std::optional<SourceText> source = std::nullopt);
 
 // A loaded block scalar that ended the input without a line break and whose
 // value would change once a line feed follows it (rule raw-unterminated).

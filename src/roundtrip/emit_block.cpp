@@ -7,15 +7,11 @@
 namespace quendrile {
 namespace {
 
+using emit_shapes::is_block_scalar;
 using emit_shapes::kMaxImplicitKeyBytes;
 
 bool is_non_empty_block(const YamlNode& node, NodeType type) {
   return node.type() == type && emit_shapes::is_non_empty_block(node);
-}
-
-bool is_block_scalar(const YamlNode& node) {
-  const auto* scalar = node.as_scalar();
-  return scalar && !node.source() && (scalar->style == ScalarStyle::Literal || scalar->style == ScalarStyle::Folded);
 }
 
 // The source indentation of a mapping's entries, read from an implicit key
@@ -27,10 +23,11 @@ std::optional<std::int64_t> source_column_of_key(const YamlNode& mapping, const 
 
 }  // namespace
 
-// An empty value leaves nothing after the colon or dash: a loaded empty node
-// stays empty under every null style, a synthetic null only under Default.
+// An empty value leaves nothing after the colon or dash but its comment: a
+// loaded empty node stays empty under every null style, a synthetic null only
+// under Default.
 bool NodeEmitter::is_empty_value(const YamlNode& node) const {
-  if (emit_shapes::has_inline(node.comments) || node.source()) return false;
+  if (node.source() || emit_shapes::has_head(node.comments)) return false;
   if (node.is_null()) return !node.synthetic || settings_.null_style == encode::NullStyle::Default;
   const auto* scalar = node.as_scalar();
   return scalar && scalar->style == ScalarStyle::Plain && scalar->text.empty();
@@ -52,7 +49,7 @@ void NodeEmitter::emit_entry_lead(const YamlNode& node, std::uint32_t n, bool sk
   // Rule kept-lines: a block scalar with keep chomping takes every empty
   // line after it as its own.
   if (kept_block_end_ != out_.size()) out_.append(node.comments.blank_before(), '\n');
-  if (emit_shapes::has_head(node.comments)) {
+  if (emit_shapes::has_head(node.comments) && !emit_loaded_head(node, n, skip_below_introducer)) {
     for (const HeadComment& head : node.comments.head()) {
       if (skip_below_introducer && node.comments.inline_before_value && head.below_introducer) continue;
       emit_comment_line(head.text, n);
@@ -136,6 +133,7 @@ void NodeEmitter::emit_mapping_value(const YamlNode& value, std::uint32_t n, Blo
     out_.push_back('\n');
   } else if (is_empty_value(value)) {
     emit_trailing_properties(value);
+    emit_inline_comment(value.comments);
     out_.push_back('\n');
   } else if (is_non_empty_block(value, NodeType::Sequence)) {
     emit_trailing_properties(value);
@@ -145,7 +143,7 @@ void NodeEmitter::emit_mapping_value(const YamlNode& value, std::uint32_t n, Blo
     if (settings_.option_layout)
       c = settings_.indentless_sequences && !value.tag() ? n : s;
     else if (value.span.column > n)
-      c = s;
+      c = entries_column(value, n, s);
     emit_head_comments(value, c);
     emit_block_sequence(value, c, false);
     emit_foot_comments(value, c);
@@ -153,9 +151,10 @@ void NodeEmitter::emit_mapping_value(const YamlNode& value, std::uint32_t n, Blo
     emit_trailing_properties(value);
     emit_inline_comment(value.comments);
     out_.push_back('\n');
-    emit_head_comments(value, s);
-    emit_block_mapping(value, s, false);
-    emit_foot_comments(value, s);
+    const std::uint32_t c = entries_column(value, n, s);
+    emit_head_comments(value, c);
+    emit_block_mapping(value, c, false);
+    emit_foot_comments(value, c);
   } else if (value.comments.inline_before_value || emit_shapes::has_head(value.comments)) {
     // Rule value-below: head comments of a value that is no block
     // collection have no line of their own before the key's line ends.
@@ -198,7 +197,9 @@ void NodeEmitter::emit_block_sequence(const YamlNode& sequence, std::uint32_t n,
 }
 
 void NodeEmitter::emit_sequence_item(const YamlNode& item, std::uint32_t n, BlockParent parent) {
-  const std::uint32_t c = n + 2;
+  // A loaded collection item keeps its entries' column (rule loaded-text),
+  // where it leaves room for "- " before a first entry on the dash line.
+  const std::uint32_t c = emit_shapes::is_non_empty_block(item) ? entries_column(item, n + 1, n + 2) : n + 2;
   out_.push_back('-');
   if (item.source()) {
     out_.push_back(' ');
@@ -207,6 +208,7 @@ void NodeEmitter::emit_sequence_item(const YamlNode& item, std::uint32_t n, Bloc
     out_.push_back('\n');
   } else if (is_empty_value(item)) {
     emit_trailing_properties(item);
+    emit_inline_comment(item.comments);
     out_.push_back('\n');
   } else if (is_non_empty_block(item, NodeType::Sequence)) {
     if (item.tag() || item.anchor()) {
@@ -216,7 +218,7 @@ void NodeEmitter::emit_sequence_item(const YamlNode& item, std::uint32_t n, Bloc
       emit_below_introducer_comments(item, c);
       emit_block_sequence(item, c, false);
     } else if (item.comments.compact && may_share_dash_line(item)) {
-      out_.push_back(' ');
+      out_.append(c - n - 1, ' ');
       emit_block_sequence(item, c, true);
     } else {
       emit_inline_comment(item.comments);
@@ -238,7 +240,7 @@ void NodeEmitter::emit_sequence_item(const YamlNode& item, std::uint32_t n, Bloc
       emit_below_introducer_comments(item, c);
       emit_block_mapping(item, c, false);
     } else {
-      out_.push_back(' ');
+      out_.append(c - n - 1, ' ');
       emit_block_mapping(item, c, true);
     }
     emit_foot_comments(item, c);

@@ -161,7 +161,7 @@ void NodeEmitter::emit_scalar(const YamlNode& node, std::uint32_t b, BlockParent
 // source's indentation, or, without an indentation indicator, wherever its
 // body stays deeper than the new parent.
 bool NodeEmitter::emit_raw_block_scalar(const YamlNode& node, BlockParent parent) {
-  if (!node.comments.has_texts() || node.comments.modified || in_flow()) return false;
+  if (!node.comments.has_texts() || node.comments.modified || node.comments.comments_edited || in_flow()) return false;
   const auto& raw = node.comments.raw();
   if (!raw) return false;
   if (raw->empty()) {

@@ -45,4 +45,17 @@ inline bool is_non_empty_block(const YamlNode& node) {
   return false;
 }
 
+// A literal or folded scalar, no directive's node.
+inline bool is_block_scalar(const YamlNode& node) {
+  const ScalarNode* scalar = node.as_scalar();
+  return scalar && !node.source() && (scalar->style == ScalarStyle::Literal || scalar->style == ScalarStyle::Folded);
+}
+
+// Where a loaded node's own line begins: a block collection at its first
+// entry (its properties may stand on the line before), anything else at its
+// first property.
+inline std::uint32_t lead_offset(const YamlNode& node) {
+  return is_non_empty_block(node) ? node.span.offset : node.source_start;
+}
+
 }  // namespace quendrile::emit_shapes

@@ -29,6 +29,20 @@ bool first_on_line(std::string_view text, std::size_t at) {
   return text.substr(start, at - start).find_first_not_of(kBlanks) == std::string_view::npos;
 }
 
+bool leads_line(std::string_view text, std::size_t at) {
+  for (std::size_t p = line_start(text, at); p < at; ++p) {
+    if (text[p] == ' ' || text[p] == '\t') continue;
+    if (text[p] == '-' && (text[p + 1] == ' ' || text[p + 1] == '\t')) continue;
+    return false;
+  }
+  return true;
+}
+
+std::size_t next_line(std::string_view text, std::size_t start) {
+  const std::size_t feed = text.find('\n', start);
+  return feed == std::string_view::npos ? text.size() : feed + 1;
+}
+
 bool is_blank_line(std::string_view line) { return line.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 bool is_comment_line(std::string_view line) {
@@ -68,6 +82,18 @@ std::string_view comment_text(std::string_view from_hash) {
   if (text.starts_with(' ')) text.remove_prefix(1);
   const std::size_t last = text.find_last_not_of(kBlanks);
   return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+}
+
+std::optional<std::size_t> flow_comment_after(std::string_view text, std::size_t end) {
+  std::size_t at = text.find_first_not_of(kBlanks, end);
+  if (at != std::string_view::npos && text[at] == ',') at = text.find_first_not_of(kBlanks, at + 1);
+  if (at == std::string_view::npos || at == end || text[at] != '#') return std::nullopt;
+  return at;
+}
+
+bool flow_comment_follows(std::string_view text, std::size_t end, std::string_view comment) {
+  const std::optional<std::size_t> hash = flow_comment_after(text, end);
+  return hash && comment_text(text.substr(*hash)) == comment;
 }
 
 LineTail read_tail(std::string_view text, std::size_t from) {

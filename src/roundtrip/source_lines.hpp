@@ -23,6 +23,18 @@ std::size_t skip_blanks(std::string_view text, std::size_t at);
 // Only spaces and tabs stand between the start of its line and `at`.
 bool first_on_line(std::string_view text, std::size_t at);
 
+// The text [start, end) holds a line break.
+inline bool spans_lines(std::string_view text, std::size_t start, std::size_t end) {
+  return text.substr(start, end - start).find('\n') != std::string_view::npos;
+}
+
+// Only white space and "-" indicators stand before `at` on its line: a node
+// there has its head comments on the lines above.
+bool leads_line(std::string_view text, std::size_t at);
+
+// The start of the line after the one that begins at `start`.
+std::size_t next_line(std::string_view text, std::size_t start);
+
 // The line [start, end) holds nothing but white space, or a comment.
 bool is_blank_line(std::string_view line);
 bool is_comment_line(std::string_view line);
@@ -30,6 +42,11 @@ bool is_comment_line(std::string_view line);
 // A comment's text as the scanner keeps it: after "#", one space dropped,
 // trailing white space removed. `from` is the "#".
 std::string_view comment_text(std::string_view from_hash);
+
+// The "#" of the comment after a flow entry (and its ",") on its line.
+std::optional<std::size_t> flow_comment_after(std::string_view text, std::size_t end);
+// That comment is `comment`.
+bool flow_comment_follows(std::string_view text, std::size_t end, std::string_view comment);
 
 // What follows a node on its line, up to the line break.
 struct LineTail {

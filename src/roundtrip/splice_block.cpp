@@ -45,6 +45,14 @@ bool is_new(const YamlNode& node) { return !node.has_source_range(); }
 // such a place since: it has no range of its own.
 bool empty_after_colon(const YamlNode& value) { return !value.has_source_range() || value.source_end == 0; }
 
+// Some node of the subtree has `text` for its inline comment.
+bool holds_inline(const YamlNode& node, std::string_view text) {
+  return !walk_preorder(node, [&](const YamlNode& n) {
+    const bool same = emit_shapes::has_inline(n.comments) && std::string_view(*n.comments.inline_comment()) == text;
+    return same ? WalkStep::Stop : WalkStep::Descend;
+  });
+}
+
 bool has_foot_below(const YamlNode& node) {
   return !walk_preorder(node, [](const YamlNode& n) {
     return emit_shapes::has_foot(n.comments) ? WalkStep::Stop : WalkStep::Descend;
@@ -142,9 +150,14 @@ bool SplicePlanner::fill_after(std::size_t indicator, const YamlNode& value, std
 
 bool SplicePlanner::plan_entry(const YamlNode& node, std::size_t i, std::uint32_t lo, std::uint32_t hi,
                                std::uint32_t n, EntryWork work) {
+  // An empty value whose comments alone changed keeps its place empty.
+  const auto fill_empty = [&](std::size_t indicator, const YamlNode& value) {
+    if (value.comments.modified || !value.comments.comments_edited) return fill_after(indicator, value, n);
+    return splice_head_lines(value) && splice_comment_after_indicator(indicator, value);
+  };
   if (const SequenceNode* sequence = node.as_sequence()) {
     const YamlNode& item = sequence->items[i];
-    if (item.source_start == item.source_end) return fill_after(local(lo), item, n);
+    if (item.source_start == item.source_end) return fill_empty(local(lo), item);
     return plan(item, NodePlace{lo + 1, hi, false, false, n + 2, n});
   }
   const NodePair& pair = node.as_mapping()->pairs[i];
@@ -154,7 +167,7 @@ bool SplicePlanner::plan_entry(const YamlNode& node, std::size_t i, std::uint32_
     return rewrite_properties(pair, hi);
   }
   if (empty_after_colon(pair.value) || pair.value.source_start == pair.value.source_end) {
-    return fill_after(skip_blanks(source_.text, local(pair.key.source_end)), pair.value, n);
+    return fill_empty(skip_blanks(source_.text, local(pair.key.source_end)), pair.value);
   }
   return plan(pair.value, NodePlace{pair.key.source_end, hi, false, false, n + 2, n});
 }
@@ -196,7 +209,7 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
   if (has_foot_below(head)) return false;
   const NodePair* pair = node.as_mapping() ? &node.as_mapping()->pairs[i] : nullptr;
   if (pair && has_foot_below(pair->value)) return false;
-  if (head.comments.modified && !head_matches(head, lo)) return false;
+  if ((head.comments.modified || head.comments.comments_edited) && !head_matches(head, lo)) return false;
   const std::string_view source = source_.text;
   const std::size_t at = local(*first);
   const bool own_line = first_on_line(source, at);
@@ -210,9 +223,28 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
   std::size_t end = past_entry_lines(node, i, local(*last));
   if (writer.ends_with_kept_block()) end = past_blank_lines(source, end);
   std::string text = std::move(writer.output());
+  keep_comment_after_lines(local(*first), local(*last), head, pair, n, text);
   if (end == source.size() && !source.ends_with('\n') && !text.ends_with('\n')) text += '\n';
   add(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), std::move(text));
   return true;
+}
+
+// The comment after the last line of an entry of several lines belongs to
+// the node after it (the trailing rule takes only a first line's comment),
+// so no node of the entry writes it: it stays, on a line of its own at the
+// entry's column, where it cannot join a block scalar written above it.
+void SplicePlanner::keep_comment_after_lines(std::size_t first, std::size_t last, const YamlNode& head,
+                                             const NodePair* pair, std::uint32_t n, std::string& text) const {
+  const std::string_view source = source_.text;
+  if (!spans_lines(source, first, last)) return;
+  const LineTail tail = read_tail(source, last);
+  if (tail.hash == std::string_view::npos || tail.other) return;
+  const std::string_view comment = comment_text(source.substr(tail.hash));
+  if (holds_inline(head, comment) || (pair && holds_inline(pair->value, comment))) return;
+  if (!text.empty() && !text.ends_with('\n')) text += '\n';
+  text.append(n, ' ');
+  text += source.substr(tail.hash, tail.content_end - tail.hash);
+  text += '\n';
 }
 
 // Rule removed-entries: the lines of a removed entry go, with the comment

@@ -15,24 +15,6 @@ namespace {
 
 using namespace source_lines;
 
-bool is_block_scalar_style(const YamlNode& node) {
-  const ScalarNode* scalar = node.as_scalar();
-  return scalar && !node.source() && (scalar->style == ScalarStyle::Literal || scalar->style == ScalarStyle::Folded);
-}
-
-// " # text" as the emitter writes an inline comment.
-std::string inline_comment_text(const Comments& comments) {
-  const std::optional<CompactText>& text = comments.inline_comment();
-  if (!text) return {};
-  std::string out(std::max<std::uint32_t>(comments.inline_spaces(), 1), ' ');
-  out += '#';
-  if (!text->empty()) {
-    out += ' ';
-    out += *text;
-  }
-  return out;
-}
-
 // Only white space stands between a ":" or "-" and `at`: the node is a
 // value or an item on its key's or dash's line.
 bool after_indicator(std::string_view text, std::size_t at) {
@@ -42,13 +24,6 @@ bool after_indicator(std::string_view text, std::size_t at) {
   // A dash alone, not the end of a "---" marker: a root there must not be
   // written as nothing, which would leave an empty document.
   return text[at - 1] == '-' && (at == 1 || text[at - 2] == ' ' || text[at - 2] == '\t' || text[at - 2] == '\n');
-}
-
-// The comment after a flow entry (and its ",") on its line is `text`.
-bool flow_comment_follows(std::string_view source, std::size_t end, std::string_view text) {
-  std::size_t at = source.find_first_not_of(" \t", end);
-  if (at != std::string_view::npos && source[at] == ',') at = source.find_first_not_of(" \t", at + 1);
-  return at != std::string_view::npos && at > end && source[at] == '#' && comment_text(source.substr(at)) == text;
 }
 
 // "- " or "? " (or the indicator alone on its line): a block entry begins.
@@ -84,12 +59,25 @@ bool uses_crlf(std::string_view text) {
 
 }  // namespace
 
+std::string inline_comment_text(const Comments& comments) {
+  const std::optional<CompactText>& text = comments.inline_comment();
+  if (!text) return {};
+  std::string out(std::max<std::uint32_t>(comments.inline_spaces(), 1), ' ');
+  out += '#';
+  if (!text->empty()) {
+    out += ' ';
+    out += *text;
+  }
+  return out;
+}
+
 SplicePlanner::SplicePlanner(const SourceText& source, encode::NullStyle null_style)
     : source_(source), null_style_(null_style) {}
 
 NodeEmitter SplicePlanner::emitter() const {
   EmitterSettings settings;
   settings.null_style = null_style_;
+  settings.source = source_;
   return NodeEmitter(settings);
 }
 
@@ -109,7 +97,7 @@ bool SplicePlanner::needs_work(const YamlNode& node) const {
   bool found = false;
   walk_preorder(node, [&](const YamlNode& n) {
     const bool boundary = n.source() && &n != file_root_;
-    if (boundary ? n.comments.modified : n.comments.marked()) {
+    if (boundary ? n.comments.modified || n.comments.comments_edited : n.comments.marked()) {
       found = true;
       return WalkStep::Stop;
     }
@@ -147,23 +135,36 @@ bool SplicePlanner::head_matches(const YamlNode& node, std::uint32_t lo) const {
   });
   // The head of a later document of a stream may begin in the text of the
   // one before, which its document's text (loads_all) does not hold.
-  const bool cut = root && lo <= source_.base;
+  const bool cut = root && lo <= source_.base && source_.base > 0;
   return same && (matched == head.size() || (cut && matched < head.size()));
 }
 
 bool SplicePlanner::plan(const YamlNode& node, const NodePlace& place) {
   // Rule file-of-a-node: a directive's content is another file's; here the
   // directive's own text is written only when the node itself changed.
-  if (node.source() && &node != file_root_) return false;
+  const bool directive = node.source() && &node != file_root_;
   // An empty node stands where the next token does: it has no text of its own.
   if (!has_place(node, place) || node.source_start == node.source_end) return false;
   const bool collection = node.as_mapping() || node.as_sequence();
-  if (node.comments.modified || !collection) return splice_node(node, place);
-  if (node.style == CollectionStyle::Block) return plan_block(node, place);
+  if (node.comments.modified) return !directive && splice_node(node, place);
+  // Rule comment-lines: a node whose comments alone changed gets new comment
+  // lines; its own text stays. A file's root standing for its directive has
+  // the directive's head and inline comments, which the parent's file holds;
+  // its feet end this file.
+  if (&node == file_root_ && node.comments.comments_edited && !splice_foot_lines(node)) return false;
+  const bool comments_only = node.comments.comments_edited && &node != file_root_;
+  if (directive) return comments_only && splice_comments(node, place);
+  if (comments_only && !(splice_head_lines(node) && splice_foot_lines(node))) return false;
+  if (!collection) return !comments_only || splice_inline(node, place);
+  if (node.style == CollectionStyle::Block) {
+    return plan_block(node, place) && (!comments_only || splice_inline(node, place));
+  }
   // Rule smallest-enclosing: a flow collection whose entries changed is
   // written whole where it stands.
   const std::size_t mark = checkpoint();
-  if (!node.comments.entries_removed && plan_flow_children(node, place)) return true;
+  if (!node.comments.entries_removed && plan_flow_children(node, place)) {
+    return !comments_only || splice_inline(node, place);
+  }
   rollback(mark);
   return splice_node(node, place);
 }
@@ -246,19 +247,23 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
     const bool same = tail.hash == std::string_view::npos
                           ? !own
                           : own && comment_text(source.substr(tail.hash)) == std::string_view(*own);
-    if (!same) {
+    if (!same && tail.hash != std::string_view::npos && spans_lines(source, start, end)) {
+      // The comment after a value of several lines is the next node's head
+      // (the trailing rule takes only a first line's): it stays.
+      if (own || multi_line) return false;
+    } else if (!same) {
       comment = inline_comment_text(node.comments);
       replaced_end = tail.content_end;
-    } else if (multi_line && is_block_scalar_style(node)) {
+    } else if (multi_line && emit_shapes::is_block_scalar(node)) {
       comment = std::string(source.substr(end, tail.content_end - end));
       replaced_end = tail.content_end;
     }
-    if (multi_line && is_block_scalar_style(node)) {
+    if (multi_line && emit_shapes::is_block_scalar(node)) {
       // The header carries the comment; the body takes the line break's place.
       replaced_end = line_end(source, tail.content_end);
     }
   }
-  if (is_block_scalar_style(node) && multi_line) {
+  if (emit_shapes::is_block_scalar(node) && multi_line) {
     // The emitter put the node's own comment on the header already.
     if (!emit_shapes::has_inline(node.comments)) text.insert(text.find('\n'), comment);
   } else {
@@ -295,7 +300,10 @@ bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
     add(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at), std::move(writer.output()));
     return true;
   }
-  if (root.comments.modified && (!head_matches(root, lo) || emit_shapes::has_foot(root.comments))) return false;
+  if ((root.comments.modified || root.comments.comments_edited) &&
+      (!head_matches(root, lo) || emit_shapes::has_foot(root.comments))) {
+    return false;
+  }
   const bool own_line = first_on_line(source, at);
   const std::size_t start = own_line ? line_start(source, at) : at;
   NodeEmitter writer = emitter();
@@ -310,9 +318,12 @@ bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
   return true;
 }
 
-bool SplicePlanner::plan_root(const YamlNode& root, std::uint32_t lo, std::uint32_t hi, bool file_root) {
+bool SplicePlanner::plan_root(const YamlNode& root, std::uint32_t lo, std::uint32_t hi, bool file_root,
+                              bool last) {
   file_root_ = file_root ? &root : nullptr;
   root_ = &root;
+  last_root_ = last;
+  root_floor_ = lo >= source_.base ? local(lo) : 0;
   const NodePlace place{lo, hi, false, false, 2, 0};
   // A block root not itself marked finds its marked entries by itself:
   // the tree is walked once.
@@ -322,7 +333,9 @@ bool SplicePlanner::plan_root(const YamlNode& root, std::uint32_t lo, std::uint3
   if (root.source() && !file_root) return false;
   if (!has_place(root, place)) return false;
   const std::size_t mark = checkpoint();
-  if (entries_only ? plan_block(root, place) : plan(root, place)) return true;
+  const bool comments_planned = !entries_only || !root.comments.comments_edited ||
+                                (splice_head_lines(root) && splice_foot_lines(root) && !emit_shapes::has_inline(root.comments));
+  if (comments_planned && (entries_only ? plan_block(root, place) : plan(root, place))) return true;
   rollback(mark);
   if (entries_only && !needs_work(root)) return true;
   return rewrite_root(root, lo);
@@ -363,7 +376,7 @@ std::optional<std::string> splice_documents(const SourceText& source, const std:
   for (std::size_t i = 0; i < roots.size(); ++i) {
     const bool next_placed = i + 1 < roots.size() && roots[i + 1].has_source_range() && roots[i + 1].source_start >= lo;
     const std::uint32_t hi = next_placed ? roots[i + 1].source_start : text_end;
-    if (!planner.plan_root(roots[i], lo, hi, false)) return std::nullopt;
+    if (!planner.plan_root(roots[i], lo, hi, false, i + 1 == roots.size())) return std::nullopt;
     lo = std::max(lo, roots[i].source_end);
   }
   return planner.apply();
@@ -372,7 +385,7 @@ std::optional<std::string> splice_documents(const SourceText& source, const std:
 std::optional<std::string> splice_include(const SourceText& source, const YamlNode& boundary) {
   SplicePlanner planner(source, encode::NullStyle::Keyword);
   const std::uint32_t text_end = source.base + static_cast<std::uint32_t>(source.text.size());
-  if (!planner.plan_root(boundary, source.base, text_end, true)) return std::nullopt;
+  if (!planner.plan_root(boundary, source.base, text_end, true, true)) return std::nullopt;
   return planner.apply();
 }
 

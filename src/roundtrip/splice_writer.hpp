@@ -22,14 +22,6 @@ struct Splice {
   std::string text;
 };
 
-// The loaded text one planner works on: its bytes, where they stood in the
-// text the nodes were composed from, and the file their spans name.
-struct SourceText {
-  std::string_view text;
-  std::uint32_t base = 0;  // offset of text[0] in the composed text
-  std::uint32_t file_id = 0;
-};
-
 // Where a node stands, as its parent knows it.
 struct NodePlace {
   std::uint32_t lo = 0;  // the node's text lies within [lo, hi) of the composed text
@@ -40,14 +32,18 @@ struct NodePlace {
   std::int64_t parent_column = 0;
 };
 
+// " # text" as the emitter writes an inline comment; empty without one.
+std::string inline_comment_text(const Comments& comments);
+
 class SplicePlanner {
  public:
   SplicePlanner(const SourceText& source, encode::NullStyle null_style);
 
   // Plans the edits below one root whose text lies within [lo, hi); false
   // when the document must be written whole. `file_root`: the root is an
-  // include boundary whose content is this file.
-  bool plan_root(const YamlNode& root, std::uint32_t lo, std::uint32_t hi, bool file_root);
+  // include boundary whose content is this file. `last`: no document follows
+  // in this text, so the comments after its content are the root's feet.
+  bool plan_root(const YamlNode& root, std::uint32_t lo, std::uint32_t hi, bool file_root, bool last);
 
   // The source with every planned splice applied, line endings as the
   // source's.
@@ -73,12 +69,37 @@ class SplicePlanner {
                   EntryWork work);
   bool rewrite_properties(const NodePair& pair, std::uint32_t hi);
   bool rewrite_entry(const YamlNode& node, std::size_t i, std::uint32_t lo, std::uint32_t n);
+  void keep_comment_after_lines(std::size_t first, std::size_t last, const YamlNode& head, const NodePair* pair,
+                                std::uint32_t n, std::string& text) const;
   bool fill_after(std::size_t indicator, const YamlNode& value, std::uint32_t n);
   void remove_gaps(const YamlNode& node, std::size_t kept);
   std::optional<std::uint32_t> entry_start(const YamlNode& node, std::size_t i) const;
   std::optional<std::uint32_t> entry_end(const YamlNode& node, std::size_t i) const;
   std::size_t past_entry_lines(const YamlNode& node, std::size_t i, std::size_t last) const;
   bool rewrite_root(const YamlNode& root, std::uint32_t lo);
+
+  // Comment edits (splice_comments.cpp): the comment lines above and after
+  // a node, and the comment on its line, for a node whose value is as
+  // loaded; false: its parent must write it.
+  bool splice_comments(const YamlNode& node, const NodePlace& place);
+  bool splice_head_lines(const YamlNode& node);
+  bool splice_foot_lines(const YamlNode& node);
+  bool splice_inline(const YamlNode& node, const NodePlace& place);
+  // The comment of an empty value after its key's ":" or its "-".
+  bool splice_comment_after_indicator(std::size_t indicator, const YamlNode& value);
+  // Replaces the comment lines `old` (local line ranges) with `lines`,
+  // changing only the lines that differ.
+  struct CommentLine {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    std::string_view text;
+  };
+  struct NewCommentLine {
+    std::string_view text;
+    std::uint32_t column = 0;
+  };
+  void replace_comment_lines(const std::vector<CommentLine>& old, const std::vector<NewCommentLine>& lines,
+                             std::size_t insert_at, bool after_old);
 
   bool has_place(const YamlNode& node, const NodePlace& place) const;
   bool head_matches(const YamlNode& node, std::uint32_t lo) const;
@@ -98,6 +119,12 @@ class SplicePlanner {
   encode::NullStyle null_style_;
   const YamlNode* file_root_ = nullptr;
   const YamlNode* root_ = nullptr;  // the root being planned
+  std::size_t root_floor_ = 0;      // where the text of the root being planned may begin
+  bool last_root_ = false;          // no document follows the root being planned
+  // Lines whose comment lines above, or after, were planned already: the
+  // nodes opening or ending on one line share them.
+  std::vector<std::size_t> head_lines_done_;
+  std::vector<std::size_t> foot_lines_done_;
   std::vector<Splice> splices_;  // offsets local to source_.text
 };
 

@@ -185,10 +185,11 @@ def _keep_before_blank(document):
 @pytest.mark.parametrize(
     "source, edit, written",
     [
-        # Markers and directives a root scalar held indented would start a line.
-        ("  --- a\n", _comment_root, '  "--- a" # x\n'),
-        ("  ... a\n", _comment_root, '  "... a" # x\n'),
-        ("   %YAML 1.2\n   --- text\n", _comment_root, '   "%YAML 1.2 --- text" # x\n'),
+        # Markers and directives a root scalar held indented would start a
+        # line; a comment set alone keeps the scalar's text where it stands.
+        ("  --- a\n", _comment_root, '  --- a # x\n'),
+        ("  ... a\n", _comment_root, '  ... a # x\n'),
+        ("   %YAML 1.2\n   --- text\n", _comment_root, '"%YAML 1.2 --- text" # x\n'),
         # An indicator alone after a colon or a dash would open a collection.
         ("k:\n  ::\n", _add_entry, 'k:\n  ::\nb: 1\n'),
         # A colon right after a flow opener would be an empty key's.

@@ -103,6 +103,13 @@ def set_anchor(path, name):
     return edit
 
 
+def set_comment_lines(attribute, path, text):
+    def edit(document):
+        setattr(document.locate(path), attribute, text)
+
+    return edit
+
+
 # (name, text, edit, the lines removed, the lines added)
 EDITS = [
     ("helm value", HELM, set_item("image", "tag", "1.26.0"),
@@ -149,6 +156,34 @@ EDITS = [
     ("flow mapping entry added", FLOW, set_item("flow", "n", 1),
      ["flow: {k: v, j: w}   # d"], ["flow: {k: v, j: w, n: 1}   # d"]),
     ("flow item removed", FLOW, delete_item("list", 0), ["list: [1, 2]  #e"], ["list: [2]  #e"]),
+    # Comment edits change comment lines only.
+    ("helm @param line", HELM,
+     set_comment_lines("comment_before", ("global", "imagePullSecrets"),
+                       "# @param global.imagePullSecrets Registry secret names\n#"),
+     ["  ## @param global.imagePullSecrets Global Docker registry secret names"],
+     ["  ## @param global.imagePullSecrets Registry secret names"]),
+    ("helm @param block added", HELM,
+     set_comment_lines("comment_before", ("replicaCount",), "# @param replicaCount Number of replicas"),
+     [], ["## @param replicaCount Number of replicas"]),
+    ("helm section removed", HELM, set_comment_lines("comment_before", ("image",), None),
+     ["## @param image.tag Image tag"], []),
+    ("helm inline comment", HELM, set_comment_lines("comment", ("image", "tag"), "pinned"),
+     ["  tag: 1.25.3-debian-11-r1   #x"], ["  tag: 1.25.3-debian-11-r1 # pinned"]),
+    ("helm comment after a section", HELM, set_comment_lines("comment_after", ("image",), "end of image"),
+     [], ["  # end of image"]),
+    ("helm file head", HELM, set_comment_lines("comment_before", (), "# @section Global parameters\n# @param x"),
+     ["## @param global.imageRegistry Global Docker image registry", "##"], ["## @param x"]),
+    ("manifest comment before", MANIFEST, set_comment_lines("comment_before", ("spec", "replicas"), "scaled"),
+     [], ["    # scaled"]),
+    ("manifest comment on an item key", MANIFEST,
+     set_comment_lines("comment", ("spec", "template", "spec", "containers", 0, "image"), "latest"),
+     ['                    image: "nginx:1.25"   # pinned'], ['                    image: "nginx:1.25" # latest']),
+    ("manifest comment after a sequence", MANIFEST,
+     set_comment_lines("comment_after", ("spec", "template", "spec", "containers", 0, "ports"), "more later"),
+     [], ["                        # more later"]),
+    ("manifest licence head", MANIFEST, set_comment_lines("comment_before", (), "Copyright 2025 The Authors."),
+     ["# Copyright 2024 The Authors.", "#", "# Licensed under the Apache License, Version 2.0"],
+     ["# Copyright 2025 The Authors."]),
     ("stream middle document", STREAM, set_item(1, "b", 3), ["b: 2"], ["b: 3"]),
     ("stream last document", STREAM, set_item(2, "c", 4), ["c: 3"], ["c: 4"]),
     ("empty documents kept", EMPTY_DOCUMENTS, set_item("a", 2), ["a: 1"], ["a: 2"]),

@@ -77,7 +77,7 @@ int node_set_comment(PyObject* self, PyObject* value, void*) {
     Comments& comments = edit->node->comments;
     if (*valid || comments.has_texts()) comments.edit_texts().inline_comment = std::move(*valid);
     comments.set_inline_spaces(0);
-    comments.modified = true;
+    comments.comments_edited = true;
     return {};
   });
 }
@@ -116,7 +116,7 @@ int node_set_comment_before(PyObject* self, PyObject* value, void*) {
     }
     for (HeadComment& line : kept_below) head.push_back(std::move(line));
     if (!head.empty() || node.comments.has_texts()) node.comments.edit_texts().edit_head() = std::move(head);
-    node.comments.modified = true;
+    node.comments.comments_edited = true;
     return {};
   });
 }
@@ -151,7 +151,7 @@ int node_set_comment_after(PyObject* self, PyObject* value, void*) {
     auto lines = split_comment_lines(*text ? std::optional<std::string_view>(**text) : std::nullopt);
     if (!lines) return comment_error(lines.error());
     if (!lines->empty() || node.comments.has_texts()) node.comments.edit_texts().edit_foot() = std::move(*lines);
-    node.comments.modified = true;
+    node.comments.comments_edited = true;
     return {};
   });
 }

@@ -1,0 +1,164 @@
+"""Comments set through node handles are written, and written as comment
+lines only; a parent the writer must write again keeps the loaded text of
+everything in it that did not change."""
+
+import pytest
+
+import quendrile
+from test_roundtrip_fidelity_fixtures import delete_item, set_item
+
+RT = quendrile.OPT_ROUND_TRIP
+
+
+def set_comment(attribute, *path, text):
+    def edit(document):
+        node = document.node
+        for step in path:
+            node = node[step]
+        setattr(node, attribute, text)
+
+    return edit
+
+
+def before(*path, text):
+    return set_comment("comment_before", *path, text=text)
+
+
+def after(*path, text):
+    return set_comment("comment_after", *path, text=text)
+
+
+def inline(*path, text):
+    return set_comment("comment", *path, text=text)
+
+
+def comment_texts(document):
+    """Every comment line the tree holds, through the handles."""
+    texts = []
+
+    def visit(node):
+        for attribute in ("comment", "comment_before", "comment_after"):
+            text = getattr(node, attribute)
+            if text:
+                texts.extend(text.split("\n"))
+        value = node.value
+        if isinstance(value, dict):
+            for key in value:
+                visit(node[key])
+        elif isinstance(value, list):
+            for index in range(len(value)):
+                visit(node[index])
+
+    visit(document.node)
+    return texts
+
+
+def written(text, edit):
+    document = quendrile.loads(text, option=RT)
+    edit(document)
+    out = document.to_yaml().decode()
+    assert quendrile.loads(out, option=RT).to_dict() == document.to_dict()
+    # Every comment of the tree appears in the text.
+    assert all(comment in out for comment in comment_texts(document))
+    return out
+
+
+# (source, edit, the written text)
+COMMENT_EDITS = [
+    # A root without head comments: through its first key, or itself.
+    ("a: 1\nb: [ 2 ]\n", before("a", text="note"), "# note\na: 1\nb: [ 2 ]\n"),
+    ("a: 1\nb: [ 2 ]\n", before(text="note"), "# note\na: 1\nb: [ 2 ]\n"),
+    ("m:\n  a: 1\n  b: 2\n", before("m", text="n"), "# n\nm:\n  a: 1\n  b: 2\n"),
+    ("---\na: 1\n", before(text="h"), "---\n# h\na: 1\n"),
+    # Root feet, whatever the root.
+    ("x\n", after(text="foot"), "x\n# foot\n"),
+    ("{a: 1}\n", after(text="foot"), "{a: 1}\n# foot\n"),
+    ("---\nx\n", after(text="foot"), "---\nx\n# foot\n"),
+    ("a: 1", after(text="f"), "a: 1\n# f\n"),
+    ("a: 1\n---\nb: 2\n", after(text="end"), "a: 1\n# end\n---\nb: 2\n"),
+    # Head lines of a later entry, an item, in 4-space and CR LF texts.
+    ('a: [ 1 ]\n## old\nb: "x"  # keep\nc: 3\n', before("c", text="n"),
+     'a: [ 1 ]\n## old\nb: "x"  # keep\n# n\nc: 3\n'),
+    ("a:\n    b: [ 1 ]\n    c: 3\n", before("a", "c", text="n"), "a:\n    b: [ 1 ]\n    # n\n    c: 3\n"),
+    ('l:\n - a\n## c\n - b\n - [ 1 ]\n - "q"  # z\n', before("l", 2, text="x"),
+     'l:\n - a\n## c\n - b\n # x\n - [ 1 ]\n - "q"  # z\n'),
+    ("a: 1\r\nb: 2\r\n", before("b", text="x"), "a: 1\r\n# x\r\nb: 2\r\n"),
+    # Only the lines that differ change; a cleared head goes.
+    ("# one\n\n# two\na: 1\n", before(text="one\nTWO"), "# one\n\n# TWO\na: 1\n"),
+    ("a: 1\n# drop\nb: 2\n", before("b", text=None), "a: 1\nb: 2\n"),
+    # Feet of a nested collection, before later content and at the end.
+    ("a:\n    b: [ 1 ]\n    c: 3\nz: 1\n", after("a", text="n"), "a:\n    b: [ 1 ]\n    c: 3\n    # n\nz: 1\n"),
+    ("a:\n  - 1\n  - 2\n# end\n", after("a", text="inner"), "a:\n  - 1\n  - 2\n  # inner\n# end\n"),
+    ("a:\n  - 1\n  - 2\n# end\n", after(text=None), "a:\n  - 1\n  - 2\n"),
+    ("- a: 1\n  b: 2\n", after(0, text="n"), "- a: 1\n  b: 2\n  # n\n"),
+    # The comment on a node's line.
+    ("a: 1   # old\nb: [ 1 ]\n", inline("a", text="new"), "a: 1 # new\nb: [ 1 ]\n"),
+    ("k: # old\n  - 1\n", inline("k", text="new"), "k: # new\n  - 1\n"),
+    ("a: |  # old\n  x\nb: 1\n", inline("a", text="c"), "a: | # c\n  x\nb: 1\n"),
+    # A flow entry's comment changes with its collection's text.
+    ("a: [1, # one\n  2]\n", inline("a", 0, text=None), "a: [1, 2]\n"),
+    # A comment on an empty value follows its colon or dash.
+    ("k:\nb: 1\n", inline("k", text="note"), "k: # note\nb: 1\n"),
+    ("- a\n-\n", inline(1, text="n"), "- a\n- # n\n"),
+    ("k: 1  # c\nb: 2\n", set_item("k", None), "k:  # c\nb: 2\n"),
+]
+
+
+@pytest.mark.parametrize("text, edit, expected", COMMENT_EDITS)
+def test_comment_edits_write_comment_lines(text, edit, expected):
+    assert written(text, edit) == expected
+
+
+# Edits after which the writer writes a parent again: what did not change in
+# it keeps its loaded text, comments and indentation.
+REWRITTEN_PARENTS = [
+    ('- name: x\n  v: [ 1 ]\n  b:\n      - "a"   # c\n', delete_item(0, "name"), '- v: [ 1 ]\n  b:\n      - "a"   # c\n'),
+    ("- name: x\n  desc: a long\n    plain text\n\n  ## note\n  v:    [ 1 ]   #x\n", delete_item(0, "name"),
+     "- desc: a long\n    plain text\n\n  ## note\n  v:    [ 1 ]   #x\n"),
+    ('- name: x\n  m:\n      a:   1\n      #x\n      b: "q"\n', delete_item(0, "name"),
+     '- m:\n      a:   1\n      #x\n      b: "q"\n'),
+]
+
+
+@pytest.mark.parametrize("text, edit, expected", REWRITTEN_PARENTS)
+def test_rewritten_parents_keep_loaded_text(text, edit, expected):
+    assert written(text, edit) == expected
+
+
+# A comment after the end of a value of several lines belongs to the node
+# after it: replacing the value keeps it in the text.
+COMMENT_AFTER_LINES = [
+    ("a: [1,\n  2]  # keep me\nb: 1\n", set_item("a", [3]), "a:\n- 3\n# keep me\nb: 1\n"),
+    ('a: "x\n  y"  # keep me\nb: 1\n', set_item("a", 3), "a: 3  # keep me\nb: 1\n"),
+    ("- [1,\n  2]  # keep me\n- 1\n", set_item(0, 5), "- 5  # keep me\n- 1\n"),
+]
+
+
+@pytest.mark.parametrize("text, edit, expected", COMMENT_AFTER_LINES)
+def test_comments_after_replaced_values_stay(text, edit, expected):
+    assert written(text, edit) == expected
+
+
+def test_saved_root_comment_reaches_the_file(tmp_path):
+    target = tmp_path / "values.yaml"
+    target.write_text("a: 1\n")
+    document = quendrile.loads(target.read_text(), option=RT)
+    document.set_origin(str(target))
+    document.node["a"].comment_before = "note"
+    assert document.save() == [str(target)]
+    assert target.read_text() == "# note\na: 1\n"
+
+
+
+def test_comments_of_an_include_go_to_their_files(tmp_path):
+    (tmp_path / "db.yaml").write_text("host: h\nport: 1\n")
+    (tmp_path / "root.yaml").write_text("db: !include db.yaml   # the database\nname: api\n")
+    document = quendrile.loads((tmp_path / "root.yaml").read_text(), option=RT | quendrile.OPT_INCLUDES,
+                               include_dir=str(tmp_path), root_path=str(tmp_path / "root.yaml"))
+    # Head lines above the directive are the root file's; the directive's
+    # line keeps its comment.
+    document.node["db"].comment_before = "head"
+    assert document.to_yaml() == b"# head\ndb: !include db.yaml   # the database\nname: api\n"
+    # The feet of the included mapping end its file.
+    document.node["db"].comment_after = "end"
+    assert quendrile.dump_includes_map(document) == {str(tmp_path / "db.yaml"): b"host: h\nport: 1\n# end\n"}
