@@ -17,7 +17,8 @@ namespace {
 // include) is written as itself in the file that holds it: a change of its
 // own text (comments, properties) is a change of that file.
 bool unwritable_directive_edited(const YamlNode& node) {
-  return node.source() && !value_source(*node.source()).target_file_id && node.comments.modified;
+  return node.source() && !value_source(*node.source()).target_file_id &&
+         (node.comments.modified || node.comments.comments_edited);
 }
 
 }  // namespace
