@@ -77,12 +77,12 @@ std::uint32_t body_column_below_comments(std::string_view text, std::size_t at) 
   return least;
 }
 
+}  // namespace
+
 bool uses_crlf(std::string_view text) {
   const std::size_t first = text.find('\n');
   return first != std::string_view::npos && first > 0 && text[first - 1] == '\r';
 }
-
-}  // namespace
 
 SplicePlanner::SplicePlanner(const SourceText& source, encode::NullStyle null_style)
     : source_(source), null_style_(null_style) {}

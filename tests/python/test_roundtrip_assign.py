@@ -282,3 +282,20 @@ def test_a_replaced_document_of_a_stream_keeps_its_directives(source, index, val
     text = document.to_yaml()
     assert text.decode() == written
     assert quendrile.loads_all(text) == document.to_dict()
+
+
+@pytest.mark.parametrize(
+    "source, edit",
+    [
+        ("a: 1\r\nb: 2\r\n", lambda d: setattr(d.node, "comment", "h")),
+        ("# head\r\ntop:  # c\r\n# note\r\nlast:  # d", lambda d: setattr(d.node, "value", None)),
+        ("a: |\r\n  x\r\n  y\r\nb: \"q\r\n  r\"\r\n", lambda d: setattr(d.node, "comment", "h")),
+        ("a: 1\r\n---\r\nb: 2\r\n", lambda d: d.__setitem__(1, {"c": [1, 2]})),
+    ],
+)
+def test_a_crlf_text_written_whole_keeps_its_line_breaks(source, edit):
+    document = load(source)
+    edit(document)
+    text = document.to_yaml()
+    assert b"\n" not in text.replace(b"\r\n", b"")
+    assert quendrile.loads(text, option=RT).to_dict() == document.to_dict()
