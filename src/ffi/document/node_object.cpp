@@ -250,15 +250,7 @@ PyResult<Ref> make_node_handle(PyObject* document, HandlePath path) {
   return make_handle(*type, document, std::move(path));
 }
 
-bool is_node_handle(PyObject* object) {
-  PyResult<PyTypeObject*> type = node_type.get();
-  if (!type) {
-    std::move(type.error()).restore();
-    PyErr_Clear();
-    return false;
-  }
-  return PyObject_TypeCheck(object, *type);
-}
+bool is_node_handle(PyObject* object) { return node_type.holds(object); }
 
 PyResult<HandleRead> read_node(PyObject* self) {
   PyResult<HandleRead> read = read_handle(self);

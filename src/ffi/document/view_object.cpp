@@ -213,14 +213,6 @@ TypeCell view_type(view_spec);
 
 PyResult<PyTypeObject*> quendrile_document_view_class() { return view_type.get(); }
 
-bool is_document_view(PyObject* object) {
-  PyResult<PyTypeObject*> type = view_type.get();
-  if (!type) {
-    std::move(type.error()).restore();
-    PyErr_Clear();
-    return false;
-  }
-  return PyObject_TypeCheck(object, *type);
-}
+bool is_document_view(PyObject* object) { return view_type.holds(object); }
 
 }  // namespace quendrile::ffi
