@@ -77,8 +77,9 @@ std::uint32_t body_column_below_comments(std::string_view text, std::size_t at) 
   return least;
 }
 
-// A foot comment of a node that ends the root (its last entry, that
-// entry's last entry, ...): its text stands after the root's range.
+// A foot comment that the emitter writes (that of a block collection) on a
+// node that ends the root (its last entry, that entry's last entry, ...):
+// its text stands after the root's range.
 bool foot_after_range(const YamlNode& root) {
   const YamlNode* at = &root;
   while (true) {
@@ -89,7 +90,7 @@ bool foot_after_range(const YamlNode& root) {
     } else {
       return false;
     }
-    if (emit_shapes::has_foot(at->comments)) return true;
+    if (emit_shapes::is_non_empty_block(*at) && emit_shapes::has_foot(at->comments)) return true;
   }
 }
 

@@ -66,7 +66,8 @@ class _Writer:
     def block_scalar(self, column):
         """A header ending the current line and the body below it, with blank
         lines after a keep block."""
-        chomping = self.draw(st.sampled_from(CHOMPINGS))
+        chompings = CHOMPINGS if self.shapes.keep_blocks else [c for c in CHOMPINGS if not c.endswith("+")]
+        chomping = self.draw(st.sampled_from(chompings))
         body = [" " * column + self.name("text ") for _ in range(self.draw(st.integers(1, 3)))]
         trailing = [""] * self.draw(st.integers(0, 2)) if chomping.endswith("+") else []
         return " " + chomping + self.inline(), body + trailing
@@ -155,6 +156,7 @@ class Shapes:
     deeper_comments: bool = True  # comment lines deeper than the entries below them
     blank_lines_after_blocks: bool = True  # blank lines between a block scalar and the next entry
     empty_last_items: bool = True  # a block sequence ending in an item that is only "-"
+    keep_blocks: bool = True  # block scalars of keep chomping ("|+", ">+")
 
 
 @st.composite

@@ -216,6 +216,7 @@ def _keep_before_blank(document):
         # A foot comment at the end of the document is written once.
         ("b:\n- x\n# foot\n", lambda d: d.__setitem__("b", [2]), "b:\n- 2\n# foot\n"),
         ("a: 1\nb:\n- x\n# foot\n", lambda d: d.__setitem__("b", [[1]]), "a: 1\nb:\n-\n  - 1\n# foot\n"),
+        ("h: 1  # c\nl:\n- v\n# foot\n", lambda d: d.__setitem__("l", "x"), "h: 1  # c\nl: x\n# foot\n"),
         # ... also where the entry is written whole (comment lines below its key).
         ("foo:  # c\n    # d\n  v\n\n\n", _keep_before_blank, "foo:  # c\n  # d\n  |+\n  a\n\n"),
     ],

@@ -214,10 +214,33 @@ EVERYTHING = None  # an edit that may write the whole text
 # back). Deleting an entry drops deeper comment lines above the next one,
 # and a block scalar written before deeper lines takes them in. Blank lines
 # after a rewritten block scalar are dropped, and an entry added after such
-# a block goes below them. A sequence's last item that is only "-" stays
+# a block goes below them. Deleting an entry drops comment and blank lines
+# after a keep block elsewhere, and a keep block takes in the blank lines a
+# deletion leaves after it. A sequence's last item that is only "-" stays
 # when it is replaced.
 LINES_CHECKED_AFTER_COMMENT_EDITS = False
-CONFIG_SHAPES = Shapes(deeper_comments=False, blank_lines_after_blocks=False, empty_last_items=False)
+CONFIG_SHAPES = Shapes(deeper_comments=False, blank_lines_after_blocks=False, empty_last_items=False,
+                       keep_blocks=False)
+
+
+def _writes_kept_block(value):
+    """The value holds a str written as a block scalar of keep chomping."""
+    if isinstance(value, str):
+        return value.endswith("\n\n") or value == "\n"
+    if isinstance(value, list):
+        return any(_writes_kept_block(item) for item in value)
+    if isinstance(value, dict):
+        return any(_writes_kept_block(item) for item in value.values())
+    return False
+
+
+def _and_next(remaining, key, value):
+    """`key`, and the entry after it when the value may take the blank lines
+    before that entry (rule kept-lines)."""
+    if not _writes_kept_block(value) or key not in remaining:
+        return {key}
+    at = remaining.index(key)
+    return set(remaining[at:at + 2])
 
 
 def _config_edit(document, config, remaining, data, kinds):
@@ -240,7 +263,7 @@ def _config_edit(document, config, remaining, data, kinds):
         value = data.draw(edit_values)
         note(f"node {list(path)}.value = {value!r}")
         _node(document, path).value = value
-        return {path[0]} if path else EVERYTHING
+        return _and_next(remaining, path[0], value) if path else EVERYTHING
     if kind not in ("mapping", "sequence"):
         return set()
     view = _container(document, path)
@@ -251,6 +274,7 @@ def _config_edit(document, config, remaining, data, kinds):
     else:
         children = [p[-1] for p, _ in paths if len(p) == len(path) + 1 and p[:-1] == path]
         key = data.draw(st.sampled_from(["new", *children]))
+    value = None
     if what == "assign":
         if key == "new" and "new" not in view:
             kinds.add("addition")
@@ -260,12 +284,14 @@ def _config_edit(document, config, remaining, data, kinds):
     else:
         note(f"del document{''.join(f'[{step!r}]' for step in path)}[{key!r}]")
         del view[key]
+        if len(path) == 1 and len(view) == 0:
+            return EVERYTHING  # a collection emptied of its entries is written by its parent, here the root
     if path:
-        return {path[0]}
+        return _and_next(remaining, path[0], value)
     if what == "delete":
         remaining.remove(key)
         return {key}
-    return {key if key in remaining else remaining[-1]}
+    return _and_next(remaining, key if key in remaining else remaining[-1], value)
 
 
 def _last_lines(config):
@@ -346,8 +372,9 @@ def test_edited_config_files_read_back_and_keep_their_other_lines(data, config, 
     written = document.to_yaml()
     check_line_breaks_kept(config.text, written)
     # Rule unterminated-end: an addition to a text without a final line
-    # break may have its parent, up to the root, written anew.
-    if "addition" in kinds and not config.text.endswith(b"\n"):
+    # break, or an edit at its end, may have the root written anew.
+    at_end = touched is EVERYTHING or (remaining and remaining[-1] in touched)
+    if not config.text.endswith(b"\n") and ("addition" in kinds or at_end):
         touched = EVERYTHING
     if "comment" in kinds and not LINES_CHECKED_AFTER_COMMENT_EDITS:
         touched = EVERYTHING
