@@ -63,6 +63,12 @@ class _Writer:
     def inline(self):
         return self.draw(st.sampled_from(["", "", "  # " + self.name("c"), " # " + self.name("c")]))
 
+    def commented(self, scalar):
+        """A scalar's text and, maybe, a comment after it."""
+        if not scalar and not self.shapes.commented_empty_values:
+            return scalar
+        return scalar + self.inline()
+
     def block_scalar(self, column):
         """A header ending the current line and the body below it, with blank
         lines after a keep block."""
@@ -97,7 +103,7 @@ class _Writer:
             kinds += ["mapping", "sequence"]
         kind = self.draw(st.sampled_from(kinds))
         if kind == "scalar":
-            return self.scalar() + self.inline(), []
+            return self.commented(self.scalar()), []
         if kind == "block":
             return self.block_scalar(column + self.step)
         head = self.inline()
@@ -131,7 +137,7 @@ class _Writer:
             kind = self.draw(st.sampled_from(["scalar", "scalar", "block", "mapping"]))
             if kind == "scalar":
                 may_be_empty = self.shapes.empty_last_items or i < count - 1
-                self.lines.append(" " * column + "-" + self.scalar(may_be_empty) + self.inline())
+                self.lines.append(" " * column + "-" + self.commented(self.scalar(may_be_empty)))
                 self.after_block = False
             elif kind == "block":
                 header, body = self.block_scalar(column + self.step)
@@ -157,6 +163,8 @@ class Shapes:
     blank_lines_after_blocks: bool = True  # blank lines between a block scalar and the next entry
     empty_last_items: bool = True  # a block sequence ending in an item that is only "-"
     keep_blocks: bool = True  # block scalars of keep chomping ("|+", ">+")
+    commented_empty_values: bool = True  # a comment after an empty value ("k: # c")
+    file_foot: bool = True  # a comment line after the last entry
 
 
 @st.composite
@@ -174,7 +182,7 @@ def config_texts(draw, shapes=Shapes()):
         writer.entry(0, 0, key)
         keys.append(key)
         ends[key] = len(writer.lines)
-    if draw(st.booleans()):
+    if shapes.file_foot and draw(st.booleans()):
         writer.lines.append("# " + writer.name("file foot "))
     text = "\n".join(writer.lines) + "\n"
     if draw(st.booleans()):

@@ -217,10 +217,12 @@ EVERYTHING = None  # an edit that may write the whole text
 # a block goes below them. Deleting an entry drops comment and blank lines
 # after a keep block elsewhere, and a keep block takes in the blank lines a
 # deletion leaves after it. A sequence's last item that is only "-" stays
-# when it is replaced.
+# when it is replaced. A collection ending in an empty value with a comment
+# ("k: # c"), or one that ends the file with a comment line after it,
+# replaced, has the whole text written anew.
 LINES_CHECKED_AFTER_COMMENT_EDITS = False
 CONFIG_SHAPES = Shapes(deeper_comments=False, blank_lines_after_blocks=False, empty_last_items=False,
-                       keep_blocks=False)
+                       keep_blocks=False, commented_empty_values=False, file_foot=False)
 
 
 def _writes_kept_block(value):
