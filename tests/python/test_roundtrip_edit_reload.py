@@ -245,7 +245,7 @@ def _and_next(remaining, key, value):
     return set(remaining[at:at + 2])
 
 
-def _config_edit(document, config, remaining, data, kinds):
+def _config_edit(document, remaining, data, kinds):
     """One random edit, its kind added to `kinds`; returns the top-level keys
     whose lines it may change (the head and foot lines of the file belong to
     the first and last key), or EVERYTHING."""
@@ -362,7 +362,7 @@ def test_edited_config_files_read_back_and_keep_their_other_lines(data, config, 
     touched, kinds = set(), set()
     for _ in range(steps):
         try:
-            edited = _config_edit(document, config, remaining, data, kinds)
+            edited = _config_edit(document, remaining, data, kinds)
         except (ValueError, KeyError, TypeError, IndexError) as refused:
             event(f"refused: {type(refused).__name__}")
             continue
