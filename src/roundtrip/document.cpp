@@ -64,6 +64,18 @@ bool is_comment_or_blank(std::string_view line) {
   return first == std::string_view::npos || line[first] == '#';
 }
 
+// Rule source-line-ending on the last road too: a text loaded with CR LF
+// line breaks keeps them when its documents are written whole.
+std::string with_crlf_breaks(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out.push_back('\r');
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
 }  // namespace
 
 void stamp_yaml12(std::string& text) {
@@ -96,10 +108,10 @@ std::string document_to_yaml(const DocumentRecord& record) {
   if (std::optional<std::string> spliced =
           source ? splice_documents(*source, record.documents, record.null_style) : std::nullopt) {
     text = std::move(*spliced);
-  } else if (record.documents.size() == 1) {
-    text = render_node(record.documents.front(), record.null_style, source);
   } else {
-    text = emit_stream(record, source);
+    text = record.documents.size() == 1 ? render_node(record.documents.front(), record.null_style, source)
+                                        : emit_stream(record, source);
+    if (record.source_text && uses_crlf(*record.source_text)) text = with_crlf_breaks(text);
   }
   if (record.upgrade_1_1 && !record.documents.empty()) stamp_yaml12(text);
   return text;

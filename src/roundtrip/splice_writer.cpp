@@ -52,12 +52,29 @@ std::uint32_t body_column_below_comments(std::string_view text, std::size_t at) 
   return least;
 }
 
+// A foot comment that the emitter writes (that of a block collection) on a
+// node that ends the root (its last entry, that entry's last entry, ...):
+// its text stands after the root's range.
+bool foot_after_range(const YamlNode& root) {
+  const YamlNode* at = &root;
+  while (true) {
+    if (const MappingNode* mapping = at->as_mapping(); mapping && !mapping->pairs.empty()) {
+      at = &mapping->pairs[mapping->pairs.size() - 1].value;
+    } else if (const SequenceNode* sequence = at->as_sequence(); sequence && !sequence->items.empty()) {
+      at = &sequence->items[sequence->items.size() - 1];
+    } else {
+      return false;
+    }
+    if (emit_shapes::is_non_empty_block(*at) && emit_shapes::has_foot(at->comments)) return true;
+  }
+}
+
+}  // namespace
+
 bool uses_crlf(std::string_view text) {
   const std::size_t first = text.find('\n');
   return first != std::string_view::npos && first > 0 && text[first - 1] == '\r';
 }
-
-}  // namespace
 
 std::string inline_comment_text(const Comments& comments) {
   const std::optional<CompactText>& text = comments.inline_comment();
@@ -304,6 +321,9 @@ bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
       (!head_matches(root, lo) || emit_shapes::has_foot(root.comments))) {
     return false;
   }
+  // Written with the root, such a foot would stand twice: once more in the
+  // text kept after the range.
+  if (foot_after_range(root)) return false;
   const bool own_line = first_on_line(source, at);
   const std::size_t start = own_line ? line_start(source, at) : at;
   NodeEmitter writer = emitter();

@@ -133,6 +133,10 @@ class SplicePlanner {
 std::optional<std::string> splice_documents(const SourceText& source, const std::vector<YamlNode>& roots,
                                             encode::NullStyle null_style);
 
+// Whether the text's first line ends in CR LF: new text written for it
+// takes that line break (rule source-line-ending).
+bool uses_crlf(std::string_view text);
+
 // The new text of an included file: its content below `boundary`.
 std::optional<std::string> splice_include(const SourceText& source, const YamlNode& boundary);
 

@@ -63,6 +63,21 @@ def test_merge_forms(tree):
     assert loads(text, option=OPT_INCLUDES, include_dir=tree.path()) == {"l": [1, 2, 3, 4], "m": {"x": 1, "y": 2}}
 
 
+@pytest.mark.parametrize(
+    "included, value",
+    [
+        ("", {}),  # a file without documents
+        ("# only a comment\n", {}),
+        ("---\n", None),  # an explicit empty document is a null document, as loads reads it
+        ("%YAML 1.1\n---\n", None),
+        ("---\n---\na: 1\n", None),  # the first document, not the next
+    ],
+)
+def test_an_included_file_gives_its_first_document(tree, included, value):
+    tree.file("part.yaml", included)
+    assert loads("x: !include part.yaml\n", option=OPT_INCLUDES, include_dir=tree.path()) == {"x": value}
+
+
 def test_the_default_include_directory_is_the_working_directory(tree, monkeypatch):
     tree.file("a.yaml", "here\n")
     monkeypatch.chdir(tree.path())

@@ -74,6 +74,9 @@ def test_node_value_keeps_the_replaced_style():
         ("a: ~\n", "a", None),
         ("a: !!str 5\n", "a", "5"),
         ("- 1.5\n- two\n", 0, 1.5),
+        ("a: -0.0\n", "a", -0.0),
+        ("a: .NaN\n", "a", float("nan")),
+        ("a: [.nan, -0.0]\n", "a", [float("nan"), -0.0]),
     ],
 )
 def test_assigning_the_current_value_changes_nothing(source, key, value):
@@ -92,6 +95,10 @@ def test_assigning_the_current_value_changes_nothing(source, key, value):
         ("a: '1'\n", "a", 1, "a: 1\n"),
         ("a: [1]\n", "a", [True], "a:\n- true\n"),
         ("a: {b: 1, c: 2}\n", "a", {"c": 2, "b": 1}, "a:\n  c: 2\n  b: 1\n"),
+        # Equal floats of other signs are other values.
+        ("a: -0.0\n", "a", 0.0, "a: 0.0\n"),
+        ("a: 0.0\n", "a", -0.0, "a: -0.0\n"),
+        ("a: [1, -0.0]\n", "a", [1, 0.0], "a:\n- 1\n- 0.0\n"),
     ],
 )
 def test_a_value_of_another_type_or_order_is_an_edit(source, key, value, written):
@@ -207,6 +214,10 @@ def _keep_before_blank(document):
         ("a: |-\n  x", _comment_root, "# x\na: |-\n  x"),
         # Empty lines after a kept block would join its text.
         ("foo: 1\n\nbar: 2\n", _keep_before_blank, "foo: |+\n  a\n\nbar: 2\n"),
+        # A foot comment at the end of the document is written once.
+        ("b:\n- x\n# foot\n", lambda d: d.__setitem__("b", [2]), "b:\n- 2\n# foot\n"),
+        ("a: 1\nb:\n- x\n# foot\n", lambda d: d.__setitem__("b", [[1]]), "a: 1\nb:\n-\n  - 1\n# foot\n"),
+        ("h: 1  # c\nl:\n- v\n# foot\n", lambda d: d.__setitem__("l", "x"), "h: 1  # c\nl: x\n# foot\n"),
         # ... also where the entry is written whole (comment lines below its key).
         ("foo:  # c\n    # d\n  v\n\n\n", _keep_before_blank, "foo:  # c\n  # d\n  |+\n  a\n\n"),
     ],
@@ -222,3 +233,74 @@ def test_a_detached_copy_of_a_secret_stays_the_directive(secret_tree):
     document.node["b"].detach()
     assert document.to_yaml() == b"h: &h\n  pw: !secret pw\nb:\n  pw: !secret pw\n"
     assert document.to_dict() == {"h": {"pw": "hunter2"}, "b": {"pw": "hunter2"}}
+
+
+@pytest.mark.parametrize(
+    "source, edit, written",
+    [
+        # A view or node of the same document is copied: its value as read
+        # before the edit.
+        ("a: {x: 1}\nb: 2\n", lambda d: d.__setitem__("b", d["a"]), "a: {x: 1}\nb:\n  x: 1\n"),
+        ("a: {x: 1}\nb: 2\n", lambda d: d["a"].__setitem__("y", d["a"]), "a: {x: 1, y: {x: 1}}\nb: 2\n"),
+        ("l: [1, 2]\n", lambda d: d["l"].__setitem__(0, d["l"]), "l: [[1, 2], 2]\n"),
+        ("a:\n  x: 1\nb: 2\n", lambda d: setattr(d.node["b"], "value", d.node["a"]), "a:\n  x: 1\nb:\n  x: 1\n"),
+        ("a: [1]\nb: 2\n", lambda d: d.__setitem__("b", {"k": d["a"], "n": d.node["a"]}),
+         "a: [1]\nb:\n  k:\n  - 1\n  n:\n  - 1\n"),
+        ("a: &x {k: 1}\nb: *x\nc: 0\n", lambda d: d.__setitem__("c", d["b"]), "a: &x {k: 1}\nb: *x\nc:\n  k: 1\n"),
+        ("a: [1, 2]  # kept\n", lambda d: d.__setitem__("a", d["a"]), "a: [1, 2]  # kept\n"),
+        ("a: 1\n---\nb: [x]\n", lambda d: d.__setitem__(0, d[1]), "b:\n- x\n---\nb: [x]\n"),
+    ],
+)
+def test_a_handle_of_the_document_is_assigned_as_a_copy(source, edit, written):
+    document = load(source)
+    edit(document)
+    text = document.to_yaml()
+    assert text.decode() == written
+    assert quendrile.loads_all(text) == quendrile.loads_all(text, option=0) == (
+        document.to_dict() if len(quendrile.loads_all(text)) > 1 else [document.to_dict()])
+
+
+def test_a_stale_view_assigned_changes_nothing():
+    document = load("a: {x: 1}\nb: 2\n")
+    view = document["a"]
+    del document["a"]
+    with pytest.raises(KeyError, match="stale view"):
+        document["b"] = view
+    assert document.to_yaml() == b"b: 2\n"
+
+
+@pytest.mark.parametrize(
+    "source, index, value, written",
+    [
+        # A replaced document keeps the directives that its text is read under.
+        ("%YAML 1.1\n---\na: 1\n---\nb: yes\n", 0, {"z": 1}, "%YAML 1.1\n---\nz: 1\n---\nb: yes\n"),
+        ("a: 1\n...\n%YAML 1.1\n--- # marker\nb: 1\n", 1, {"z": "yes"},
+         "a: 1\n...\n%YAML 1.1\n--- # marker\nz: \"yes\"\n"),
+        ("%TAG !e! tag:e.com,2000:\n---\n!e!x 1\n---\nb: 2\n", 0, 5,
+         "%TAG !e! tag:e.com,2000:\n---\n!e!x 5\n---\nb: 2\n"),
+        ("a: 1\n---\nb: 2\n", 1, {"b": 2}, "a: 1\n---\nb: 2\n"),
+    ],
+)
+def test_a_replaced_document_of_a_stream_keeps_its_directives(source, index, value, written):
+    document = load(source)
+    document[index] = value
+    text = document.to_yaml()
+    assert text.decode() == written
+    assert quendrile.loads_all(text) == document.to_dict()
+
+
+@pytest.mark.parametrize(
+    "source, edit",
+    [
+        ("a: 1\r\nb: 2\r\n", lambda d: setattr(d.node, "comment", "h")),
+        ("# head\r\ntop:  # c\r\n# note\r\nlast:  # d", lambda d: setattr(d.node, "value", None)),
+        ("a: |\r\n  x\r\n  y\r\nb: \"q\r\n  r\"\r\n", lambda d: setattr(d.node, "comment", "h")),
+        ("a: 1\r\n---\r\nb: 2\r\n", lambda d: d.__setitem__(1, {"c": [1, 2]})),
+    ],
+)
+def test_a_crlf_text_written_whole_keeps_its_line_breaks(source, edit):
+    document = load(source)
+    edit(document)
+    text = document.to_yaml()
+    assert b"\n" not in text.replace(b"\r\n", b"")
+    assert quendrile.loads(text, option=RT).to_dict() == document.to_dict()

@@ -6,14 +6,25 @@ stream the loader accepts can be used, with complex keys, tags, anchors and
 flow collections. The inputs are mutated (indented, nested under a key,
 CRLF, no final line break, a trailing comment) before the edits, so that
 the writer meets columns and line endings the suite alone does not show.
+
+A second test edits texts shaped like configuration files (config_texts.py):
+comments set and cleared on every kind of node, entries deleted next to
+comment and blank lines, values replaced; besides reading back, every line
+outside the top-level entries the edits touched must stay as it was.
+
+QUENDRILE_EDIT_RELOAD_EXAMPLES sets the number of examples of both (for long
+runs by hand, e.g. several processes with `-p no:randomly`, each drawing its
+own random examples).
 """
 
 import math
+import os
 
 import hypothesis.strategies as st
-from hypothesis import HealthCheck, event, given, settings
+from hypothesis import HealthCheck, event, given, note, settings
 
 import quendrile
+from config_texts import Shapes, config_texts
 from test_conformance import suite_cases
 from test_roundtrip_edits_model import COMMENTS, NAMES, values
 
@@ -155,7 +166,14 @@ def check_reloads(document):
     assert _comparable(plain if len(plain) != 1 else plain[0]) == expected, text
 
 
-@settings(max_examples=400, deadline=None, suppress_health_check=list(HealthCheck))
+EXAMPLES = os.environ.get("QUENDRILE_EDIT_RELOAD_EXAMPLES")
+
+
+def examples(default):
+    return int(EXAMPLES) if EXAMPLES else default
+
+
+@settings(max_examples=examples(400), deadline=None, suppress_health_check=list(HealthCheck))
 @given(
     data=st.data(),
     # The fixed texts are drawn about as often as all the others together.
@@ -184,3 +202,183 @@ def test_edited_suite_documents_read_back_as_their_value(data, index, mutation, 
         except (ValueError, KeyError, TypeError, IndexError) as refused:
             event(f"refused: {type(refused).__name__}")  # nothing changed; the text must still read back
         check_reloads(document)
+
+
+# -- configuration-shaped texts ------------------------------------------------
+
+EVERYTHING = None  # an edit that may write the whole text
+
+# Known faults that changes on other branches mend; each switch keeps them
+# out of the test until then. Comment edits still re-emit whole parents and
+# roots, normalising the text below them (their written text must still read
+# back). Deleting an entry drops deeper comment lines above the next one,
+# and a block scalar written before deeper lines takes them in. Blank lines
+# after a rewritten block scalar are dropped, and an entry added after such
+# a block goes below them. Deleting an entry drops comment and blank lines
+# after a keep block elsewhere, and a keep block takes in the blank lines a
+# deletion leaves after it. A sequence's last item that is only "-" stays
+# when it is replaced. A collection ending in an empty value with a comment
+# ("k: # c"), or one that ends the file with a comment line after it,
+# replaced, has the whole text written anew.
+LINES_CHECKED_AFTER_COMMENT_EDITS = False
+CONFIG_SHAPES = Shapes(deeper_comments=False, blank_lines_after_blocks=False, empty_last_items=False,
+                       keep_blocks=False, commented_empty_values=False, file_foot=False)
+
+
+def _writes_kept_block(value):
+    """The value holds a str written as a block scalar of keep chomping."""
+    if isinstance(value, str):
+        return value.endswith("\n\n") or value == "\n"
+    if isinstance(value, list):
+        return any(_writes_kept_block(item) for item in value)
+    if isinstance(value, dict):
+        return any(_writes_kept_block(item) for item in value.values())
+    return False
+
+
+def _and_next(remaining, key, value):
+    """`key`, and the entry after it when the value may take the blank lines
+    before that entry (rule kept-lines)."""
+    if not _writes_kept_block(value) or key not in remaining:
+        return {key}
+    at = remaining.index(key)
+    return set(remaining[at:at + 2])
+
+
+def _config_edit(document, remaining, data, kinds):
+    """One random edit, its kind added to `kinds`; returns the top-level keys
+    whose lines it may change (the head and foot lines of the file belong to
+    the first and last key), or EVERYTHING."""
+    paths = list(_paths(document.to_tree()))
+    path, kind = data.draw(st.sampled_from(paths))
+    what = data.draw(st.sampled_from(["value", "assign", "delete", "delete", "comment", "comment", "comment"]))
+    kinds.add(what)
+    if what == "comment":
+        which = data.draw(st.sampled_from(["comment", "comment_before", "comment_after"]))
+        text = data.draw(st.sampled_from(COMMENTS))
+        note(f"node {list(path)}.{which} = {text!r}")
+        setattr(_node(document, path), which, text)
+        if path:
+            return {path[0]}
+        return {remaining[0], remaining[-1]}
+    if what == "value":
+        value = data.draw(edit_values)
+        note(f"node {list(path)}.value = {value!r}")
+        _node(document, path).value = value
+        return _and_next(remaining, path[0], value) if path else EVERYTHING
+    if kind not in ("mapping", "sequence"):
+        return set()
+    view = _container(document, path)
+    if kind == "sequence":
+        if len(view) == 0:
+            return set()
+        key = data.draw(st.integers(0, len(view) - 1))
+    else:
+        children = [p[-1] for p, _ in paths if len(p) == len(path) + 1 and p[:-1] == path]
+        key = data.draw(st.sampled_from(["new", *children]))
+    value = None
+    if what == "assign":
+        if key == "new" and "new" not in view:
+            kinds.add("addition")
+        value = data.draw(edit_values)
+        note(f"document{''.join(f'[{step!r}]' for step in path)}[{key!r}] = {value!r}")
+        view[key] = value
+    else:
+        note(f"del document{''.join(f'[{step!r}]' for step in path)}[{key!r}]")
+        del view[key]
+        if len(path) == 1 and len(view) == 0:
+            return EVERYTHING  # a collection emptied of its entries is written by its parent, here the root
+    if path:
+        return _and_next(remaining, path[0], value)
+    if what == "delete":
+        remaining.remove(key)
+        return {key}
+    return _and_next(remaining, key if key in remaining else remaining[-1], value)
+
+
+def _last_lines(config):
+    """The last line of each top-level entry: that of its text, or further
+    where the loader reads more lines into its value (the blank lines a keep
+    block ends with, lines as deep as a block scalar's body)."""
+    document = quendrile.loads(config.text, option=RT)
+    last = {}
+    for key in config.keys:
+        end = config.ends[key] - 1
+        if document.node[key].style != "null":
+            _, _, end_line, end_column = document.node[key].range()
+            end = max(end, end_line - (2 if end_column == 1 else 1))
+        last[key] = end
+    return last
+
+
+def _may_change(config, touched):
+    """For each line of the loaded text, whether an edit of the `touched`
+    top-level entries may change it: their own lines and the comment and
+    blank lines above them; the lines after the last entry go with it."""
+    lines = config.text.split(b"\n")
+    owners = ["tail"] * len(lines)
+    start = 0
+    for key, end in _last_lines(config).items():
+        for i in range(start, min(end + 1, len(lines))):
+            owners[i] = key
+        start = end + 1
+    return [owner in touched or (owner == "tail" and config.keys[-1] in touched) for owner in owners]
+
+
+def check_other_lines_kept(config, written, touched):
+    """Each run of lines that no edit may change is found whole in the
+    written text, in order: nothing in it changed, went or came between its
+    lines."""
+    before = config.text.split(b"\n")
+    after = written.split(b"\n")
+    may_change = _may_change(config, touched)
+    runs, run = [], []
+    for line, changeable in zip(before, may_change):
+        if changeable:
+            if run:
+                runs.append(run)
+            run = []
+        else:
+            run.append(line)
+    if run:
+        runs.append(run)
+    at = 0
+    for run in runs:
+        found = next((i for i in range(at, len(after) - len(run) + 1) if after[i:i + len(run)] == run), None)
+        assert found is not None, f"untouched lines {run} not kept"
+        at = found + len(run)
+
+
+def check_line_breaks_kept(original, written):
+    if b"\r\n" in original and b"\n" not in original.replace(b"\r\n", b""):
+        assert b"\n" not in written.replace(b"\r\n", b""), "a lone LF in a CR LF text"
+
+
+@settings(max_examples=examples(300), deadline=None, suppress_health_check=list(HealthCheck))
+@given(data=st.data(), config=config_texts(CONFIG_SHAPES), steps=st.integers(1, 4))
+def test_edited_config_files_read_back_and_keep_their_other_lines(data, config, steps):
+    document = quendrile.loads(config.text, option=RT)
+    remaining = list(config.keys)
+    touched, kinds = set(), set()
+    for _ in range(steps):
+        try:
+            edited = _config_edit(document, remaining, data, kinds)
+        except (ValueError, KeyError, TypeError, IndexError) as refused:
+            event(f"refused: {type(refused).__name__}")
+            continue
+        if edited is EVERYTHING or not remaining:
+            touched = EVERYTHING
+            break
+        touched |= edited
+    check_reloads(document)
+    written = document.to_yaml()
+    check_line_breaks_kept(config.text, written)
+    # Rule unterminated-end: an addition to a text without a final line
+    # break, or an edit at its end, may have the root written anew.
+    at_end = touched is EVERYTHING or (remaining and remaining[-1] in touched)
+    if not config.text.endswith(b"\n") and ("addition" in kinds or at_end):
+        touched = EVERYTHING
+    if "comment" in kinds and not LINES_CHECKED_AFTER_COMMENT_EDITS:
+        touched = EVERYTHING
+    if touched is not EVERYTHING:
+        check_other_lines_kept(config, written, touched)

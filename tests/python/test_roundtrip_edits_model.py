@@ -9,6 +9,7 @@ must equal the model's.
 """
 
 import copy
+import math
 
 import hypothesis.strategies as st
 import pytest
@@ -135,6 +136,8 @@ def same_value(a, b):
         )
     if isinstance(a, list):
         return len(a) == len(b) and all(same_value(x, y) for x, y in zip(a, b))
+    if isinstance(a, float):
+        return (math.isnan(a) and math.isnan(b)) or (a == b and math.copysign(1, a) == math.copysign(1, b))
     return a == b
 
 
@@ -454,9 +457,18 @@ class DocumentEdits(RuleBasedStateMachine):
         if not self.multi:
             return
         i = self.doc_index(data)
-        self.document[i] = value
-        if not same_value(evaluate(self.roots[i])[0], value):
-            self.roots[i] = from_python(value)
+
+        def change(roots):
+            if same_value(evaluate(roots[i])[0], value):
+                return
+            new = from_python(value)
+            new.anchor = roots[i].anchor  # a replaced root stays its document, as through its node
+            roots[i] = new
+
+        def edit():
+            self.document[i] = value
+
+        self.apply(i, edit, change)
 
     @rule(data=st.data())
     def delete_document(self, data):

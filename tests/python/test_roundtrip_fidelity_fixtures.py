@@ -186,7 +186,7 @@ EDITS = [
      ["# Copyright 2025 The Authors."]),
     ("stream middle document", STREAM, set_item(1, "b", 3), ["b: 2"], ["b: 3"]),
     ("stream last document", STREAM, set_item(2, "c", 4), ["c: 3"], ["c: 4"]),
-    ("empty documents kept", EMPTY_DOCUMENTS, set_item("a", 2), ["a: 1"], ["a: 2"]),
+    ("empty documents kept", EMPTY_DOCUMENTS, set_item(1, "a", 2), ["a: 1"], ["a: 2"]),
 ]
 
 
@@ -222,7 +222,7 @@ def test_streams_without_content_are_kept(text):
     document = quendrile.loads(text, option=RT)
     assert document.to_yaml() == text.encode()
     if text == EMPTY_DOCUMENTS:
-        document["a"] = 5
+        document[1]["a"] = 5
         assert document.to_yaml() == b"---\n---\na: 5\n---\n"
 
 

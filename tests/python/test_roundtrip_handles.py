@@ -550,16 +550,17 @@ def test_inline_comment_error_comes_before_staleness():
 # -- borrows ---------------------------------------------------------------
 
 
-def test_reentrant_access_during_an_edit_is_a_runtime_error():
+def test_code_an_assigned_value_runs_comes_before_the_edit():
+    # The value is converted before the edit takes the document: code it runs
+    # may read the document, and its own edits are made before the assignment.
     doc = load("a: 1\n")
 
     class Big(int):
         def __str__(self):
-            return str(doc.to_dict())
+            return str(doc["a"] * 10)
 
-    with pytest.raises(RuntimeError, match="Already mutably borrowed"):
-        doc["a"] = Big(2**70)
-    assert doc.to_yaml() == b"a: 1\n"
+    doc["a"] = Big(2**70)
+    assert doc.to_yaml() == b"a: 10\n"
     view = load("a: {b: 1}\n")["a"]
 
     class EditsView:
@@ -567,6 +568,6 @@ def test_reentrant_access_during_an_edit_is_a_runtime_error():
             view["b"] = 2
             return "never"
 
-    with pytest.raises(RuntimeError, match="Already borrowed"):
+    with pytest.raises(TypeError, match="cannot convert never"):
         view["b"] = [EditsView()]
-    assert view.to_dict() == {"b": 1}
+    assert view.to_dict() == {"b": 2}

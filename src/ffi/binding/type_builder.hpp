@@ -18,6 +18,18 @@ class TypeCell {
     return create();
   }
 
+  // The object is of this class or a subclass (false when the class cannot
+  // be made).
+  bool holds(PyObject* object) {
+    PyResult<PyTypeObject*> type = get();
+    if (!type) {
+      std::move(type.error()).restore();
+      PyErr_Clear();
+      return false;
+    }
+    return PyObject_TypeCheck(object, *type);
+  }
+
  private:
   PyResult<PyTypeObject*> create();
 

@@ -10,7 +10,6 @@
 #include "ffi/document/document_items.hpp"
 #include "ffi/document/item_access.hpp"
 #include "ffi/document/node_object.hpp"
-#include "ffi/document/python_to_node.hpp"
 
 namespace quendrile::ffi {
 namespace {
@@ -40,32 +39,36 @@ PyResult<Ref> document_item(PyObject* self, PyObject* key) {
   return make_view_or_value(self, HandlePath{*index, {}}, roots[*index], anchors);
 }
 
-PyResult<void> assign_document(PyObject* self, PyObject* key, PyObject* value) {
+PyResult<void> delete_document(PyObject* self, PyObject* key) {
   DocumentObject& owner = owner_of(self);
   PyResult<ExclusiveBorrow> borrow = begin_edit(owner);
   if (!borrow) return std::unexpected(std::move(borrow.error()));
   std::vector<YamlNode>& roots = owner.record.documents;
-  if (roots.size() == 1) {
-    if (value == nullptr) return delete_item(owner, roots.front(), 0, key);
-    return set_item(owner, roots.front(), 0, 1, key, value);
-  }
+  if (roots.size() == 1) return delete_item(owner, roots.front(), 0, key);
   PyResult<std::uint32_t> index = index_from_key(key);
   if (!index) return std::unexpected(std::move(index.error()));
   if (*index >= roots.size()) return index_out_of_range();
-  if (value == nullptr) {
-    // Documents do not share anchors: removing one breaks no alias elsewhere.
-    roots.erase(roots.begin() + *index);
-    owner.record.source_text.reset();
-    return {};
-  }
-  PyResult<YamlNode> root = python_to_node(value, owner.record.prefer_double_quotes, owner.record.mode);
-  if (!root) return std::unexpected(std::move(root.error()));
-  PyResult<bool> changes = assignment_changes(owner, roots[*index], value);
-  if (!changes) return std::unexpected(std::move(changes.error()));
-  if (!*changes) return {};
-  root->comments.modified = true;
-  roots[*index] = std::move(*root);
+  // Documents do not share anchors: removing one breaks no alias elsewhere.
+  roots.erase(roots.begin() + *index);
+  owner.record.source_text.reset();
   return {};
+}
+
+PyResult<void> assign_document(PyObject* self, PyObject* key, PyObject* value) {
+  if (value == nullptr) return delete_document(self, key);
+  DocumentObject& owner = owner_of(self);
+  PyResult<AssignedValue> assigned = convert_assigned(owner.record, value);
+  if (!assigned) return std::unexpected(std::move(assigned.error()));
+  PyResult<ExclusiveBorrow> borrow = begin_edit(owner);
+  if (!borrow) return std::unexpected(std::move(borrow.error()));
+  std::vector<YamlNode>& roots = owner.record.documents;
+  if (roots.size() == 1) return set_item(owner, roots.front(), 0, 1, key, std::move(*assigned));
+  PyResult<std::uint32_t> index = index_from_key(key);
+  if (!index) return std::unexpected(std::move(index.error()));
+  if (*index >= roots.size()) return index_out_of_range();
+  // A replaced document keeps what makes its text read as its values: its
+  // directives and marker, as a root replaced through its node does.
+  return assign_over(owner, roots[*index], *index, 0, std::move(*assigned));
 }
 
 constexpr std::array<Parameter, 2> kGetParameters = {{{"key", true}, {"default", true}}};

@@ -4,6 +4,8 @@
 #include <limits>
 #include <new>
 
+#include "ffi/convert/node_convert.hpp"
+
 namespace quendrile::ffi {
 namespace {
 
@@ -170,6 +172,16 @@ PyResult<HandleEdit> edit_handle(PyObject* self, bool handle_alone) {
     forget_key_index_above(owner, handle.path);
   }
   return HandleEdit{std::move(shared), std::move(exclusive), std::move(*document_borrow), owner, node};
+}
+
+PyResult<Ref> handle_value(PyObject* self, bool view) {
+  PyResult<HandleRead> read = read_handle(self);
+  if (!read) return std::unexpected(std::move(read.error()));
+  if (read->node == nullptr) return stale(view);
+  LazyAnchors anchors(read->owner);
+  AliasObjectCache cache;
+  const DocumentRecord& record = read->owner.record;
+  return node_value_to_python(*read->node, record.mode, record.timestamps, anchors.get(), cache);
 }
 
 std::unexpected<PendingException> key_error(const char* message) {

@@ -79,6 +79,10 @@ KeyIndex* key_index_of(const DocumentRecord& record, const MappingNode& mapping)
 const NodePair* last_entry_with_text(const DocumentRecord& record, const MappingNode& mapping,
                                      std::string_view text);
 
+// The plain Python value of the node a view (`view`) or node handle
+// reaches now; KeyError "stale view" or "stale node" when none.
+PyResult<Ref> handle_value(PyObject* self, bool view);
+
 // KeyError with the message.
 std::unexpected<PendingException> key_error(const char* message);
 std::unexpected<PendingException> stale(bool view);

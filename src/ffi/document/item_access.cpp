@@ -1,5 +1,6 @@
 #include "ffi/document/item_access.hpp"
 
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "directives/include_tag.hpp"
 #include "ffi/convert/alias_cache.hpp"
 #include "ffi/convert/node_convert.hpp"
+#include "ffi/document/node_object.hpp"
 #include "ffi/document/python_to_node.hpp"
 #include "ffi/document/view_object.hpp"
 #include "roundtrip/nesting_depth.hpp"
@@ -246,6 +248,14 @@ bool same_value(PyObject* a, PyObject* b) {
     }
     return true;
   }
+  if (PyFloat_Check(a)) {
+    // -0.0 equals 0.0 but is written otherwise; NaN, unequal to itself, is
+    // the value a NaN node holds.
+    const double x = PyFloat_AS_DOUBLE(a);
+    const double y = PyFloat_AS_DOUBLE(b);
+    if (std::isnan(x) || std::isnan(y)) return std::isnan(x) && std::isnan(y);
+    return x == y && std::signbit(x) == std::signbit(y);
+  }
   const int equal = PyObject_RichCompareBool(a, b, Py_EQ);
   if (equal < 0) PyErr_Clear();
   return equal == 1;
@@ -300,23 +310,29 @@ PyResult<bool> assignment_changes(DocumentObject& owner, const YamlNode& node, P
   return true;
 }
 
-PyResult<void> assign_over(DocumentObject& owner, YamlNode& old, std::uint32_t document, std::uint32_t parent_depth,
-                          PyObject* value) {
-  const DocumentRecord& record = owner.record;
-  PyResult<YamlNode> node = python_to_node(value, record.prefer_double_quotes, record.mode);
+PyResult<AssignedValue> convert_assigned(const DocumentRecord& record, PyObject* value) {
+  Ref compared = Ref::borrow(value);
+  if (const bool view = is_document_view(value); view || is_node_handle(value)) {
+    PyResult<Ref> read = handle_value(value, view);
+    if (!read) return std::unexpected(std::move(read.error()));
+    compared = std::move(*read);
+  }
+  PyResult<YamlNode> node = python_to_node(compared.get(), record.prefer_double_quotes, record.mode);
   if (!node) return std::unexpected(std::move(node.error()));
-  return assign_converted(owner, old, document, parent_depth, value, std::move(*node));
+  return AssignedValue{std::move(compared), std::move(*node)};
 }
 
-PyResult<void> assign_converted(DocumentObject& owner, YamlNode& old, std::uint32_t document,
-                                std::uint32_t parent_depth, PyObject* value, YamlNode converted) {
+PyResult<void> assign_over(DocumentObject& owner, YamlNode& old, std::uint32_t document, std::uint32_t parent_depth,
+                          AssignedValue value) {
   const DocumentRecord& record = owner.record;
-  PyResult<bool> changes = assignment_changes(owner, old, value);
+  PyResult<bool> changes = assignment_changes(owner, old, value.value.get());
   if (!changes) return std::unexpected(std::move(changes.error()));
   if (!*changes) return {};
+  YamlNode& converted = value.node;
   if (PyResult<void> fits = check_nesting(parent_depth, {&converted}); !fits) return fits;
   ScalarNode* text = converted.as_scalar();
-  if (const ScalarNode* replaced = old.as_scalar(); replaced && text && PyUnicode_Check(value) && !old.source()) {
+  if (const ScalarNode* replaced = old.as_scalar();
+      replaced && text && PyUnicode_Check(value.value.get()) && !old.source()) {
     text->style = replacing_string_style(text->text, replaced->style, record.prefer_double_quotes, record.mode);
   }
   AliasGuard guard(owner.record.documents, document_holds_aliases(owner));
@@ -494,33 +510,27 @@ PyResult<void> check_nesting(std::uint32_t parent_depth, std::initializer_list<c
 }
 
 PyResult<void> set_item(DocumentObject& owner, YamlNode& container, std::uint32_t document,
-                        std::uint32_t container_depth, PyObject* key, PyObject* value) {
+                        std::uint32_t container_depth, PyObject* key, AssignedValue value) {
   const DocumentRecord& record = owner.record;
   if (SequenceNode* sequence = container.as_sequence()) {
     PyResult<std::uint32_t> index = index_from_key(key);
     if (!index) return std::unexpected(std::move(index.error()));
     if (*index >= sequence->items.size()) return index_out_of_range();
-    return assign_over(owner, sequence->items[*index], document, container_depth, value);
+    return assign_over(owner, sequence->items[*index], document, container_depth, std::move(value));
   }
   MappingNode* mapping = container.as_mapping();
   if (mapping == nullptr) return not_a_container();
-  // The value is converted before the key is looked up, as both an
-  // assignment and an addition need it: meanwhile the key's place in a large
-  // mapping's index arrives.
   const KeyLookup lookup = look_up_key(record, *mapping, key);
-  PyResult<YamlNode> node = python_to_node(value, record.prefer_double_quotes, record.mode);
-  if (!node) return std::unexpected(std::move(node.error()));
   const EntryPositions found = matching_entries(*mapping, key, lookup, record, false);
   if (!found.empty()) {
-    return assign_converted(owner, mapping->pairs[found.front()].value, document, container_depth, value,
-                            std::move(*node));
+    return assign_over(owner, mapping->pairs[found.front()].value, document, container_depth, std::move(value));
   }
-  node->comments.modified = true;
+  value.node.comments.modified = true;
   PyResult<YamlNode> key_node = python_to_node(key, record.prefer_double_quotes, record.mode, 0, Place::Key);
   if (!key_node) return std::unexpected(std::move(key_node.error()));
-  if (PyResult<void> fits = check_nesting(container_depth, {&*key_node, &*node}); !fits) return fits;
+  if (PyResult<void> fits = check_nesting(container_depth, {&*key_node, &value.node}); !fits) return fits;
   key_node->comments.modified = true;
-  mapping->pairs.emplace_back(std::move(*key_node), std::move(*node));
+  mapping->pairs.emplace_back(std::move(*key_node), std::move(value.node));
   if (lookup.index) {
     lookup.index->appended(*mapping, lookup.probe);
   } else if (mapping->key_index) {  // a key other than an exact str

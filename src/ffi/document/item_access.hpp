@@ -35,11 +35,21 @@ bool mapping_contains_str(const DocumentRecord& record, const YamlNode& node, Py
 // reads it; nothing is in a scalar.
 PyResult<bool> contains_item(DocumentObject& owner, const YamlNode& node, PyObject* key);
 
+// A value to assign, converted before the edit takes the document (convert
+// first, change after), so that reading it may read that document, as a
+// view of it does. `value` is what the same-value rule compares: for a view
+// or node handle, its value as read then.
+struct AssignedValue {
+  Ref value;
+  YamlNode node;
+};
+PyResult<AssignedValue> convert_assigned(const DocumentRecord& record, PyObject* value);
+
 // Assignment and deletion in the container of document `document`, under
 // the alias guard. The caller holds the document alone. `container_depth` is
 // the container's depth in the file that holds it (depth_in_file).
 PyResult<void> set_item(DocumentObject& owner, YamlNode& container, std::uint32_t document,
-                        std::uint32_t container_depth, PyObject* key, PyObject* value);
+                        std::uint32_t container_depth, PyObject* key, AssignedValue value);
 PyResult<void> delete_item(DocumentObject& owner, YamlNode& container, std::uint32_t document, PyObject* key);
 
 // Whether assigning `value` over `node` changes the document: false when
@@ -49,15 +59,11 @@ PyResult<void> delete_item(DocumentObject& owner, YamlNode& container, std::uint
 PyResult<bool> assignment_changes(DocumentObject& owner, const YamlNode& node, PyObject* value);
 
 // `value` assigned over `old` in document `document`, below a node at
-// `parent_depth`: converted first, then nothing more when it changes
-// nothing; refused when it would nest too deep; a str keeps the replaced
-// scalar's style where it can; merged and marked modified under the alias
-// guard.
+// `parent_depth` (0 for a root): nothing when it changes nothing; refused
+// when it would nest too deep; a str keeps the replaced scalar's style
+// where it can; merged and marked modified under the alias guard.
 PyResult<void> assign_over(DocumentObject& owner, YamlNode& old, std::uint32_t document, std::uint32_t parent_depth,
-                          PyObject* value);
-// The same with `value` converted already (to `converted`).
-PyResult<void> assign_converted(DocumentObject& owner, YamlNode& old, std::uint32_t document,
-                                std::uint32_t parent_depth, PyObject* value, YamlNode converted);
+                          AssignedValue value);
 
 // `replacement` in the place of `old`: the old node's comments around it,
 // anchor and tag stay; the rest comes from the replacement. Marks it

@@ -58,21 +58,19 @@ std::optional<std::string> source_tag(const YamlNode& node) {
 }
 
 PyObject* get_value(PyObject* self, void*) {
-  return read_property(self, [](const YamlNode& node, DocumentObject& owner) {
-    LazyAnchors anchors(owner);
-    AliasObjectCache cache;
-    return node_value_to_python(node, owner.record.mode, owner.record.timestamps, anchors.get(), cache);
-  });
+  return run_entry([&] { return handle_value(self, kView); });
 }
 
 int set_value(PyObject* self, PyObject* value, void*) {
   if (refuse_delete(value)) return -1;
   return run_status_entry([&]() -> PyResult<void> {
+    PyResult<AssignedValue> assigned = convert_assigned(document_of(handle_of(self)).record, value);
+    if (!assigned) return std::unexpected(std::move(assigned.error()));
     PyResult<HandleEdit> edit = edit_node(self);
     if (!edit) return std::unexpected(std::move(edit.error()));
     const HandlePath& path = handle_of(self).path;
     const std::uint32_t parent_depth = parent_depth_in_file(edit->owner.record.documents[path.document], path.steps);
-    return assign_over(edit->owner, *edit->node, path.document, parent_depth, value);
+    return assign_over(edit->owner, *edit->node, path.document, parent_depth, std::move(*assigned));
   });
 }
 
@@ -253,6 +251,8 @@ PyResult<Ref> make_node_handle(PyObject* document, HandlePath path) {
   if (!type) return std::unexpected(std::move(type.error()));
   return make_handle(*type, document, std::move(path));
 }
+
+bool is_node_handle(PyObject* object) { return node_type.holds(object); }
 
 PyResult<HandleRead> read_node(PyObject* self) {
   PyResult<HandleRead> read = read_handle(self);

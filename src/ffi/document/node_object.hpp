@@ -14,6 +14,9 @@ PyResult<PyTypeObject*> quendrile_node_class();
 // A new node handle on the document.
 PyResult<Ref> make_node_handle(PyObject* document, HandlePath path);
 
+// The object as a node handle (the class or a subclass).
+bool is_node_handle(PyObject* object);
+
 // The resolved node of a read or an edit, or KeyError "stale node".
 PyResult<HandleRead> read_node(PyObject* self);
 PyResult<HandleEdit> edit_node(PyObject* self);

@@ -6,6 +6,8 @@
 #include "core/stack_guard.hpp"
 #include "encode/plain_safety.hpp"
 #include "encode/scalar_writers.hpp"
+#include "ffi/document/node_object.hpp"
+#include "ffi/document/view_object.hpp"
 #include "ffi/types/collection.hpp"
 
 namespace quendrile::ffi {
@@ -153,6 +155,13 @@ PyResult<YamlNode> convert(PyObject* value, bool prefer_double_quotes, ResolverM
     if (std::optional<ScalarNode> scalar = as_str(value, prefer_double_quotes, mode, place)) return leaf(std::move(*scalar));
     if (PyList_Check(value)) return list_to_node(value, prefer_double_quotes, mode, depth);
     if (PyDict_Check(value)) return dict_to_node(value, prefer_double_quotes, mode, depth);
+    // A view or node handle is copied: its value as read now.
+    const bool view = is_document_view(value);
+    if (view || is_node_handle(value)) {
+      PyResult<Ref> read = handle_value(value, view);
+      if (!read) return std::unexpected(std::move(read.error()));
+      return convert(read->get(), prefer_double_quotes, mode, depth, place);
+    }
     return unconvertible(value);
   });
 }

@@ -18,7 +18,9 @@ namespace quendrile::ffi {
 enum class Place : unsigned char { Value, Key };
 
 // None, bool, int, float, str, list and dict (subclasses too, objects with
-// __index__ or __float__); anything else is a TypeError. `depth` is 0 for
+// __index__ or __float__), and views and node handles as the values they
+// read (which borrows their documents: convert before an edit takes its
+// own); anything else is a TypeError. `depth` is 0 for
 // the assigned value; 1000 levels are refused (self-reference).
 PyResult<YamlNode> python_to_node(PyObject* value, bool prefer_double_quotes, ResolverMode mode,
                                   std::uint32_t depth = 0, Place place = Place::Value);

@@ -32,15 +32,6 @@ PyResult<Ref> view_item(PyObject* self, PyObject* key) {
   return lookup_item(handle_of(self).document, handle_of(self).path, *read->node, key);
 }
 
-PyResult<Ref> view_value(PyObject* self) {
-  PyResult<HandleRead> read = read_view(self);
-  if (!read) return std::unexpected(std::move(read.error()));
-  LazyAnchors anchors(read->owner);
-  AliasObjectCache cache;
-  const DocumentRecord& record = read->owner.record;
-  return node_value_to_python(*read->node, record.mode, record.timestamps, anchors.get(), cache);
-}
-
 PyObject* view_subscript(PyObject* self, PyObject* key) {
   return run_entry([&] { return view_item(self, key); });
 }
@@ -77,7 +68,7 @@ PyObject* view_keys(PyObject* self, PyObject*) {
 }
 
 PyObject* view_unwrap(PyObject* self, PyObject*) {
-  return run_entry([&] { return view_value(self); });
+  return run_entry([&] { return handle_value(self, kView); });
 }
 
 PyObject* view_range(PyObject* self, PyObject*) {
@@ -154,13 +145,19 @@ PyObject* view_repr(PyObject* self) {
 // Assignment with a value, deletion without one.
 int view_assign(PyObject* self, PyObject* key, PyObject* value) {
   return run_status_entry([&]() -> PyResult<void> {
+    std::optional<AssignedValue> assigned;
+    if (value != nullptr) {
+      PyResult<AssignedValue> converted = convert_assigned(document_of(handle_of(self)).record, value);
+      if (!converted) return std::unexpected(std::move(converted.error()));
+      assigned.emplace(std::move(*converted));
+    }
     PyResult<HandleEdit> edit = edit_handle(self, true);
     if (!edit) return std::unexpected(std::move(edit.error()));
     if (edit->node == nullptr) return stale(kView);
     const HandlePath& path = handle_of(self).path;
-    if (value == nullptr) return delete_item(edit->owner, *edit->node, path.document, key);
+    if (!assigned) return delete_item(edit->owner, *edit->node, path.document, key);
     const std::uint32_t depth = depth_in_file(edit->owner.record.documents[path.document], path.steps);
-    return set_item(edit->owner, *edit->node, path.document, depth, key, value);
+    return set_item(edit->owner, *edit->node, path.document, depth, key, std::move(*assigned));
   });
 }
 
@@ -218,14 +215,6 @@ TypeCell view_type(view_spec);
 
 PyResult<PyTypeObject*> quendrile_document_view_class() { return view_type.get(); }
 
-bool is_document_view(PyObject* object) {
-  PyResult<PyTypeObject*> type = view_type.get();
-  if (!type) {
-    std::move(type.error()).restore();
-    PyErr_Clear();
-    return false;
-  }
-  return PyObject_TypeCheck(object, *type);
-}
+bool is_document_view(PyObject* object) { return view_type.holds(object); }
 
 }  // namespace quendrile::ffi

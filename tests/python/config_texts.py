@@ -1,0 +1,192 @@
+"""Texts shaped like real configuration files, for random edit tests.
+
+A text is a block mapping of top-level entries, each of which may hold
+nested mappings, block sequences (indented under their key or not), flow
+collections, quoted and empty values, and block scalars of every chomping
+indicator, often as the last value of a collection. Comment lines and blank
+lines stand between entries, at and below the entries' column; the
+indentation step is 2 or 4 spaces; line breaks are LF or CR LF; the final
+line break may be missing.
+
+Every key, scalar and comment text carries a serial number, so that no two
+content lines are alike and a line-by-line diff tells which entry a line
+belongs to. `ConfigText.ends` gives, for each top-level key, the line
+after its text (lines counted between "\n").
+"""
+
+from dataclasses import dataclass, field
+
+import hypothesis.strategies as st
+
+CHOMPINGS = ["|", "|-", "|+", ">", ">-", ">+"]
+
+
+@dataclass
+class ConfigText:
+    text: bytes
+    keys: list  # top-level key texts, in order
+    ends: dict = field(default_factory=dict)  # key -> the line after its text
+
+
+class _Writer:
+    def __init__(self, draw, step, shapes):
+        self.draw = draw
+        self.step = step
+        self.shapes = shapes
+        self.lines = []
+        self.serial = 0
+        self.after_block = False  # the last line written ends a block scalar
+
+    def name(self, prefix):
+        self.serial += 1
+        return f"{prefix}{self.serial}"
+
+    def gap(self, column):
+        """Blank and comment lines between entries: at the entries' column or
+        deeper, as people leave them."""
+        kinds = ["comment", "comment", "double hash"]
+        if self.shapes.deeper_comments:
+            kinds.append("deeper comment")
+        if self.shapes.blank_lines_after_blocks or not self.after_block:
+            kinds.append("blank")
+        for _ in range(self.draw(st.integers(0, 2))):
+            kind = self.draw(st.sampled_from(kinds))
+            if kind == "blank":
+                self.lines.append("")
+            elif kind == "comment":
+                self.lines.append(" " * column + "# " + self.name("note "))
+            elif kind == "deeper comment":
+                self.lines.append(" " * (column + self.step) + "# " + self.name("deep "))
+            else:
+                self.lines.append(" " * column + "## " + self.name("param "))
+
+    def inline(self):
+        return self.draw(st.sampled_from(["", "", "  # " + self.name("c"), " # " + self.name("c")]))
+
+    def commented(self, scalar):
+        """A scalar's text and, maybe, a comment after it."""
+        if not scalar and not self.shapes.commented_empty_values:
+            return scalar
+        return scalar + self.inline()
+
+    def block_scalar(self, column):
+        """A header ending the current line and the body below it, with blank
+        lines after a keep block."""
+        chompings = CHOMPINGS if self.shapes.keep_blocks else [c for c in CHOMPINGS if not c.endswith("+")]
+        chomping = self.draw(st.sampled_from(chompings))
+        body = [" " * column + self.name("text ") for _ in range(self.draw(st.integers(1, 3)))]
+        trailing = [""] * self.draw(st.integers(0, 2)) if chomping.endswith("+") else []
+        return " " + chomping + self.inline(), body + trailing
+
+    def scalar(self, may_be_empty=True):
+        kinds = ["plain", "plain", "single", "double", "number", "flow seq", "flow map"]
+        kind = self.draw(st.sampled_from(kinds + ["empty"] if may_be_empty else kinds))
+        if kind == "plain":
+            return " " + self.name("v")
+        if kind == "single":
+            return " '" + self.name("s") + "'"
+        if kind == "double":
+            return ' "' + self.name("d") + '"'
+        if kind == "number":
+            self.serial += 1
+            return f" {self.serial}"
+        if kind == "empty":
+            return ""
+        if kind == "flow seq":
+            return " [ " + self.name("i") + ", " + self.name("i") + " ]"
+        return " {" + self.name("f") + ": 1}"
+
+    def value(self, column, depth):
+        """The rest of a key's line and the lines below it."""
+        kinds = ["scalar", "scalar", "block"]
+        if depth < 2:
+            kinds += ["mapping", "sequence"]
+        kind = self.draw(st.sampled_from(kinds))
+        if kind == "scalar":
+            return self.commented(self.scalar()), []
+        if kind == "block":
+            return self.block_scalar(column + self.step)
+        head = self.inline()
+        saved, self.lines = self.lines, []
+        if kind == "mapping":
+            self.mapping(column + self.step, depth + 1)
+        else:
+            indent = self.draw(st.sampled_from([column, column + self.step]))
+            self.sequence(indent, depth + 1)
+        below, self.lines = self.lines, saved
+        return head, below
+
+    def entry(self, column, depth, key):
+        rest, below = self.value(column, depth)
+        self.lines.append(" " * column + key + ":" + rest)
+        self.lines.extend(below)
+        self.after_block = rest.lstrip()[:1] in ("|", ">") or (bool(below) and self.after_block)
+
+    def mapping(self, column, depth):
+        count = self.draw(st.integers(1, 3))
+        for i in range(count):
+            if i:
+                self.gap(column)
+            self.entry(column, depth, self.name("k"))
+
+    def sequence(self, column, depth):
+        count = self.draw(st.integers(1, 3))
+        for i in range(count):
+            if i:
+                self.gap(column)
+            kind = self.draw(st.sampled_from(["scalar", "scalar", "block", "mapping"]))
+            if kind == "scalar":
+                may_be_empty = self.shapes.empty_last_items or i < count - 1
+                self.lines.append(" " * column + "-" + self.commented(self.scalar(may_be_empty)))
+                self.after_block = False
+            elif kind == "block":
+                header, body = self.block_scalar(column + self.step)
+                self.lines.append(" " * column + "-" + header)
+                self.lines.extend(body)
+                self.after_block = True
+            else:
+                # The item's entries stand after "- ", at the dash's column plus two.
+                saved, self.lines = self.lines, []
+                self.mapping(column + 2, depth + 1)
+                entries, self.lines = self.lines, saved
+                first = entries[0][column + 2:]
+                self.lines.append(" " * column + "- " + first)
+                self.lines.extend(entries[1:])
+
+
+@dataclass
+class Shapes:
+    """Which shapes the texts may take: each can be left out while the
+    writer still mishandles it."""
+
+    deeper_comments: bool = True  # comment lines deeper than the entries below them
+    blank_lines_after_blocks: bool = True  # blank lines between a block scalar and the next entry
+    empty_last_items: bool = True  # a block sequence ending in an item that is only "-"
+    keep_blocks: bool = True  # block scalars of keep chomping ("|+", ">+")
+    commented_empty_values: bool = True  # a comment after an empty value ("k: # c")
+    file_foot: bool = True  # a comment line after the last entry
+
+
+@st.composite
+def config_texts(draw, shapes=Shapes()):
+    writer = _Writer(draw, draw(st.sampled_from([2, 4])), shapes)
+    if draw(st.booleans()):
+        writer.lines.append("# " + writer.name("file head "))
+        if draw(st.booleans()):
+            writer.lines.append("")
+    keys, ends = [], {}
+    for i in range(draw(st.integers(2, 5))):
+        if i:
+            writer.gap(0)
+        key = writer.name("top")
+        writer.entry(0, 0, key)
+        keys.append(key)
+        ends[key] = len(writer.lines)
+    if shapes.file_foot and draw(st.booleans()):
+        writer.lines.append("# " + writer.name("file foot "))
+    text = "\n".join(writer.lines) + "\n"
+    if draw(st.booleans()):
+        text = text.replace("\n", "\r\n")
+    if draw(st.integers(0, 3)) == 0:
+        text = text.rstrip("\r\n")
+    return ConfigText(text.encode(), keys, ends)
