@@ -55,6 +55,9 @@ struct IncludeContext {
   // Where the directives stand whose nodes replaced them: the load's alias
   // budget names one when the copies that passed it came through it.
   DirectiveSpans directive_spans;
+  // What the secrets used so far copied: charged to the alias budget as each
+  // use is resolved, before its copy is made.
+  CopyCost secret_copies;
 };
 
 IncludeContext include_context_new(FileSystem& file_system, std::string include_dir, DirectiveSwitches switches);

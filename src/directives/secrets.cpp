@@ -10,6 +10,8 @@
 #include "directives/confinement.hpp"
 #include "directives/directive_position.hpp"
 #include "directives/directive_node.hpp"
+#include "directives/load_expansion.hpp"
+#include "decode/decoder.hpp"
 #include "roundtrip/composer.hpp"
 
 namespace quendrile {
@@ -62,7 +64,9 @@ std::expected<SecretTable, IncludeError> load_secret_table(IncludeContext& conte
       }
       continue;
     }
-    table.insert_or_assign(key->text, copy_unanchored(pair.value, anchors, 0, budget));
+    YamlNode value = copy_unanchored(pair.value, anchors, 0, budget);
+    const CopyCost cost = copy_cost_of(value);
+    table.insert_or_assign(key->text, StoredSecret{std::move(value), cost});
   }
   return table;
 }
@@ -90,6 +94,12 @@ std::optional<std::string> first_secrets_directory(IncludeContext& context, std:
     return std::string(path::parent(*canonical));
   }
   return context.root.path;
+}
+
+// False when this use would take the load's copies past the alias budget.
+bool charge_secret_copy(IncludeContext& context, const StoredSecret& secret) {
+  context.secret_copies.add(secret.cost);
+  return !exceeds_alias_budget(context.secret_copies);
 }
 
 }  // namespace
@@ -127,7 +137,7 @@ std::expected<YamlNode, IncludeError> resolve_secret(IncludeContext& context, co
   const std::string name = directive_text(node);
   const std::string current = file_path_of(context, node.span.file_id);
   std::optional<std::string> dir = first_secrets_directory(context, node.span.file_id, current);
-  const YamlNode* found = nullptr;
+  const StoredSecret* found = nullptr;
   while (dir && is_confined(context, *dir)) {
     auto table = secret_table_for(context, *dir, node.span);
     if (!table) return std::unexpected(std::move(table.error()));
@@ -139,7 +149,11 @@ std::expected<YamlNode, IncludeError> resolve_secret(IncludeContext& context, co
     dir = std::string(path::parent(*dir));
   }
   if (found != nullptr) {
-    YamlNode value = clone_yaml_node(*found);
+    if (!charge_secret_copy(context, *found)) {
+      return std::unexpected(IncludeError{directive_position(context, node), std::string(kAliasBombMessage), current,
+                                          chain, IncludeErrorKind::ExpansionBudget});
+    }
+    YamlNode value = clone_yaml_node(found->value);
     value.span = node.span;
     set_source(value, "!secret", name);
     return value;
