@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "decode/decoder.hpp"
 #include "directives/anchor_expansion.hpp"
 #include "directives/anchor_index.hpp"
 #include "core/span.hpp"
@@ -11,7 +12,6 @@
 #include "directives/directive_position.hpp"
 #include "directives/directive_node.hpp"
 #include "directives/load_expansion.hpp"
-#include "decode/decoder.hpp"
 #include "roundtrip/composer.hpp"
 
 namespace quendrile {
@@ -76,11 +76,12 @@ std::expected<const SecretTable*, IncludeError> secret_table_for(IncludeContext&
                                                                 const Span& directive) {
   std::string candidate = path::join(dir, "secrets.yaml");
   if (auto cached = context.secrets_cache.find(candidate); cached != context.secrets_cache.end()) {
-    return &cached->second;
+    return cached->second.get();
   }
   auto table = load_secret_table(context, candidate, directive);
   if (!table) return std::unexpected(std::move(table.error()));
-  return &context.secrets_cache.insert_or_assign(std::move(candidate), std::move(*table)).first->second;
+  auto stored = std::make_unique<const SecretTable>(std::move(*table));
+  return context.secrets_cache.insert_or_assign(std::move(candidate), std::move(stored)).first->second.get();
 }
 
 // The directory whose secrets.yaml is read first: that of the directive's
@@ -132,6 +133,18 @@ bool contains_secret_tag(const YamlNode& node) {
   return false;
 }
 
+void make_pending_secret_copies(IncludeContext& context, std::size_t first) {
+  for (std::size_t i = first; i < context.pending_secret_copies.size(); ++i) {
+    YamlNode& place = *context.pending_secret_copies[i].slot;
+    YamlNode value = clone_yaml_node(context.pending_secret_copies[i].secret->value);
+    value.span = place.span;
+    value.set_anchor(place.anchor());
+    value.edit_properties().source = std::move(place.edit_properties().source);
+    place = std::move(value);
+  }
+  context.pending_secret_copies.resize(first);
+}
+
 std::expected<YamlNode, IncludeError> resolve_secret(IncludeContext& context, const YamlNode& node,
                                                      const IncludeChain& chain) {
   const std::string name = directive_text(node);
@@ -153,10 +166,12 @@ std::expected<YamlNode, IncludeError> resolve_secret(IncludeContext& context, co
       return std::unexpected(IncludeError{directive_position(context, node), std::string(kAliasBombMessage), current,
                                           chain, IncludeErrorKind::ExpansionBudget});
     }
-    YamlNode value = clone_yaml_node(found->value);
-    value.span = node.span;
-    set_source(value, "!secret", name);
-    return value;
+    YamlNode placeholder = node_at_directive(NullNode{}, node.span);
+    set_source(placeholder, "!secret", name);
+    // The directive's node is where the placeholder will stand: expansion
+    // replaces it in place, and owns it, as it owns the whole tree.
+    context.pending_secret_copies.push_back({const_cast<YamlNode*>(&node), found});
+    return placeholder;
   }
   const Span position = directive_position(context, node);
   if (context.switches.secret_warn) {

@@ -131,9 +131,15 @@ def test_one_alias_budget_holds_for_all_files_of_a_load(tree, option, root, plac
     for i in range(100):
         tree.file(f"dir/f{i:03}.yaml", near_the_budget())
     anchored_include_chain(tree)
+    assert_refused_quickly_at(tree, root, OPT_INCLUDES | option, place)
+
+
+def assert_refused_quickly_at(tree, root, option, place):
+    """The load fails within half a second with the alias-bomb error at
+    place."""
     started = time.perf_counter()
     with pytest.raises(QuendrileParseError) as caught:
-        loads(root, option=OPT_INCLUDES | option, include_dir=tree.path())
+        loads(root, option=option, include_dir=tree.path())
     assert time.perf_counter() - started < 0.5
     file, line, column = place
     error = caught.value
@@ -159,6 +165,8 @@ def secret_uses(name, count, line="k{i}: !secret {name}\n"):
 # out, as above; the rows marked True pass it by secrets alone, on the
 # round-trip road too.
 SECRET_BUDGET_BOMBS = {
+    "a large secret used 1,000 times": (secret_uses("big", 1000), (None, 100, 14), True),
+    "a secret built from aliases used 100 times": (secret_uses("built", 100), (None, 13, 14), True),
     "a long secret used 1,000 times": (secret_uses("long", 1000), (None, 65, 14), True),
     "uses in an included file": ("r: !include uses.yaml\n", ("uses.yaml", 65, 11), True),
     "a secret after an included file near the budget": ("n: !include near.yaml\ns: !secret big\n",
@@ -175,15 +183,7 @@ def test_secret_uses_count_against_the_alias_budget_of_the_load(tree, root, plac
     tree.file("secrets.yaml", large_secrets())
     tree.file("uses.yaml", secret_uses("long", 1000, "- !secret {name}\n"))
     tree.file("near.yaml", near_the_budget())
-    started = time.perf_counter()
-    with pytest.raises(QuendrileParseError) as caught:
-        loads(root, option=OPT_INCLUDES | OPT_SECRETS | road, include_dir=tree.path())
-    assert time.perf_counter() - started < 0.5
-    file, line, column = place
-    error = caught.value
-    named = f" in {tree.path(file)}" if file else ""
-    assert str(error) == f"document expands to too many nodes (possible alias bomb) at line {line}, column {column}{named}"
-    assert (error.file, error.line, error.column) == (file and tree.path(file), line, column)
+    assert_refused_quickly_at(tree, root, OPT_INCLUDES | OPT_SECRETS | road, place)
 
 
 def test_secret_uses_up_to_the_budget_load_whole(tree):
