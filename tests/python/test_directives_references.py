@@ -77,10 +77,10 @@ def test_secrets_come_from_the_nearest_file(tree):
 
 @pytest.mark.parametrize("option", [0, OPT_ANNOTATED, OPT_ROUND_TRIP], ids=["plain", "annotated", "round trip"])
 def test_files_whose_root_is_a_secret_merge_as_its_value(tree, option):
-    tree.file("secrets.yaml", "named: {a: 1}\nlisted: [x, y]\n")
-    tree.file("named/one.yaml", "!secret named\n")
-    tree.file("named/two.yaml", "b: 2\n")
-    tree.file("listed/one.yaml", "!secret listed\n")
+    files = {"secrets.yaml": "named: {a: 1}\nlisted: [x, y]\n", "named/one.yaml": "!secret named\n",
+             "named/two.yaml": "b: 2\n", "listed/one.yaml": "!secret listed\n"}
+    for name, content in files.items():
+        tree.file(name, content)
     text = "n: !include_dir_merge_named named\nl: !include_dir_merge_list listed\ns: &s !secret listed\nt: *s\n"
     loaded = loads(text, option=OPT_INCLUDES | OPT_SECRETS | option, include_dir=tree.path())
     if option == OPT_ROUND_TRIP:
