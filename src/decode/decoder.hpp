@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/span.hpp"
@@ -47,6 +48,8 @@ struct DecodeOutput {
 inline constexpr std::uint32_t kAliasNodeBudget = 10'000'000;
 inline constexpr std::uint64_t kAliasTextBudget = std::uint64_t{256} << 20;
 inline constexpr std::uint32_t kMaxNestingDepth = 1000;
+// The failure of copies past that budget.
+inline constexpr std::string_view kAliasBombMessage = "document expands to too many nodes (possible alias bomb)";
 
 // Scans and decodes a whole stream into one Value per document. The first
 // failure ends the work and nothing else is returned. Pure text work: touches

@@ -247,7 +247,7 @@ NodeResult decode_node_here(Decoder& d, bool indentless_ok, Value& out) {
 std::expected<void, LoadError> charge_copies(Decoder& d, const CopyCost& cost, const Span& span) {
   d.expanded.add(cost);
   if (d.expanded.nodes > kAliasNodeBudget || d.expanded.text_bytes > kAliasTextBudget) {
-    return std::unexpected(parse_error("document expands to too many nodes (possible alias bomb)", span));
+    return std::unexpected(parse_error(std::string(kAliasBombMessage), span));
   }
   return {};
 }

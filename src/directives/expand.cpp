@@ -68,6 +68,22 @@ std::expected<void, IncludeError> expand_child(IncludeContext& context, YamlNode
   return with_stack_guard([&] { return expand_in_place(context, child, chain); });
 }
 
+// A document is expanded in place, then the values of the secrets it uses
+// are copied in, before it moves into an including file: so every use in it
+// is charged to the budget before any of them is copied, and no placeholder
+// is left when its file's root is merged or nested.
+std::expected<void, IncludeError> expand_whole_document(IncludeContext& context, YamlNode& root,
+                                                        const IncludeChain& chain) {
+  const std::size_t first_secret = context.pending_secret_copies.size();
+  auto expanded = expand_child(context, root, chain);
+  if (expanded) {
+    make_pending_secret_copies(context, first_secret);
+  } else {
+    context.pending_secret_copies.resize(first_secret);
+  }
+  return expanded;
+}
+
 std::expected<void, IncludeError> expand_in_place(IncludeContext& context, YamlNode& node, const IncludeChain& chain) {
   if (const Directive* directive = enabled_directive(context, node)) {
     auto replacement = directive->handler(context, node, chain);
@@ -95,7 +111,7 @@ std::expected<void, IncludeError> expand_in_place(IncludeContext& context, YamlN
 
 std::expected<YamlNode, IncludeError> expand_directives(IncludeContext& context, YamlNode node,
                                                         const IncludeChain& chain) {
-  if (auto expanded = expand_in_place(context, node, chain); !expanded) {
+  if (auto expanded = expand_whole_document(context, node, chain); !expanded) {
     return std::unexpected(std::move(expanded.error()));
   }
   return node;
@@ -152,7 +168,7 @@ std::expected<std::vector<YamlNode>, IncludeError> load_with_includes(IncludeCon
     return std::unexpected(IncludeError{error.span, error.message, std::move(path), {}, IncludeErrorKind::Parse});
   }
   for (YamlNode& root : *roots) {
-    if (auto expanded = expand_child(context, root, {}); !expanded) {
+    if (auto expanded = expand_whole_document(context, root, {}); !expanded) {
       pair_lines_with_their_files(expanded.error(), path);
       return std::unexpected(std::move(expanded.error()));
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,7 +48,7 @@ struct IncludeContext {
   std::uint32_t files_read = 0;  // included files attempted; root and secrets files not counted
   std::uint64_t included_bytes = 0;  // text of the included files read so far
   std::uint64_t included_bytes_limit = kDefaultIncludedBytesLimit;
-  StringMap<SecretTable> secrets_cache;  // by candidate path, found or not
+  StringMap<std::unique_ptr<const SecretTable>> secrets_cache;  // by candidate path, found or not
   std::vector<std::string> warnings;
   std::vector<UnresolvedReference> missing_secrets;
   std::vector<UnresolvedReference> missing_env_vars;
@@ -55,6 +56,11 @@ struct IncludeContext {
   // Where the directives stand whose nodes replaced them: the load's alias
   // budget names one when the copies that passed it came through it.
   DirectiveSpans directive_spans;
+  // What the secrets used so far copied: charged to the alias budget as each
+  // use is resolved. The copies are made once the document holding the uses
+  // is expanded, so that uses past the budget fail before any is made.
+  CopyCost secret_copies;
+  std::vector<PendingSecretCopy> pending_secret_copies;
 };
 
 IncludeContext include_context_new(FileSystem& file_system, std::string include_dir, DirectiveSwitches switches);

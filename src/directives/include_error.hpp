@@ -38,6 +38,9 @@ enum class IncludeErrorKind : std::uint8_t {
   EnvVar,
   Parse,
   Include,
+  // The load's copies passed the alias budget there: an alias bomb, as
+  // decoding reports one.
+  ExpansionBudget,
 };
 
 // The failure of directive expansion; the first one ends the load. The

@@ -9,10 +9,6 @@
 namespace quendrile {
 namespace {
 
-bool over_budget(const CopyCost& copied) {
-  return copied.nodes > kAliasNodeBudget || copied.text_bytes > kAliasTextBudget;
-}
-
 CopyCost since(const CopyCost& now, const CopyCost& then) {
   return CopyCost{now.nodes - then.nodes, now.text_bytes - then.text_bytes};
 }
@@ -28,6 +24,10 @@ CopyCost own_cost(const YamlNode& node) {
 
 bool is_include_boundary(const YamlNode& node) {
   return node.source() != nullptr && is_include_tag(node.source()->tag);
+}
+
+bool is_secret_copy(const YamlNode& node) {
+  return node.source() != nullptr && is_secret_source(node.source()->tag);
 }
 
 std::size_t child_count(const YamlNode& node) {
@@ -63,6 +63,8 @@ class ExpansionCount {
       }
       const Open done = top;
       open.pop_back();
+      // A secret's value holds no alias: charged whole once it is counted.
+      if (is_secret_copy(*done.node) && !charge(done.expanded, directive_place(*done.node))) return overflow_;
       if (done.node->anchor()) definitions_.insert_or_assign(done.node, done.expanded);
       if (done.opens_scope) scopes_.pop_back();
       if (!open.empty()) open.back().expanded.add(done.expanded);
@@ -107,7 +109,7 @@ class ExpansionCount {
 
   bool charge(const CopyCost& copy, const Span& copier) {
     copied_.add(copy);
-    if (!over_budget(copied_)) return true;
+    if (!exceeds_alias_budget(copied_)) return true;
     overflow_ = place_of_overflow(copier);
     return false;
   }
@@ -117,16 +119,19 @@ class ExpansionCount {
   // which the copies that tipped it came.
   Span place_of_overflow(const Span& copier) const {
     for (std::size_t depth = scopes_.size(); depth > 0; --depth) {
-      if (!over_budget(since(copied_, scopes_[depth - 1].copied_at_entry))) continue;
+      if (!exceeds_alias_budget(since(copied_, scopes_[depth - 1].copied_at_entry))) continue;
       return depth == scopes_.size() ? copier : place_of(scopes_[depth]);
     }
     return scopes_.empty() ? copier : place_of(scopes_.front());
   }
 
   Span place_of(const Scope& scope) const {
-    if (scope.directive == nullptr) return scope.start->span;
-    const auto found = directives_.find(scope.directive->source().get());
-    return found == directives_.end() ? scope.directive->span : found->second;
+    return scope.directive == nullptr ? scope.start->span : directive_place(*scope.directive);
+  }
+
+  Span directive_place(const YamlNode& directive) const {
+    const auto found = directives_.find(directive.source().get());
+    return found == directives_.end() ? directive.span : found->second;
   }
 
   const AnchorIndex& index_;
@@ -138,6 +143,22 @@ class ExpansionCount {
 };
 
 }  // namespace
+
+bool exceeds_alias_budget(const CopyCost& copied) {
+  return copied.nodes > kAliasNodeBudget || copied.text_bytes > kAliasTextBudget;
+}
+
+CopyCost copy_cost_of(const YamlNode& tree) {
+  CopyCost cost;
+  std::vector<const YamlNode*> pending{&tree};
+  while (!pending.empty()) {
+    const YamlNode& node = *pending.back();
+    pending.pop_back();
+    cost.add(own_cost(node));
+    for (std::size_t i = 0; i < child_count(node); ++i) pending.push_back(&child_at(node, i));
+  }
+  return cost;
+}
 
 std::optional<Span> find_load_expansion_overflow(std::span<const YamlNode> roots, const AnchorIndex& index,
                                                  const DirectiveSpans& directives) {

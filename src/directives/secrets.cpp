@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "decode/decoder.hpp"
 #include "directives/anchor_expansion.hpp"
 #include "directives/anchor_index.hpp"
 #include "core/span.hpp"
@@ -10,6 +11,7 @@
 #include "directives/confinement.hpp"
 #include "directives/directive_position.hpp"
 #include "directives/directive_node.hpp"
+#include "directives/load_expansion.hpp"
 #include "roundtrip/composer.hpp"
 
 namespace quendrile {
@@ -62,7 +64,9 @@ std::expected<SecretTable, IncludeError> load_secret_table(IncludeContext& conte
       }
       continue;
     }
-    table.insert_or_assign(key->text, copy_unanchored(pair.value, anchors, 0, budget));
+    YamlNode value = copy_unanchored(pair.value, anchors, 0, budget);
+    const CopyCost cost = copy_cost_of(value);
+    table.insert_or_assign(key->text, StoredSecret{std::move(value), cost});
   }
   return table;
 }
@@ -72,11 +76,12 @@ std::expected<const SecretTable*, IncludeError> secret_table_for(IncludeContext&
                                                                 const Span& directive) {
   std::string candidate = path::join(dir, "secrets.yaml");
   if (auto cached = context.secrets_cache.find(candidate); cached != context.secrets_cache.end()) {
-    return &cached->second;
+    return cached->second.get();
   }
   auto table = load_secret_table(context, candidate, directive);
   if (!table) return std::unexpected(std::move(table.error()));
-  return &context.secrets_cache.insert_or_assign(std::move(candidate), std::move(*table)).first->second;
+  auto stored = std::make_unique<const SecretTable>(std::move(*table));
+  return context.secrets_cache.insert_or_assign(std::move(candidate), std::move(stored)).first->second.get();
 }
 
 // The directory whose secrets.yaml is read first: that of the directive's
@@ -90,6 +95,12 @@ std::optional<std::string> first_secrets_directory(IncludeContext& context, std:
     return std::string(path::parent(*canonical));
   }
   return context.root.path;
+}
+
+// False when this use would take the load's copies past the alias budget.
+bool charge_secret_copy(IncludeContext& context, const StoredSecret& secret) {
+  context.secret_copies.add(secret.cost);
+  return !exceeds_alias_budget(context.secret_copies);
 }
 
 }  // namespace
@@ -122,12 +133,24 @@ bool contains_secret_tag(const YamlNode& node) {
   return false;
 }
 
+void make_pending_secret_copies(IncludeContext& context, std::size_t first) {
+  for (std::size_t i = first; i < context.pending_secret_copies.size(); ++i) {
+    YamlNode& place = *context.pending_secret_copies[i].slot;
+    YamlNode value = clone_yaml_node(context.pending_secret_copies[i].secret->value);
+    value.span = place.span;
+    value.set_anchor(place.anchor());
+    value.edit_properties().source = std::move(place.edit_properties().source);
+    place = std::move(value);
+  }
+  context.pending_secret_copies.resize(first);
+}
+
 std::expected<YamlNode, IncludeError> resolve_secret(IncludeContext& context, const YamlNode& node,
                                                      const IncludeChain& chain) {
   const std::string name = directive_text(node);
   const std::string current = file_path_of(context, node.span.file_id);
   std::optional<std::string> dir = first_secrets_directory(context, node.span.file_id, current);
-  const YamlNode* found = nullptr;
+  const StoredSecret* found = nullptr;
   while (dir && is_confined(context, *dir)) {
     auto table = secret_table_for(context, *dir, node.span);
     if (!table) return std::unexpected(std::move(table.error()));
@@ -139,10 +162,16 @@ std::expected<YamlNode, IncludeError> resolve_secret(IncludeContext& context, co
     dir = std::string(path::parent(*dir));
   }
   if (found != nullptr) {
-    YamlNode value = clone_yaml_node(*found);
-    value.span = node.span;
-    set_source(value, "!secret", name);
-    return value;
+    if (!charge_secret_copy(context, *found)) {
+      return std::unexpected(IncludeError{directive_position(context, node), std::string(kAliasBombMessage), current,
+                                          chain, IncludeErrorKind::ExpansionBudget});
+    }
+    YamlNode placeholder = node_at_directive(NullNode{}, node.span);
+    set_source(placeholder, "!secret", name);
+    // The directive's node is where the placeholder will stand: expansion
+    // replaces it in place, and owns it, as it owns the whole tree.
+    context.pending_secret_copies.push_back({const_cast<YamlNode*>(&node), found});
+    return placeholder;
   }
   const Span position = directive_position(context, node);
   if (context.switches.secret_warn) {

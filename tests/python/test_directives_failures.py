@@ -131,15 +131,68 @@ def test_one_alias_budget_holds_for_all_files_of_a_load(tree, option, root, plac
     for i in range(100):
         tree.file(f"dir/f{i:03}.yaml", near_the_budget())
     anchored_include_chain(tree)
+    assert_refused_quickly_at(tree, root, OPT_INCLUDES | option, place)
+
+
+def assert_refused_quickly_at(tree, root, option, place):
+    """The load fails within half a second with the alias-bomb error at
+    place."""
     started = time.perf_counter()
     with pytest.raises(QuendrileParseError) as caught:
-        loads(root, option=OPT_INCLUDES | option, include_dir=tree.path())
+        loads(root, option=option, include_dir=tree.path())
     assert time.perf_counter() - started < 0.5
     file, line, column = place
     error = caught.value
     named = f" in {tree.path(file)}" if file else ""
     assert str(error) == f"document expands to too many nodes (possible alias bomb) at line {line}, column {column}{named}"
     assert (error.file, error.line, error.column) == (file and tree.path(file), line, column)
+
+
+def large_secrets():
+    """big: a list of 100,000 items; built: 800 aliases of a list of 1,000;
+    long: a text of 4 MiB (a sixty-fourth of the text budget)."""
+    return ("big:\n" + "- 1\n" * 100_000
+            + "a: &a [" + ", ".join(["x"] * 1000) + "]\n"
+            + "built: [" + ", ".join(["*a"] * 800) + "]\n"
+            + "long: " + "x" * (4 << 20) + "\n")
+
+
+def secret_uses(name, count, line="k{i}: !secret {name}\n"):
+    return "".join(line.format(i=i, name=name) for i in range(count))
+
+
+# Every use of a secret copies its value. root text -> where the budget runs
+# out, as above; the rows marked True pass it by secrets alone, on the
+# round-trip road too.
+SECRET_BUDGET_BOMBS = {
+    "a large secret used 1,000 times": (secret_uses("big", 1000), (None, 100, 14), True),
+    "a secret built from aliases used 100 times": (secret_uses("built", 100), (None, 13, 14), True),
+    "a long secret used 1,000 times": (secret_uses("long", 1000), (None, 65, 14), True),
+    "uses in an included file": ("r: !include uses.yaml\n", ("uses.yaml", 65, 11), True),
+    "a secret after an included file near the budget": ("n: !include near.yaml\ns: !secret big\n",
+                                                        (None, 2, 12), False),
+}
+SECRET_BOMB_ROADS = {"plain": 0, "annotated": OPT_ANNOTATED, "round trip": OPT_ROUND_TRIP}
+
+
+@pytest.mark.parametrize("root, place, road", [
+    pytest.param(root, place, option, id=f"{name}-{road}")
+    for name, (root, place, secrets_alone) in SECRET_BUDGET_BOMBS.items()
+    for road, option in SECRET_BOMB_ROADS.items() if secrets_alone or option != OPT_ROUND_TRIP])
+def test_secret_uses_count_against_the_alias_budget_of_the_load(tree, root, place, road):
+    tree.file("secrets.yaml", large_secrets())
+    tree.file("uses.yaml", secret_uses("long", 1000, "- !secret {name}\n"))
+    tree.file("near.yaml", near_the_budget())
+    assert_refused_quickly_at(tree, root, OPT_INCLUDES | OPT_SECRETS | road, place)
+
+
+def test_secret_uses_up_to_the_budget_load_whole(tree):
+    # 64 copies of the long text fill the text budget exactly.
+    tree.file("secrets.yaml", large_secrets())
+    loaded = loads(secret_uses("long", 64), option=OPT_SECRETS, include_dir=tree.path())
+    assert all(loaded[f"k{i}"] == "x" * (4 << 20) for i in range(64))
+    built = loads("b: !secret built\n", option=OPT_SECRETS, include_dir=tree.path())["b"]
+    assert len(built) == 800 and built[799] == ["x"] * 1000
 
 
 def test_findings_inside_an_included_file_name_that_file(tree, caplog):

@@ -10,6 +10,7 @@ from quendrile import (
     OPT_ENV_VAR,
     OPT_ENV_VAR_NOT_FOUND_WARN,
     OPT_INCLUDES,
+    OPT_ROUND_TRIP,
     OPT_SECRET_NOT_FOUND_WARN,
     OPT_SECRETS,
     OPT_YAML_1_1_WARN,
@@ -72,6 +73,19 @@ def test_secrets_come_from_the_nearest_file(tree):
     with pytest.raises(QuendrileSecretNotFoundError) as caught:
         loads("x: !secret other", option=OPT_SECRETS, include_dir=tree.path())
     assert not hasattr(caught.value, "include_stack")
+
+
+@pytest.mark.parametrize("option", [0, OPT_ANNOTATED, OPT_ROUND_TRIP], ids=["plain", "annotated", "round trip"])
+def test_files_whose_root_is_a_secret_merge_as_its_value(tree, option):
+    files = {"secrets.yaml": "named: {a: 1}\nlisted: [x, y]\n", "named/one.yaml": "!secret named\n",
+             "named/two.yaml": "b: 2\n", "listed/one.yaml": "!secret listed\n"}
+    for name, content in files.items():
+        tree.file(name, content)
+    text = "n: !include_dir_merge_named named\nl: !include_dir_merge_list listed\ns: &s !secret listed\nt: *s\n"
+    loaded = loads(text, option=OPT_INCLUDES | OPT_SECRETS | option, include_dir=tree.path())
+    if option == OPT_ROUND_TRIP:
+        loaded = loaded.to_dict()
+    assert loaded == {"n": {"a": 1, "b": 2}, "l": ["x", "y"], "s": ["x", "y"], "t": ["x", "y"]}
 
 
 def test_secrets_file_faults(tree):

@@ -77,6 +77,9 @@ PyResult<ExpandedText> expand_for_loads(std::string_view text, const LoadOptions
     context->file_system = nullptr;  // the wrapper ends here
     return expanded;
   }();
+  if (!roots && roots.error().kind == IncludeErrorKind::ExpansionBudget) {
+    return std::unexpected(expansion_budget_error(*roots.error().position, context->files, options.root_path));
+  }
   if (!roots) return std::unexpected(include_error_to_python(roots.error()));
   log_warnings(context->warnings);
   if (PyResult<void> reported = report_unresolved_references(*context, WarningSink::from(options)); !reported) {

@@ -1,5 +1,6 @@
 #include "ffi/directives/include_errors.hpp"
 
+#include "decode/decoder.hpp"
 #include "ffi/errors/exception_classes.hpp"
 #include "ffi/errors/located.hpp"
 #include "ffi/errors/shown_text.hpp"
@@ -17,7 +18,8 @@ ExceptionMaker maker_for(IncludeErrorKind kind) {
     case IncludeErrorKind::IncludeConfinement: return lazy_include_confinement_error;
     case IncludeErrorKind::SecretNotFound: return lazy_secret_not_found_error;
     case IncludeErrorKind::EnvVar: return lazy_env_var_error;
-    case IncludeErrorKind::Parse: return lazy_parse_error;
+    case IncludeErrorKind::Parse:
+    case IncludeErrorKind::ExpansionBudget: return lazy_parse_error;
     case IncludeErrorKind::Include: break;
   }
   return lazy_include_error;
@@ -90,6 +92,12 @@ PendingException include_error_to_python(const IncludeError& error) {
   const bool has_stack = error.kind != IncludeErrorKind::SecretNotFound && error.kind != IncludeErrorKind::EnvVar;
   if (has_stack) set_include_stack(exception, error.chain);
   return exception;
+}
+
+PendingException expansion_budget_error(const Span& place, std::span<const std::string> files,
+                                        const std::optional<std::string>& root_path) {
+  const FileOfFailure named = file_of_failure(place, files, root_path);
+  return load_error_to_python(LoadError{std::string(kAliasBombMessage), place}, named.file, named.naming);
 }
 
 }  // namespace quendrile::ffi

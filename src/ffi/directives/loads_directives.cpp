@@ -13,6 +13,7 @@
 #include "ffi/convert/annotate.hpp"
 #include "ffi/convert/node_convert.hpp"
 #include "ffi/directives/expand_for_loads.hpp"
+#include "ffi/directives/include_errors.hpp"
 #include "ffi/errors/located.hpp"
 #include "ffi/loads/loads_tree.hpp"
 #include "ffi/schema/schema_validation.hpp"
@@ -44,7 +45,8 @@ bool any_alias(const FileTable& files) {
 }
 
 // What the aliases mean, and whether the copies of the whole load stay
-// within the alias budget (only aliases copy); without the lock. A load
+// within the alias budget; without the lock. Without an alias only secrets
+// copy, and expansion charged those already. A load
 // past the budget fails where it ran out, before any file is decoded on its
 // own.
 PyResult<AnchorIndex> bind_within_budget(const ExpandedText& expanded, const std::optional<std::string>& root_path) {
@@ -55,9 +57,7 @@ PyResult<AnchorIndex> bind_within_budget(const ExpandedText& expanded, const std
     return find_load_expansion_overflow(expanded.roots, anchors, expanded.directive_spans);
   });
   if (!overflow) return anchors;
-  const LoadError error{"document expands to too many nodes (possible alias bomb)", *overflow};
-  const FileOfFailure named = file_of_failure(*overflow, expanded.files.files, root_path);
-  return std::unexpected(load_error_to_python(error, named.file, named.naming));
+  return std::unexpected(expansion_budget_error(*overflow, expanded.files.files, root_path));
 }
 
 }  // namespace
