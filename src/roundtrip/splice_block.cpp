@@ -215,52 +215,68 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
   return true;
 }
 
-// Rule removed-entries: the lines of a removed entry go, with the comment
-// and blank lines above it; those directly above a kept entry stay its own,
-// as far as they cannot be read into the text before the gap: a comment at
-// most at the entries' column `n` (a deeper one may be a removed block
-// scalar's content), white space no wider than `n` (wider, it would join a
-// block scalar kept before the gap), and no empty line at all after a block
-// scalar of keep chomping.
+// Rule removed-entries: only the lines of removed entries go. A gap between
+// kept entries that holds no content line lost nothing and stays as it is.
+// Otherwise the removal runs from below the comments deeper than the
+// entries' column `n` that directly follow the kept entry before (its own)
+// through the last content line, and on past the comment and blank lines
+// below it that could not stay above the next kept entry: a comment deeper
+// than `n` (it may be a removed block scalar's content), white space wider
+// than `n` (it would join a block scalar kept before the gap), and any empty
+// line after a block scalar of keep chomping.
 void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
   const std::string_view source = source_.text;
   const std::uint32_t n = node.span.column;
+  const auto deeper_comment = [&](std::string_view line) {
+    return is_comment_line(line) && line.find_first_not_of(" \t") > n;
+  };
   const auto stays = [&](std::string_view line, bool after_kept_block) {
+    if (is_comment_line(line)) return !deeper_comment(line);
     const std::size_t indent = line.find_first_not_of(" \t");
-    if (is_comment_line(line)) return indent <= n;
     return is_blank_line(line) && !after_kept_block && (indent == std::string_view::npos || indent <= n);
   };
+  // Removes the content lines of [from, to) with the lines around them that
+  // belong to the removed entries; `to` is a line start.
   const auto remove_content = [&](std::size_t from, std::size_t to, bool after_kept_block) {
+    std::size_t top = from;
+    std::size_t content_end = from;  // past the last content line
+    for (std::size_t at = from; at < to;) {
+      const std::size_t next = std::min(source.find('\n', at), source.size() - 1) + 1;
+      const std::string_view line = source.substr(at, next - at);
+      if (!is_blank_line(line) && !is_comment_line(line)) {
+        content_end = next;
+      } else if (content_end == from && deeper_comment(line)) {
+        top = next;
+      }
+      at = next;
+    }
+    if (content_end == from) return false;
     std::size_t keep_from = to;
-    while (keep_from > from) {
+    while (keep_from > content_end) {
       const std::size_t above = line_start(source, keep_from - 1);
-      if (above < from) break;
       if (!stays(source.substr(above, keep_from - above), after_kept_block)) break;
       keep_from = above;
     }
-    if (keep_from > from) add(static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(keep_from), {});
+    if (keep_from < content_end) keep_from = content_end;
+    add(static_cast<std::uint32_t>(top), static_cast<std::uint32_t>(keep_from), {});
+    return true;
+  };
+  const auto ends_kept_block = [&](std::size_t i) {
+    return loaded_block_keeps_trailing_lines(last_in_text(entry_tail(node, i)));
   };
   std::size_t gap = line_start(source, local(node.span.offset));
   for (std::size_t i = 0; i < kept; ++i) {
     const std::size_t start = local(*entry_start(node, i));
-    if (first_on_line(source, start)) {
-      const bool after_kept_block = i > 0 && loaded_block_keeps_trailing_lines(last_in_text(entry_tail(node, i - 1)));
-      remove_content(gap, line_start(source, start), after_kept_block);
-    }
+    if (first_on_line(source, start)) remove_content(gap, line_start(source, start), i > 0 && ends_kept_block(i - 1));
     // An empty key stands at its ":".
     gap = past_entry_lines(node, i, std::max<std::size_t>(local(*entry_end(node, i)), start + 1));
   }
   const std::size_t end = line_end(source, local(node.source_end));
-  if (end > gap) {
-    const std::string_view rest = source.substr(gap, end - gap);
-    bool content = false;
-    for (std::size_t p = 0; p < rest.size() && !content;) {
-      const std::size_t next = std::min(rest.find('\n', p), rest.size() - 1) + 1;
-      const std::string_view line = rest.substr(p, next - p);
-      content = !is_blank_line(line) && !is_comment_line(line);
-      p = next;
-    }
-    if (content) add(static_cast<std::uint32_t>(gap), static_cast<std::uint32_t>(end), {});
+  // The empty lines after the last removed entry would join a kept block
+  // scalar of keep chomping that now comes to stand before them.
+  if (end > gap && remove_content(gap, end, false) && ends_kept_block(kept - 1)) {
+    const std::size_t past = past_blank_lines(source, end);
+    if (past > end) add(static_cast<std::uint32_t>(end), static_cast<std::uint32_t>(past), {});
   }
 }
 
