@@ -57,10 +57,11 @@ bool starts_with_indicator(std::string_view text) {
   return text.size() == 1 || text[1] == ' ' || text[1] == '\t' || text[1] == '\n' || text[1] == '\r';
 }
 
-// Rule body-below-comments: the comment lines right after a node (up to
-// the next content line) stay comments only while a block scalar written in
-// the node's place has its body deeper than each of them. The least body
-// column that keeps them so.
+// Rule body-below-comments: the comment and blank lines right after a node
+// (up to the next content line) stay outside a block scalar written in the
+// node's place only while its body is deeper than each comment and at least
+// as deep as each line of white space. The least body column that keeps
+// them so.
 std::uint32_t body_column_below_comments(std::string_view text, std::size_t at) {
   std::uint32_t least = 0;
   for (at = line_end(text, at); at < text.size();) {
@@ -69,7 +70,10 @@ std::uint32_t body_column_below_comments(std::string_view text, std::size_t at) 
     const std::string_view line = text.substr(at, stop - at);
     if (is_comment_line(line)) {
       least = std::max(least, static_cast<std::uint32_t>(line.find_first_not_of(' ') + 1));
-    } else if (!is_blank_line(line)) {
+    } else if (is_blank_line(line)) {
+      const std::size_t width = line.find_last_not_of("\r\n");
+      if (width != std::string_view::npos) least = std::max(least, static_cast<std::uint32_t>(width + 1));
+    } else {
       break;
     }
     at = stop;
@@ -197,18 +201,26 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
   // What replaced a block sequence or a mapping of explicit keys is
   // written with its entry, which knows the lines those indicators began.
   if (!place.flow && starts_with_indicator(source_.text.substr(local(node.source_start)))) return false;
+  const std::string_view source = source_.text;
+  const std::size_t start = local(node.source_start);
+  const std::size_t end = local(node.source_end);
+  // A block scalar's range takes in the empty lines after its body; they
+  // are its value only under keep chomping, and otherwise stay after what
+  // replaces it. A block written in its place keeps its body's column.
+  const std::optional<LoadedBlock> loaded = place.flow || place.key ? std::nullopt : read_loaded_block(source, start, end);
+  if (loaded && splice_block_comment(node, *loaded)) return true;
+  const std::size_t node_end = loaded && !loaded->header.keep ? loaded->content_end : end;
+  std::uint32_t b = place.b;
+  if (loaded && loaded->body_column && *loaded->body_column > place.parent_column) b = *loaded->body_column;
   NodeEmitter writer = emitter();
   const bool empty = !place.flow && !place.key && writer.writes_empty(node) && !node.tag() && !node.anchor() &&
                      after_indicator(source_.text, local(node.source_start));
   if (!empty) {
-    const std::uint32_t b = std::max(place.b, body_column_below_comments(source_.text, local(node.source_end)));
+    b = std::max(b, body_column_below_comments(source, node_end));
     writer.emit_node_in_place(node, b, BlockParent{place.parent_column, place.parent_column}, place.flow, place.key);
   }
   const bool kept_block = writer.ends_with_kept_block();
   std::string text = std::move(writer.output());
-  const std::string_view source = source_.text;
-  const std::size_t start = local(node.source_start);
-  const std::size_t end = local(node.source_end);
   const bool multi_line = text.find('\n') != std::string::npos;
   std::size_t start_at = start;
   if (text.empty() && !place.flow && !place.key && !first_on_line(source, start)) {
@@ -226,7 +238,7 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
   }
   const bool ended_line = end > start && source[end - 1] == '\n';  // a block scalar's body
   std::string comment;
-  std::size_t replaced_end = end;
+  std::size_t replaced_end = node_end;
   if (ended_line) {
     // The old block scalar's header comment is part of its range.
     const std::size_t header_end = read_tail(source, start).content_end;
@@ -268,6 +280,38 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
   }
   if (kept_block) replaced_end = past_blank_lines(source, replaced_end);
   add(start_at, replaced_end, std::move(text));
+  return true;
+}
+
+// Rule block-comment-in-place: a loaded block scalar whose content is as
+// loaded (its source text kept) and whose properties read the same gets
+// only the comment on its header line written; its body stays.
+bool SplicePlanner::splice_block_comment(const YamlNode& node, const LoadedBlock& loaded) {
+  const std::optional<CompactText>& raw = node.comments.raw();
+  if (!raw || node.source()) return false;
+  const std::string_view source = source_.text;
+  const std::size_t start = local(node.source_start);
+  const std::size_t end = local(node.source_end);
+  const std::string_view kept(*raw);
+  if (loaded.header.indicator + kept.size() != end || source.substr(loaded.header.indicator, kept.size()) != kept) {
+    return false;
+  }
+  NodeEmitter writer = emitter();
+  writer.emit_node_in_place(node, 2, BlockParent{0, 0}, false, false);
+  const std::string_view written = writer.output();
+  const std::optional<BlockHeader> header = read_block_header(written, 0);
+  if (!header || written.substr(0, header->indicator) != source.substr(start, loaded.header.indicator - start)) {
+    return false;
+  }
+  const LineTail tail = read_tail(source, loaded.header.indicators_end);
+  std::string comment = inline_comment_text(node.comments);
+  // A comment that replaces one keeps the gap before the old one.
+  std::size_t from = loaded.header.indicators_end;
+  if (tail.hash != std::string_view::npos && !comment.empty()) {
+    from = tail.hash;
+    comment.erase(0, comment.find('#'));
+  }
+  add(static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(tail.content_end), std::move(comment));
   return true;
 }
 

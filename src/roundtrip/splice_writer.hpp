@@ -9,6 +9,7 @@
 #include "encode/dump_settings.hpp"
 #include "roundtrip/ast.hpp"
 #include "roundtrip/emit.hpp"
+#include "roundtrip/source_lines.hpp"
 
 // The splice writer: a loaded text with the edited parts of its trees
 // written anew and every other byte kept. The model, its invariants and the
@@ -60,6 +61,7 @@ class SplicePlanner {
   // subtree; false: the parent must write it.
   bool plan(const YamlNode& node, const NodePlace& place);
   bool splice_node(const YamlNode& node, const NodePlace& place);
+  bool splice_block_comment(const YamlNode& node, const source_lines::LoadedBlock& loaded);
   bool plan_flow_children(const YamlNode& node, const NodePlace& place);
   // Block collections (splice_block.cpp).
   bool plan_block(const YamlNode& node, const NodePlace& place);

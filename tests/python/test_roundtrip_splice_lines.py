@@ -56,6 +56,30 @@ EXACT = [
      delete("q"), "b: 2\n  # foot of b\np: 3\n"),
     ("deleted entry after a block of keep chomping takes the empty lines after it",
      "a:\n  n: |+\n    last\n\n  f: x\n\nb: 1\n", delete("a", "f"), "a:\n  n: |+\n    last\n\nb: 1\n"),
+    # The empty lines after a block scalar of clip or strip chomping are not
+    # its value: they stay after what replaces it.
+    ("rewritten literal block keeps the blank line after it", "a: |\n  x\n\nb: 1\n", assign("a", "y\n"),
+     "a: |\n  y\n\nb: 1\n"),
+    ("rewritten strip block keeps the blank line after it", "a: |-\n  x\n\nb: 1\n", assign("a", "y"),
+     "a: |-\n  y\n\nb: 1\n"),
+    ("rewritten folded block keeps the blank line after it", "a: >\n  x\n\nb: 1\n", assign("a", "y\n"),
+     "a: >\n  y\n\nb: 1\n"),
+    ("rewritten block item keeps the blank line after it", "- |\n  x\n\n- 1\n", assign(0, "y\n"),
+     "- |\n  y\n\n- 1\n"),
+    ("block replaced by a plain scalar keeps the blank line after it", "a: |\n  x\n\nb: 1\n", assign("a", 5),
+     "a: 5\n\nb: 1\n"),
+    # A rewritten block keeps its body's column; a comment alone is written
+    # on its header and leaves the body as it was.
+    ("rewritten vault value keeps its column", "a: !vault |\n          x\n          y\n",
+     set_on_node(("a",), "value", "p\nq\n"), "a: !vault |\n          p\n          q\n"),
+    ("rewritten folded block keeps its column", "a: >\n    x\n    y\nb: 1\n", assign("a", "p q\n"),
+     "a: >\n    p q\nb: 1\n"),
+    ("comment on a block scalar leaves its body", "a: |\n    x\n    y\n\nb: 1\n",
+     set_on_node(("a",), "comment", "c"), "a: | # c\n    x\n    y\n\nb: 1\n"),
+    ("comment replaced on a block scalar's header", "a: !t >-  # old\n      x\nb: 1\n",
+     set_on_node(("a",), "comment", "new"), "a: !t >-  # new\n      x\nb: 1\n"),
+    ("comment removed from a block scalar's header", "- |2+ # old\n    x\n\n- 1\n",
+     set_on_node((0,), "comment", None), "- |2+\n    x\n\n- 1\n"),
 ]
 
 
