@@ -189,6 +189,7 @@ bool NodeEmitter::emit_raw_block_scalar(const YamlNode& node, BlockParent parent
 // quotes.
 void NodeEmitter::emit_block_scalar(const YamlNode& node, std::uint32_t b, BlockParent parent) {
   const std::string_view text = node.as_scalar()->text;
+  b = std::max(b, body_floor_);
   const std::int64_t indicator = static_cast<std::int64_t>(b) - parent.column;
   const bool needs_indicator = needs_indentation_indicator(text);
   if (!encode::literal_block_can_hold(text) || (needs_indicator && (indicator < 1 || indicator > 9))) {

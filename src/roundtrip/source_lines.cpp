@@ -105,6 +105,25 @@ std::optional<LoadedBlock> read_loaded_block(std::string_view text, std::size_t 
   return block;
 }
 
+std::uint32_t body_column_below_comments(std::string_view text, std::size_t at) {
+  std::uint32_t least = 0;
+  for (at = line_end(text, at); at < text.size();) {
+    const std::size_t next = text.find('\n', at);
+    const std::size_t stop = next == std::string_view::npos ? text.size() : next + 1;
+    const std::string_view line = text.substr(at, stop - at);
+    if (is_comment_line(line)) {
+      least = std::max(least, static_cast<std::uint32_t>(line.find_first_not_of(' ') + 1));
+    } else if (is_blank_line(line)) {
+      const std::size_t width = line.find_last_not_of("\r\n");
+      if (width != std::string_view::npos) least = std::max(least, static_cast<std::uint32_t>(width + 1));
+    } else {
+      break;
+    }
+    at = stop;
+  }
+  return least;
+}
+
 bool is_marker_line(std::string_view line) {
   return line.starts_with('%') || line.starts_with("---") || line.starts_with("...");
 }

@@ -71,6 +71,13 @@ struct LoadedBlock {
 };
 std::optional<LoadedBlock> read_loaded_block(std::string_view text, std::size_t start, std::size_t end);
 
+// Rule body-below-comments (docs/writeback.md): the comment and blank lines
+// after the content ending at `at` (up to the next content line) stay
+// outside a block scalar written there only while its body is deeper than
+// each comment and at least as deep as each line of white space. The least
+// body column that keeps them so.
+std::uint32_t body_column_below_comments(std::string_view text, std::size_t at);
+
 // A directive, document marker or end marker line.
 bool is_marker_line(std::string_view line);
 

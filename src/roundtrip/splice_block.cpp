@@ -200,14 +200,15 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
   const std::string_view source = source_.text;
   const std::size_t at = local(*first);
   const bool own_line = first_on_line(source, at);
+  const std::size_t start = own_line ? line_start(source, at) : at;
+  std::size_t end = past_entry_lines(node, i, local(*last));
   NodeEmitter writer = emitter();
+  writer.set_body_floor(body_column_below_comments(source, end));
   if (own_line) writer.output().append(n, ' ');
   if (pair)
     writer.emit_pair_in_place(*pair, n);
   else
     writer.emit_item_in_place(head, n);
-  const std::size_t start = own_line ? line_start(source, at) : at;
-  std::size_t end = past_entry_lines(node, i, local(*last));
   if (writer.ends_with_kept_block()) end = past_blank_lines(source, end);
   std::string text = std::move(writer.output());
   if (end == source.size() && !source.ends_with('\n') && !text.ends_with('\n')) text += '\n';
@@ -326,7 +327,9 @@ bool SplicePlanner::plan_block(const YamlNode& node, const NodePlace& place) {
   if (node.comments.entries_removed) remove_gaps(node, kept);
   if (kept < count) {
     // Rule added-entries: after the last loaded entry's line, at its column.
+    const std::size_t at = past_entry_lines(node, kept - 1, local(ends[kept - 1]));
     NodeEmitter writer = emitter();
+    writer.set_body_floor(body_column_below_comments(source_.text, at));
     for (std::size_t i = kept; i < count; ++i) {
       if (const MappingNode* mapping = node.as_mapping())
         writer.emit_new_pair(mapping->pairs[i], n);
@@ -335,7 +338,6 @@ bool SplicePlanner::plan_block(const YamlNode& node, const NodePlace& place) {
     }
     const bool kept_block = writer.ends_with_kept_block();
     std::string text = std::move(writer.output());
-    const std::size_t at = past_entry_lines(node, kept - 1, local(ends[kept - 1]));
     if (at == source_.text.size() && !source_.text.ends_with('\n') && !spliced_line_end_at(at)) {
       // The line feed that now ends the loaded text must not join the value
       // of a block scalar that ended it: then the parent writes it anew.

@@ -57,30 +57,6 @@ bool starts_with_indicator(std::string_view text) {
   return text.size() == 1 || text[1] == ' ' || text[1] == '\t' || text[1] == '\n' || text[1] == '\r';
 }
 
-// Rule body-below-comments: the comment and blank lines right after a node
-// (up to the next content line) stay outside a block scalar written in the
-// node's place only while its body is deeper than each comment and at least
-// as deep as each line of white space. The least body column that keeps
-// them so.
-std::uint32_t body_column_below_comments(std::string_view text, std::size_t at) {
-  std::uint32_t least = 0;
-  for (at = line_end(text, at); at < text.size();) {
-    const std::size_t next = text.find('\n', at);
-    const std::size_t stop = next == std::string_view::npos ? text.size() : next + 1;
-    const std::string_view line = text.substr(at, stop - at);
-    if (is_comment_line(line)) {
-      least = std::max(least, static_cast<std::uint32_t>(line.find_first_not_of(' ') + 1));
-    } else if (is_blank_line(line)) {
-      const std::size_t width = line.find_last_not_of("\r\n");
-      if (width != std::string_view::npos) least = std::max(least, static_cast<std::uint32_t>(width + 1));
-    } else {
-      break;
-    }
-    at = stop;
-  }
-  return least;
-}
-
 bool uses_crlf(std::string_view text) {
   const std::size_t first = text.find('\n');
   return first != std::string_view::npos && first > 0 && text[first - 1] == '\r';
@@ -342,13 +318,14 @@ bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
   if (root.comments.modified && (!head_matches(root, lo) || emit_shapes::has_foot(root.comments))) return false;
   const bool own_line = first_on_line(source, at);
   const std::size_t start = own_line ? line_start(source, at) : at;
+  std::size_t end = past_empty_values(source, line_end(source, std::max(local(root.source_end), at + 1)), 0);
   NodeEmitter writer = emitter();
+  writer.set_body_floor(body_column_below_comments(source, end));
   // A block collection cannot stand on the marker's line.
   if (!own_line && emit_shapes::is_non_empty_block(root)) writer.output().push_back('\n');
   writer.emit_root_content(root);
   const bool kept_block = writer.ends_with_kept_block();
   std::string text = std::move(writer.output());
-  std::size_t end = past_empty_values(source, line_end(source, std::max(local(root.source_end), at + 1)), 0);
   if (kept_block) end = past_blank_lines(source, end);
   add(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), std::move(text));
   return true;
@@ -376,9 +353,10 @@ std::string SplicePlanner::apply() const {
   std::vector<const Splice*> order;
   order.reserve(splices_.size());
   for (const Splice& splice : splices_) order.push_back(&splice);
-  std::stable_sort(order.begin(), order.end(), [](const Splice* a, const Splice* b) {
-    return a->start != b->start ? a->start < b->start : a->end < b->end;
-  });
+  // Splices at one offset stay in the order they were planned: inner
+  // collections are planned before the entries added after them, which is
+  // their order in the text.
+  std::stable_sort(order.begin(), order.end(), [](const Splice* a, const Splice* b) { return a->start < b->start; });
   const std::string_view source = source_.text;
   const bool crlf = uses_crlf(source);
   std::string out;

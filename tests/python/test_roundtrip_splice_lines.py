@@ -42,6 +42,11 @@ def set_on_node(path, attribute, value):
     return edit
 
 
+def two_additions(document):
+    document["A"]["x"] = 1
+    document["A"]["o"]["y"] = "a\n\n"
+
+
 # (name, loaded text, edit, written text)
 EXACT = [
     # Deletions take the lines of the removed entry only: deeper comment and
@@ -80,6 +85,18 @@ EXACT = [
      set_on_node(("a",), "comment", "new"), "a: !t >-  # new\n      x\nb: 1\n"),
     ("comment removed from a block scalar's header", "- |2+ # old\n    x\n\n- 1\n",
      set_on_node((0,), "comment", None), "- |2+\n    x\n\n- 1\n"),
+    # A block scalar the writer places stands deeper than the comment and
+    # white space lines that follow it, which would otherwise join it.
+    ("new block above a deeper comment", "m:\n  k: 1\n    # deeper comment\n", assign("m", "p", "a\n"),
+     "m:\n  k: 1\n  p: |\n     a\n    # deeper comment\n"),
+    ("new block above a line of spaces", "a:\n  b: 1\n     \n", assign("a", "n", "x\n"),
+     "a:\n  b: 1\n  n: |\n     x\n     \n"),
+    ("block replacing a sequence above a comment", "nested:\n- a\n- b\n  # trailing\n", assign("nested", "x\ny"),
+     "nested: |-\n   x\n   y\n  # trailing\n"),
+    # Entries added to a mapping and to a mapping inside it go in the order
+    # of the text: the inner ones first.
+    ("additions to a mapping and to its last value", "A:\n  o:\n    r: 1\n\n", two_additions,
+     "A:\n  o:\n    r: 1\n    y: |+\n      a\n\n  x: 1\n"),
 ]
 
 
