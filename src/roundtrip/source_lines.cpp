@@ -49,6 +49,21 @@ std::size_t past_empty_values(std::string_view text, std::size_t at, std::size_t
   return at;
 }
 
+std::size_t past_empty_items(std::string_view text, std::size_t at, std::size_t column) {
+  std::size_t past = at;
+  while (at < text.size()) {
+    const std::size_t stop = std::min(text.find('\n', at), text.size() - 1) + 1;
+    const std::string_view line = text.substr(at, stop - at);
+    if (!is_blank_line(line) && !is_comment_line(line)) {
+      const std::size_t dash = skip_blanks(text, at);
+      if (dash - at < column || text[dash] != '-' || read_tail(text, dash + 1).other) break;
+      past = stop;
+    }
+    at = stop;
+  }
+  return past;
+}
+
 std::size_t past_blank_lines(std::string_view text, std::size_t at) {
   while (at < text.size() && (at == 0 || text[at - 1] == '\n')) {
     const std::size_t next = text.find('\n', at);

@@ -45,6 +45,11 @@ LineTail read_tail(std::string_view text, std::size_t from);
 // the content end of their mapping.
 std::size_t past_empty_values(std::string_view text, std::size_t at, std::size_t column);
 
+// Past the lines from `at` up to the last that holds a lone "-" indented
+// at least `column` (comment and blank lines between): the empty items that
+// end a block sequence, which lie beyond its range. `at` itself when none.
+std::size_t past_empty_items(std::string_view text, std::size_t at, std::size_t column);
+
 // Past the blank lines from `at`, the start of a line. Rule kept-lines
 // (docs/writeback.md): a block scalar written with keep chomping would take
 // them into its value, so its splice takes them.

@@ -88,8 +88,8 @@ std::optional<std::uint32_t> SplicePlanner::entry_start(const YamlNode& node, st
     if (!mark) return std::nullopt;
     return static_cast<std::uint32_t>(*mark + source_.base);
   }
-  // An empty item stands at its dash.
-  if (head.is_null() && head.source_start == head.source_end && source_.text[local(head.source_start)] == '-') {
+  // An empty item (or what replaced one) stands at its dash.
+  if (head.source_start == head.source_end && source_.text[local(head.source_start)] == '-') {
     return head.source_start;
   }
   const std::optional<std::size_t> dash = find_indicator(source_.text, local(head.source_start), '-');
@@ -118,7 +118,8 @@ std::size_t SplicePlanner::past_entry_lines(const YamlNode& node, std::size_t i,
   const MappingNode* mapping = node.as_mapping();
   const bool own_colon =
       mapping && mapping->pairs[i].key.explicit_key && empty_after_colon(mapping->pairs[i].value);
-  return past_empty_values(source_.text, line_end(source_.text, last), own_colon ? n : n + 1);
+  const std::size_t end = past_empty_values(source_.text, line_end(source_.text, last), own_colon ? n : n + 1);
+  return past_empty_items(source_.text, end, mapping ? n : n + 1);
 }
 
 // Rule empty-value-filled: a value or item the source left empty after its
@@ -272,7 +273,7 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
     // An empty key stands at its ":".
     gap = past_entry_lines(node, i, std::max<std::size_t>(local(*entry_end(node, i)), start + 1));
   }
-  const std::size_t end = line_end(source, local(node.source_end));
+  const std::size_t end = past_empty_items(source, line_end(source, local(node.source_end)), n);
   // The empty lines after the last removed entry would join a kept block
   // scalar of keep chomping that now comes to stand before them.
   if (end > gap && remove_content(gap, end, false) && ends_kept_block(kept - 1)) {

@@ -57,15 +57,34 @@ bool starts_with_indicator(std::string_view text) {
   return text.size() == 1 || text[1] == ' ' || text[1] == '\t' || text[1] == '\n' || text[1] == '\r';
 }
 
-bool uses_crlf(std::string_view text) {
-  const std::size_t first = text.find('\n');
-  return first != std::string_view::npos && first > 0 && text[first - 1] == '\r';
+// The line break of the text's first line: "\r\n", "\r" or "\n".
+std::string_view first_line_break(std::string_view text) {
+  const std::size_t first = text.find_first_of("\r\n");
+  if (first == std::string_view::npos || text[first] == '\n') return "\n";
+  return first + 1 < text.size() && text[first + 1] == '\n' ? "\r\n" : "\r";
+}
+
+bool has_lone_cr(std::string_view text) {
+  for (std::size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1)) {
+    if (at + 1 == text.size() || text[at + 1] != '\n') return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 SplicePlanner::SplicePlanner(const SourceText& source, encode::NullStyle null_style)
-    : source_(source), null_style_(null_style) {}
+    : loaded_(source.text), source_(source), null_style_(null_style) {
+  if (has_lone_cr(source.text)) {
+    line_feed_copy_ = std::string(source.text);
+    for (std::size_t i = 0; i < line_feed_copy_.size(); ++i) {
+      if (line_feed_copy_[i] == '\r' && (i + 1 == line_feed_copy_.size() || line_feed_copy_[i + 1] != '\n')) {
+        line_feed_copy_[i] = '\n';
+      }
+    }
+    source_.text = line_feed_copy_;
+  }
+}
 
 NodeEmitter SplicePlanner::emitter() const {
   EmitterSettings settings;
@@ -319,6 +338,7 @@ bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
   const bool own_line = first_on_line(source, at);
   const std::size_t start = own_line ? line_start(source, at) : at;
   std::size_t end = past_empty_values(source, line_end(source, std::max(local(root.source_end), at + 1)), 0);
+  end = past_empty_items(source, end, root.span.column);
   NodeEmitter writer = emitter();
   writer.set_body_floor(body_column_below_comments(source, end));
   // A block collection cannot stand on the marker's line.
@@ -357,8 +377,8 @@ std::string SplicePlanner::apply() const {
   // collections are planned before the entries added after them, which is
   // their order in the text.
   std::stable_sort(order.begin(), order.end(), [](const Splice* a, const Splice* b) { return a->start < b->start; });
-  const std::string_view source = source_.text;
-  const bool crlf = uses_crlf(source);
+  const std::string_view source = loaded_;
+  const std::string_view line_break = first_line_break(source);
   std::string out;
   out.reserve(source.size() + 64);
   std::size_t at = 0;
@@ -368,8 +388,11 @@ std::string SplicePlanner::apply() const {
     // raw block text reused from the source has them already.
     for (std::size_t i = 0; i < splice->text.size(); ++i) {
       const char ch = splice->text[i];
-      if (ch == '\n' && crlf && (i == 0 || splice->text[i - 1] != '\r')) out.push_back('\r');
-      out.push_back(ch);
+      if (ch != '\n' || line_break == "\n" || (i > 0 && splice->text[i - 1] == '\r')) {
+        out.push_back(ch);
+      } else {
+        out += line_break;
+      }
     }
     at = std::max<std::size_t>(at, splice->end);
   }

@@ -96,6 +96,12 @@ class SplicePlanner {
   void rollback(std::size_t mark) { splices_.resize(mark); }
   NodeEmitter emitter() const;
 
+  // Rule lone-cr-breaks: a text whose lines end in a lone CR is planned on
+  // a copy where those CRs are line feeds (same length, so every offset
+  // holds); the loaded bytes are copied from `loaded_`, and new text takes
+  // the break of the loaded text's first line.
+  std::string_view loaded_;
+  std::string line_feed_copy_;
   SourceText source_;
   encode::NullStyle null_style_;
   const YamlNode* file_root_ = nullptr;

@@ -47,6 +47,11 @@ def two_additions(document):
     document["A"]["o"]["y"] = "a\n\n"
 
 
+def delete_all(document):
+    while len(document):
+        del document[0]
+
+
 # (name, loaded text, edit, written text)
 EXACT = [
     # Deletions take the lines of the removed entry only: deeper comment and
@@ -97,6 +102,17 @@ EXACT = [
     # of the text: the inner ones first.
     ("additions to a mapping and to its last value", "A:\n  o:\n    r: 1\n\n", two_additions,
      "A:\n  o:\n    r: 1\n    y: |+\n      a\n\n  x: 1\n"),
+    # Lone CR line breaks are line breaks: nothing after them is lost, and
+    # new lines end as the text's first line does.
+    ("value before a lone CR", "a: 1\rb: 2\r", assign("a", 5), "a: 5\rb: 2\r"),
+    ("deleted entry before a lone CR", "a: 1\rb: 2\r", delete("a"), "b: 2\r"),
+    ("entry added after lone CRs", "a: 1\rb: 2\r", assign("c", 3), "a: 1\rb: 2\rc: 3\r"),
+    # An empty item that ends a block sequence lies past the sequence's
+    # range, and is still an item of it.
+    ("deleted empty last item", "- a\n-\n", delete(1), "- a\n"),
+    ("filled empty last item", "- a\n-\n", assign(1, 5), "- a\n- 5\n"),
+    ("every item deleted before an unterminated empty item", "- a\n-", delete_all, "[]\n"),
+    ("entry added after a value ending in an empty item", "k:\n- a\n-\n", assign("j", 1), "k:\n- a\n-\nj: 1\n"),
 ]
 
 
