@@ -224,6 +224,9 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
   }
   if (place.flow || place.key) {
     if (multi_line && place.key) return false;
+    // An alias name may hold ":": a key's colon right after it would be read
+    // into the name.
+    if (place.key && node.type() == NodeType::Alias && end < source.size() && source[end] == ':') text += ' ';
     if (node.comments.modified && emit_shapes::has_inline(node.comments) &&
         !flow_comment_follows(source, end, *node.comments.inline_comment())) {
       return false;

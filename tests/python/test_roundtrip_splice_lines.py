@@ -52,6 +52,15 @@ def delete_all(document):
         del document[0]
 
 
+def alias_of_key(name):
+    def edit(document):
+        key = document.anchors["k"]
+        key.anchor = None
+        key.make_alias(name)
+
+    return edit
+
+
 # (name, loaded text, edit, written text)
 EXACT = [
     # Deletions take the lines of the removed entry only: deeper comment and
@@ -113,6 +122,9 @@ EXACT = [
     ("filled empty last item", "- a\n-\n", assign(1, 5), "- a\n- 5\n"),
     ("every item deleted before an unterminated empty item", "- a\n-", delete_all, "[]\n"),
     ("entry added after a value ending in an empty item", "k:\n- a\n-\n", assign("j", 1), "k:\n- a\n-\nj: 1\n"),
+    # A colon right after an alias would be read into its name.
+    ("alias made of a block key", "a: &src x\n&k tk: tv\n", alias_of_key("src"), "a: &src x\n*src : tv\n"),
+    ("alias made of a flow key", "a: &src x\nf: {&k tk: tv}\n", alias_of_key("src"), "a: &src x\nf: {*src : tv}\n"),
 ]
 
 
