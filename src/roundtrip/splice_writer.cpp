@@ -44,6 +44,20 @@ bool after_indicator(std::string_view text, std::size_t at) {
   return text[at - 1] == '-' && (at == 1 || text[at - 2] == ' ' || text[at - 2] == '\t' || text[at - 2] == '\n');
 }
 
+// Only block indicators ("- ", "? ") and white space stand before `at` on
+// its line.
+bool after_indicators_only(std::string_view text, std::size_t at) {
+  const std::size_t start = line_start(text, at);
+  const std::string_view before = text.substr(start, at - start);
+  if (before.find_first_not_of("-? \t") != std::string_view::npos) return false;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if ((before[i] == '-' || before[i] == '?') && (i + 1 == before.size() || (before[i + 1] != ' ' && before[i + 1] != '\t'))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The comment after a flow entry (and its ",") on its line is `text`.
 bool flow_comment_follows(std::string_view source, std::size_t end, std::string_view text) {
   std::size_t at = source.find_first_not_of(" \t", end);
@@ -133,14 +147,16 @@ bool SplicePlanner::head_matches(const YamlNode& node, std::uint32_t lo) const {
   const std::vector<HeadComment>& head = node.comments.head();
   const bool root = &node == root_;
   std::size_t at = local(node.source_start);
+  // A root on its marker's line, and an item after its dash, have their head
+  // above that line.
+  std::size_t floor = lo >= source_.base ? local(lo) : 0;
   if (!first_on_line(source_.text, at)) {
-    if (!root) return head.empty();
-    // A root on its marker's line: its head stands above the marker.
-    at = line_start(source_.text, at);
+    if (!root && !after_indicators_only(source_.text, at)) return head.empty();
+    floor = std::min(floor, line_start(source_.text, at));
   }
   std::size_t matched = 0;
   bool same = true;
-  comment_lines_above(source_.text, at, lo >= source_.base ? local(lo) : 0, root, [&](std::string_view text) {
+  comment_lines_above(source_.text, at, floor, root, [&](std::string_view text) {
     ++matched;
     if (matched > head.size() || head[head.size() - matched].text != text) same = false;
   });

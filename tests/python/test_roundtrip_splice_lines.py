@@ -125,6 +125,12 @@ EXACT = [
     # A colon right after an alias would be read into its name.
     ("alias made of a block key", "a: &src x\n&k tk: tv\n", alias_of_key("src"), "a: &src x\n*src : tv\n"),
     ("alias made of a flow key", "a: &src x\nf: {&k tk: tv}\n", alias_of_key("src"), "a: &src x\nf: {*src : tv}\n"),
+    # An item's head comments stand above its dash's line: editing it
+    # changes its own line only.
+    ("item below a comment line", 'l:\n - a\n## c\n - b\n - [ 1 ]\n - "q"  # z\n', assign("l", 1, "B"),
+     'l:\n - a\n## c\n - B\n - [ 1 ]\n - "q"  # z\n'),
+    ("item below a blank and a comment line", "l:\n  - a\n\n  # c\n  - b\n", assign("l", 1, "B"),
+     "l:\n  - a\n\n  # c\n  - B\n"),
 ]
 
 
