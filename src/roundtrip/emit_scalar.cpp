@@ -2,6 +2,7 @@
 
 #include "encode/scalar_writers.hpp"
 #include "roundtrip/emit.hpp"
+#include "roundtrip/source_lines.hpp"
 
 // Scalars of the NodeEmitter: raw block scalars of the source, regenerated
 // block scalars, quoted and plain scalars. docs/emitter.md names the rules
@@ -173,7 +174,9 @@ bool NodeEmitter::emit_raw_block_scalar(const YamlNode& node, BlockParent parent
     const RawShape shape = raw_shape(*raw);
     reusable = !shape.indentation_indicator && shape.content_indent && *shape.content_indent > parent.column;
   }
-  if (!reusable) return false;
+  // A lone CR break in the kept text would join the line feed the emitter
+  // writes after it into one break.
+  if (!reusable || source_lines::has_lone_cr(*raw)) return false;
   const bool terminated = raw->back() == '\n' || raw->back() == '\r';
   if (raw_changes_when_followed(node)) return false;
   out_ += *raw;

@@ -139,6 +139,13 @@ std::uint32_t body_column_below_comments(std::string_view text, std::size_t at) 
   return least;
 }
 
+bool has_lone_cr(std::string_view text) {
+  for (std::size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1)) {
+    if (at + 1 == text.size() || text[at + 1] != '\n') return true;
+  }
+  return false;
+}
+
 bool is_marker_line(std::string_view line) {
   return line.starts_with('%') || line.starts_with("---") || line.starts_with("...");
 }

@@ -83,6 +83,9 @@ std::optional<LoadedBlock> read_loaded_block(std::string_view text, std::size_t 
 // body column that keeps them so.
 std::uint32_t body_column_below_comments(std::string_view text, std::size_t at);
 
+// The text holds a CR that is a line break of its own, not before a LF.
+bool has_lone_cr(std::string_view text);
+
 // A directive, document marker or end marker line.
 bool is_marker_line(std::string_view line);
 

@@ -252,7 +252,7 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
       }
       at = next;
     }
-    if (content_end == from) return false;
+    if (content_end == from) return;
     std::size_t keep_from = to;
     while (keep_from > content_end) {
       const std::size_t above = line_start(source, keep_from - 1);
@@ -261,7 +261,6 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
     }
     if (keep_from < content_end) keep_from = content_end;
     add(static_cast<std::uint32_t>(top), static_cast<std::uint32_t>(keep_from), {});
-    return true;
   };
   const auto ends_kept_block = [&](std::size_t i) {
     return loaded_block_keeps_trailing_lines(last_in_text(entry_tail(node, i)));
@@ -273,13 +272,19 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
     // An empty key stands at its ":".
     gap = past_entry_lines(node, i, std::max<std::size_t>(local(*entry_end(node, i)), start + 1));
   }
+  // After the last kept entry the removed text runs on through the lines
+  // after the collection that could not stay below that entry.
   const std::size_t end = past_empty_items(source, line_end(source, local(node.source_end)), n);
-  // The empty lines after the last removed entry would join a kept block
-  // scalar of keep chomping that now comes to stand before them.
-  if (end > gap && remove_content(gap, end, false) && ends_kept_block(kept - 1)) {
-    const std::size_t past = past_blank_lines(source, end);
-    if (past > end) add(static_cast<std::uint32_t>(end), static_cast<std::uint32_t>(past), {});
+  if (end <= gap) return;
+  const bool after_kept_block = ends_kept_block(kept - 1);
+  std::size_t to = end;
+  while (to < source.size()) {
+    const std::size_t next = std::min(source.find('\n', to), source.size() - 1) + 1;
+    const std::string_view line = source.substr(to, next - to);
+    if ((!is_blank_line(line) && !is_comment_line(line)) || stays(line, after_kept_block)) break;
+    to = next;
   }
+  remove_content(gap, to, after_kept_block);
 }
 
 bool SplicePlanner::plan_block(const YamlNode& node, const NodePlace& place) {

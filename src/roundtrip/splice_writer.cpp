@@ -78,12 +78,6 @@ std::string_view first_line_break(std::string_view text) {
   return first + 1 < text.size() && text[first + 1] == '\n' ? "\r\n" : "\r";
 }
 
-bool has_lone_cr(std::string_view text) {
-  for (std::size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1)) {
-    if (at + 1 == text.size() || text[at + 1] != '\n') return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -215,6 +209,12 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
   const std::string_view source = source_.text;
   const std::size_t start = local(node.source_start);
   const std::size_t end = local(node.source_end);
+  // Rule empty-items: the text replaced ran on past its range through empty
+  // items; its parent knows those lines.
+  if (!place.flow && !place.key) {
+    const std::size_t column = &node == root_ ? 0 : place.parent_column + 1;
+    if (past_empty_items(source, line_end(source, end), column) != line_end(source, end)) return false;
+  }
   // A block scalar's range takes in the empty lines after its body; they
   // are its value only under keep chomping, and otherwise stay after what
   // replaces it. A block written in its place keeps its body's column.

@@ -73,6 +73,8 @@ EXACT = [
      "- 2\n  # note\n- 3\n"),
     ("deleted entry keeps the deeper comment after the entry before", "b: 2\n  # foot of b\nq: 4\np: 3\n",
      delete("q"), "b: 2\n  # foot of b\np: 3\n"),
+    ("deleted last item takes the deeper comment after it", 'k1:\n- |-\n  x\n\n- "q"  # z\n  # c\nk2: v\n',
+     delete("k1", 1), "k1:\n- |-\n  x\n\nk2: v\n"),
     ("deleted entry after a block of keep chomping takes the empty lines after it",
      "a:\n  n: |+\n    last\n\n  f: x\n\nb: 1\n", delete("a", "f"), "a:\n  n: |+\n    last\n\nb: 1\n"),
     # The empty lines after a block scalar of clip or strip chomping are not
@@ -121,6 +123,9 @@ EXACT = [
     ("deleted empty last item", "- a\n-\n", delete(1), "- a\n"),
     ("filled empty last item", "- a\n-\n", assign(1, 5), "- a\n- 5\n"),
     ("every item deleted before an unterminated empty item", "- a\n-", delete_all, "[]\n"),
+    ("root replaced before a trailing empty item", "k0:\n- a\n-\n", set_on_node((), "value", "x"), "x\n"),
+    ("value replaced before a trailing empty item", "m:\n  k:\n  - a\n  -\nj: 1\n", assign("m", 5),
+     "m: 5\nj: 1\n"),
     ("entry added after a value ending in an empty item", "k:\n- a\n-\n", assign("j", 1), "k:\n- a\n-\nj: 1\n"),
     # A colon right after an alias would be read into its name.
     ("alias made of a block key", "a: &src x\n&k tk: tv\n", alias_of_key("src"), "a: &src x\n*src : tv\n"),
@@ -141,3 +146,22 @@ def test_edit_writes_exactly(name, text, edit, expected):
     written = document.to_yaml().decode()
     assert written == expected
     assert quendrile.loads(written, option=RT).to_dict() == document.to_dict()
+
+
+# (name, loaded text, edit): texts whose written form may be any that reads
+# back as the document's values.
+READS_BACK = [
+    # Written whole: a kept block's lone CR breaks would join the line feeds
+    # written after them.
+    ("document written whole after lone CRs", "k0: |+\r  a\r\rk1: 1\r", set_on_node((), "comment_after", "f")),
+    ("comment above an entry after lone CRs", "k0: |+\r  a\r\rk1: 1\r", set_on_node(("k1",), "comment_before", "f")),
+]
+
+
+@pytest.mark.parametrize("name, text, edit", READS_BACK, ids=[row[0] for row in READS_BACK])
+def test_edit_reads_back(name, text, edit):
+    document = quendrile.loads(text, option=RT)
+    edit(document)
+    written = document.to_yaml()
+    assert quendrile.loads(written, option=RT).to_dict() == document.to_dict()
+    assert quendrile.loads(written) == document.to_dict()
