@@ -2,6 +2,7 @@
 
 #include "roundtrip/emit_shapes.hpp"
 #include "roundtrip/source_lines.hpp"
+#include "roundtrip/splice_entries.hpp"
 #include "roundtrip/splice_writer.hpp"
 #include "roundtrip/tree_walk.hpp"
 
@@ -12,31 +13,7 @@ namespace quendrile {
 namespace {
 
 using namespace source_lines;
-
-std::size_t entry_count(const YamlNode& node) {
-  if (const SequenceNode* sequence = node.as_sequence()) return sequence->items.size();
-  return node.as_mapping()->pairs.size();
-}
-
-// The node that begins entry i: its key, or the item.
-const YamlNode& entry_head(const YamlNode& node, std::size_t i) {
-  if (const SequenceNode* sequence = node.as_sequence()) return sequence->items[i];
-  return node.as_mapping()->pairs[i].key;
-}
-
-// The node whose text ends entry i: its value, or the item.
-const YamlNode& entry_tail(const YamlNode& node, std::size_t i) {
-  if (const SequenceNode* sequence = node.as_sequence()) return sequence->items[i];
-  return node.as_mapping()->pairs[i].value;
-}
-
-// The last node in the text of a node: the tail of its last entry, down to
-// a node without entries.
-const YamlNode& last_in_text(const YamlNode& node) {
-  const YamlNode* at = &node;
-  while ((at->as_mapping() || at->as_sequence()) && entry_count(*at) > 0) at = &entry_tail(*at, entry_count(*at) - 1);
-  return *at;
-}
+using namespace splice_entries;
 
 // A node built after loading, standing nowhere in the text.
 bool is_new(const YamlNode& node) { return !node.has_source_range(); }
@@ -210,81 +187,12 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
     writer.emit_pair_in_place(*pair, n);
   else
     writer.emit_item_in_place(head, n);
-  if (writer.ends_with_kept_block()) end = past_blank_lines(source, end);
+  const bool kept_block = writer.ends_with_kept_block();
+  if (kept_block) end = past_blank_lines(source, end);
   std::string text = std::move(writer.output());
   if (end == source.size() && !source.ends_with('\n') && !text.ends_with('\n')) text += '\n';
-  add(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), std::move(text));
+  add(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), std::move(text), kept_block);
   return true;
-}
-
-// Rule removed-entries: only the lines of removed entries go. A gap between
-// kept entries that holds no content line lost nothing and stays as it is.
-// Otherwise the removal runs from below the comments deeper than the
-// entries' column `n` that directly follow the kept entry before (its own)
-// through the last content line, and on past the comment and blank lines
-// below it that could not stay above the next kept entry: a comment deeper
-// than `n` (it may be a removed block scalar's content), white space wider
-// than `n` (it would join a block scalar kept before the gap), and any empty
-// line after a block scalar of keep chomping.
-void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
-  const std::string_view source = source_.text;
-  const std::uint32_t n = node.span.column;
-  const auto deeper_comment = [&](std::string_view line) {
-    return is_comment_line(line) && line.find_first_not_of(" \t") > n;
-  };
-  const auto stays = [&](std::string_view line, bool after_kept_block) {
-    if (is_comment_line(line)) return !deeper_comment(line);
-    const std::size_t indent = line.find_first_not_of(" \t");
-    return is_blank_line(line) && !after_kept_block && (indent == std::string_view::npos || indent <= n);
-  };
-  // Removes the content lines of [from, to) with the lines around them that
-  // belong to the removed entries; `to` is a line start.
-  const auto remove_content = [&](std::size_t from, std::size_t to, bool after_kept_block) {
-    std::size_t top = from;
-    std::size_t content_end = from;  // past the last content line
-    for (std::size_t at = from; at < to;) {
-      const std::size_t next = std::min(source.find('\n', at), source.size() - 1) + 1;
-      const std::string_view line = source.substr(at, next - at);
-      if (!is_blank_line(line) && !is_comment_line(line)) {
-        content_end = next;
-      } else if (content_end == from && deeper_comment(line)) {
-        top = next;
-      }
-      at = next;
-    }
-    if (content_end == from) return;
-    std::size_t keep_from = to;
-    while (keep_from > content_end) {
-      const std::size_t above = line_start(source, keep_from - 1);
-      if (!stays(source.substr(above, keep_from - above), after_kept_block)) break;
-      keep_from = above;
-    }
-    if (keep_from < content_end) keep_from = content_end;
-    add(static_cast<std::uint32_t>(top), static_cast<std::uint32_t>(keep_from), {});
-  };
-  const auto ends_kept_block = [&](std::size_t i) {
-    return loaded_block_keeps_trailing_lines(last_in_text(entry_tail(node, i)));
-  };
-  std::size_t gap = line_start(source, local(node.span.offset));
-  for (std::size_t i = 0; i < kept; ++i) {
-    const std::size_t start = local(*entry_start(node, i));
-    if (first_on_line(source, start)) remove_content(gap, line_start(source, start), i > 0 && ends_kept_block(i - 1));
-    // An empty key stands at its ":".
-    gap = past_entry_lines(node, i, std::max<std::size_t>(local(*entry_end(node, i)), start + 1));
-  }
-  // After the last kept entry the removed text runs on through the lines
-  // after the collection that could not stay below that entry.
-  const std::size_t end = past_empty_items(source, line_end(source, local(node.source_end)), n);
-  if (end <= gap) return;
-  const bool after_kept_block = ends_kept_block(kept - 1);
-  std::size_t to = end;
-  while (to < source.size()) {
-    const std::size_t next = std::min(source.find('\n', to), source.size() - 1) + 1;
-    const std::string_view line = source.substr(to, next - to);
-    if ((!is_blank_line(line) && !is_comment_line(line)) || stays(line, after_kept_block)) break;
-    to = next;
-  }
-  remove_content(gap, to, after_kept_block);
 }
 
 bool SplicePlanner::plan_block(const YamlNode& node, const NodePlace& place) {
@@ -343,6 +251,9 @@ bool SplicePlanner::plan_block(const YamlNode& node, const NodePlace& place) {
         writer.emit_new_item(node.as_sequence()->items[i], n);
     }
     const bool kept_block = writer.ends_with_kept_block();
+    // The lines the removal leaves after the last kept entry would join
+    // an added block of keep chomping: the parent writes the collection.
+    if (kept_block && node.comments.entries_removed) return false;
     std::string text = std::move(writer.output());
     if (at == source_.text.size() && !source_.text.ends_with('\n') && !spliced_line_end_at(at)) {
       // The line feed that now ends the loaded text must not join the value
@@ -351,7 +262,7 @@ bool SplicePlanner::plan_block(const YamlNode& node, const NodePlace& place) {
       text.insert(0, "\n");
     }
     const std::size_t end = kept_block ? past_blank_lines(source_.text, at) : at;
-    add(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(end), std::move(text));
+    add(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(end), std::move(text), kept_block);
   }
   return true;
 }

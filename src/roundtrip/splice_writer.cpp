@@ -100,8 +100,14 @@ NodeEmitter SplicePlanner::emitter() const {
   return NodeEmitter(settings);
 }
 
-void SplicePlanner::add(std::uint32_t start, std::uint32_t end, std::string text) {
-  splices_.push_back({start, end, std::move(text)});
+void SplicePlanner::add(std::uint32_t start, std::uint32_t end, std::string text, bool kept_block) {
+  splices_.push_back({start, end, std::move(text), kept_block});
+}
+
+bool SplicePlanner::kept_block_spliced_over(std::size_t at) const {
+  return std::any_of(splices_.begin(), splices_.end(), [&](const Splice& splice) {
+    return splice.kept_block && splice.start < at && splice.end >= at;
+  });
 }
 
 bool SplicePlanner::spliced_line_end_at(std::size_t at) const {
@@ -293,7 +299,7 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
     if (ended_line) text += '\n';
   }
   if (kept_block) replaced_end = past_blank_lines(source, replaced_end);
-  add(start_at, replaced_end, std::move(text));
+  add(start_at, replaced_end, std::move(text), kept_block);
   return true;
 }
 
@@ -366,7 +372,7 @@ bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
   const bool kept_block = writer.ends_with_kept_block();
   std::string text = std::move(writer.output());
   if (kept_block) end = past_blank_lines(source, end);
-  add(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), std::move(text));
+  add(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), std::move(text), kept_block);
   return true;
 }
 

@@ -21,6 +21,7 @@ struct Splice {
   std::uint32_t start = 0;
   std::uint32_t end = 0;
   std::string text;
+  bool kept_block = false;  // the text ends with a block scalar of keep chomping
 };
 
 // The loaded text one planner works on: its bytes, where they stood in the
@@ -91,7 +92,10 @@ class SplicePlanner {
   // A planned splice ends at `at` with a line break: text added there
   // starts a line of its own.
   bool spliced_line_end_at(std::size_t at) const;
-  void add(std::uint32_t start, std::uint32_t end, std::string text);
+  void add(std::uint32_t start, std::uint32_t end, std::string text, bool kept_block = false);
+  // A planned splice that ends with a block scalar of keep chomping covers
+  // `at`: empty lines that come to follow it would join its value.
+  bool kept_block_spliced_over(std::size_t at) const;
   std::size_t checkpoint() const { return splices_.size(); }
   void rollback(std::size_t mark) { splices_.resize(mark); }
   NodeEmitter emitter() const;

@@ -61,6 +61,14 @@ def alias_of_key(name):
     return edit
 
 
+def delete_then_assign(deleted, assigned, value):
+    def edit(document):
+        delete(*deleted)(document)
+        assign(*assigned, value)(document)
+
+    return edit
+
+
 # (name, loaded text, edit, written text)
 EXACT = [
     # Deletions take the lines of the removed entry only: deeper comment and
@@ -75,6 +83,12 @@ EXACT = [
      delete("q"), "b: 2\n  # foot of b\np: 3\n"),
     ("deleted last item takes the deeper comment after it", 'k1:\n- |-\n  x\n\n- "q"  # z\n  # c\nk2: v\n',
      delete("k1", 1), "k1:\n- |-\n  x\n\nk2: v\n"),
+    ("deleted vault value keeps the comment above the next entry",
+     "a: 1\nb: !vault |\n          x\n\n    # rotated\nc: 2\n", delete("b"), "a: 1\n\n    # rotated\nc: 2\n"),
+    ("deleted last item takes a comment that would join the block before",
+     '- 1\n- |-\n    y z\n\n# sc\n- "q"  # z\n\n    # c\n', delete(2), "- 1\n- |-\n    y z\n\n"),
+    ("deleted entry beside a value rewritten with keep chomping", "k0: |-\n  x\n\nk1: 1\n\nk2: 2\n",
+     delete_then_assign(("k1",), ("k0",), "last\n\n\n"), "k0: |+\n  last\n\n\nk2: 2\n"),
     ("deleted entry after a block of keep chomping takes the empty lines after it",
      "a:\n  n: |+\n    last\n\n  f: x\n\nb: 1\n", delete("a", "f"), "a:\n  n: |+\n    last\n\nb: 1\n"),
     # The empty lines after a block scalar of clip or strip chomping are not
@@ -154,6 +168,8 @@ READS_BACK = [
     # Written whole: a kept block's lone CR breaks would join the line feeds
     # written after them.
     ("document written whole after lone CRs", "k0: |+\r  a\r\rk1: 1\r", set_on_node((), "comment_after", "f")),
+    ("added block of keep chomping beside a deleted entry", "m:\n  a: 1\n  b: 2\n\nn: 1\n",
+     delete_then_assign(("m", "b"), ("m", "c"), "a\n\n")),
     ("comment above an entry after lone CRs", "k0: |+\r  a\r\rk1: 1\r", set_on_node(("k1",), "comment_before", "f")),
 ]
 

@@ -1,0 +1,137 @@
+#include <algorithm>
+#include <optional>
+
+#include "roundtrip/source_lines.hpp"
+#include "roundtrip/splice_entries.hpp"
+#include "roundtrip/splice_writer.hpp"
+
+// Rule removed-entries of docs/writeback.md: the lines that removed entries
+// of a block collection leave behind, and those that stay.
+namespace quendrile {
+namespace {
+
+using namespace source_lines;
+using namespace splice_entries;
+
+// What the kept entry before a gap takes in of the lines that come to follow
+// it: a block scalar that ends it reads lines from its body's column on (0
+// when the column is unknown), and every empty line under keep chomping.
+struct TextBefore {
+  std::optional<std::size_t> block_column;
+  bool keep = false;
+};
+
+// The content lines of a gap: where removal may begin (below the comments
+// deeper than the entries that directly follow the kept entry before, which
+// are its own), where the last content line ends, and its indentation.
+struct GapContent {
+  std::size_t top = 0;
+  std::size_t end = 0;
+  std::size_t indent = 0;
+  bool any() const { return end > top; }
+};
+
+std::size_t indent_of(std::string_view line) {
+  return std::min(line.find_first_not_of(" \t"), line.find_last_not_of("\r\n") + 1);
+}
+
+std::size_t next_line(std::string_view text, std::size_t at) {
+  return std::min(text.find('\n', at), text.size() - 1) + 1;
+}
+
+GapContent gap_content(std::string_view text, std::size_t from, std::size_t to, std::uint32_t n) {
+  GapContent gap{from, from, 0};
+  bool content = false;
+  for (std::size_t at = from; at < to;) {
+    const std::size_t next = next_line(text, at);
+    const std::string_view line = text.substr(at, next - at);
+    if (!is_blank_line(line) && !is_comment_line(line)) {
+      content = true;
+      gap.end = next;
+      gap.indent = indent_of(line);
+    } else if (!content && is_comment_line(line) && indent_of(line) > n) {
+      gap.top = gap.end = next;
+    }
+    at = next;
+  }
+  return gap;
+}
+
+}  // namespace
+
+// Only the lines of removed entries go. A gap between kept entries without
+// a content line lost nothing and stays whole. Otherwise the removal runs
+// from the gap's top through its last content line, and on through the
+// comment and blank lines below that belong to the removed text (a comment
+// deeper than the entries and at least as deep as the last content line,
+// white space wider than the entries) or that the kept text before would
+// read into itself.
+void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
+  const std::string_view source = source_.text;
+  const std::uint32_t n = node.span.column;
+  // `from`: where the gap after entry i begins.
+  const auto text_before = [&](std::size_t i, std::size_t from) {
+    TextBefore before;
+    // A block of keep chomping written over the entry's end: its body's
+    // column is not read here.
+    if (kept_block_spliced_over(from)) return TextBefore{0, true};
+    const YamlNode& last = last_in_text(entry_tail(node, i));
+    if (!last.as_scalar() || !last.has_source_range() || last.span.file_id != source_.file_id ||
+        last.source_start < source_.base) {
+      return before;
+    }
+    const std::optional<BlockHeader> header = read_block_header(source, local(last.source_start));
+    if (!header) return before;
+    const std::optional<LoadedBlock> loaded = read_loaded_block(source, local(last.source_start), local(last.source_end));
+    before.block_column = loaded && loaded->body_column ? *loaded->body_column : 0;
+    before.keep = header->keep;
+    return before;
+  };
+  const auto stays = [&](std::string_view line, const GapContent& gap, const TextBefore& before) {
+    // A comment at a block's body column is its text; white space is only
+    // when wider than that column.
+    const std::size_t indent = indent_of(line);
+    if (is_comment_line(line)) {
+      const bool joins = before.block_column && indent >= *before.block_column;
+      return indent <= n || (indent < gap.indent && !joins);
+    }
+    const bool joins = before.block_column && indent > *before.block_column;
+    return indent <= n && !before.keep && !joins;
+  };
+  const auto remove = [&](const GapContent& gap, std::size_t to, const TextBefore& before) {
+    std::size_t keep_from = to;
+    while (keep_from > gap.end) {
+      const std::size_t above = line_start(source, keep_from - 1);
+      if (!stays(source.substr(above, keep_from - above), gap, before)) break;
+      keep_from = above;
+    }
+    add(static_cast<std::uint32_t>(gap.top), static_cast<std::uint32_t>(keep_from), {});
+  };
+  std::size_t from = line_start(source, local(node.span.offset));
+  for (std::size_t i = 0; i < kept; ++i) {
+    const std::size_t start = local(*entry_start(node, i));
+    if (first_on_line(source, start)) {
+      const GapContent gap = gap_content(source, from, line_start(source, start), n);
+      if (gap.any()) remove(gap, line_start(source, start), i > 0 ? text_before(i - 1, from) : TextBefore{});
+    }
+    // An empty key stands at its ":".
+    from = past_entry_lines(node, i, std::max<std::size_t>(local(*entry_end(node, i)), start + 1));
+  }
+  // After the last kept entry the removed text runs on through the lines
+  // after the collection, through the last that cannot stay below that entry.
+  const std::size_t end = past_empty_items(source, line_end(source, local(node.source_end)), n);
+  if (end <= from) return;
+  const GapContent gap = gap_content(source, from, end, n);
+  if (!gap.any()) return;
+  const TextBefore before = text_before(kept - 1, from);
+  std::size_t to = end;
+  for (std::size_t at = end; at < source.size();) {
+    const std::string_view line = source.substr(at, next_line(source, at) - at);
+    if (!is_blank_line(line) && !is_comment_line(line)) break;
+    at += line.size();
+    if (!stays(line, gap, before)) to = at;
+  }
+  remove(gap, to, before);
+}
+
+}  // namespace quendrile
