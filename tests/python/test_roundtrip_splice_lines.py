@@ -181,3 +181,15 @@ def test_edit_reads_back(name, text, edit):
     written = document.to_yaml()
     assert quendrile.loads(written, option=RT).to_dict() == document.to_dict()
     assert quendrile.loads(written) == document.to_dict()
+
+
+def test_included_file_takes_additions_in_text_order(tmp_path):
+    (tmp_path / "a.yaml").write_text("o:\n  r: 1\n\n")
+    root = "A: !include a.yaml\n"
+    (tmp_path / "root.yaml").write_text(root)
+    document = quendrile.loads(root, option=RT | quendrile.OPT_INCLUDES, include_dir=str(tmp_path),
+                               root_path=str(tmp_path / "root.yaml"))
+    two_additions(document)
+    written = quendrile.dump_includes_map(document)[str(tmp_path / "a.yaml")]
+    assert written == b"o:\n  r: 1\n  y: |+\n    a\n\nx: 1\n"
+    assert quendrile.loads(written) == document.to_dict()["A"]
