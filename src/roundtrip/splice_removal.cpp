@@ -23,11 +23,10 @@ struct TextBefore {
 
 // The content lines of a gap: where removal may begin (below the comments
 // deeper than the entries that directly follow the kept entry before, which
-// are its own), where the last content line ends, and its indentation.
+// are its own) and where the last content line ends.
 struct GapContent {
   std::size_t top = 0;
   std::size_t end = 0;
-  std::size_t indent = 0;
   bool any() const { return end > top; }
 };
 
@@ -40,7 +39,7 @@ std::size_t next_line(std::string_view text, std::size_t at) {
 }
 
 GapContent gap_content(std::string_view text, std::size_t from, std::size_t to, std::uint32_t n) {
-  GapContent gap{from, from, 0};
+  GapContent gap{from, from};
   bool content = false;
   for (std::size_t at = from; at < to;) {
     const std::size_t next = next_line(text, at);
@@ -48,7 +47,6 @@ GapContent gap_content(std::string_view text, std::size_t from, std::size_t to, 
     if (!is_blank_line(line) && !is_comment_line(line)) {
       content = true;
       gap.end = next;
-      gap.indent = indent_of(line);
     } else if (!content && is_comment_line(line) && indent_of(line) > n) {
       gap.top = gap.end = next;
     }
@@ -62,19 +60,18 @@ GapContent gap_content(std::string_view text, std::size_t from, std::size_t to, 
 // Only the lines of removed entries go. A gap between kept entries without
 // a content line lost nothing and stays whole. Otherwise the removal runs
 // from the gap's top through its last content line, and on through the
-// comment and blank lines below that belong to the removed text (a comment
-// deeper than the entries and at least as deep as the last content line,
-// white space wider than the entries) or that the kept text before would
-// read into itself.
+// comment and blank lines below that belong to the removed text (deeper or
+// wider than the entries: they may be a removed block scalar's content) or
+// that the kept text before would read into itself.
 void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
   const std::string_view source = source_.text;
   const std::uint32_t n = node.span.column;
-  // `from`: where the gap after entry i begins.
-  const auto text_before = [&](std::size_t i, std::size_t from) {
+  // What entry i, whose lines run from `first` to `from`, ends with once
+  // written: a block this plan writes there is taken to read from any
+  // column.
+  const auto text_before = [&](std::size_t i, std::size_t first, std::size_t from) {
     TextBefore before;
-    // A block of keep chomping written over the entry's end: its body's
-    // column is not read here.
-    if (kept_block_spliced_over(from)) return TextBefore{0, true};
+    if (const std::optional<bool> keep = block_written_in(first, from)) return TextBefore{0, *keep};
     const YamlNode& last = last_in_text(entry_tail(node, i));
     if (!last.as_scalar() || !last.has_source_range() || last.span.file_id != source_.file_id ||
         last.source_start < source_.base) {
@@ -87,51 +84,55 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
     before.keep = header->keep;
     return before;
   };
-  const auto stays = [&](std::string_view line, const GapContent& gap, const TextBefore& before) {
-    // A comment at a block's body column is its text; white space is only
-    // when wider than that column.
+  // White space joins a block only when wider than its body's column.
+  const auto stays = [&](std::string_view line, const TextBefore& before) {
     const std::size_t indent = indent_of(line);
-    if (is_comment_line(line)) {
-      const bool joins = before.block_column && indent >= *before.block_column;
-      return indent <= n || (indent < gap.indent && !joins);
-    }
+    if (is_comment_line(line)) return indent <= n;
     const bool joins = before.block_column && indent > *before.block_column;
     return indent <= n && !before.keep && !joins;
   };
-  const auto remove = [&](const GapContent& gap, std::size_t to, const TextBefore& before) {
+  // Removes from the gap's top to `to`, keeping the lines above `to` that
+  // stay, as far up as `floor`.
+  const auto remove = [&](const GapContent& gap, std::size_t floor, std::size_t to, const TextBefore& before) {
     std::size_t keep_from = to;
-    while (keep_from > gap.end) {
+    while (keep_from > floor) {
       const std::size_t above = line_start(source, keep_from - 1);
-      if (!stays(source.substr(above, keep_from - above), gap, before)) break;
+      if (!stays(source.substr(above, keep_from - above), before)) break;
       keep_from = above;
     }
     add(static_cast<std::uint32_t>(gap.top), static_cast<std::uint32_t>(keep_from), {});
   };
   std::size_t from = line_start(source, local(node.span.offset));
+  std::size_t previous_first = from;
   for (std::size_t i = 0; i < kept; ++i) {
     const std::size_t start = local(*entry_start(node, i));
     if (first_on_line(source, start)) {
       const GapContent gap = gap_content(source, from, line_start(source, start), n);
-      if (gap.any()) remove(gap, line_start(source, start), i > 0 ? text_before(i - 1, from) : TextBefore{});
+      if (gap.any()) {
+        const TextBefore before = i > 0 ? text_before(i - 1, previous_first, from) : TextBefore{};
+        remove(gap, gap.end, line_start(source, start), before);
+      }
     }
+    previous_first = line_start(source, start);
     // An empty key stands at its ":".
     from = past_entry_lines(node, i, std::max<std::size_t>(local(*entry_end(node, i)), start + 1));
   }
-  // After the last kept entry the removed text runs on through the lines
-  // after the collection, through the last that cannot stay below that entry.
+  // After the last kept entry every line through the collection's end
+  // goes, and on through the last line after it (up to the next content
+  // line) that cannot stay below that entry.
   const std::size_t end = past_empty_items(source, line_end(source, local(node.source_end)), n);
   if (end <= from) return;
   const GapContent gap = gap_content(source, from, end, n);
   if (!gap.any()) return;
-  const TextBefore before = text_before(kept - 1, from);
+  const TextBefore before = text_before(kept - 1, previous_first, from);
   std::size_t to = end;
   for (std::size_t at = end; at < source.size();) {
     const std::string_view line = source.substr(at, next_line(source, at) - at);
     if (!is_blank_line(line) && !is_comment_line(line)) break;
     at += line.size();
-    if (!stays(line, gap, before)) to = at;
+    if (!stays(line, before)) to = at;
   }
-  remove(gap, to, before);
+  remove(gap, end, to, before);
 }
 
 }  // namespace quendrile

@@ -104,10 +104,13 @@ void SplicePlanner::add(std::uint32_t start, std::uint32_t end, std::string text
   splices_.push_back({start, end, std::move(text), kept_block});
 }
 
-bool SplicePlanner::kept_block_spliced_over(std::size_t at) const {
-  return std::any_of(splices_.begin(), splices_.end(), [&](const Splice& splice) {
-    return splice.kept_block && splice.start < at && splice.end >= at;
-  });
+std::optional<bool> SplicePlanner::block_written_in(std::size_t lo, std::size_t hi) const {
+  std::optional<bool> found;
+  for (const Splice& splice : splices_) {
+    if (splice.start < lo || splice.start >= hi || splice.text.find('\n') == std::string::npos) continue;
+    found = found.value_or(false) || splice.kept_block;
+  }
+  return found;
 }
 
 bool SplicePlanner::spliced_line_end_at(std::size_t at) const {
