@@ -153,10 +153,6 @@ std::string render_node(const YamlNode& root, encode::NullStyle null_style);
 // value would change once a line feed follows it (rule raw-unterminated).
 bool raw_changes_when_followed(const YamlNode& node);
 
-// A block scalar loaded with keep chomping and not replaced since: the
-// empty lines after it are its own.
-bool loaded_block_keeps_trailing_lines(const YamlNode& node);
-
 // The content of the file that holds an include boundary's value: the node
 // written as what it holds instead of its directive, with the anchor that
 // file put on its root.

@@ -113,12 +113,6 @@ bool needs_indentation_indicator(std::string_view text) {
 
 }  // namespace
 
-bool loaded_block_keeps_trailing_lines(const YamlNode& node) {
-  if (node.as_scalar() == nullptr || !node.comments.has_texts()) return false;
-  const auto& raw = node.comments.raw();
-  return raw && raw_keeps_trailing_lines(*raw);
-}
-
 bool raw_changes_when_followed(const YamlNode& node) {
   const ScalarNode* scalar = node.as_scalar();
   if (scalar == nullptr || !node.comments.has_texts()) return false;
