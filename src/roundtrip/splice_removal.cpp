@@ -67,16 +67,16 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
   const std::string_view source = source_.text;
   const std::uint32_t n = node.span.column;
   // What entry i, whose lines run from `first` to `from`, ends with once
-  // written: a block this plan writes there is taken to read from any
+  // written: a block this plan writes at its end is taken to read from any
   // column.
   const auto text_before = [&](std::size_t i, std::size_t first, std::size_t from) {
     TextBefore before;
-    if (const std::optional<bool> keep = block_written_in(first, from)) return TextBefore{0, *keep};
     const YamlNode& last = last_in_text(entry_tail(node, i));
-    if (!last.as_scalar() || !last.has_source_range() || last.span.file_id != source_.file_id ||
-        last.source_start < source_.base) {
-      return before;
-    }
+    const bool in_text =
+        last.has_source_range() && last.span.file_id == source_.file_id && last.source_start >= source_.base;
+    const std::size_t last_end = in_text ? local(last.source_end) : from;
+    if (const std::optional<bool> keep = block_written_at(first, last_end, from)) return TextBefore{0, *keep};
+    if (!in_text || !last.as_scalar()) return before;
     const std::optional<BlockHeader> header = read_block_header(source, local(last.source_start));
     if (!header) return before;
     const std::optional<LoadedBlock> loaded = read_loaded_block(source, local(last.source_start), local(last.source_end));

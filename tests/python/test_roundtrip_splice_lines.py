@@ -93,6 +93,10 @@ EXACT = [
      '- 1\n- |-\n    y z\n\n# sc\n- "q"  # z\n\n    # c\n', delete(2), "- 1\n- |-\n    y z\n\n"),
     ("deleted entry beside a value rewritten with keep chomping", "k0: |-\n  x\n\nk1: 1\n\nk2: 2\n",
      delete_then_assign(("k1",), ("k0",), "last\n\n\n"), "k0: |+\n  last\n\n\nk2: 2\n"),
+    ("deleted last entry after a nested block of keep chomping, an item above written as a block",
+     "k1:\n  k2:\n    k0:\n      - 1\n      - v\n    k2: >+\n      x\n\n  k3: q\n\nk2: 1\n",
+     delete_then_assign(("k1", "k3"), ("k1", "k2", "k0", 0), "a\nb"),
+     "k1:\n  k2:\n    k0:\n      - |-\n        a\n        b\n      - v\n    k2: >+\n      x\n\nk2: 1\n"),
     ("deleted entry after a block of keep chomping takes the empty lines after it",
      "a:\n  n: |+\n    last\n\n  f: x\n\nb: 1\n", delete("a", "f"), "a:\n  n: |+\n    last\n\nb: 1\n"),
     # The empty lines after a block scalar of clip or strip chomping are not
