@@ -79,7 +79,8 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
     if (!in_text || !last.as_scalar()) return before;
     const std::optional<BlockHeader> header = read_block_header(source, local(last.source_start));
     if (!header) return before;
-    const std::optional<LoadedBlock> loaded = read_loaded_block(source, local(last.source_start), local(last.source_end));
+    const std::optional<LoadedBlock> loaded =
+        read_loaded_block(source, local(last.source_start), local(last.source_end));
     before.block_column = loaded && loaded->body_column ? *loaded->body_column : 0;
     before.keep = header->keep;
     return before;

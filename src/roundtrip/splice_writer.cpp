@@ -51,9 +51,8 @@ bool after_indicators_only(std::string_view text, std::size_t at) {
   const std::string_view before = text.substr(start, at - start);
   if (before.find_first_not_of("-? \t") != std::string_view::npos) return false;
   for (std::size_t i = 0; i < before.size(); ++i) {
-    if ((before[i] == '-' || before[i] == '?') && (i + 1 == before.size() || (before[i + 1] != ' ' && before[i + 1] != '\t'))) {
-      return false;
-    }
+    const bool indicator = before[i] == '-' || before[i] == '?';
+    if (indicator && (i + 1 == before.size() || (before[i + 1] != ' ' && before[i + 1] != '\t'))) return false;
   }
   return true;
 }
@@ -77,7 +76,6 @@ std::string_view first_line_break(std::string_view text) {
   if (first == std::string_view::npos || text[first] == '\n') return "\n";
   return first + 1 < text.size() && text[first + 1] == '\n' ? "\r\n" : "\r";
 }
-
 
 }  // namespace
 
@@ -229,7 +227,8 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
   // A block scalar's range takes in the empty lines after its body; they
   // are its value only under keep chomping, and otherwise stay after what
   // replaces it. A block written in its place keeps its body's column.
-  const std::optional<LoadedBlock> loaded = place.flow || place.key ? std::nullopt : read_loaded_block(source, start, end);
+  const std::optional<LoadedBlock> loaded =
+      place.flow || place.key ? std::nullopt : read_loaded_block(source, start, end);
   if (loaded && splice_block_comment(node, *loaded)) return true;
   const std::size_t node_end = loaded && !loaded->header.keep ? loaded->content_end : end;
   std::uint32_t b = place.b;
@@ -409,6 +408,7 @@ std::string SplicePlanner::apply() const {
   std::stable_sort(order.begin(), order.end(), [](const Splice* a, const Splice* b) { return a->start < b->start; });
   const std::string_view source = loaded_;
   const std::string_view line_break = first_line_break(source);
+  const bool line_feeds = line_break == "\n";
   std::string out;
   out.reserve(source.size() + 64);
   std::size_t at = 0;
@@ -418,7 +418,7 @@ std::string SplicePlanner::apply() const {
     // raw block text reused from the source has them already.
     for (std::size_t i = 0; i < splice->text.size(); ++i) {
       const char ch = splice->text[i];
-      if (ch != '\n' || line_break == "\n" || (i > 0 && splice->text[i - 1] == '\r')) {
+      if (ch != '\n' || line_feeds || (i > 0 && splice->text[i - 1] == '\r')) {
         out.push_back(ch);
       } else {
         out += line_break;
