@@ -105,7 +105,7 @@ void SplicePlanner::add(std::uint32_t start, std::uint32_t end, std::string text
 std::optional<bool> SplicePlanner::block_written_at(std::size_t lo, std::size_t end, std::size_t hi) const {
   std::optional<bool> found;
   for (const Splice& splice : splices_) {
-    if (splice.start < lo || splice.start >= hi || splice.end < end || splice.text.find('\n') == std::string::npos) {
+    if (splice.start < lo || splice.start > hi || splice.end < end || splice.text.find('\n') == std::string::npos) {
       continue;
     }
     found = found.value_or(false) || splice.kept_block;

@@ -93,9 +93,9 @@ class SplicePlanner {
   // starts a line of its own.
   bool spliced_line_end_at(std::size_t at) const;
   void add(std::uint32_t start, std::uint32_t end, std::string text, bool kept_block = false);
-  // A planned splice that begins in [lo, hi) and reaches `end` writes more
-  // than one line: whether one of them ends with a block scalar of keep
-  // chomping.
+  // A planned splice that begins in [lo, hi] (entries added at `hi`
+  // included) and reaches `end` writes more than one line: whether one of
+  // them ends with a block scalar of keep chomping.
   std::optional<bool> block_written_at(std::size_t lo, std::size_t end, std::size_t hi) const;
   std::size_t checkpoint() const { return splices_.size(); }
   void rollback(std::size_t mark) { splices_.resize(mark); }

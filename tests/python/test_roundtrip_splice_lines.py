@@ -97,6 +97,8 @@ EXACT = [
      "k1:\n  k2:\n    k0:\n      - 1\n      - v\n    k2: >+\n      x\n\n  k3: q\n\nk2: 1\n",
      delete_then_assign(("k1", "k3"), ("k1", "k2", "k0", 0), "a\nb"),
      "k1:\n  k2:\n    k0:\n      - |-\n        a\n        b\n      - v\n    k2: >+\n      x\n\nk2: 1\n"),
+    ("deleted item after an item given a block of keep chomping", "- a: 1\n\n- b: 2\n\n- c: 3\n",
+     delete_then_assign((1,), (0, "new"), "last\n\n\n"), "- a: 1\n  new: |+\n    last\n\n\n- c: 3\n"),
     ("deleted entry after a block of keep chomping takes the empty lines after it",
      "a:\n  n: |+\n    last\n\n  f: x\n\nb: 1\n", delete("a", "f"), "a:\n  n: |+\n    last\n\nb: 1\n"),
     # The empty lines after a block scalar of clip or strip chomping are not
