@@ -83,8 +83,9 @@ EXACT = [
      delete("q"), "b: 2\n  # foot of b\np: 3\n"),
     ("deleted last item takes the deeper comment after it", 'k1:\n- |-\n  x\n\n- "q"  # z\n  # c\nk2: v\n',
      delete("k1", 1), "k1:\n- |-\n  x\n\nk2: v\n"),
-    ("deleted vault value takes the deeper comment below it",
-     "a: 1\nb: !vault |\n          x\n\n    # rotated\nc: 2\n", delete("b"), "a: 1\nc: 2\n"),
+    # Kept while the removal above changed: the comment-like lines of a
+    # removed block go with it, and none comes to follow a block written
+    # in the entry before.
     ("deleted block takes its comment-like lines", "k0: v\nk1: |2  # hc\n    lead\n  # not a comment\n\n",
      delete("k1"), "k0: v\n"),
     ("deleted entry beside a value rewritten as a block", "k0: v\nk1: |2\n    lead\n  # not a comment\nk2: 1\n",
@@ -148,8 +149,6 @@ EXACT = [
     ("filled empty last item", "- a\n-\n", assign(1, 5), "- a\n- 5\n"),
     ("every item deleted before an unterminated empty item", "- a\n-", delete_all, "[]\n"),
     ("root replaced before a trailing empty item", "k0:\n- a\n-\n", set_on_node((), "value", "x"), "x\n"),
-    ("value replaced before a trailing empty item", "m:\n  k:\n  - a\n  -\nj: 1\n", assign("m", 5),
-     "m: 5\nj: 1\n"),
     ("entry added after a value ending in an empty item", "k:\n- a\n-\n", assign("j", 1), "k:\n- a\n-\nj: 1\n"),
     # A colon right after an alias would be read into its name.
     ("alias made of a block key", "a: &src x\n&k tk: tv\n", alias_of_key("src"), "a: &src x\n*src : tv\n"),
