@@ -154,7 +154,7 @@ bool SplicePlanner::head_matches(const YamlNode& node, std::uint32_t lo) const {
   // above that line.
   std::size_t floor = lo >= source_.base ? local(lo) : 0;
   if (!first_on_line(source_.text, at)) {
-    if (!root && !after_indicators_only(source_.text, at)) return head.empty();
+    if (!root && (head.empty() || !after_indicators_only(source_.text, at))) return head.empty();
     floor = std::min(floor, line_start(source_.text, at));
   }
   std::size_t matched = 0;
