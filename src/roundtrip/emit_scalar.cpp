@@ -171,6 +171,11 @@ bool NodeEmitter::emit_raw_block_scalar(const YamlNode& node, BlockParent parent
   // A lone CR break in the kept text would join the line feed the emitter
   // writes after it into one break.
   if (!reusable || source_lines::has_lone_cr(*raw)) return false;
+  if (body_floor_ > 0) {
+    // A body above the floor would take in the comment lines after it.
+    const RawShape shape = raw_shape(*raw);
+    if (shape.indentation_indicator || !shape.content_indent || *shape.content_indent < body_floor_) return false;
+  }
   const bool terminated = raw->back() == '\n' || raw->back() == '\r';
   if (raw_changes_when_followed(node)) return false;
   out_ += *raw;

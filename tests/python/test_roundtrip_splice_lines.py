@@ -69,6 +69,14 @@ def delete_then_assign(deleted, assigned, value):
     return edit
 
 
+def delete_then_comment(deleted, path, attribute, text):
+    def edit(document):
+        delete(*deleted)(document)
+        set_on_node(path, attribute, text)(document)
+
+    return edit
+
+
 # (name, loaded text, edit, written text)
 EXACT = [
     # Deletions take the lines of the removed entry only: deeper comment and
@@ -179,6 +187,8 @@ READS_BACK = [
     ("document written whole after lone CRs", "k0: |+\r  a\r\rk1: 1\r", set_on_node((), "comment_after", "f")),
     ("added block of keep chomping beside a deleted entry", "m:\n  a: 1\n  b: 2\n\nn: 1\n",
      delete_then_assign(("m", "b"), ("m", "c"), "a\n\n")),
+    ("loaded block in a rewritten entry above a deeper comment", "k0:\n- >-\n    x\n- >-\n    y\n-\n      # c\nk1: 1\n",
+     delete_then_comment(("k0", 2), ("k0", 0), "comment_before", "n")),
     ("comment above an entry after lone CRs", "k0: |+\r  a\r\rk1: 1\r", set_on_node(("k1",), "comment_before", "f")),
 ]
 
