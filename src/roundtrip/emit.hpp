@@ -86,6 +86,10 @@ class NodeEmitter {
   // A new entry: its blank lines, head comments, indentation and the entry.
   void emit_new_pair(const NodePair& pair, std::uint32_t n);
   void emit_new_item(const YamlNode& item, std::uint32_t n);
+  // Block scalar bodies written from now on stand at least at `column`:
+  // deeper than the comment and blank lines that will follow the written
+  // text in its source (rule body-below-comments of docs/writeback.md).
+  void set_body_floor(std::uint32_t column) { body_floor_ = column; }
   // A value or item written as nothing after its colon or dash.
   bool writes_empty(const YamlNode& node) const { return is_empty_value(node); }
   // The output ends with a block scalar of keep chomping: an empty line
@@ -163,6 +167,7 @@ class NodeEmitter {
   std::string out_;
   EmitterSettings settings_;
   std::uint32_t flow_depth_ = 0;
+  std::uint32_t body_floor_ = 0;
   bool in_key_ = false;
   bool release_written_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "encode/scalar_writers.hpp"
 #include "roundtrip/emit.hpp"
+#include "roundtrip/source_lines.hpp"
 
 // Scalars of the NodeEmitter: raw block scalars of the source, regenerated
 // block scalars, quoted and plain scalars. docs/emitter.md names the rules
@@ -173,7 +174,14 @@ bool NodeEmitter::emit_raw_block_scalar(const YamlNode& node, BlockParent parent
     const RawShape shape = raw_shape(*raw);
     reusable = !shape.indentation_indicator && shape.content_indent && *shape.content_indent > parent.column;
   }
-  if (!reusable) return false;
+  // A lone CR break in the kept text would join the line feed the emitter
+  // writes after it into one break.
+  if (!reusable || source_lines::has_lone_cr(*raw)) return false;
+  if (body_floor_ > 0) {
+    // A body above the floor would take in the comment lines after it.
+    const RawShape shape = raw_shape(*raw);
+    if (shape.indentation_indicator || !shape.content_indent || *shape.content_indent < body_floor_) return false;
+  }
   const bool terminated = raw->back() == '\n' || raw->back() == '\r';
   if (raw_changes_when_followed(node)) return false;
   out_ += *raw;
@@ -189,6 +197,7 @@ bool NodeEmitter::emit_raw_block_scalar(const YamlNode& node, BlockParent parent
 // quotes.
 void NodeEmitter::emit_block_scalar(const YamlNode& node, std::uint32_t b, BlockParent parent) {
   const std::string_view text = node.as_scalar()->text;
+  b = std::max(b, body_floor_);
   const std::int64_t indicator = static_cast<std::int64_t>(b) - parent.column;
   const bool needs_indicator = needs_indentation_indicator(text);
   if (!encode::literal_block_can_hold(text) || (needs_indicator && (indicator < 1 || indicator > 9))) {

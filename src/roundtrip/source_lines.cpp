@@ -1,5 +1,7 @@
 #include "roundtrip/source_lines.hpp"
 
+#include <algorithm>
+
 namespace quendrile::source_lines {
 namespace {
 
@@ -61,6 +63,21 @@ std::size_t past_empty_values(std::string_view text, std::size_t at, std::size_t
   return at;
 }
 
+std::size_t past_empty_items(std::string_view text, std::size_t at, std::size_t column) {
+  std::size_t past = at;
+  while (at < text.size()) {
+    const std::size_t stop = std::min(text.find('\n', at), text.size() - 1) + 1;
+    const std::string_view line = text.substr(at, stop - at);
+    if (!is_blank_line(line) && !is_comment_line(line)) {
+      const std::size_t dash = skip_blanks(text, at);
+      if (dash - at < column || text[dash] != '-' || read_tail(text, dash + 1).other) break;
+      past = stop;
+    }
+    at = stop;
+  }
+  return past;
+}
+
 std::size_t past_blank_lines(std::string_view text, std::size_t at) {
   while (at < text.size() && (at == 0 || text[at - 1] == '\n')) {
     const std::size_t next = text.find('\n', at);
@@ -69,6 +86,78 @@ std::size_t past_blank_lines(std::string_view text, std::size_t at) {
     at = stop;
   }
   return at;
+}
+
+std::optional<BlockHeader> read_block_header(std::string_view text, std::size_t from) {
+  const std::size_t line_stop = std::min(text.find('\n', from), text.size());
+  std::size_t at = skip_blanks(text, from);
+  while (at < line_stop && (text[at] == '!' || text[at] == '&')) {
+    at = std::min(text.find_first_of(" \t\r\n", at), line_stop);
+    at = skip_blanks(text, at);
+  }
+  if (at >= line_stop || (text[at] != '|' && text[at] != '>')) return std::nullopt;
+  BlockHeader header;
+  header.indicator = at;
+  std::size_t i = at + 1;
+  for (; i < line_stop && i < at + 3; ++i) {
+    if (text[i] == '+') {
+      header.keep = true;
+    } else if (text[i] >= '1' && text[i] <= '9') {
+      header.indentation_indicator = true;
+    } else if (text[i] != '-') {
+      break;
+    }
+  }
+  header.indicators_end = i;
+  return header;
+}
+
+std::optional<LoadedBlock> read_loaded_block(std::string_view text, std::size_t start, std::size_t end) {
+  if (end <= start || end > text.size() || text[end - 1] != '\n') return std::nullopt;
+  const std::optional<BlockHeader> header = read_block_header(text, start);
+  if (!header) return std::nullopt;
+  LoadedBlock block{*header, std::nullopt, 0};
+  const std::size_t body = line_end(text, header->indicators_end);
+  if (body > end) return std::nullopt;
+  block.content_end = body;
+  for (std::size_t at = body; at < end;) {
+    const std::size_t next = std::min(text.find('\n', at), end - 1) + 1;
+    if (!is_blank_line(text.substr(at, next - at))) {
+      const std::size_t indent = text.find_first_not_of(' ', at);
+      if (!block.body_column && !header->indentation_indicator && text[indent] != '\t') {
+        block.body_column = static_cast<std::uint32_t>(indent - at);
+      }
+      block.content_end = next;
+    }
+    at = next;
+  }
+  return block;
+}
+
+std::uint32_t body_column_below_comments(std::string_view text, std::size_t at) {
+  std::uint32_t least = 0;
+  for (at = line_end(text, at); at < text.size();) {
+    const std::size_t next = text.find('\n', at);
+    const std::size_t stop = next == std::string_view::npos ? text.size() : next + 1;
+    const std::string_view line = text.substr(at, stop - at);
+    if (is_comment_line(line)) {
+      least = std::max(least, static_cast<std::uint32_t>(line.find_first_not_of(' ') + 1));
+    } else if (is_blank_line(line)) {
+      const std::size_t width = line.find_last_not_of("\r\n");
+      if (width != std::string_view::npos) least = std::max(least, static_cast<std::uint32_t>(width + 1));
+    } else {
+      break;
+    }
+    at = stop;
+  }
+  return least;
+}
+
+bool has_lone_cr(std::string_view text) {
+  for (std::size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1)) {
+    if (at + 1 == text.size() || text[at + 1] != '\n') return true;
+  }
+  return false;
 }
 
 bool is_marker_line(std::string_view line) {

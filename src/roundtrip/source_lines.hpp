@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -61,10 +62,46 @@ LineTail read_tail(std::string_view text, std::size_t from);
 // the content end of their mapping.
 std::size_t past_empty_values(std::string_view text, std::size_t at, std::size_t column);
 
+// Past the lines from `at` up to the last that holds a lone "-" indented
+// at least `column` (comment and blank lines between): the empty items that
+// end a block sequence, which lie beyond its range. `at` itself when none.
+std::size_t past_empty_items(std::string_view text, std::size_t at, std::size_t column);
+
 // Past the blank lines from `at`, the start of a line. Rule kept-lines
 // (docs/writeback.md): a block scalar written with keep chomping would take
 // them into its value, so its splice takes them.
 std::size_t past_blank_lines(std::string_view text, std::size_t at);
+
+// A block scalar header on a line from `from`: past the node properties
+// (tokens beginning with "!" or "&"), the "|" or ">" and its indicators.
+struct BlockHeader {
+  std::size_t indicator = 0;       // the "|" or ">"
+  std::size_t indicators_end = 0;  // past the chomping and indentation indicators
+  bool keep = false;               // "+": the empty lines after the body are its own
+  bool indentation_indicator = false;
+};
+std::optional<BlockHeader> read_block_header(std::string_view text, std::size_t from);
+
+// A loaded block scalar whose text is [start, end), ending with a line
+// break: its header, the column of its body (absent under an indentation
+// indicator, or with no content line), and the end of its last line that
+// holds more than white space (its header's line when none does).
+struct LoadedBlock {
+  BlockHeader header;
+  std::optional<std::uint32_t> body_column;
+  std::size_t content_end = 0;
+};
+std::optional<LoadedBlock> read_loaded_block(std::string_view text, std::size_t start, std::size_t end);
+
+// Rule body-below-comments (docs/writeback.md): the comment and blank lines
+// after the content ending at `at` (up to the next content line) stay
+// outside a block scalar written there only while its body is deeper than
+// each comment and at least as deep as each line of white space. The least
+// body column that keeps them so.
+std::uint32_t body_column_below_comments(std::string_view text, std::size_t at);
+
+// The text holds a CR that is a line break of its own, not before a LF.
+bool has_lone_cr(std::string_view text);
 
 // A directive, document marker or end marker line.
 bool is_marker_line(std::string_view line);

@@ -2,6 +2,7 @@
 
 #include "roundtrip/emit_shapes.hpp"
 #include "roundtrip/source_lines.hpp"
+#include "roundtrip/splice_entries.hpp"
 #include "roundtrip/splice_writer.hpp"
 #include "roundtrip/tree_walk.hpp"
 
@@ -12,31 +13,7 @@ namespace quendrile {
 namespace {
 
 using namespace source_lines;
-
-std::size_t entry_count(const YamlNode& node) {
-  if (const SequenceNode* sequence = node.as_sequence()) return sequence->items.size();
-  return node.as_mapping()->pairs.size();
-}
-
-// The node that begins entry i: its key, or the item.
-const YamlNode& entry_head(const YamlNode& node, std::size_t i) {
-  if (const SequenceNode* sequence = node.as_sequence()) return sequence->items[i];
-  return node.as_mapping()->pairs[i].key;
-}
-
-// The node whose text ends entry i: its value, or the item.
-const YamlNode& entry_tail(const YamlNode& node, std::size_t i) {
-  if (const SequenceNode* sequence = node.as_sequence()) return sequence->items[i];
-  return node.as_mapping()->pairs[i].value;
-}
-
-// The last node in the text of a node: the tail of its last entry, down to
-// a node without entries.
-const YamlNode& last_in_text(const YamlNode& node) {
-  const YamlNode* at = &node;
-  while ((at->as_mapping() || at->as_sequence()) && entry_count(*at) > 0) at = &entry_tail(*at, entry_count(*at) - 1);
-  return *at;
-}
+using namespace splice_entries;
 
 // A node built after loading, standing nowhere in the text.
 bool is_new(const YamlNode& node) { return !node.has_source_range(); }
@@ -96,8 +73,8 @@ std::optional<std::uint32_t> SplicePlanner::entry_start(const YamlNode& node, st
     if (!mark) return std::nullopt;
     return static_cast<std::uint32_t>(*mark + source_.base);
   }
-  // An empty item stands at its dash.
-  if (head.is_null() && head.source_start == head.source_end && source_.text[local(head.source_start)] == '-') {
+  // An empty item (or what replaced one) stands at its dash.
+  if (head.source_start == head.source_end && source_.text[local(head.source_start)] == '-') {
     return head.source_start;
   }
   const std::optional<std::size_t> dash = find_indicator(source_.text, local(head.source_start), '-');
@@ -126,7 +103,8 @@ std::size_t SplicePlanner::past_entry_lines(const YamlNode& node, std::size_t i,
   const MappingNode* mapping = node.as_mapping();
   const bool own_colon =
       mapping && mapping->pairs[i].key.explicit_key && empty_after_colon(mapping->pairs[i].value);
-  return past_empty_values(source_.text, line_end(source_.text, last), own_colon ? n : n + 1);
+  const std::size_t end = past_empty_values(source_.text, line_end(source_.text, last), own_colon ? n : n + 1);
+  return past_empty_items(source_.text, end, mapping ? n : n + 1);
 }
 
 // Rule empty-value-filled: a value or item the source left empty after its
@@ -213,19 +191,21 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
   const std::string_view source = source_.text;
   const std::size_t at = local(*first);
   const bool own_line = first_on_line(source, at);
+  const std::size_t start = own_line ? line_start(source, at) : at;
+  std::size_t end = past_entry_lines(node, i, local(*last));
   NodeEmitter writer = emitter();
+  writer.set_body_floor(body_column_below_comments(source, end));
   if (own_line) writer.output().append(n, ' ');
   if (pair)
     writer.emit_pair_in_place(*pair, n);
   else
     writer.emit_item_in_place(head, n);
-  const std::size_t start = own_line ? line_start(source, at) : at;
-  std::size_t end = past_entry_lines(node, i, local(*last));
-  if (writer.ends_with_kept_block()) end = past_blank_lines(source, end);
+  const bool kept_block = writer.ends_with_kept_block();
+  if (kept_block) end = past_blank_lines(source, end);
   std::string text = std::move(writer.output());
   keep_comment_after_lines(local(*first), local(*last), head, pair, n, text);
   if (end == source.size() && !source.ends_with('\n') && !text.ends_with('\n')) text += '\n';
-  add(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), std::move(text));
+  add(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), std::move(text), kept_block);
   return true;
 }
 
@@ -245,55 +225,6 @@ void SplicePlanner::keep_comment_after_lines(std::size_t first, std::size_t last
   text.append(n, ' ');
   text += source.substr(tail.hash, tail.content_end - tail.hash);
   text += '\n';
-}
-
-// Rule removed-entries: the lines of a removed entry go, with the comment
-// and blank lines above it; those directly above a kept entry stay its own,
-// as far as they cannot be read into the text before the gap: a comment at
-// most at the entries' column `n` (a deeper one may be a removed block
-// scalar's content), white space no wider than `n` (wider, it would join a
-// block scalar kept before the gap), and no empty line at all after a block
-// scalar of keep chomping.
-void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
-  const std::string_view source = source_.text;
-  const std::uint32_t n = node.span.column;
-  const auto stays = [&](std::string_view line, bool after_kept_block) {
-    const std::size_t indent = line.find_first_not_of(" \t");
-    if (is_comment_line(line)) return indent <= n;
-    return is_blank_line(line) && !after_kept_block && (indent == std::string_view::npos || indent <= n);
-  };
-  const auto remove_content = [&](std::size_t from, std::size_t to, bool after_kept_block) {
-    std::size_t keep_from = to;
-    while (keep_from > from) {
-      const std::size_t above = line_start(source, keep_from - 1);
-      if (above < from) break;
-      if (!stays(source.substr(above, keep_from - above), after_kept_block)) break;
-      keep_from = above;
-    }
-    if (keep_from > from) add(static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(keep_from), {});
-  };
-  std::size_t gap = line_start(source, local(node.span.offset));
-  for (std::size_t i = 0; i < kept; ++i) {
-    const std::size_t start = local(*entry_start(node, i));
-    if (first_on_line(source, start)) {
-      const bool after_kept_block = i > 0 && loaded_block_keeps_trailing_lines(last_in_text(entry_tail(node, i - 1)));
-      remove_content(gap, line_start(source, start), after_kept_block);
-    }
-    // An empty key stands at its ":".
-    gap = past_entry_lines(node, i, std::max<std::size_t>(local(*entry_end(node, i)), start + 1));
-  }
-  const std::size_t end = line_end(source, local(node.source_end));
-  if (end > gap) {
-    const std::string_view rest = source.substr(gap, end - gap);
-    bool content = false;
-    for (std::size_t p = 0; p < rest.size() && !content;) {
-      const std::size_t next = std::min(rest.find('\n', p), rest.size() - 1) + 1;
-      const std::string_view line = rest.substr(p, next - p);
-      content = !is_blank_line(line) && !is_comment_line(line);
-      p = next;
-    }
-    if (content) add(static_cast<std::uint32_t>(gap), static_cast<std::uint32_t>(end), {});
-  }
 }
 
 bool SplicePlanner::plan_block(const YamlNode& node, const NodePlace& place) {
@@ -342,7 +273,9 @@ bool SplicePlanner::plan_block(const YamlNode& node, const NodePlace& place) {
   if (node.comments.entries_removed) remove_gaps(node, kept);
   if (kept < count) {
     // Rule added-entries: after the last loaded entry's line, at its column.
+    const std::size_t at = past_entry_lines(node, kept - 1, local(ends[kept - 1]));
     NodeEmitter writer = emitter();
+    writer.set_body_floor(body_column_below_comments(source_.text, at));
     for (std::size_t i = kept; i < count; ++i) {
       if (const MappingNode* mapping = node.as_mapping())
         writer.emit_new_pair(mapping->pairs[i], n);
@@ -350,8 +283,10 @@ bool SplicePlanner::plan_block(const YamlNode& node, const NodePlace& place) {
         writer.emit_new_item(node.as_sequence()->items[i], n);
     }
     const bool kept_block = writer.ends_with_kept_block();
+    // The lines the removal leaves after the last kept entry would join
+    // an added block of keep chomping: the parent writes the collection.
+    if (kept_block && node.comments.entries_removed) return false;
     std::string text = std::move(writer.output());
-    const std::size_t at = past_entry_lines(node, kept - 1, local(ends[kept - 1]));
     if (at == source_.text.size() && !source_.text.ends_with('\n') && !spliced_line_end_at(at)) {
       // The line feed that now ends the loaded text must not join the value
       // of a block scalar that ended it: then the parent writes it anew.
@@ -359,7 +294,7 @@ bool SplicePlanner::plan_block(const YamlNode& node, const NodePlace& place) {
       text.insert(0, "\n");
     }
     const std::size_t end = kept_block ? past_blank_lines(source_.text, at) : at;
-    add(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(end), std::move(text));
+    add(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(end), std::move(text), kept_block);
   }
   return true;
 }

@@ -381,10 +381,16 @@ bool SplicePlanner::splice_inline(const YamlNode& node, const NodePlace& place) 
     write(from);
     return true;
   }
-  if (is_block_scalar(node) || node.source()) {
-    // A block scalar's header carries the comment, and a directive's line
-    // the directive's: neither is loaded as an inline comment, so only a
-    // comment set replaces it.
+  if (is_block_scalar(node) && !node.source()) {
+    // A block scalar's header carries the comment (rule
+    // block-comment-in-place).
+    const std::optional<LoadedBlock> loaded =
+        read_loaded_block(source, local(node.source_start), local(node.source_end));
+    return loaded && splice_block_comment(node, *loaded);
+  }
+  if (node.source()) {
+    // A directive's line carries the directive's comment, which is not
+    // loaded as an inline comment, so only a comment set replaces it.
     if (own) write(local(node.source_start));
     return true;
   }

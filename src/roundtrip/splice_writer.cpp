@@ -26,30 +26,30 @@ bool after_indicator(std::string_view text, std::size_t at) {
   return text[at - 1] == '-' && (at == 1 || text[at - 2] == ' ' || text[at - 2] == '\t' || text[at - 2] == '\n');
 }
 
+// Only block indicators ("- ", "? ") and white space stand before `at` on
+// its line.
+bool after_indicators_only(std::string_view text, std::size_t at) {
+  const std::size_t start = line_start(text, at);
+  const std::string_view before = text.substr(start, at - start);
+  if (before.find_first_not_of("-? \t") != std::string_view::npos) return false;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const bool indicator = before[i] == '-' || before[i] == '?';
+    if (indicator && (i + 1 == before.size() || (before[i + 1] != ' ' && before[i + 1] != '\t'))) return false;
+  }
+  return true;
+}
+
 // "- " or "? " (or the indicator alone on its line): a block entry begins.
 bool starts_with_indicator(std::string_view text) {
   if (text.empty() || (text[0] != '-' && text[0] != '?')) return false;
   return text.size() == 1 || text[1] == ' ' || text[1] == '\t' || text[1] == '\n' || text[1] == '\r';
 }
 
-// Rule body-below-comments: the comment lines right after a node (up to
-// the next content line) stay comments only while a block scalar written in
-// the node's place has its body deeper than each of them. The least body
-// column that keeps them so.
-std::uint32_t body_column_below_comments(std::string_view text, std::size_t at) {
-  std::uint32_t least = 0;
-  for (at = line_end(text, at); at < text.size();) {
-    const std::size_t next = text.find('\n', at);
-    const std::size_t stop = next == std::string_view::npos ? text.size() : next + 1;
-    const std::string_view line = text.substr(at, stop - at);
-    if (is_comment_line(line)) {
-      least = std::max(least, static_cast<std::uint32_t>(line.find_first_not_of(' ') + 1));
-    } else if (!is_blank_line(line)) {
-      break;
-    }
-    at = stop;
-  }
-  return least;
+// The line break of the text's first line: "\r\n", "\r" or "\n".
+std::string_view first_line_break(std::string_view text) {
+  const std::size_t first = text.find_first_of("\r\n");
+  if (first == std::string_view::npos || text[first] == '\n') return "\n";
+  return first + 1 < text.size() && text[first + 1] == '\n' ? "\r\n" : "\r";
 }
 
 // A foot comment that the emitter writes (that of a block collection) on a
@@ -89,7 +89,17 @@ std::string inline_comment_text(const Comments& comments) {
 }
 
 SplicePlanner::SplicePlanner(const SourceText& source, encode::NullStyle null_style)
-    : source_(source), null_style_(null_style) {}
+    : loaded_(source.text), source_(source), null_style_(null_style) {
+  if (has_lone_cr(source.text)) {
+    line_feed_copy_ = std::string(source.text);
+    for (std::size_t i = 0; i < line_feed_copy_.size(); ++i) {
+      if (line_feed_copy_[i] == '\r' && (i + 1 == line_feed_copy_.size() || line_feed_copy_[i + 1] != '\n')) {
+        line_feed_copy_[i] = '\n';
+      }
+    }
+    source_.text = line_feed_copy_;
+  }
+}
 
 NodeEmitter SplicePlanner::emitter() const {
   EmitterSettings settings;
@@ -98,8 +108,19 @@ NodeEmitter SplicePlanner::emitter() const {
   return NodeEmitter(settings);
 }
 
-void SplicePlanner::add(std::uint32_t start, std::uint32_t end, std::string text) {
-  splices_.push_back({start, end, std::move(text)});
+void SplicePlanner::add(std::uint32_t start, std::uint32_t end, std::string text, bool kept_block) {
+  splices_.push_back({start, end, std::move(text), kept_block});
+}
+
+std::optional<bool> SplicePlanner::block_written_at(std::size_t lo, std::size_t end, std::size_t hi) const {
+  std::optional<bool> found;
+  for (const Splice& splice : splices_) {
+    if (splice.start < lo || splice.start > hi || splice.end < end || splice.text.find('\n') == std::string::npos) {
+      continue;
+    }
+    found = found.value_or(false) || splice.kept_block;
+  }
+  return found;
 }
 
 bool SplicePlanner::spliced_line_end_at(std::size_t at) const {
@@ -139,14 +160,16 @@ bool SplicePlanner::head_matches(const YamlNode& node, std::uint32_t lo) const {
   const std::vector<HeadComment>& head = node.comments.head();
   const bool root = &node == root_;
   std::size_t at = local(node.source_start);
+  // A root on its marker's line, and an item after its dash, have their head
+  // above that line.
+  std::size_t floor = lo >= source_.base ? local(lo) : 0;
   if (!first_on_line(source_.text, at)) {
-    if (!root) return head.empty();
-    // A root on its marker's line: its head stands above the marker.
-    at = line_start(source_.text, at);
+    if (!root && (head.empty() || !after_indicators_only(source_.text, at))) return head.empty();
+    floor = std::min(floor, line_start(source_.text, at));
   }
   std::size_t matched = 0;
   bool same = true;
-  comment_lines_above(source_.text, at, lo >= source_.base ? local(lo) : 0, root, [&](std::string_view text) {
+  comment_lines_above(source_.text, at, floor, root, [&](std::string_view text) {
     ++matched;
     if (matched > head.size() || head[head.size() - matched].text != text) same = false;
   });
@@ -215,18 +238,33 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
   // What replaced a block sequence or a mapping of explicit keys is
   // written with its entry, which knows the lines those indicators began.
   if (!place.flow && starts_with_indicator(source_.text.substr(local(node.source_start)))) return false;
+  const std::string_view source = source_.text;
+  const std::size_t start = local(node.source_start);
+  const std::size_t end = local(node.source_end);
+  // Rule empty-items: the text replaced ran on past its range through empty
+  // items; its parent knows those lines.
+  if (!place.flow && !place.key) {
+    const std::size_t column = &node == root_ ? 0 : place.parent_column + 1;
+    if (past_empty_items(source, line_end(source, end), column) != line_end(source, end)) return false;
+  }
+  // A block scalar's range takes in the empty lines after its body; they
+  // are its value only under keep chomping, and otherwise stay after what
+  // replaces it. A block written in its place keeps its body's column.
+  const std::optional<LoadedBlock> loaded =
+      place.flow || place.key ? std::nullopt : read_loaded_block(source, start, end);
+  if (loaded && splice_block_comment(node, *loaded)) return true;
+  const std::size_t node_end = loaded && !loaded->header.keep ? loaded->content_end : end;
+  std::uint32_t b = place.b;
+  if (loaded && loaded->body_column && *loaded->body_column > place.parent_column) b = *loaded->body_column;
   NodeEmitter writer = emitter();
   const bool empty = !place.flow && !place.key && writer.writes_empty(node) && !node.tag() && !node.anchor() &&
                      after_indicator(source_.text, local(node.source_start));
   if (!empty) {
-    const std::uint32_t b = std::max(place.b, body_column_below_comments(source_.text, local(node.source_end)));
+    b = std::max(b, body_column_below_comments(source, node_end));
     writer.emit_node_in_place(node, b, BlockParent{place.parent_column, place.parent_column}, place.flow, place.key);
   }
   const bool kept_block = writer.ends_with_kept_block();
   std::string text = std::move(writer.output());
-  const std::string_view source = source_.text;
-  const std::size_t start = local(node.source_start);
-  const std::size_t end = local(node.source_end);
   const bool multi_line = text.find('\n') != std::string::npos;
   std::size_t start_at = start;
   if (text.empty() && !place.flow && !place.key && !first_on_line(source, start)) {
@@ -235,6 +273,9 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
   }
   if (place.flow || place.key) {
     if (multi_line && place.key) return false;
+    // An alias name may hold ":": a key's colon right after it would be read
+    // into the name.
+    if (place.key && node.type() == NodeType::Alias && end < source.size() && source[end] == ':') text += ' ';
     if (node.comments.modified && emit_shapes::has_inline(node.comments) &&
         !flow_comment_follows(source, end, *node.comments.inline_comment())) {
       return false;
@@ -244,7 +285,7 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
   }
   const bool ended_line = end > start && source[end - 1] == '\n';  // a block scalar's body
   std::string comment;
-  std::size_t replaced_end = end;
+  std::size_t replaced_end = node_end;
   if (ended_line) {
     // The old block scalar's header comment is part of its range.
     const std::size_t header_end = read_tail(source, start).content_end;
@@ -289,7 +330,33 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
     if (ended_line) text += '\n';
   }
   if (kept_block) replaced_end = past_blank_lines(source, replaced_end);
-  add(start_at, replaced_end, std::move(text));
+  add(start_at, replaced_end, std::move(text), kept_block);
+  return true;
+}
+
+// Rule block-comment-in-place: a loaded block scalar whose content is as
+// loaded (its source text kept) and whose properties read the same gets
+// only the comment on its header line written; its body stays.
+bool SplicePlanner::splice_block_comment(const YamlNode& node, const LoadedBlock& loaded) {
+  const std::optional<CompactText>& raw = node.comments.raw();
+  if (!raw || node.source()) return false;
+  const std::string_view source = source_.text;
+  const std::size_t start = local(node.source_start);
+  const std::size_t end = local(node.source_end);
+  const std::string_view kept(*raw);
+  if (loaded.header.indicator + kept.size() != end || source.substr(loaded.header.indicator, kept.size()) != kept) {
+    return false;
+  }
+  NodeEmitter writer = emitter();
+  writer.emit_node_in_place(node, 2, BlockParent{0, 0}, false, false);
+  const std::string_view written = writer.output();
+  const std::optional<BlockHeader> header = read_block_header(written, 0);
+  if (!header || written.substr(0, header->indicator) != source.substr(start, loaded.header.indicator - start)) {
+    return false;
+  }
+  const LineTail tail = read_tail(source, loaded.header.indicators_end);
+  add(static_cast<std::uint32_t>(loaded.header.indicators_end), static_cast<std::uint32_t>(tail.content_end),
+      inline_comment_text(node.comments));
   return true;
 }
 
@@ -326,15 +393,17 @@ bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
   if (foot_after_range(root)) return false;
   const bool own_line = first_on_line(source, at);
   const std::size_t start = own_line ? line_start(source, at) : at;
+  std::size_t end = past_empty_values(source, line_end(source, std::max(local(root.source_end), at + 1)), 0);
+  end = past_empty_items(source, end, root.span.column);
   NodeEmitter writer = emitter();
+  writer.set_body_floor(body_column_below_comments(source, end));
   // A block collection cannot stand on the marker's line.
   if (!own_line && emit_shapes::is_non_empty_block(root)) writer.output().push_back('\n');
   writer.emit_root_content(root);
   const bool kept_block = writer.ends_with_kept_block();
   std::string text = std::move(writer.output());
-  std::size_t end = past_empty_values(source, line_end(source, std::max(local(root.source_end), at + 1)), 0);
   if (kept_block) end = past_blank_lines(source, end);
-  add(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), std::move(text));
+  add(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), std::move(text), kept_block);
   return true;
 }
 
@@ -365,11 +434,13 @@ std::string SplicePlanner::apply() const {
   std::vector<const Splice*> order;
   order.reserve(splices_.size());
   for (const Splice& splice : splices_) order.push_back(&splice);
-  std::stable_sort(order.begin(), order.end(), [](const Splice* a, const Splice* b) {
-    return a->start != b->start ? a->start < b->start : a->end < b->end;
-  });
-  const std::string_view source = source_.text;
-  const bool crlf = uses_crlf(source);
+  // Splices at one offset stay in the order they were planned: inner
+  // collections are planned before the entries added after them, which is
+  // their order in the text.
+  std::stable_sort(order.begin(), order.end(), [](const Splice* a, const Splice* b) { return a->start < b->start; });
+  const std::string_view source = loaded_;
+  const std::string_view line_break = first_line_break(source);
+  const bool line_feeds = line_break == "\n";
   std::string out;
   out.reserve(source.size() + 64);
   std::size_t at = 0;
@@ -379,8 +450,11 @@ std::string SplicePlanner::apply() const {
     // raw block text reused from the source has them already.
     for (std::size_t i = 0; i < splice->text.size(); ++i) {
       const char ch = splice->text[i];
-      if (ch == '\n' && crlf && (i == 0 || splice->text[i - 1] != '\r')) out.push_back('\r');
-      out.push_back(ch);
+      if (ch != '\n' || line_feeds || (i > 0 && splice->text[i - 1] == '\r')) {
+        out.push_back(ch);
+      } else {
+        out += line_break;
+      }
     }
     at = std::max<std::size_t>(at, splice->end);
   }

@@ -9,6 +9,7 @@
 #include "encode/dump_settings.hpp"
 #include "roundtrip/ast.hpp"
 #include "roundtrip/emit.hpp"
+#include "roundtrip/source_lines.hpp"
 
 // The splice writer: a loaded text with the edited parts of its trees
 // written anew and every other byte kept. The model, its invariants and the
@@ -20,6 +21,7 @@ struct Splice {
   std::uint32_t start = 0;
   std::uint32_t end = 0;
   std::string text;
+  bool kept_block = false;  // the text ends with a block scalar of keep chomping
 };
 
 // Where a node stands, as its parent knows it.
@@ -56,6 +58,7 @@ class SplicePlanner {
   // subtree; false: the parent must write it.
   bool plan(const YamlNode& node, const NodePlace& place);
   bool splice_node(const YamlNode& node, const NodePlace& place);
+  bool splice_block_comment(const YamlNode& node, const source_lines::LoadedBlock& loaded);
   bool plan_flow_children(const YamlNode& node, const NodePlace& place);
   // Block collections (splice_block.cpp).
   bool plan_block(const YamlNode& node, const NodePlace& place);
@@ -110,11 +113,21 @@ class SplicePlanner {
   // A planned splice ends at `at` with a line break: text added there
   // starts a line of its own.
   bool spliced_line_end_at(std::size_t at) const;
-  void add(std::uint32_t start, std::uint32_t end, std::string text);
+  void add(std::uint32_t start, std::uint32_t end, std::string text, bool kept_block = false);
+  // A planned splice that begins in [lo, hi] (entries added at `hi`
+  // included) and reaches `end` writes more than one line: whether one of
+  // them ends with a block scalar of keep chomping.
+  std::optional<bool> block_written_at(std::size_t lo, std::size_t end, std::size_t hi) const;
   std::size_t checkpoint() const { return splices_.size(); }
   void rollback(std::size_t mark) { splices_.resize(mark); }
   NodeEmitter emitter() const;
 
+  // Rule lone-cr-breaks: a text whose lines end in a lone CR is planned on
+  // a copy where those CRs are line feeds (same length, so every offset
+  // holds); the loaded bytes are copied from `loaded_`, and new text takes
+  // the break of the loaded text's first line.
+  std::string_view loaded_;
+  std::string line_feed_copy_;
   SourceText source_;
   encode::NullStyle null_style_;
   const YamlNode* file_root_ = nullptr;

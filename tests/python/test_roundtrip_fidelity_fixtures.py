@@ -65,6 +65,33 @@ WORKFLOW = (
     "          make deps\n"
     "          make test\n"
 )
+ANSIBLE = (
+    "---\n"
+    "# Database credentials\n"
+    "db_user: app\n"
+    "db_password: !vault |\n"
+    "          $ANSIBLE_VAULT;1.1;AES256\n"
+    "          62313365396662343061393464336163383764373764613633653634306231386433626436623361\n"
+    "\n"
+    "api_token: !vault |\n"
+    "          $ANSIBLE_VAULT;1.1;AES256\n"
+    "          3834336263653135336466653338636261353139366661303766623566626630\n"
+    "\n"
+    "EXAMPLES: |\n"
+    "  - name: Install nginx\n"
+    "    apt:\n"
+    "      name: nginx\n"
+    "\n"
+    "  # comment-like line in the block\n"
+    "RETURN: |\n"
+    "    changed: true\n"
+    "tasks:\n"
+    "    - name: copy\n"
+    "      copy:\n"
+    "          src: a\n"
+    "    - name: restart\n"
+    "      service: name=nginx state=restarted\n"
+)
 CRLF = "# settings\r\nname: 'svc'   # quoted\r\nport: 80\r\nlist:\r\n  - a\r\n  - b\r\n"
 NO_FINAL_BREAK = "a: 1\nflow: [1, 2]   # two\nb: text"
 FLOW = "flow: {k: v, j: w}   # d\nlist: [1, 2]  #e\nafter: 1\n"
@@ -133,6 +160,20 @@ EDITS = [
      [], ["        with:", "          fetch-depth: 0"]),
     ("workflow runner", WORKFLOW, set_item("jobs", "build", "runs-on", "macos-latest"),
      ["    runs-on: ubuntu-latest"], ["    runs-on: macos-latest"]),
+    ("ansible removed vault value", ANSIBLE, delete_item("api_token"),
+     ["api_token: !vault |", "          $ANSIBLE_VAULT;1.1;AES256",
+      "          3834336263653135336466653338636261353139366661303766623566626630"], []),
+    ("ansible rewritten vault value", ANSIBLE, set_item("api_token", "$ANSIBLE_VAULT;1.1;AES256\n1234\n"),
+     ["          3834336263653135336466653338636261353139366661303766623566626630"], ["          1234"]),
+    ("ansible removed block with a comment-like line", ANSIBLE, delete_item("EXAMPLES"),
+     ["EXAMPLES: |", "  - name: Install nginx", "    apt:", "      name: nginx", "",
+      "  # comment-like line in the block"], []),
+    ("ansible removed task", ANSIBLE, delete_item("tasks", 0),
+     ["    - name: copy", "      copy:", "          src: a"], []),
+    ("helm removed section", HELM, delete_item("image"),
+     ["## @param image.tag Image tag", "image:", "  registry: docker.io", "  tag: 1.25.3-debian-11-r1   #x",
+      "  pullPolicy: IfNotPresent", ""], []),
+    ("manifest removed mapping", MANIFEST, delete_item("metadata", "labels"), ["    labels:", "        app: web"], []),
     ("crlf value", CRLF, set_item("port", 8080), ["port: 80\r"], ["port: 8080\r"]),
     ("crlf new item", CRLF, set_item("extra", True), [], ["extra: true\r"]),
     ("crlf removed item", CRLF, delete_item("list", 0), ["  - a\r"], []),
@@ -271,6 +312,21 @@ def set_comment(path, text):
         document.locate(path).comment = text
 
     return edit
+
+
+@pytest.mark.parametrize(
+    "path, text, removed, added",
+    [
+        (("db_password",), "vault", ["db_password: !vault |"], ["db_password: !vault | # vault"]),
+        (("RETURN",), "what changed", ["RETURN: |"], ["RETURN: | # what changed"]),
+    ],
+)
+def test_a_comment_on_a_block_scalar_changes_only_its_header(path, text, removed, added):
+    document = quendrile.loads(ANSIBLE, option=RT)
+    set_comment(path, text)(document)
+    written = document.to_yaml().decode()
+    assert changed_lines(ANSIBLE, written) == (removed, added)
+    assert quendrile.loads(written, option=RT).to_dict() == document.to_dict()
 
 
 @pytest.mark.parametrize(

@@ -1,0 +1,214 @@
+"""Exact texts the splice writer writes for deletions, block scalars and
+the entries it places: the lines around an edit stay as loaded, and every
+written text reads back as the document's values."""
+
+import pytest
+
+import quendrile
+
+RT = quendrile.OPT_ROUND_TRIP
+
+
+def at(document, path):
+    target = document
+    for step in path:
+        target = target[step]
+    return target
+
+
+def delete(*path):
+    def edit(document):
+        del at(document, path[:-1])[path[-1]]
+
+    return edit
+
+
+def assign(*path_and_value):
+    *path, value = path_and_value
+
+    def edit(document):
+        at(document, path[:-1])[path[-1]] = value
+
+    return edit
+
+
+def set_on_node(path, attribute, value):
+    def edit(document):
+        node = document.node
+        for step in path:
+            node = node[step]
+        setattr(node, attribute, value)
+
+    return edit
+
+
+def two_additions(document):
+    document["A"]["x"] = 1
+    document["A"]["o"]["y"] = "a\n\n"
+
+
+def delete_all(document):
+    while len(document):
+        del document[0]
+
+
+def alias_of_key(name):
+    def edit(document):
+        key = document.anchors["k"]
+        key.anchor = None
+        key.make_alias(name)
+
+    return edit
+
+
+def delete_then_assign(deleted, assigned, value):
+    def edit(document):
+        delete(*deleted)(document)
+        assign(*assigned, value)(document)
+
+    return edit
+
+
+def delete_then_comment(deleted, path, attribute, text):
+    def edit(document):
+        delete(*deleted)(document)
+        set_on_node(path, attribute, text)(document)
+
+    return edit
+
+
+# (name, loaded text, edit, written text)
+EXACT = [
+    # Deletions take the lines of the removed entry only: deeper comment and
+    # blank lines above entries that stay are theirs.
+    ("deleted last entry keeps a deeper comment above the one before", "a: 1\nb: 2\n  # note\np: 3\nq: 4\n",
+     delete("q"), "a: 1\nb: 2\n  # note\np: 3\n"),
+    ("deleted first entry keeps blank and deeper comment lines further down", "a: 1\nb: 2\n\n  # note\n\np: 3\n",
+     delete("a"), "b: 2\n\n  # note\n\np: 3\n"),
+    ("deleted item keeps a deeper comment between others", "- 1\n- 2\n  # note\n- 3\n", delete(0),
+     "- 2\n  # note\n- 3\n"),
+    ("deleted entry keeps the deeper comment after the entry before", "b: 2\n  # foot of b\nq: 4\np: 3\n",
+     delete("q"), "b: 2\n  # foot of b\np: 3\n"),
+    ("deleted last item takes the deeper comment after it", 'k1:\n- |-\n  x\n\n- "q"  # z\n  # c\nk2: v\n',
+     delete("k1", 1), "k1:\n- |-\n  x\n\nk2: v\n"),
+    # Kept while the removal above changed: the comment-like lines of a
+    # removed block go with it, and none comes to follow a block written
+    # in the entry before.
+    ("deleted block takes its comment-like lines", "k0: v\nk1: |2  # hc\n    lead\n  # not a comment\n\n",
+     delete("k1"), "k0: v\n"),
+    ("deleted entry beside a value rewritten as a block", "k0: v\nk1: |2\n    lead\n  # not a comment\nk2: 1\n",
+     delete_then_assign(("k1",), ("k0",), "a\nb"), "k0: |-\n  a\n  b\nk2: 1\n"),
+    ("deleted last item takes a comment that would join the block before",
+     '- 1\n- |-\n    y z\n\n# sc\n- "q"  # z\n\n    # c\n', delete(2), "- 1\n- |-\n    y z\n\n"),
+    ("deleted entry beside a value rewritten with keep chomping", "k0: |-\n  x\n\nk1: 1\n\nk2: 2\n",
+     delete_then_assign(("k1",), ("k0",), "last\n\n\n"), "k0: |+\n  last\n\n\nk2: 2\n"),
+    ("deleted last entry after a nested block of keep chomping, an item above written as a block",
+     "k1:\n  k2:\n    k0:\n      - 1\n      - v\n    k2: >+\n      x\n\n  k3: q\n\nk2: 1\n",
+     delete_then_assign(("k1", "k3"), ("k1", "k2", "k0", 0), "a\nb"),
+     "k1:\n  k2:\n    k0:\n      - |-\n        a\n        b\n      - v\n    k2: >+\n      x\n\nk2: 1\n"),
+    ("deleted item after an item given a block of keep chomping", "- a: 1\n\n- b: 2\n\n- c: 3\n",
+     delete_then_assign((1,), (0, "new"), "last\n\n\n"), "- a: 1\n  new: |+\n    last\n\n\n- c: 3\n"),
+    ("deleted entry after a block of keep chomping takes the empty lines after it",
+     "a:\n  n: |+\n    last\n\n  f: x\n\nb: 1\n", delete("a", "f"), "a:\n  n: |+\n    last\n\nb: 1\n"),
+    # The empty lines after a block scalar of clip or strip chomping are not
+    # its value: they stay after what replaces it.
+    ("rewritten literal block keeps the blank line after it", "a: |\n  x\n\nb: 1\n", assign("a", "y\n"),
+     "a: |\n  y\n\nb: 1\n"),
+    ("rewritten strip block keeps the blank line after it", "a: |-\n  x\n\nb: 1\n", assign("a", "y"),
+     "a: |-\n  y\n\nb: 1\n"),
+    ("rewritten folded block keeps the blank line after it", "a: >\n  x\n\nb: 1\n", assign("a", "y\n"),
+     "a: >\n  y\n\nb: 1\n"),
+    ("rewritten block item keeps the blank line after it", "- |\n  x\n\n- 1\n", assign(0, "y\n"),
+     "- |\n  y\n\n- 1\n"),
+    ("block replaced by a plain scalar keeps the blank line after it", "a: |\n  x\n\nb: 1\n", assign("a", 5),
+     "a: 5\n\nb: 1\n"),
+    # A rewritten block keeps its body's column; a comment alone is written
+    # on its header and leaves the body as it was.
+    ("rewritten vault value keeps its column", "a: !vault |\n          x\n          y\n",
+     set_on_node(("a",), "value", "p\nq\n"), "a: !vault |\n          p\n          q\n"),
+    ("rewritten folded block keeps its column", "a: >\n    x\n    y\nb: 1\n", assign("a", "p q\n"),
+     "a: >\n    p q\nb: 1\n"),
+    ("comment on a block scalar leaves its body", "a: |\n    x\n    y\n\nb: 1\n",
+     set_on_node(("a",), "comment", "c"), "a: | # c\n    x\n    y\n\nb: 1\n"),
+    ("comment replaced on a block scalar's header", "a: !t >-  # old\n      x\nb: 1\n",
+     set_on_node(("a",), "comment", "new"), "a: !t >- # new\n      x\nb: 1\n"),
+    ("comment removed from a block scalar's header", "- |2+ # old\n    x\n\n- 1\n",
+     set_on_node((0,), "comment", None), "- |2+\n    x\n\n- 1\n"),
+    # A block scalar the writer places stands deeper than the comment and
+    # white space lines that follow it, which would otherwise join it.
+    ("new block above a deeper comment", "m:\n  k: 1\n    # deeper comment\n", assign("m", "p", "a\n"),
+     "m:\n  k: 1\n  p: |\n     a\n    # deeper comment\n"),
+    ("new block above a line of spaces", "a:\n  b: 1\n     \n", assign("a", "n", "x\n"),
+     "a:\n  b: 1\n  n: |\n     x\n     \n"),
+    ("block replacing a sequence above a comment", "nested:\n- a\n- b\n  # trailing\n", assign("nested", "x\ny"),
+     "nested: |-\n   x\n   y\n  # trailing\n"),
+    # Entries added to a mapping and to a mapping inside it go in the order
+    # of the text: the inner ones first.
+    ("additions to a mapping and to its last value", "A:\n  o:\n    r: 1\n\n", two_additions,
+     "A:\n  o:\n    r: 1\n    y: |+\n      a\n\n  x: 1\n"),
+    # Lone CR line breaks are line breaks: nothing after them is lost, and
+    # new lines end as the text's first line does.
+    ("value before a lone CR", "a: 1\rb: 2\r", assign("a", 5), "a: 5\rb: 2\r"),
+    ("deleted entry before a lone CR", "a: 1\rb: 2\r", delete("a"), "b: 2\r"),
+    ("entry added after lone CRs", "a: 1\rb: 2\r", assign("c", 3), "a: 1\rb: 2\rc: 3\r"),
+    # An empty item that ends a block sequence lies past the sequence's
+    # range, and is still an item of it.
+    ("deleted empty last item", "- a\n-\n", delete(1), "- a\n"),
+    ("filled empty last item", "- a\n-\n", assign(1, 5), "- a\n- 5\n"),
+    ("every item deleted before an unterminated empty item", "- a\n-", delete_all, "[]\n"),
+    ("root replaced before a trailing empty item", "k0:\n- a\n-\n", set_on_node((), "value", "x"), "x\n"),
+    ("entry added after a value ending in an empty item", "k:\n- a\n-\n", assign("j", 1), "k:\n- a\n-\nj: 1\n"),
+    # A colon right after an alias would be read into its name.
+    ("alias made of a block key", "a: &src x\n&k tk: tv\n", alias_of_key("src"), "a: &src x\n*src : tv\n"),
+    ("alias made of a flow key", "a: &src x\nf: {&k tk: tv}\n", alias_of_key("src"), "a: &src x\nf: {*src : tv}\n"),
+    # An item's head comments stand above its dash's line: editing it
+    # changes its own line only.
+    ("item below a comment line", 'l:\n - a\n## c\n - b\n - [ 1 ]\n - "q"  # z\n', assign("l", 1, "B"),
+     'l:\n - a\n## c\n - B\n - [ 1 ]\n - "q"  # z\n'),
+    ("item below a blank and a comment line", "l:\n  - a\n\n  # c\n  - b\n", assign("l", 1, "B"),
+     "l:\n  - a\n\n  # c\n  - B\n"),
+]
+
+
+@pytest.mark.parametrize("name, text, edit, expected", EXACT, ids=[row[0] for row in EXACT])
+def test_edit_writes_exactly(name, text, edit, expected):
+    document = quendrile.loads(text, option=RT)
+    edit(document)
+    written = document.to_yaml().decode()
+    assert written == expected
+    assert quendrile.loads(written, option=RT).to_dict() == document.to_dict()
+
+
+# (name, loaded text, edit): texts whose written form may be any that reads
+# back as the document's values.
+READS_BACK = [
+    # Written whole: a kept block's lone CR breaks would join the line feeds
+    # written after them.
+    ("document written whole after lone CRs", "k0: |+\r  a\r\rk1: 1\r", set_on_node((), "comment_after", "f")),
+    ("added block of keep chomping beside a deleted entry", "m:\n  a: 1\n  b: 2\n\nn: 1\n",
+     delete_then_assign(("m", "b"), ("m", "c"), "a\n\n")),
+    ("loaded block in a rewritten entry above a deeper comment", "k0:\n- >-\n    x\n- >-\n    y\n-\n      # c\nk1: 1\n",
+     delete_then_comment(("k0", 2), ("k0", 0), "comment_before", "n")),
+    ("comment above an entry after lone CRs", "k0: |+\r  a\r\rk1: 1\r", set_on_node(("k1",), "comment_before", "f")),
+]
+
+
+@pytest.mark.parametrize("name, text, edit", READS_BACK, ids=[row[0] for row in READS_BACK])
+def test_edit_reads_back(name, text, edit):
+    document = quendrile.loads(text, option=RT)
+    edit(document)
+    written = document.to_yaml()
+    assert quendrile.loads(written, option=RT).to_dict() == document.to_dict()
+    assert quendrile.loads(written) == document.to_dict()
+
+
+def test_included_file_takes_additions_in_text_order(tmp_path):
+    (tmp_path / "a.yaml").write_text("o:\n  r: 1\n\n")
+    root = "A: !include a.yaml\n"
+    (tmp_path / "root.yaml").write_text(root)
+    document = quendrile.loads(root, option=RT | quendrile.OPT_INCLUDES, include_dir=str(tmp_path),
+                               root_path=str(tmp_path / "root.yaml"))
+    two_additions(document)
+    written = quendrile.dump_includes_map(document)[str(tmp_path / "a.yaml")]
+    assert written == b"o:\n  r: 1\n  y: |+\n    a\n\nx: 1\n"
+    assert quendrile.loads(written) == document.to_dict()["A"]
