@@ -27,11 +27,26 @@ struct TextBefore {
 struct GapContent {
   std::size_t top = 0;
   std::size_t end = 0;
+  bool block_header = false;  // a content line may begin a block scalar
   bool any() const { return end > top; }
 };
 
 std::size_t indent_of(std::string_view line) {
   return std::min(line.find_first_not_of(" \t"), line.find_last_not_of("\r\n") + 1);
+}
+
+// The line ends with what reads as a block scalar's header ("|" or ">"
+// and its indicators, a comment after them). A plain scalar ending so is
+// taken for one too: that only keeps fewer lines.
+bool may_begin_block(std::string_view line) {
+  std::string_view content = line.substr(0, line.find_last_not_of(" \t\r\n") + 1);
+  if (const std::size_t hash = content.find(" #"); hash != std::string_view::npos) {
+    content = content.substr(0, content.find_last_not_of(" \t", hash) + 1);
+  }
+  const std::size_t last = content.find_last_of(" \t");
+  const std::string_view word = last == std::string_view::npos ? content : content.substr(last + 1);
+  return !word.empty() && (word[0] == '|' || word[0] == '>') &&
+         word.find_first_not_of("0123456789+-", 1) == std::string_view::npos;
 }
 
 GapContent gap_content(std::string_view text, std::size_t from, std::size_t to, std::uint32_t n) {
@@ -43,6 +58,7 @@ GapContent gap_content(std::string_view text, std::size_t from, std::size_t to, 
     if (!is_blank_line(line) && !is_comment_line(line)) {
       content = true;
       gap.end = next;
+      gap.block_header = gap.block_header || may_begin_block(line);
     } else if (!content && is_comment_line(line) && indent_of(line) > n) {
       gap.top = gap.end = next;
     }
@@ -57,8 +73,8 @@ GapContent gap_content(std::string_view text, std::size_t from, std::size_t to, 
 // a content line lost nothing and stays whole. Otherwise the removal runs
 // from the gap's top through its last content line, and on through the
 // comment and blank lines below that belong to the removed text (deeper or
-// wider than the entries: they may be a removed block scalar's content) or
-// that the kept text before would read into itself.
+// wider than the entries after a removed block scalar's header: they may be
+// its content) or that the kept text before would read into itself.
 void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
   const std::string_view source = source_.text;
   const std::uint32_t n = node.span.column;
@@ -82,9 +98,13 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
     return before;
   };
   // White space joins a block only when wider than its body's column.
-  const auto stays = [&](std::string_view line, const TextBefore& before) {
+  const auto stays = [&](std::string_view line, const TextBefore& before, const GapContent& gap) {
     const std::size_t indent = indent_of(line);
-    if (is_comment_line(line)) return indent <= n;
+    if (is_comment_line(line)) {
+      // A comment line as deep as the body of the block before is its text.
+      const bool joins = before.block_column && indent >= *before.block_column;
+      return indent <= n || (!gap.block_header && !joins);
+    }
     const bool joins = before.block_column && indent > *before.block_column;
     return indent <= n && !before.keep && !joins;
   };
@@ -94,7 +114,7 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
     std::size_t keep_from = to;
     while (keep_from > floor) {
       const std::size_t above = line_start(source, keep_from - 1);
-      if (!stays(source.substr(above, keep_from - above), before)) break;
+      if (!stays(source.substr(above, keep_from - above), before, gap)) break;
       keep_from = above;
     }
     add(static_cast<std::uint32_t>(gap.top), static_cast<std::uint32_t>(keep_from), {});
@@ -127,7 +147,7 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
     const std::string_view line = source.substr(at, next_line(source, at) - at);
     if (!is_blank_line(line) && !is_comment_line(line)) break;
     at += line.size();
-    if (!stays(line, before)) to = at;
+    if (!stays(line, before, gap)) to = at;
   }
   remove(gap, end, to, before);
 }

@@ -208,23 +208,6 @@ def test_edited_suite_documents_read_back_as_their_value(data, index, mutation, 
 
 EVERYTHING = None  # an edit that may write the whole text
 
-# Known faults that changes on other branches mend; each switch keeps them
-# out of the test until then. Comment edits still re-emit whole parents and
-# roots, normalising the text below them (their written text must still read
-# back). Deleting an entry drops deeper comment lines above the next one,
-# and a block scalar written before deeper lines takes them in. Blank lines
-# after a rewritten block scalar are dropped, and an entry added after such
-# a block goes below them. Deleting an entry drops comment and blank lines
-# after a keep block elsewhere, and a keep block takes in the blank lines a
-# deletion leaves after it. A sequence's last item that is only "-" stays
-# when it is replaced. A collection ending in an empty value with a comment
-# ("k: # c"), or one that ends the file with a comment line after it,
-# replaced, has the whole text written anew.
-LINES_CHECKED_AFTER_COMMENT_EDITS = False
-CONFIG_SHAPES = Shapes(deeper_comments=False, blank_lines_after_blocks=False, empty_last_items=False,
-                       keep_blocks=False, commented_empty_values=False, file_foot=False)
-
-
 def _writes_kept_block(value):
     """The value holds a str written as a block scalar of keep chomping."""
     if isinstance(value, str):
@@ -355,7 +338,7 @@ def check_line_breaks_kept(original, written):
 
 
 @settings(max_examples=examples(300), deadline=None, suppress_health_check=list(HealthCheck))
-@given(data=st.data(), config=config_texts(CONFIG_SHAPES), steps=st.integers(1, 4))
+@given(data=st.data(), config=config_texts(), steps=st.integers(1, 4))
 def test_edited_config_files_read_back_and_keep_their_other_lines(data, config, steps):
     document = quendrile.loads(config.text, option=RT)
     remaining = list(config.keys)
@@ -377,8 +360,6 @@ def test_edited_config_files_read_back_and_keep_their_other_lines(data, config, 
     # break, or an edit at its end, may have the root written anew.
     at_end = touched is EVERYTHING or (remaining and remaining[-1] in touched)
     if not config.text.endswith(b"\n") and ("addition" in kinds or at_end):
-        touched = EVERYTHING
-    if "comment" in kinds and not LINES_CHECKED_AFTER_COMMENT_EDITS:
         touched = EVERYTHING
     if touched is not EVERYTHING:
         check_other_lines_kept(config, written, touched)

@@ -89,6 +89,12 @@ EXACT = [
      "- 2\n  # note\n- 3\n"),
     ("deleted entry keeps the deeper comment after the entry before", "b: 2\n  # foot of b\nq: 4\np: 3\n",
      delete("q"), "b: 2\n  # foot of b\np: 3\n"),
+    ("deleted entry without a block keeps the comments below it", "a: 1\n# n\n  # d\nb: 2\n", delete("a"),
+     "# n\n  # d\nb: 2\n"),
+    ("deleted entry keeps a deeper comment directly below it", "a: 1\nb: 2\n  # d\nc: 3\n", delete("b"),
+     "a: 1\n  # d\nc: 3\n"),
+    ("deleted entry takes a comment that would join the block before", "a: |\n  x\nb: 1\n  # d\nc: 2\n",
+     delete("b"), "a: |\n  x\nc: 2\n"),
     ("deleted last item takes the deeper comment after it", 'k1:\n- |-\n  x\n\n- "q"  # z\n  # c\nk2: v\n',
      delete("k1", 1), "k1:\n- |-\n  x\n\nk2: v\n"),
     # Kept while the removal above changed: the comment-like lines of a
