@@ -213,7 +213,11 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
   if (!placed_in(node, source_.file_id)) return !emit_shapes::has_head(node.comments);
   const std::string_view source = source_.text;
   const std::size_t at = local(lead_offset(node));
-  if (!leads_line(source, at)) return !emit_shapes::has_head(node.comments);
+  // A root block collection's own comment has no line of its own: it is
+  // written as the last line above it, as the emitter writes it.
+  const std::optional<CompactText>& own = node.comments.inline_comment();
+  const CompactText* root_comment = &node == root_ && is_non_empty_block(node) && own ? &*own : nullptr;
+  if (!leads_line(source, at)) return !emit_shapes::has_head(node.comments) && root_comment == nullptr;
   const std::size_t line = line_start(source, at);
   if (std::find(head_lines_done_.begin(), head_lines_done_.end(), line) != head_lines_done_.end()) return true;
   NodeTrail trail = trail_to(*root_, node, source_.file_id, source_.base, root_floor_);
@@ -245,6 +249,7 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
       if (head.below_introducer) return false;
       lines.push_back({head.text, column});
     }
+    if (owner == &node && root_comment != nullptr) lines.push_back({std::string_view(*root_comment), column});
   }
   std::vector<CommentLine> old;
   const bool root = owners.front() == root_;
@@ -365,7 +370,8 @@ bool SplicePlanner::splice_inline(const YamlNode& node, const NodePlace& place) 
     const std::size_t end = local(node.source_end);
     return own ? flow_comment_follows(source, end, *own) : !flow_comment_after(source, end);
   }
-  if (&node == root_ && is_non_empty_block(node)) return !own;
+  // Written with the head lines.
+  if (&node == root_ && is_non_empty_block(node)) return true;
   if (is_non_empty_block(node) || node.comments.inline_before_value) {
     // On the line of the key's ":" or the item's "-" that introduces the
     // node, whose own text begins on a later line.

@@ -27,7 +27,7 @@ struct TextBefore {
 struct GapContent {
   std::size_t top = 0;
   std::size_t end = 0;
-  bool block_header = false;  // a content line may begin a block scalar
+  bool block_header = false;  // the last content lines may be a block scalar's
   bool any() const { return end > top; }
 };
 
@@ -52,13 +52,18 @@ bool may_begin_block(std::string_view line) {
 GapContent gap_content(std::string_view text, std::size_t from, std::size_t to, std::uint32_t n) {
   GapContent gap{from, from};
   bool content = false;
+  // The indentation of the last line that may begin a block scalar, while
+  // no line as shallow has ended that block.
+  std::optional<std::size_t> header_indent;
   for (std::size_t at = from; at < to;) {
     const std::size_t next = next_line(text, at);
     const std::string_view line = text.substr(at, next - at);
     if (!is_blank_line(line) && !is_comment_line(line)) {
       content = true;
       gap.end = next;
-      gap.block_header = gap.block_header || may_begin_block(line);
+      if (header_indent && indent_of(line) <= *header_indent) header_indent.reset();
+      if (may_begin_block(line)) header_indent = indent_of(line);
+      gap.block_header = header_indent.has_value();
     } else if (!content && is_comment_line(line) && indent_of(line) > n) {
       gap.top = gap.end = next;
     }
@@ -100,13 +105,26 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
   // White space joins a block only when wider than its body's column.
   const auto stays = [&](std::string_view line, const TextBefore& before, const GapContent& gap) {
     const std::size_t indent = indent_of(line);
-    if (is_comment_line(line)) {
-      // A comment line as deep as the body of the block before is its text.
-      const bool joins = before.block_column && indent >= *before.block_column;
-      return indent <= n || (!gap.block_header && !joins);
-    }
+    if (is_comment_line(line)) return indent <= n || !gap.block_header;
     const bool joins = before.block_column && indent > *before.block_column;
     return indent <= n && !before.keep && !joins;
+  };
+  // The comment lines that lead the kept lines and stand as deep as the
+  // body of the block before would be its text: they go too, with the empty
+  // lines between them, up to a comment line that ends the block.
+  const auto past_joining = [&](std::size_t from, std::size_t to, const TextBefore& before) {
+    if (!before.block_column) return from;
+    std::size_t keep_from = from;
+    for (std::size_t at = from; at < to;) {
+      const std::size_t next = next_line(source, at);
+      const std::string_view line = source.substr(at, next - at);
+      if (is_comment_line(line)) {
+        if (indent_of(line) < *before.block_column) break;
+        keep_from = next;
+      }
+      at = next;
+    }
+    return keep_from;
   };
   // Removes from the gap's top to `to`, keeping the lines above `to` that
   // stay, as far up as `floor`.
@@ -117,6 +135,7 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
       if (!stays(source.substr(above, keep_from - above), before, gap)) break;
       keep_from = above;
     }
+    keep_from = past_joining(keep_from, to, before);
     add(static_cast<std::uint32_t>(gap.top), static_cast<std::uint32_t>(keep_from), {});
   };
   std::size_t from = line_start(source, local(node.span.offset));
@@ -143,13 +162,14 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
   if (!gap.any()) return;
   const TextBefore before = text_before(kept - 1, previous_first, from);
   std::size_t to = end;
-  for (std::size_t at = end; at < source.size();) {
-    const std::string_view line = source.substr(at, next_line(source, at) - at);
+  std::size_t run_end = end;
+  for (; run_end < source.size();) {
+    const std::string_view line = source.substr(run_end, next_line(source, run_end) - run_end);
     if (!is_blank_line(line) && !is_comment_line(line)) break;
-    at += line.size();
-    if (!stays(line, before, gap)) to = at;
+    run_end += line.size();
+    if (!stays(line, before, gap)) to = run_end;
   }
-  remove(gap, end, to, before);
+  remove(gap, end, past_joining(to, run_end, before), before);
 }
 
 }  // namespace quendrile

@@ -422,8 +422,9 @@ bool SplicePlanner::plan_root(const YamlNode& root, std::uint32_t lo, std::uint3
   if (root.source() && !file_root) return false;
   if (!has_place(root, place)) return false;
   const std::size_t mark = checkpoint();
-  const bool comments_planned = !entries_only || !root.comments.comments_edited ||
-                                (splice_head_lines(root) && splice_foot_lines(root) && !emit_shapes::has_inline(root.comments));
+  // The root's own comment is one of its head lines (rule comment-lines).
+  const bool comments_planned =
+      !entries_only || !root.comments.comments_edited || (splice_head_lines(root) && splice_foot_lines(root));
   if (comments_planned && (entries_only ? plan_block(root, place) : plan(root, place))) return true;
   rollback(mark);
   if (entries_only && !needs_work(root)) return true;

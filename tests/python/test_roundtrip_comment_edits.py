@@ -95,6 +95,9 @@ COMMENT_EDITS = [
     ("a: 1   # old\nb: [ 1 ]\n", inline("a", text="new"), "a: 1 # new\nb: [ 1 ]\n"),
     ("k: # old\n  - 1\n", inline("k", text="new"), "k: # new\n  - 1\n"),
     ("a: |  # old\n  x\nb: 1\n", inline("a", text="c"), "a: | # c\n  x\nb: 1\n"),
+    # A root block collection's own comment stands as the last line above it.
+    ("a: 1\nb:  # c\n  # d\nc: 2\n", inline(text="n"), "# n\na: 1\nb:  # c\n  # d\nc: 2\n"),
+    ("# head\n\n- 1\n", inline(text="n"), "# head\n\n# n\n- 1\n"),
     # A flow entry's comment changes with its collection's text.
     ("a: [1, # one\n  2]\n", inline("a", 0, text=None), "a: [1, 2]\n"),
     # A comment on an empty value follows its colon or dash.
