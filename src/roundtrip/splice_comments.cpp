@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 
 #include "roundtrip/emit_shapes.hpp"
 #include "roundtrip/source_lines.hpp"
@@ -16,6 +17,41 @@ using namespace source_lines;
 using emit_shapes::is_non_empty_block;
 using emit_shapes::is_block_scalar;
 using emit_shapes::lead_offset;
+
+std::size_t indent_of(std::string_view line) { return line.find_first_not_of(" \t"); }
+
+// The line ends with the header of a block scalar of keep chomping.
+bool ends_with_keep_header(std::string_view line) {
+  const std::size_t end = line.find_last_not_of(" \t\r\n");
+  if (end == std::string_view::npos) return false;
+  std::string_view content = line.substr(0, end + 1);
+  if (const std::size_t hash = content.find(" #"); hash != std::string_view::npos) {
+    content = content.substr(0, content.find_last_not_of(" \t", hash) + 1);
+  }
+  const std::size_t word = content.find_last_of(" \t") + 1;
+  const std::string_view header = content.substr(word);
+  return header.size() >= 2 && (header[0] == '|' || header[0] == '>') && header.find('+') != std::string_view::npos &&
+         header.find_first_not_of("0123456789+", 1) == std::string_view::npos;
+}
+
+// The content line above `at` lies in a block scalar of keep chomping: empty
+// lines that come to follow it would join its value.
+bool keep_block_above(std::string_view text, std::size_t at) {
+  std::optional<std::size_t> indent;
+  while (at > 0) {
+    const std::size_t start = line_start(text, at - 1);
+    const std::string_view line = text.substr(start, at - start);
+    at = start;
+    if (is_blank_line(line)) continue;
+    if (!indent) {
+      if (ends_with_keep_header(line)) return true;
+      indent = indent_of(line);
+    } else if (indent_of(line) < *indent) {
+      return ends_with_keep_header(line);
+    }
+  }
+  return false;
+}
 
 // The comment at the end of a line, read from `from`: where the content
 // before it stops, the "#" (none when the line has no comment), and the end
@@ -273,6 +309,10 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
   }
   std::reverse(old.begin(), old.end());
   head_lines_done_.push_back(line);
+  // Comment lines that end a block of keep chomping above keep the empty
+  // lines below them out of its value: all of them cleared, the parent
+  // writes the node.
+  if (lines.empty() && !old.empty() && keep_block_above(source, old.front().start)) return false;
   replace_comment_lines(old, lines, line, false);
   return true;
 }
@@ -321,6 +361,16 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
     const std::uint32_t column = &owner == root_ ? 0 : owner.span.column;
     for (const std::string& foot : owner.comments.foot()) lines.push_back({foot, column});
   }
+  // The composer keeps a comment after an empty value that ends the last
+  // line as the first foot of the node there: that line stands already.
+  if (!lines.empty() && after > 0) {
+    const LineComment tail = line_comment(source, line_start(source, after - 1));
+    const std::string_view before = source.substr(0, tail.stop);
+    if (tail.hash != std::string_view::npos && (before.ends_with(':') || before.ends_with('-')) &&
+        comment_text(source.substr(tail.hash)) == lines.front().text) {
+      lines.erase(lines.begin());
+    }
+  }
   std::vector<CommentLine> old;
   bool at_end = true;
   for (std::size_t start = after; start < source.size();) {
@@ -349,7 +399,12 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
   if (same) return true;
   // A line break after a block scalar that ended the text without one may
   // join its value.
-  if (after == source.size() && !source.ends_with('\n') && raw_changes_when_followed(last)) return false;
+  // So may one that entries added after it end (rule unterminated-end).
+  const YamlNode* added = last_entry(last);
+  if (after == source.size() && !source.ends_with('\n') &&
+      (raw_changes_when_followed(last) || (added != nullptr && !added->has_source_range()))) {
+    return false;
+  }
   foot_lines_done_.push_back(after);
   replace_comment_lines(old, lines, after, true);
   return true;

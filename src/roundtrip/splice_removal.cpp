@@ -84,42 +84,45 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
   const std::string_view source = source_.text;
   const std::uint32_t n = node.span.column;
   // What entry i, whose lines run from `first` to `from`, ends with once
-  // written: a block this plan writes at its end is taken to read from any
-  // column.
+  // written: a block whose body column is not known (one this plan writes
+  // at its end, or one with an indentation indicator) is taken to read from
+  // the column after the entries' on, the least a body can have.
   const auto text_before = [&](std::size_t i, std::size_t first, std::size_t from) {
     TextBefore before;
     const YamlNode& last = last_in_text(entry_tail(node, i));
     const bool in_text =
         last.has_source_range() && last.span.file_id == source_.file_id && last.source_start >= source_.base;
     const std::size_t last_end = in_text ? local(last.source_end) : from;
-    if (const std::optional<bool> keep = block_written_at(first, last_end, from)) return TextBefore{0, *keep};
+    if (const std::optional<bool> keep = block_written_at(first, last_end, from)) return TextBefore{n + 1, *keep};
     if (!in_text || !last.as_scalar()) return before;
     const std::optional<BlockHeader> header = read_block_header(source, local(last.source_start));
     if (!header) return before;
     const std::optional<LoadedBlock> loaded =
         read_loaded_block(source, local(last.source_start), local(last.source_end));
-    before.block_column = loaded && loaded->body_column ? *loaded->body_column : 0;
+    before.block_column = loaded && loaded->body_column ? *loaded->body_column : n + 1;
     before.keep = header->keep;
     return before;
   };
-  // White space joins a block only when wider than its body's column.
-  const auto stays = [&](std::string_view line, const TextBefore& before, const GapContent& gap) {
-    const std::size_t indent = indent_of(line);
-    if (is_comment_line(line)) return indent <= n || !gap.block_header;
-    const bool joins = before.block_column && indent > *before.block_column;
-    return indent <= n && !before.keep && !joins;
+  // Lines deeper than the entries after a removed block scalar's header may
+  // be its content.
+  const auto stays = [&](std::string_view line, const GapContent& gap) {
+    return indent_of(line) <= n || !gap.block_header;
   };
-  // The comment lines that lead the kept lines and stand as deep as the
-  // body of the block before would be its text: they go too, with the empty
-  // lines between them, up to a comment line that ends the block.
+  // The lines that lead the kept ones and that the block before would read
+  // as its text go too: comments as deep as its body, white space wider
+  // than it, and under keep chomping every empty line, up to a comment
+  // line that ends the block.
   const auto past_joining = [&](std::size_t from, std::size_t to, const TextBefore& before) {
     if (!before.block_column) return from;
     std::size_t keep_from = from;
     for (std::size_t at = from; at < to;) {
       const std::size_t next = next_line(source, at);
       const std::string_view line = source.substr(at, next - at);
+      const std::size_t indent = indent_of(line);
       if (is_comment_line(line)) {
-        if (indent_of(line) < *before.block_column) break;
+        if (indent < *before.block_column) break;
+        keep_from = next;
+      } else if (before.keep || indent > *before.block_column) {
         keep_from = next;
       }
       at = next;
@@ -132,7 +135,7 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
     std::size_t keep_from = to;
     while (keep_from > floor) {
       const std::size_t above = line_start(source, keep_from - 1);
-      if (!stays(source.substr(above, keep_from - above), before, gap)) break;
+      if (!stays(source.substr(above, keep_from - above), gap)) break;
       keep_from = above;
     }
     keep_from = past_joining(keep_from, to, before);
@@ -167,7 +170,7 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
     const std::string_view line = source.substr(run_end, next_line(source, run_end) - run_end);
     if (!is_blank_line(line) && !is_comment_line(line)) break;
     run_end += line.size();
-    if (!stays(line, before, gap)) to = run_end;
+    if (!stays(line, gap)) to = run_end;
   }
   remove(gap, end, past_joining(to, run_end, before), before);
 }

@@ -200,6 +200,13 @@ READS_BACK = [
     ("loaded block in a rewritten entry above a deeper comment", "k0:\n- >-\n    x\n- >-\n    y\n-\n      # c\nk1: 1\n",
      delete_then_comment(("k0", 2), ("k0", 0), "comment_before", "n")),
     ("comment above an entry after lone CRs", "k0: |+\r  a\r\rk1: 1\r", set_on_node(("k1",), "comment_before", "f")),
+    # The cleared lines ended a block of keep chomping above the empty lines.
+    ("cleared head between a kept block and empty lines", "a: |+\n  x\n# n\n\nb: 1",
+     set_on_node(("b",), "comment_before", None)),
+    ("cleared nested head after a kept block", "t:\n  k:\n    b: |+\n      x\n    # n\n\n    c: 1\n",
+     set_on_node(("t", "k", "c"), "comment_before", None)),
+    ("document foot after an entry added behind an unterminated block", "a: 1\nb: |\n  x",
+     lambda document: (assign("new", None)(document), set_on_node((), "comment_after", "")(document))),
 ]
 
 
