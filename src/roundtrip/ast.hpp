@@ -176,6 +176,12 @@ struct IncludeSource {
   // with nothing nested of its own. Each file on the way holds nothing but
   // its directive; the node's value is the last one's.
   std::vector<IncludeSource> nested = {};
+  // The directive's own text in the file that holds it, from its first
+  // property through its argument: the node's range is its value's, in the
+  // file it reads, while the directive's comments stand here.
+  std::uint32_t directive_file_id = 0;
+  std::uint32_t directive_start = UINT32_MAX;
+  std::uint32_t directive_end = 0;
 };
 
 // The directive whose value the node holds: the innermost of a chain.

@@ -63,8 +63,12 @@ const YamlNode* last_entry(const YamlNode& node) {
   return nullptr;
 }
 
-bool placed_in(const YamlNode& node, std::uint32_t file_id) {
-  return node.has_source_range() && node.span.file_id == file_id;
+bool placed_in(const FileRange& range, std::uint32_t file_id) { return range.placed() && range.file_id == file_id; }
+
+// A directive whose value another file holds: its head lines begin that
+// file and its feet end it, as the load read them (rule file-of-a-node).
+bool value_in_other_file(const YamlNode& node, const YamlNode* file_root) {
+  return node.source() && &node != file_root && value_source(*node.source()).target_file_id;
 }
 
 // The nodes from `root` down to `node`, found by their ranges, and the end
@@ -84,9 +88,9 @@ std::optional<std::size_t> entry_before(const List& list, std::uint32_t target, 
   std::size_t high = list.size();
   while (low < high) {
     const std::size_t middle = (low + high) / 2;
-    const YamlNode& node = head(list[middle]);
-    if (!node.has_source_range()) return std::nullopt;
-    if (node.source_start <= target) {
+    const FileRange range = range_in_file(head(list[middle]), nullptr);
+    if (!range.placed()) return std::nullopt;
+    if (range.start <= target) {
       low = middle + 1;
     } else {
       high = middle;
@@ -96,18 +100,23 @@ std::optional<std::size_t> entry_before(const List& list, std::uint32_t target, 
   return low - 1;
 }
 
+// Below the root, every node is placed by its range in this file: a
+// directive by its own text (rule file-of-a-node).
 NodeTrail find_trail(const YamlNode& root, const YamlNode& node, std::uint32_t file_id, std::uint32_t base,
                      std::size_t floor, bool bisect) {
   NodeTrail trail;
   trail.floor = floor;
   const YamlNode* at = &root;
+  const std::uint32_t target = range_in_file(node, &root).start;
   const auto holds = [&](const YamlNode& child) {
-    return &child == &node || (placed_in(child, file_id) && !child.source() && child.source_start < child.source_end &&
-                               child.source_start <= node.source_start && node.source_start < child.source_end);
+    return &child == &node || (placed_in(range_in_file(child, nullptr), file_id) && !child.source() &&
+                               child.source_start < child.source_end && child.source_start <= target &&
+                               target < child.source_end);
   };
   const auto before = [&](const YamlNode& child) {
-    if (placed_in(child, file_id) && child.source_end <= node.source_start && child.source_end >= base) {
-      trail.floor = std::max<std::size_t>(trail.floor, child.source_end - base);
+    const FileRange range = range_in_file(child, nullptr);
+    if (placed_in(range, file_id) && range.end <= target && range.end >= base) {
+      trail.floor = std::max<std::size_t>(trail.floor, range.end - base);
     }
   };
   // The child of `at` that holds the node, the text before it counted into
@@ -116,7 +125,7 @@ NodeTrail find_trail(const YamlNode& root, const YamlNode& node, std::uint32_t f
     if (const SequenceNode* sequence = parent.as_sequence()) {
       const auto& items = sequence->items;
       const auto found =
-          bisect ? entry_before(items, node.source_start, [](const YamlNode& item) -> const YamlNode& { return item; })
+          bisect ? entry_before(items, target, [](const YamlNode& item) -> const YamlNode& { return item; })
                  : std::nullopt;
       if (found && holds(items[*found])) {
         if (*found > 0) before(items[*found - 1]);
@@ -129,7 +138,7 @@ NodeTrail find_trail(const YamlNode& root, const YamlNode& node, std::uint32_t f
     } else if (const MappingNode* mapping = parent.as_mapping()) {
       const auto& pairs = mapping->pairs;
       const auto found =
-          bisect ? entry_before(pairs, node.source_start, [](const NodePair& pair) -> const YamlNode& { return pair.key; })
+          bisect ? entry_before(pairs, target, [](const NodePair& pair) -> const YamlNode& { return pair.key; })
                  : std::nullopt;
       if (found && (holds(pairs[*found].key) || holds(pairs[*found].value))) {
         if (*found > 0) {
@@ -210,9 +219,10 @@ void SplicePlanner::replace_comment_lines(const std::vector<CommentLine>& old,
 // node opening on that line, outer ones first, as the composer attached them
 // and the emitter writes them.
 bool SplicePlanner::splice_head_lines(const YamlNode& node) {
-  if (!placed_in(node, source_.file_id)) return !emit_shapes::has_head(node.comments);
+  if (value_in_other_file(node, file_root_)) return true;
+  if (!placed_in(own_range(node), source_.file_id)) return !emit_shapes::has_head(node.comments);
   const std::string_view source = source_.text;
-  const std::size_t at = local(lead_offset(node));
+  const std::size_t at = local(lead(node));
   if (!leads_line(source, at)) return !emit_shapes::has_head(node.comments);
   const std::size_t line = line_start(source, at);
   if (std::find(head_lines_done_.begin(), head_lines_done_.end(), line) != head_lines_done_.end()) return true;
@@ -221,9 +231,9 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
   // Every node on the way that opens on this line, then the first entries
   // below the node that open there too.
   const auto opens_here = [&](const YamlNode& n) {
-    if (!n.has_source_range()) return false;
-    const std::size_t lead = local(lead_offset(n));
-    return line_start(source, lead) == line && leads_line(source, lead);
+    if (!own_range(n).placed()) return false;
+    const std::size_t at_lead = local(lead(n));
+    return line_start(source, at_lead) == line && leads_line(source, at_lead);
   };
   std::vector<const YamlNode*> owners;
   for (std::size_t i = 0; i < trail.path.size(); ++i) {
@@ -239,6 +249,7 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
   // At the column of the line's first key or dash.
   const auto column = static_cast<std::uint32_t>(skip_blanks(source, line) - line);
   for (const YamlNode* owner : owners) {
+    if (value_in_other_file(*owner, file_root_)) continue;
     for (const HeadComment& head : owner->comments.head()) {
       // Lines below a dash or key line that carries a comment stand
       // between it and the value, not above the line.
@@ -293,7 +304,7 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
     if (n->has_source_range() && line_end(source, local(n->source_end)) == after) owners.push_back(n);
   }
   for (const YamlNode* n = last_entry(node); n != nullptr; n = last_entry(*n)) {
-    if (!n->has_source_range() || n->source_start == n->source_end) break;
+    if (n->source() || !n->has_source_range() || n->source_start == n->source_end) break;
     if (line_end(source, local(n->source_end)) != after) break;
     owners.push_back(n);
   }
@@ -362,7 +373,7 @@ bool SplicePlanner::splice_inline(const YamlNode& node, const NodePlace& place) 
   const auto changed = [&](std::size_t from) { return !same_comment(source, line_comment(source, from), own); };
   if (place.flow) {
     // A changed comment in a flow collection: the collection is written.
-    const std::size_t end = local(node.source_end);
+    const std::size_t end = local(own_range(node).end);
     return own ? flow_comment_follows(source, end, *own) : !flow_comment_after(source, end);
   }
   if (&node == root_ && is_non_empty_block(node)) return !own;
@@ -385,7 +396,7 @@ bool SplicePlanner::splice_inline(const YamlNode& node, const NodePlace& place) 
     // A block scalar's header carries the comment, and a directive's line
     // the directive's: neither is loaded as an inline comment, so only a
     // comment set replaces it.
-    if (own) write(local(node.source_start));
+    if (own) write(local(own_range(node).start));
     return true;
   }
   if (place.key && !node.explicit_key) return !own;
