@@ -166,17 +166,6 @@ def test_comments_of_an_include_go_to_their_files(tmp_path):
     assert quendrile.dump_includes_map(document) == {str(tmp_path / "db.yaml"): b"host: h\nport: 1\n# end\n"}
 
 
-def set_value(*path, value):
-    def edit(document):
-        *parents, last = path
-        view = document
-        for step in parents:
-            view = view[step]
-        view[last] = value
-
-    return edit
-
-
 def both(*edits):
     def edit(document):
         for one in edits:
@@ -237,9 +226,9 @@ DIRECTIVE_COMMENTS = [
      "- 1\n- !include sub.yaml\n# f\n", "- 2\n# end\n"),
     # An edit inside the included file is that file's alone; with the
     # directive's comment both files change.
-    ("i: !include sub.yaml\nj: 2\n", SUB, set_value("i", "x", value=2), ["sub.yaml"],
+    ("i: !include sub.yaml\nj: 2\n", SUB, set_item("i", "x", 2), ["sub.yaml"],
      "i: !include sub.yaml\nj: 2\n", "x: 2\n"),
-    ("i: !include sub.yaml\nj: 2\n", SUB, both(set_value("i", "x", value=2), inline("i", text="c")),
+    ("i: !include sub.yaml\nj: 2\n", SUB, both(set_item("i", "x", 2), inline("i", text="c")),
      ["sub.yaml", "root.yaml"], "i: !include sub.yaml # c\nj: 2\n", "x: 2\n"),
 ]
 
