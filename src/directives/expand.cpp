@@ -78,6 +78,9 @@ std::expected<void, IncludeError> expand_in_place(IncludeContext& context, YamlN
       source->directive_file_id = node.span.file_id;
       source->directive_start = node.source_start;
       source->directive_end = node.source_end;
+      if (const std::optional<CompactText>& comment = replacement->comments.inline_comment()) {
+        source->content_comment = comment->str();
+      }
     }
     node = std::move(*replacement);
     return {};

@@ -171,6 +171,9 @@ struct IncludeSource {
   // The node's own `anchor` is the directive's, in the file that holds the
   // directive: aliases there must mean the expanded value.
   std::optional<std::string> content_anchor = std::nullopt;
+  // The comment on the line of the included file's root (a scalar's, a flow
+  // collection's), as read: the node holds it, and it stays in that file.
+  std::optional<std::string> content_comment = std::nullopt;
   // The included file's root was itself a directive (a file holding only
   // "!include b.yaml"), and so on: those directives, outermost first, each
   // with nothing nested of its own. Each file on the way holds nothing but

@@ -41,7 +41,7 @@ const YamlNode& last_in_text(const YamlNode& node) {
 }
 
 // A node built after loading, standing nowhere in the text.
-bool is_new(const YamlNode& node) { return !node.has_source_range(); }
+bool is_new(const YamlNode& node) { return !range_in_file(node, nullptr).placed(); }
 
 // A value the source left empty after its key's colon, or one assigned in
 // such a place since: it has no range of its own. A directive stands there.

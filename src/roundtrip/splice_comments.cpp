@@ -395,8 +395,10 @@ bool SplicePlanner::splice_inline(const YamlNode& node, const NodePlace& place) 
   if (is_block_scalar(node) || node.source()) {
     // A block scalar's header carries the comment, and a directive's line
     // the directive's: neither is loaded as an inline comment, so only a
-    // comment set replaces it.
-    if (own) write(local(own_range(node).start));
+    // comment set replaces it. The one an included root brought is its
+    // file's.
+    const bool read_there = node.source() && own && node.source()->content_comment == std::string_view(*own);
+    if (own && !read_there) write(local(own_range(node).start));
     return true;
   }
   if (place.key && !node.explicit_key) return !own;

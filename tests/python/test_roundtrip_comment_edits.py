@@ -221,6 +221,12 @@ DIRECTIVE_COMMENTS = [
      "x: 1\n# f\n"),
     ("!include sub.yaml\n", SUB, inline(text="c"), ["root.yaml"], "!include sub.yaml # c\n", SUB),
     ("!include sub.yaml\n", SUB, after(text="f"), ["sub.yaml"], "!include sub.yaml\n", "x: 1\n# f\n"),
+    # The comment an included scalar brought stays in its file.
+    ("- 1\n- !include sub.yaml  # old\n", "hello  # s\n", before(1, text="h"), ["sub.yaml"],
+     "- 1\n- !include sub.yaml  # old\n", "# h\nhello  # s\n"),
+    # An empty included file is no entry added after the loaded ones.
+    ("l:\n  - 1\n  - !include sub.yaml\n", "", inline("l", 0, text="c"), ["root.yaml"],
+     "l:\n  - 1 # c\n  - !include sub.yaml\n", ""),
     # The feet of the root do not take those of an included last item.
     ("- 1\n- !include sub.yaml\n", "- 2\n# end\n", after(text="f"), ["root.yaml"],
      "- 1\n- !include sub.yaml\n# f\n", "- 2\n# end\n"),
