@@ -246,6 +246,8 @@ void SplicePlanner::keep_comment_after_lines(std::size_t first, std::size_t last
   if (tail.hash == std::string_view::npos || tail.other) return;
   const std::string_view comment = comment_text(source.substr(tail.hash));
   if (holds_inline(head, comment) || (pair && holds_inline(pair->value, comment))) return;
+  // A directive ending the entry writes the comment on its line itself.
+  if (last_in_text(pair ? pair->value : head).source()) return;
   if (!text.empty() && !text.ends_with('\n')) text += '\n';
   text.append(n, ' ');
   text += source.substr(tail.hash, tail.content_end - tail.hash);

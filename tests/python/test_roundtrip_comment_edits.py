@@ -224,6 +224,10 @@ DIRECTIVE_COMMENTS = [
     # The comment an included scalar brought stays in its file.
     ("- 1\n- !include sub.yaml  # old\n", "hello  # s\n", before(1, text="h"), ["sub.yaml"],
      "- 1\n- !include sub.yaml  # old\n", "# h\nhello  # s\n"),
+    # A parent written again keeps its directives' lines, and the comments
+    # of included roots in their files.
+    ("l: # x\n# c\n  - 1\n  - !include sub.yaml  # old\n", "# h\nhello  # s\n", inline("l", text="n"),
+     ["root.yaml"], "l: # n\n  # c\n  - 1\n  - !include sub.yaml  # old\n", "# h\nhello  # s\n"),
     # An empty included file is no entry added after the loaded ones.
     ("l:\n  - 1\n  - !include sub.yaml\n", "", inline("l", 0, text="c"), ["root.yaml"],
      "l:\n  - 1 # c\n  - !include sub.yaml\n", ""),
