@@ -89,8 +89,14 @@ std::expected<void, IncludeError> expand_in_place(IncludeContext& context, YamlN
     auto replacement = directive->handler(context, node, chain);
     if (!replacement) return std::unexpected(std::move(replacement.error()));
     take_directive_anchor(*replacement, node.anchor());
-    if (replacement->source()) {
-      context.directive_spans.insert_or_assign(replacement->source().get(), directive_position(context, node));
+    if (IncludeSource* source = replacement->source().get()) {
+      context.directive_spans.insert_or_assign(source, directive_position(context, node));
+      source->directive_file_id = node.span.file_id;
+      source->directive_start = node.source_start;
+      source->directive_end = node.source_end;
+      if (const std::optional<CompactText>& comment = replacement->comments.inline_comment()) {
+        source->content_comment = comment->str();
+      }
     }
     node = std::move(*replacement);
     return {};

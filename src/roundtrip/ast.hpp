@@ -171,11 +171,20 @@ struct IncludeSource {
   // The node's own `anchor` is the directive's, in the file that holds the
   // directive: aliases there must mean the expanded value.
   std::optional<std::string> content_anchor = std::nullopt;
+  // The comment on the line of the included file's root (a scalar's, a flow
+  // collection's), as read: the node holds it, and it stays in that file.
+  std::optional<std::string> content_comment = std::nullopt;
   // The included file's root was itself a directive (a file holding only
   // "!include b.yaml"), and so on: those directives, outermost first, each
   // with nothing nested of its own. Each file on the way holds nothing but
   // its directive; the node's value is the last one's.
   std::vector<IncludeSource> nested = {};
+  // The directive's own text in the file that holds it, from its first
+  // property through its argument: the node's range is its value's, in the
+  // file it reads, while the directive's comments stand here.
+  std::uint32_t directive_file_id = 0;
+  std::uint32_t directive_start = UINT32_MAX;
+  std::uint32_t directive_end = 0;
 };
 
 // The directive whose value the node holds: the innermost of a chain.

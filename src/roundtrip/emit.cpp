@@ -50,8 +50,7 @@ void NodeEmitter::emit_document(const YamlNode& root) {
 
 void NodeEmitter::emit_root_content(const YamlNode& root) {
   if (root.source()) {
-    emit_include_directive(root);
-    emit_inline_comment(root.comments);
+    emit_directive_line(root);
     out_.push_back('\n');
   } else {
     const bool shift = root.synthetic && root.tag().has_value();
@@ -247,6 +246,19 @@ void NodeEmitter::emit_trailing_properties(const YamlNode& node) {
   if (node.anchor()) {
     out_ += " &";
     out_ += *node.anchor();
+  }
+}
+
+void NodeEmitter::emit_directive_line(const YamlNode& node) {
+  emit_include_directive(node);
+  // The comment an included root brought stays in its file; here the line
+  // keeps the comment loaded on it unless another was set.
+  const IncludeSource& directive = *node.source();
+  const std::optional<CompactText>& own = node.comments.inline_comment();
+  if (own && directive.content_comment != std::string_view(*own)) {
+    emit_inline_comment(node.comments);
+  } else if (const std::optional<std::string_view> loaded = loaded_directive_comment(directive)) {
+    out_ += *loaded;
   }
 }
 

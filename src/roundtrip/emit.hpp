@@ -123,6 +123,8 @@ class NodeEmitter {
   void emit_properties_line(const YamlNode& node);
   void emit_trailing_properties(const YamlNode& node);
   void emit_include_directive(const YamlNode& node);
+  // The directive and the comment on its line (rule file-of-a-node).
+  void emit_directive_line(const YamlNode& node);
   void emit_comment_line(std::string_view text, std::uint32_t column);
   void emit_head_comments(const YamlNode& node, std::uint32_t column);
   void emit_foot_comments(const YamlNode& node, std::uint32_t column);
@@ -135,6 +137,9 @@ class NodeEmitter {
   bool emit_loaded_head(const YamlNode& node, std::uint32_t n, bool skip_below_introducer);
   bool emit_loaded_foot(const YamlNode& node, std::uint32_t column);
   void emit_loaded_comment_line(std::string_view line, std::uint32_t column);
+  // The comment after a directive's own text in the source, with the space
+  // before it; none where the source does not hold the directive.
+  std::optional<std::string_view> loaded_directive_comment(const IncludeSource& directive) const;
   // The entries' column of a loaded block collection below a parent at
   // column n: its source column where that is deeper, else `fallback`.
   std::uint32_t entries_column(const YamlNode& collection, std::uint32_t n, std::uint32_t fallback) const;

@@ -49,7 +49,9 @@ void NodeEmitter::emit_entry_lead(const YamlNode& node, std::uint32_t n, bool sk
   // Rule kept-lines: a block scalar with keep chomping takes every empty
   // line after it as its own.
   if (kept_block_end_ != out_.size()) out_.append(node.comments.blank_before(), '\n');
-  if (emit_shapes::has_head(node.comments) && !emit_loaded_head(node, n, skip_below_introducer)) {
+  // An included root's head lines begin its own file (rule file-of-a-node).
+  const bool heads_elsewhere = node.source() && value_source(*node.source()).target_file_id;
+  if (emit_shapes::has_head(node.comments) && !heads_elsewhere && !emit_loaded_head(node, n, skip_below_introducer)) {
     for (const HeadComment& head : node.comments.head()) {
       if (skip_below_introducer && node.comments.inline_before_value && head.below_introducer) continue;
       emit_comment_line(head.text, n);
@@ -128,8 +130,7 @@ void NodeEmitter::emit_mapping_value(const YamlNode& value, std::uint32_t n, Blo
   const std::uint32_t s = n + step();
   if (value.source()) {
     out_.push_back(' ');
-    emit_include_directive(value);
-    emit_inline_comment(value.comments);
+    emit_directive_line(value);
     out_.push_back('\n');
   } else if (is_empty_value(value)) {
     emit_trailing_properties(value);
@@ -203,8 +204,7 @@ void NodeEmitter::emit_sequence_item(const YamlNode& item, std::uint32_t n, Bloc
   out_.push_back('-');
   if (item.source()) {
     out_.push_back(' ');
-    emit_include_directive(item);
-    emit_inline_comment(item.comments);
+    emit_directive_line(item);
     out_.push_back('\n');
   } else if (is_empty_value(item)) {
     emit_trailing_properties(item);

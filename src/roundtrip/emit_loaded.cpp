@@ -71,6 +71,19 @@ bool NodeEmitter::emit_loaded_node(const YamlNode& node) {
   return true;
 }
 
+std::optional<std::string_view> NodeEmitter::loaded_directive_comment(const IncludeSource& directive) const {
+  if (!settings_.source || directive.directive_file_id != settings_.source->file_id) return std::nullopt;
+  const SourceText& source = *settings_.source;
+  if (directive.directive_start > directive.directive_end || directive.directive_end < source.base ||
+      directive.directive_end - source.base > source.text.size()) {
+    return std::nullopt;
+  }
+  const std::size_t end = directive.directive_end - source.base;
+  const LineTail tail = read_tail(source.text, end);
+  if (tail.hash == std::string_view::npos || tail.other) return std::nullopt;
+  return source.text.substr(end, tail.content_end - end);
+}
+
 void NodeEmitter::emit_loaded_comment_line(std::string_view line, std::uint32_t column) {
   const std::size_t hash = line.find('#');
   std::size_t stop = line.size();

@@ -16,11 +16,13 @@ using namespace source_lines;
 using namespace splice_entries;
 
 // A node built after loading, standing nowhere in the text.
-bool is_new(const YamlNode& node) { return !node.has_source_range(); }
+bool is_new(const YamlNode& node) { return !range_in_file(node, nullptr).placed(); }
 
 // A value the source left empty after its key's colon, or one assigned in
-// such a place since: it has no range of its own.
-bool empty_after_colon(const YamlNode& value) { return !value.has_source_range() || value.source_end == 0; }
+// such a place since: it has no range of its own. A directive stands there.
+bool empty_after_colon(const YamlNode& value) {
+  return !value.source() && (!value.has_source_range() || value.source_end == 0);
+}
 
 // Some node of the subtree has `text` for its inline comment.
 bool holds_inline(const YamlNode& node, std::string_view text) {
@@ -65,33 +67,34 @@ std::optional<std::size_t> find_indicator(std::string_view text, std::size_t at,
 
 std::optional<std::uint32_t> SplicePlanner::entry_start(const YamlNode& node, std::size_t i) const {
   const YamlNode& head = entry_head(node, i);
-  if (is_new(head) || head.span.file_id != source_.file_id) return std::nullopt;
-  if (head.source_start < source_.base || local(head.source_end) > source_.text.size()) return std::nullopt;
-  if (node.as_mapping() && !head.explicit_key) return head.source_start;
+  const FileRange range = own_range(head);
+  if (!range.placed() || range.file_id != source_.file_id) return std::nullopt;
+  if (range.start < source_.base || local(range.end) > source_.text.size()) return std::nullopt;
+  if (node.as_mapping() && !head.explicit_key) return range.start;
   if (head.explicit_key) {
-    const std::optional<std::size_t> mark = find_indicator(source_.text, local(head.source_start), '?');
+    const std::optional<std::size_t> mark = find_indicator(source_.text, local(range.start), '?');
     if (!mark) return std::nullopt;
     return static_cast<std::uint32_t>(*mark + source_.base);
   }
   // An empty item (or what replaced one) stands at its dash.
-  if (head.source_start == head.source_end && source_.text[local(head.source_start)] == '-') {
-    return head.source_start;
+  if (range.start == range.end && source_.text[local(range.start)] == '-') {
+    return range.start;
   }
-  const std::optional<std::size_t> dash = find_indicator(source_.text, local(head.source_start), '-');
+  const std::optional<std::size_t> dash = find_indicator(source_.text, local(range.start), '-');
   if (!dash) return std::nullopt;
   return static_cast<std::uint32_t>(*dash + source_.base);
 }
 
 std::optional<std::uint32_t> SplicePlanner::entry_end(const YamlNode& node, std::size_t i) const {
   if (const SequenceNode* sequence = node.as_sequence()) {
-    const YamlNode& item = sequence->items[i];
-    return std::max(item.source_end, item.source_start + 1);
+    const FileRange item = own_range(sequence->items[i]);
+    return std::max(item.end, item.start + 1);
   }
   const NodePair& pair = node.as_mapping()->pairs[i];
-  const YamlNode& value = pair.value;
-  if (empty_after_colon(value)) return pair.key.source_end;
-  if (!value.has_source_range() || value.span.file_id != source_.file_id || value.source_start < pair.key.source_end) return std::nullopt;
-  return value.source_end;
+  if (empty_after_colon(pair.value)) return pair.key.source_end;
+  const FileRange value = own_range(pair.value);
+  if (!value.placed() || value.file_id != source_.file_id || value.start < pair.key.source_end) return std::nullopt;
+  return value.end;
 }
 
 // Rule entry-lines: the end of the lines of entry i, whose text ends at
@@ -135,7 +138,7 @@ bool SplicePlanner::plan_entry(const YamlNode& node, std::size_t i, std::uint32_
   };
   if (const SequenceNode* sequence = node.as_sequence()) {
     const YamlNode& item = sequence->items[i];
-    if (item.source_start == item.source_end) return fill_empty(local(lo), item);
+    if (own_range(item).start == own_range(item).end) return fill_empty(local(lo), item);
     return plan(item, NodePlace{lo + 1, hi, false, false, n + 2, n});
   }
   const NodePair& pair = node.as_mapping()->pairs[i];
@@ -144,7 +147,7 @@ bool SplicePlanner::plan_entry(const YamlNode& node, std::size_t i, std::uint32_
   if (pair.value.comments.modified && emit_shapes::is_non_empty_block(pair.value)) {
     return rewrite_properties(pair, hi);
   }
-  if (empty_after_colon(pair.value) || pair.value.source_start == pair.value.source_end) {
+  if (empty_after_colon(pair.value) || own_range(pair.value).start == own_range(pair.value).end) {
     return fill_empty(skip_blanks(source_.text, local(pair.key.source_end)), pair.value);
   }
   return plan(pair.value, NodePlace{pair.key.source_end, hi, false, false, n + 2, n});
@@ -221,6 +224,8 @@ void SplicePlanner::keep_comment_after_lines(std::size_t first, std::size_t last
   if (tail.hash == std::string_view::npos || tail.other) return;
   const std::string_view comment = comment_text(source.substr(tail.hash));
   if (holds_inline(head, comment) || (pair && holds_inline(pair->value, comment))) return;
+  // A directive ending the entry writes the comment on its line itself.
+  if (last_in_text(pair ? pair->value : head).source()) return;
   if (!text.empty() && !text.ends_with('\n')) text += '\n';
   text.append(n, ' ');
   text += source.substr(tail.hash, tail.content_end - tail.hash);

@@ -99,8 +99,12 @@ const YamlNode* last_entry(const YamlNode& node) {
   return nullptr;
 }
 
-bool placed_in(const YamlNode& node, std::uint32_t file_id) {
-  return node.has_source_range() && node.span.file_id == file_id;
+bool placed_in(const FileRange& range, std::uint32_t file_id) { return range.placed() && range.file_id == file_id; }
+
+// A directive whose value another file holds: its head lines begin that
+// file and its feet end it, as the load read them (rule file-of-a-node).
+bool value_in_other_file(const YamlNode& node, const YamlNode* file_root) {
+  return node.source() && &node != file_root && value_source(*node.source()).target_file_id;
 }
 
 // The nodes from `root` down to `node`, found by their ranges, and the end
@@ -120,9 +124,9 @@ std::optional<std::size_t> entry_before(const List& list, std::uint32_t target, 
   std::size_t high = list.size();
   while (low < high) {
     const std::size_t middle = (low + high) / 2;
-    const YamlNode& node = head(list[middle]);
-    if (!node.has_source_range()) return std::nullopt;
-    if (node.source_start <= target) {
+    const FileRange range = range_in_file(head(list[middle]), nullptr);
+    if (!range.placed()) return std::nullopt;
+    if (range.start <= target) {
       low = middle + 1;
     } else {
       high = middle;
@@ -132,18 +136,23 @@ std::optional<std::size_t> entry_before(const List& list, std::uint32_t target, 
   return low - 1;
 }
 
+// Below the root, every node is placed by its range in this file: a
+// directive by its own text (rule file-of-a-node).
 NodeTrail find_trail(const YamlNode& root, const YamlNode& node, std::uint32_t file_id, std::uint32_t base,
                      std::size_t floor, bool bisect) {
   NodeTrail trail;
   trail.floor = floor;
   const YamlNode* at = &root;
+  const std::uint32_t target = range_in_file(node, &root).start;
   const auto holds = [&](const YamlNode& child) {
-    return &child == &node || (placed_in(child, file_id) && !child.source() && child.source_start < child.source_end &&
-                               child.source_start <= node.source_start && node.source_start < child.source_end);
+    return &child == &node || (placed_in(range_in_file(child, nullptr), file_id) && !child.source() &&
+                               child.source_start < child.source_end && child.source_start <= target &&
+                               target < child.source_end);
   };
   const auto before = [&](const YamlNode& child) {
-    if (placed_in(child, file_id) && child.source_end <= node.source_start && child.source_end >= base) {
-      trail.floor = std::max<std::size_t>(trail.floor, child.source_end - base);
+    const FileRange range = range_in_file(child, nullptr);
+    if (placed_in(range, file_id) && range.end <= target && range.end >= base) {
+      trail.floor = std::max<std::size_t>(trail.floor, range.end - base);
     }
   };
   // The child of `at` that holds the node, the text before it counted into
@@ -152,7 +161,7 @@ NodeTrail find_trail(const YamlNode& root, const YamlNode& node, std::uint32_t f
     if (const SequenceNode* sequence = parent.as_sequence()) {
       const auto& items = sequence->items;
       const auto found =
-          bisect ? entry_before(items, node.source_start, [](const YamlNode& item) -> const YamlNode& { return item; })
+          bisect ? entry_before(items, target, [](const YamlNode& item) -> const YamlNode& { return item; })
                  : std::nullopt;
       if (found && holds(items[*found])) {
         if (*found > 0) before(items[*found - 1]);
@@ -165,7 +174,7 @@ NodeTrail find_trail(const YamlNode& root, const YamlNode& node, std::uint32_t f
     } else if (const MappingNode* mapping = parent.as_mapping()) {
       const auto& pairs = mapping->pairs;
       const auto found =
-          bisect ? entry_before(pairs, node.source_start, [](const NodePair& pair) -> const YamlNode& { return pair.key; })
+          bisect ? entry_before(pairs, target, [](const NodePair& pair) -> const YamlNode& { return pair.key; })
                  : std::nullopt;
       if (found && (holds(pairs[*found].key) || holds(pairs[*found].value))) {
         if (*found > 0) {
@@ -246,9 +255,10 @@ void SplicePlanner::replace_comment_lines(const std::vector<CommentLine>& old,
 // node opening on that line, outer ones first, as the composer attached them
 // and the emitter writes them.
 bool SplicePlanner::splice_head_lines(const YamlNode& node) {
-  if (!placed_in(node, source_.file_id)) return !emit_shapes::has_head(node.comments);
+  if (value_in_other_file(node, file_root_)) return true;
+  if (!placed_in(own_range(node), source_.file_id)) return !emit_shapes::has_head(node.comments);
   const std::string_view source = source_.text;
-  const std::size_t at = local(lead_offset(node));
+  const std::size_t at = local(lead(node));
   // A root block collection's own comment has no line of its own: it is
   // written as the last line above it, as the emitter writes it.
   const std::optional<CompactText>& own = node.comments.inline_comment();
@@ -261,9 +271,9 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
   // Every node on the way that opens on this line, then the first entries
   // below the node that open there too.
   const auto opens_here = [&](const YamlNode& n) {
-    if (!n.has_source_range()) return false;
-    const std::size_t lead = local(lead_offset(n));
-    return line_start(source, lead) == line && leads_line(source, lead);
+    if (!own_range(n).placed()) return false;
+    const std::size_t at_lead = local(lead(n));
+    return line_start(source, at_lead) == line && leads_line(source, at_lead);
   };
   std::vector<const YamlNode*> owners;
   for (std::size_t i = 0; i < trail.path.size(); ++i) {
@@ -279,6 +289,7 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
   // At the column of the line's first key or dash.
   const auto column = static_cast<std::uint32_t>(skip_blanks(source, line) - line);
   for (const YamlNode* owner : owners) {
+    if (value_in_other_file(*owner, file_root_)) continue;
     for (const HeadComment& head : owner->comments.head()) {
       // Lines below a dash or key line that carries a comment stand
       // between it and the value, not above the line.
@@ -338,7 +349,7 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
     if (n->has_source_range() && line_end(source, local(n->source_end)) == after) owners.push_back(n);
   }
   for (const YamlNode* n = last_entry(node); n != nullptr; n = last_entry(*n)) {
-    if (!n->has_source_range() || n->source_start == n->source_end) break;
+    if (n->source() || !n->has_source_range() || n->source_start == n->source_end) break;
     if (line_end(source, local(n->source_end)) != after) break;
     owners.push_back(n);
   }
@@ -422,7 +433,7 @@ bool SplicePlanner::splice_inline(const YamlNode& node, const NodePlace& place) 
   const auto changed = [&](std::size_t from) { return !same_comment(source, line_comment(source, from), own); };
   if (place.flow) {
     // A changed comment in a flow collection: the collection is written.
-    const std::size_t end = local(node.source_end);
+    const std::size_t end = local(own_range(node).end);
     return own ? flow_comment_follows(source, end, *own) : !flow_comment_after(source, end);
   }
   // Written with the head lines.
@@ -451,8 +462,10 @@ bool SplicePlanner::splice_inline(const YamlNode& node, const NodePlace& place) 
   }
   if (node.source()) {
     // A directive's line carries the directive's comment, which is not
-    // loaded as an inline comment, so only a comment set replaces it.
-    if (own) write(local(node.source_start));
+    // loaded as an inline comment, so only a comment set replaces it. The
+    // one an included root brought is its file's.
+    const bool read_there = own && node.source()->content_comment == std::string_view(*own);
+    if (own && !read_there) write(local(own_range(node).start));
     return true;
   }
   if (place.key && !node.explicit_key) return !own;

@@ -29,7 +29,9 @@ inline const YamlNode& entry_tail(const YamlNode& node, std::size_t i) {
 // a node without entries.
 inline const YamlNode& last_in_text(const YamlNode& node) {
   const YamlNode* at = &node;
-  while ((at->as_mapping() || at->as_sequence()) && entry_count(*at) > 0) at = &entry_tail(*at, entry_count(*at) - 1);
+  while ((at->as_mapping() || at->as_sequence()) && !at->source() && entry_count(*at) > 0) {
+    at = &entry_tail(*at, entry_count(*at) - 1);
+  }
   return *at;
 }
 

@@ -76,6 +76,18 @@ bool uses_crlf(std::string_view text) {
   return first != std::string_view::npos && first > 0 && text[first - 1] == '\r';
 }
 
+FileRange range_in_file(const YamlNode& node, const YamlNode* file_root) {
+  if (node.source() && &node != file_root) {
+    const IncludeSource& directive = *node.source();
+    return {directive.directive_file_id, directive.directive_start, directive.directive_end};
+  }
+  return {node.span.file_id, node.source_start, node.source_end};
+}
+
+std::uint32_t SplicePlanner::lead(const YamlNode& node) const {
+  return node.source() && &node != file_root_ ? own_range(node).start : emit_shapes::lead_offset(node);
+}
+
 std::string inline_comment_text(const Comments& comments) {
   const std::optional<CompactText>& text = comments.inline_comment();
   if (!text) return {};
@@ -148,10 +160,10 @@ bool SplicePlanner::needs_work(const YamlNode& node) const {
 // node has none; a copy made elsewhere (an alias detached) carries the
 // range of its original, which lies before the place the parent gives.
 bool SplicePlanner::has_place(const YamlNode& node, const NodePlace& place) const {
-  if (node.span.file_id != source_.file_id) return false;
-  if (!node.has_source_range()) return false;
-  if (node.source_start < place.lo || node.source_end > place.hi) return false;
-  return node.source_start >= source_.base && local(node.source_end) <= source_.text.size();
+  const FileRange range = own_range(node);
+  if (range.file_id != source_.file_id || !range.placed()) return false;
+  if (range.start < place.lo || range.end > place.hi) return false;
+  return range.start >= source_.base && local(range.end) <= source_.text.size();
 }
 
 // Rule kept-comments: the comment lines above a modified node in the text
@@ -159,7 +171,7 @@ bool SplicePlanner::has_place(const YamlNode& node, const NodePlace& place) cons
 bool SplicePlanner::head_matches(const YamlNode& node, std::uint32_t lo) const {
   const std::vector<HeadComment>& head = node.comments.head();
   const bool root = &node == root_;
-  std::size_t at = local(node.source_start);
+  std::size_t at = local(own_range(node).start);
   // A root on its marker's line, and an item after its dash, have their head
   // above that line.
   std::size_t floor = lo >= source_.base ? local(lo) : 0;
@@ -184,14 +196,16 @@ bool SplicePlanner::plan(const YamlNode& node, const NodePlace& place) {
   // directive's own text is written only when the node itself changed.
   const bool directive = node.source() && &node != file_root_;
   // An empty node stands where the next token does: it has no text of its own.
-  if (!has_place(node, place) || node.source_start == node.source_end) return false;
+  if (!has_place(node, place) || own_range(node).start == own_range(node).end) return false;
   const bool collection = node.as_mapping() || node.as_sequence();
   if (node.comments.modified) return !directive && splice_node(node, place);
   // Rule comment-lines: a node whose comments alone changed gets new comment
   // lines; its own text stays. A file's root standing for its directive has
-  // the directive's head and inline comments, which the parent's file holds;
-  // its feet end this file.
-  if (&node == file_root_ && node.comments.comments_edited && !splice_foot_lines(node)) return false;
+  // the directive's line comment, which the parent's file holds; its head
+  // lines begin this file and its feet end it.
+  if (&node == file_root_ && node.comments.comments_edited && !(splice_head_lines(node) && splice_foot_lines(node))) {
+    return false;
+  }
   const bool comments_only = node.comments.comments_edited && &node != file_root_;
   if (directive) return comments_only && splice_comments(node, place);
   if (comments_only && !(splice_head_lines(node) && splice_foot_lines(node))) return false;
@@ -419,7 +433,6 @@ bool SplicePlanner::plan_root(const YamlNode& root, std::uint32_t lo, std::uint3
   const bool entries_only = emit_shapes::is_non_empty_block(root) && !root.comments.modified && !root.source() &&
                             has_place(root, place);
   if (!entries_only && !needs_work(root)) return true;
-  if (root.source() && !file_root) return false;
   if (!has_place(root, place)) return false;
   const std::size_t mark = checkpoint();
   // The root's own comment is one of its head lines (rule comment-lines).

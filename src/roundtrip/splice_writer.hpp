@@ -37,6 +37,21 @@ struct NodePlace {
 // " # text" as the emitter writes an inline comment; empty without one.
 std::string inline_comment_text(const Comments& comments);
 
+// A node's text in one file: [start, end) of the text of file `file_id`;
+// none when start lies above end.
+struct FileRange {
+  std::uint32_t file_id = 0;
+  std::uint32_t start = UINT32_MAX;
+  std::uint32_t end = 0;
+  bool placed() const { return start <= end; }
+};
+
+// Rule file-of-a-node: a directive's node holds the value of the file it
+// reads, so its own range lies there; in the file that holds the directive
+// it stands as the directive's text. `file_root`, the root of an included
+// file being written, stands for its value.
+FileRange range_in_file(const YamlNode& node, const YamlNode* file_root);
+
 class SplicePlanner {
  public:
   SplicePlanner(const SourceText& source, encode::NullStyle null_style);
@@ -105,6 +120,10 @@ class SplicePlanner {
                              std::size_t insert_at, bool after_old);
 
   bool has_place(const YamlNode& node, const NodePlace& place) const;
+  FileRange own_range(const YamlNode& node) const { return range_in_file(node, file_root_); }
+  // Where a node's line begins in this text (emit_shapes::lead_offset; a
+  // directive's at its own text).
+  std::uint32_t lead(const YamlNode& node) const;
   bool head_matches(const YamlNode& node, std::uint32_t lo) const;
   bool needs_work(const YamlNode& node) const;
 

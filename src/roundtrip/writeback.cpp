@@ -1,5 +1,6 @@
 #include "roundtrip/writeback.hpp"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -23,8 +24,16 @@ bool unwritable_directive_edited(const YamlNode& node) {
 
 }  // namespace
 
-bool file_content_changed(const YamlNode& start) {
-  if (start.comments.marked()) return true;
+FileChange file_change(const YamlNode& start) {
+  if (start.comments.modified || start.comments.entries_removed) return FileChange::Content;
+  // The comments of a file's root standing for its directive are the
+  // directive's: its feet end this file, its head and line comment stand in
+  // the file that holds the directive.
+  FileChange change = FileChange::None;
+  if (start.comments.comments_edited) {
+    if (!start.source()) return FileChange::Content;
+    change = FileChange::DirectiveComments;
+  }
   // A key is examined whatever its source; any other node with a source
   // belongs to another file (rule file-of-a-node).
   struct Pending {
@@ -47,13 +56,14 @@ bool file_content_changed(const YamlNode& start) {
     const auto [node, is_key] = pending.back();
     pending.pop_back();
     if (!is_key && node->source()) {
-      if (unwritable_directive_edited(*node)) return true;
+      if (unwritable_directive_edited(*node)) return FileChange::Content;
+      if (node->comments.comments_edited) change = FileChange::DirectiveComments;
       continue;
     }
-    if (node->comments.marked()) return true;
+    if (node->comments.marked()) return FileChange::Content;
     push_children(*node);
   }
-  return false;
+  return change;
 }
 
 namespace {
@@ -66,13 +76,18 @@ std::optional<std::uint32_t> value_file(const YamlNode& boundary) {
   return value_source(*boundary.source()).target_file_id;
 }
 
+// The text a file held when it was read; none when it is not known.
+const std::string* text_as_read(const std::vector<std::optional<std::string>>& file_texts, std::uint32_t id) {
+  return id < file_texts.size() && file_texts[id] ? &*file_texts[id] : nullptr;
+}
+
 // The new text of the file that holds the boundary's value: its text as read
 // with the edits spliced in, or its content written whole where they cannot
 // be.
 std::string include_content(const YamlNode& boundary, const std::vector<std::optional<std::string>>& file_texts) {
   const std::uint32_t id = *value_file(boundary);
-  if (id < file_texts.size() && file_texts[id]) {
-    if (std::optional<std::string> spliced = splice_include(SourceText{*file_texts[id], 0, id}, boundary)) {
+  if (const std::string* loaded = text_as_read(file_texts, id)) {
+    if (std::optional<std::string> spliced = splice_include(SourceText{*loaded, 0, id}, boundary)) {
       return std::move(*spliced);
     }
   }
@@ -84,9 +99,13 @@ std::string include_content(const YamlNode& boundary, const std::vector<std::opt
 void collect_changed_include_texts(const YamlNode& root, const std::vector<std::optional<std::string>>& file_texts,
                                    std::vector<IncludeWrite>& writes) {
   walk_preorder(root, [&](const YamlNode& node) {
-    if (is_include_boundary(node) && value_file(node) && file_content_changed(node)) {
-      writes.push_back({*value_file(node), include_content(node, file_texts)});
-    }
+    if (!is_include_boundary(node) || !value_file(node)) return WalkStep::Descend;
+    const FileChange change = file_change(node);
+    if (change == FileChange::None) return WalkStep::Descend;
+    const std::uint32_t id = *value_file(node);
+    std::string text = include_content(node, file_texts);
+    const std::string* loaded = text_as_read(file_texts, id);
+    if (change == FileChange::Content || !loaded || text != *loaded) writes.push_back({id, std::move(text)});
     return WalkStep::Descend;
   });
 }
@@ -101,7 +120,7 @@ void collect_include_texts(const YamlNode& root, const std::vector<std::optional
       const std::uint32_t id = *directive.target_file_id;
       const bool known = id < file_texts.size() && file_texts[id];
       // A file on the way to the value holds nothing but its directive.
-      if (known && (id != value_id || !file_content_changed(node))) {
+      if (known && (id != value_id || file_change(node) == FileChange::None)) {
         writes.push_back({id, *file_texts[id]});
       } else if (id == value_id) {
         writes.push_back({id, include_content(node, file_texts)});
@@ -207,15 +226,20 @@ std::expected<std::vector<FileWrite>, WritebackError> plan_save(const DocumentRe
   auto files = include_files(record, std::move(writes));
   if (!files) return files;
   std::optional<std::string> target = path;
+  std::optional<std::string> root_text;
   if (!target) {
-    bool root_changed = false;
+    FileChange change = FileChange::None;
     for (const YamlNode& root : record.documents) {
-      if (file_content_changed(root)) {
-        root_changed = true;
-        break;
-      }
+      change = std::max(change, file_change(root));
+      if (change == FileChange::Content) break;
     }
-    if (root_changed) {
+    // Comments of directives alone may leave the root text as it was read
+    // (a directive's feet end the file it reads).
+    if (change == FileChange::DirectiveComments) {
+      root_text = document_to_yaml(record);
+      if (record.source_text && *root_text == *record.source_text) change = FileChange::None;
+    }
+    if (change != FileChange::None) {
       if (!record.origin) {
         return std::unexpected(refused("save() needs a path: this document was not loaded from a file"));
       }
@@ -231,7 +255,7 @@ std::expected<std::vector<FileWrite>, WritebackError> plan_save(const DocumentRe
                                      utf8_lossy(record.file_paths[id])));
     }
   }
-  files->push_back({std::move(*target), document_to_yaml(record), true});
+  files->push_back({std::move(*target), root_text ? std::move(*root_text) : document_to_yaml(record), true});
   return files;
 }
 

@@ -21,12 +21,23 @@ struct IncludeWrite {
   std::string text;  // the file's whole new content
 };
 
-// Whether the content of the file that holds `node` changed below it: the
-// node's own flag, or a flag anywhere below that is not inside another
-// directive's subtree (mapping keys are examined whatever their source).
-// `node`'s own source does not stop the test, so it serves for a root and
-// for an include boundary alike. Iterative.
-bool file_content_changed(const YamlNode& node);
+// How the text of the file that holds `node` changed below it, least first.
+enum class FileChange : std::uint8_t {
+  None,
+  // Only comments of directives were set: those of a file's root standing
+  // for its directive (its feet end that file) or of directives below it
+  // (their head and line comments stand in this file). Whether the text
+  // changed is known only once it is written.
+  DirectiveComments,
+  Content,  // a node's own flag, or a flag below outside other files
+};
+
+// What changed in the file that holds `node`: the node's own flags, or a
+// flag anywhere below that is not inside another directive's subtree
+// (mapping keys are examined whatever their source). `node`'s own source
+// does not stop the test, so it serves for a root and for an include
+// boundary alike. Iterative.
+FileChange file_change(const YamlNode& node);
 
 // One write for each !include boundary under `root` whose file changed,
 // in pre-order; nested boundaries get their own writes. The file is the one

@@ -2,6 +2,8 @@
 lines only; a parent the writer must write again keeps the loaded text of
 everything in it that did not change."""
 
+import os
+
 import pytest
 
 import quendrile
@@ -165,3 +167,92 @@ def test_comments_of_an_include_go_to_their_files(tmp_path):
     # The feet of the included mapping end its file.
     document.node["db"].comment_after = "end"
     assert quendrile.dump_includes_map(document) == {str(tmp_path / "db.yaml"): b"host: h\nport: 1\n# end\n"}
+
+
+def both(*edits):
+    def edit(document):
+        for one in edits:
+            one(document)
+
+    return edit
+
+
+def saved_files(tmp_path, texts, edit):
+    """Loads root.yaml with its includes, edits, saves; the names written
+    and every file's text after."""
+    for name, text in texts.items():
+        (tmp_path / name).write_text(text)
+
+    def load():
+        document = quendrile.loads((tmp_path / "root.yaml").read_text(), option=RT | quendrile.OPT_INCLUDES,
+                                   include_dir=str(tmp_path), root_path=str(tmp_path / "root.yaml"))
+        document.set_origin(str(tmp_path / "root.yaml"))
+        return document
+
+    document = load()
+    edit(document)
+    names = [os.path.basename(path) for path in document.save()]
+    after_save = {name: (tmp_path / name).read_text() for name in texts}
+    assert load().to_dict() == document.to_dict()
+    # The same edit on the saved files changes them no further.
+    again = load()
+    edit(again)
+    again.save()
+    assert {name: (tmp_path / name).read_text() for name in texts} == after_save
+    return names, after_save
+
+
+SUB = "x: 1\n"
+HEADED = "# top\nx: 1\n"
+
+# (root.yaml, sub.yaml, edit, the files save() writes, root.yaml and sub.yaml
+# after): a directive's line comment stands in the file that holds it; the
+# head lines and feet of what it includes begin and end that file, where a
+# load reads them back.
+DIRECTIVE_COMMENTS = [
+    ("i: !include sub.yaml\nj: 2\n", SUB, inline("i", text="c"), ["root.yaml"], "i: !include sub.yaml # c\nj: 2\n",
+     SUB),
+    ("a: [ 1 ]\n## keep\ni: !include sub.yaml  # old\n", SUB, inline("i", text="c"), ["root.yaml"],
+     "a: [ 1 ]\n## keep\ni: !include sub.yaml # c\n", SUB),
+    ("- 1\n- !include sub.yaml\n", HEADED, inline(1, text="c"), ["root.yaml"], "- 1\n- !include sub.yaml # c\n",
+     HEADED),
+    ("- 1\n- !include sub.yaml\n", HEADED, before(1, text="h"), ["sub.yaml"], "- 1\n- !include sub.yaml\n",
+     "# h\nx: 1\n"),
+    ("l:\n  - 1\n  - !include sub.yaml  # old\n", SUB, before("l", 1, text="h"), ["sub.yaml"],
+     "l:\n  - 1\n  - !include sub.yaml  # old\n", "# h\nx: 1\n"),
+    ("- 1\n- !include sub.yaml  # old\n", SUB, after(1, text="f"), ["sub.yaml"], "- 1\n- !include sub.yaml  # old\n",
+     "x: 1\n# f\n"),
+    ("!include sub.yaml\n", SUB, inline(text="c"), ["root.yaml"], "!include sub.yaml # c\n", SUB),
+    ("!include sub.yaml\n", SUB, after(text="f"), ["sub.yaml"], "!include sub.yaml\n", "x: 1\n# f\n"),
+    # The comment an included scalar brought stays in its file.
+    ("- 1\n- !include sub.yaml  # old\n", "hello  # s\n", before(1, text="h"), ["sub.yaml"],
+     "- 1\n- !include sub.yaml  # old\n", "# h\nhello  # s\n"),
+    # A parent written again keeps its directives' lines, and the comments
+    # of included roots in their files.
+    ("l: # x\n# c\n  - 1\n  - !include sub.yaml  # old\n", "# h\nhello  # s\n", inline("l", text="n"),
+     ["root.yaml"], "l: # n\n  # c\n  - 1\n  - !include sub.yaml  # old\n", "# h\nhello  # s\n"),
+    # An empty included file is no entry added after the loaded ones.
+    ("l:\n  - 1\n  - !include sub.yaml\n", "", inline("l", 0, text="c"), ["root.yaml"],
+     "l:\n  - 1 # c\n  - !include sub.yaml\n", ""),
+    # The feet of the root do not take those of an included last item.
+    ("- 1\n- !include sub.yaml\n", "- 2\n# end\n", after(text="f"), ["root.yaml"],
+     "- 1\n- !include sub.yaml\n# f\n", "- 2\n# end\n"),
+    # An edit inside the included file is that file's alone; with the
+    # directive's comment both files change.
+    ("i: !include sub.yaml\nj: 2\n", SUB, set_item("i", "x", 2), ["sub.yaml"],
+     "i: !include sub.yaml\nj: 2\n", "x: 2\n"),
+    ("i: !include sub.yaml\nj: 2\n", SUB, both(set_item("i", "x", 2), inline("i", text="c")),
+     ["sub.yaml", "root.yaml"], "i: !include sub.yaml # c\nj: 2\n", "x: 2\n"),
+]
+
+
+@pytest.mark.parametrize("root, sub, edit, names, expected_root, expected_sub", DIRECTIVE_COMMENTS)
+def test_directive_comments_are_saved_in_their_files(tmp_path, root, sub, edit, names, expected_root, expected_sub):
+    written_names, texts = saved_files(tmp_path, {"root.yaml": root, "sub.yaml": sub}, edit)
+    assert (written_names, texts) == (names, {"root.yaml": expected_root, "sub.yaml": expected_sub})
+
+
+def test_nested_directive_comment_is_saved_in_the_including_file(tmp_path):
+    files = {"root.yaml": "i: !include sub.yaml\n", "sub.yaml": "y: !include leaf.yaml\n", "leaf.yaml": "1\n"}
+    names, texts = saved_files(tmp_path, files, inline("i", "y", text="c"))
+    assert (names, texts) == (["sub.yaml"], {**files, "sub.yaml": "y: !include leaf.yaml # c\n"})

@@ -152,6 +152,28 @@ def test_assignment_inside_an_include_is_saved_to_that_file(tree):
     assert read(tree.path("root.yaml")) == ROOT
 
 
+# A value assigned over an !include stands where the directive stood in the
+# file that holds it; an empty included file has no text of its own.
+@pytest.mark.parametrize("text, path, value, expected", [
+    ("k: !include empty.yaml\nz: 2\n", ["k"], "s", "k: s\nz: 2\n"),
+    ("- 1\n- !include empty.yaml\n", [1], 7, "- 1\n- 7\n"),
+    ("k: !include plain.yaml\nz: 2\n", ["k"], "s", "k: s\nz: 2\n"),
+])
+def test_assignment_over_an_include_takes_the_directive_place(tree, text, path, value, expected):
+    tree.file("empty.yaml", "")
+    tree.file("root.yaml", text)
+    document = load(tree, text, option=0)
+    document.set_origin(tree.path("root.yaml"))
+    *parents, last = path
+    target = document
+    for step in parents:
+        target = target[step]
+    target[last] = value
+    assert document.save() == [tree.path("root.yaml")]
+    assert read(tree.path("root.yaml")) == expected
+    assert load(tree, expected, option=0).to_dict() == document.to_dict()
+
+
 def test_aliases_never_cross_files(tree):
     text = "base: &b {k: 1}\ndb: !include db.yaml\nplain: !include plain.yaml\n"
     document = load(tree, text, option=0)

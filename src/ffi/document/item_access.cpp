@@ -483,10 +483,17 @@ void merge_replacement(YamlNode& old, YamlNode replacement) {
   replacement.comments.set_value_pad(value_pad);
   replacement.comments.inline_before_value = old.comments.inline_before_value;
   replacement.comments.modified = true;
-  // The new node stands where the old one stood (docs/writeback.md).
-  replacement.span.file_id = old.span.file_id;
-  replacement.source_start = old.source_start;
-  replacement.source_end = old.source_end;
+  // The new node stands where the old one stood (docs/writeback.md): a
+  // directive's place is its own text in the file that holds it.
+  if (const IncludeSource* directive = old.source().get()) {
+    replacement.span.file_id = directive->directive_file_id;
+    replacement.source_start = directive->directive_start;
+    replacement.source_end = directive->directive_end;
+  } else {
+    replacement.span.file_id = old.span.file_id;
+    replacement.source_start = old.source_start;
+    replacement.source_end = old.source_end;
+  }
   replacement.set_anchor(old.anchor());
   replacement.set_tag(old.tag());
   // A None under a kept tag reads as the tag's empty text ("!!str" gives

@@ -34,11 +34,11 @@ TEST(DeepTree, WalksNeedNoStack) {
     record.file_paths = {"root.yaml", "leaf.yaml"};
     record.file_texts = {std::string("root"), std::string("yes\n")};
     EXPECT_FALSE(any_modified(record.documents.front()));
-    EXPECT_FALSE(file_content_changed(record.documents.front()));
+    EXPECT_EQ(file_change(record.documents.front()), FileChange::None);
     upgrade_to_yaml12(record.documents.front(), ResolverMode::Yaml11);
     EXPECT_TRUE(any_modified(record.documents.front()));
     // The rewritten scalar lies inside the included file, not the root's.
-    EXPECT_FALSE(file_content_changed(record.documents.front()));
+    EXPECT_EQ(file_change(record.documents.front()), FileChange::None);
     std::vector<IncludeWrite> writes;
     collect_changed_include_texts(record.documents.front(), record.file_texts, writes);
     ASSERT_EQ(writes.size(), 1u);
