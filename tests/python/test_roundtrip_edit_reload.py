@@ -380,5 +380,10 @@ def test_edited_config_files_read_back_and_keep_their_other_lines(data, config, 
     at_end = touched is EVERYTHING or (remaining and remaining[-1] in touched)
     if not config.text.endswith(b"\n") and ("addition" in kinds or at_end):
         touched = EVERYTHING
+    # A root written whole where an edit falls back to it ends the text with
+    # a line break, which its last entry's line (and a block scalar that
+    # ends the text, its header) takes.
+    if not config.text.endswith(b"\n") and touched is not EVERYTHING and remaining:
+        touched = touched | {remaining[-1]}
     if touched is not EVERYTHING:
         check_other_lines_kept(config, written, touched)
