@@ -156,6 +156,11 @@ class NodeEmitter {
   void emit_block_sequence(const YamlNode& sequence, std::uint32_t n, bool compact_first);
   void emit_sequence_item(const YamlNode& item, std::uint32_t n, BlockParent parent);
   void emit_entry_lead(const YamlNode& node, std::uint32_t n, bool skip_below_introducer);
+  // Written as nothing after its key's colon or its dash: an empty node, or
+  // an empty plain scalar.
+  bool writes_nothing(const YamlNode& node) const;
+  // Such a value that also has no head lines, which would need a line of
+  // their own after the colon.
   bool is_empty_value(const YamlNode& node) const;
   void release_written(const YamlNode& collection);
   bool may_share_dash_line(const YamlNode& first) const;

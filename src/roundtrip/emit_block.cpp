@@ -26,11 +26,15 @@ std::optional<std::int64_t> source_column_of_key(const YamlNode& mapping, const 
 // An empty value leaves nothing after the colon or dash but its comment: a
 // loaded empty node stays empty under every null style, a synthetic null only
 // under Default.
-bool NodeEmitter::is_empty_value(const YamlNode& node) const {
-  if (node.source() || emit_shapes::has_head(node.comments)) return false;
+bool NodeEmitter::writes_nothing(const YamlNode& node) const {
+  if (node.source()) return false;
   if (node.is_null()) return !node.synthetic || settings_.null_style == encode::NullStyle::Default;
   const auto* scalar = node.as_scalar();
   return scalar && scalar->style == ScalarStyle::Plain && scalar->text.empty();
+}
+
+bool NodeEmitter::is_empty_value(const YamlNode& node) const {
+  return !emit_shapes::has_head(node.comments) && writes_nothing(node);
 }
 
 // Rule compact-first: a nested collection shares its parent's dash line
@@ -206,7 +210,8 @@ void NodeEmitter::emit_sequence_item(const YamlNode& item, std::uint32_t n, Bloc
     out_.push_back(' ');
     emit_directive_line(item);
     out_.push_back('\n');
-  } else if (is_empty_value(item)) {
+  } else if (writes_nothing(item) && !item.comments.inline_before_value) {
+    // Its head lines stand above the dash.
     emit_trailing_properties(item);
     emit_inline_comment(item.comments);
     out_.push_back('\n');
