@@ -242,8 +242,14 @@ void SplicePlanner::replace_comment_lines(const std::vector<CommentLine>& old,
     start = end = old.back().end;
   }
   std::string text;
-  // A text without a final line break gets one before the new lines.
-  if (start == source.size() && !source.empty() && source.back() != '\n') text += '\n';
+  // A text without a final line break gets one before the new lines, unless
+  // a splice that ends the text already ends its last line.
+  const bool line_ended = std::any_of(splices_.begin(), splices_.end(), [&](const Splice& splice) {
+    const std::size_t from = local(splice.start);
+    return local(splice.end) == start &&
+           (splice.text.ends_with('\n') || (splice.text.empty() && from > 0 && source[from - 1] == '\n'));
+  });
+  if (start == source.size() && !source.empty() && source.back() != '\n' && !line_ended) text += '\n';
   for (std::size_t i = prefix; i < lines.size() - suffix; ++i) {
     append_comment_line(text, lines[i].text, old_column.value_or(lines[i].column), true);
   }

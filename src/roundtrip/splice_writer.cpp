@@ -435,10 +435,14 @@ bool SplicePlanner::plan_root(const YamlNode& root, std::uint32_t lo, std::uint3
   if (!entries_only && !needs_work(root)) return true;
   if (!has_place(root, place)) return false;
   const std::size_t mark = checkpoint();
-  // The root's own comment is one of its head lines (rule comment-lines).
-  const bool comments_planned =
-      !entries_only || !root.comments.comments_edited || (splice_head_lines(root) && splice_foot_lines(root));
-  if (comments_planned && (entries_only ? plan_block(root, place) : plan(root, place))) return true;
+  // The entries first: the root's comment lines after them see what they
+  // wrote at the end of the text. The root's own comment is one of its head
+  // lines (rule comment-lines).
+  const bool planned = entries_only ? plan_block(root, place) : plan(root, place);
+  if (planned &&
+      (!entries_only || !root.comments.comments_edited || (splice_head_lines(root) && splice_foot_lines(root)))) {
+    return true;
+  }
   rollback(mark);
   if (entries_only && !needs_work(root)) return true;
   return rewrite_root(root, lo);

@@ -207,6 +207,10 @@ READS_BACK = [
      set_on_node(("b",), "comment_before", None)),
     ("cleared nested head after a kept block", "t:\n  k:\n    b: |+\n      x\n    # n\n\n    c: 1\n",
      set_on_node(("t", "k", "c"), "comment_before", None)),
+    ("document foot after a block of keep chomping that now ends an unterminated text", "x: 1\nb: v",
+     lambda document: (assign("b", "a\n\n")(document), set_on_node((), "comment_after", "f")(document))),
+    ("document foot after the unterminated last entry is deleted behind a kept block", "a: |+\n  x\nb: 1",
+     lambda document: (delete("b")(document), set_on_node((), "comment_after", "")(document))),
     ("document foot after an entry added behind an unterminated block", "a: 1\nb: |\n  x",
      lambda document: (assign("new", None)(document), set_on_node((), "comment_after", "")(document))),
 ]
