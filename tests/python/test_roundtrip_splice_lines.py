@@ -5,6 +5,7 @@ written text reads back as the document's values."""
 import pytest
 
 import quendrile
+from test_roundtrip_comment_edits import set_comment
 
 RT = quendrile.OPT_ROUND_TRIP
 
@@ -33,13 +34,7 @@ def assign(*path_and_value):
 
 
 def set_on_node(path, attribute, value):
-    def edit(document):
-        node = document.node
-        for step in path:
-            node = node[step]
-        setattr(node, attribute, value)
-
-    return edit
+    return set_comment(attribute, *path, text=value)
 
 
 def two_additions(document):
