@@ -359,6 +359,8 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
     if (line_end(source, local(n->source_end)) != after) break;
     owners.push_back(n);
   }
+  // Empty items that end a block sequence lie beyond its range.
+  after = past_empty_items(source, after, &node == root_ ? 0 : node.span.column);
   const YamlNode& last = *owners.back();
   if (is_block_scalar(last)) {
     // A kept block's empty lines are its value; a body at column 0 would

@@ -94,6 +94,8 @@ EXACT = [
      "t:\n  k: |\n    x\n  j: 1\n  # d\nu: 2\n", delete("t"), "  # d\nu: 2\n"),
     ("loaded empty item below head lines in a parent written again", "l:\n- a\n# n\n-\nm:\n- b\n# foot\n",
      set_on_node(("m",), "value", "x"), "l:\n- a\n# n\n-\nm: x\n# foot\n"),
+    ("document foot below the empty item that ends the text", "a: 1\nl:\n- v\n-\n# foot\n",
+     set_on_node(("a",), "comment_before", None), "a: 1\nl:\n- v\n-\n# foot\n"),
     ("deleted entry takes a comment that would join the block before", "a: |\n  x\nb: 1\n  # d\nc: 2\n",
      delete("b"), "a: |\n  x\nc: 2\n"),
     ("deleted last item takes the deeper comment after it", 'k1:\n- |-\n  x\n\n- "q"  # z\n  # c\nk2: v\n',
