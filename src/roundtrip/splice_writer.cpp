@@ -208,11 +208,14 @@ bool SplicePlanner::plan(const YamlNode& node, const NodePlace& place) {
   }
   const bool comments_only = node.comments.comments_edited && &node != file_root_;
   if (directive) return comments_only && splice_comments(node, place);
-  if (comments_only && !(splice_head_lines(node) && splice_foot_lines(node))) return false;
-  if (!collection) return !comments_only || splice_inline(node, place);
-  if (node.style == CollectionStyle::Block) {
-    return plan_block(node, place) && (!comments_only || splice_inline(node, place));
+  const auto comment_lines = [&] { return !comments_only || (splice_head_lines(node) && splice_foot_lines(node)); };
+  if (node.style == CollectionStyle::Block && collection) {
+    // The entries first: the comment lines after them see what they wrote
+    // at the end of the text.
+    return plan_block(node, place) && comment_lines() && (!comments_only || splice_inline(node, place));
   }
+  if (!comment_lines()) return false;
+  if (!collection) return !comments_only || splice_inline(node, place);
   // Rule smallest-enclosing: a flow collection whose entries changed is
   // written whole where it stands.
   const std::size_t mark = checkpoint();

@@ -208,6 +208,9 @@ READS_BACK = [
      lambda document: (assign("b", "a\n\n")(document), set_on_node((), "comment_after", "f")(document))),
     ("document foot after the unterminated last entry is deleted behind a kept block", "a: |+\n  x\nb: 1",
      lambda document: (delete("b")(document), set_on_node((), "comment_after", "")(document))),
+    ("nested foot after the unterminated last entry is deleted behind a kept block",
+     "t:\n  a: 1\n  k: |+\n    x\n  b: 2",
+     lambda document: (delete("t", "b")(document), set_on_node(("t",), "comment_after", "")(document))),
     ("document foot after an entry added behind an unterminated block", "a: 1\nb: |\n  x",
      lambda document: (assign("new", None)(document), set_on_node((), "comment_after", "")(document))),
 ]
