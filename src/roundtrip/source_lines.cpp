@@ -88,6 +88,21 @@ std::size_t past_blank_lines(std::string_view text, std::size_t at) {
   return at;
 }
 
+std::size_t indent_of(std::string_view line) {
+  return std::min(line.find_first_not_of(" \t"), line.find_last_not_of("\r\n") + 1);
+}
+
+std::string_view trailing_block_header(std::string_view line) {
+  std::string_view content = line.substr(0, line.find_last_not_of(" \t\r\n") + 1);
+  if (const std::size_t hash = content.find(" #"); hash != std::string_view::npos) {
+    content = content.substr(0, content.find_last_not_of(" \t", hash) + 1);
+  }
+  const std::string_view word = content.substr(content.find_last_of(" \t") + 1);
+  const bool header = !word.empty() && (word[0] == '|' || word[0] == '>') &&
+                      word.find_first_not_of("0123456789+-", 1) == std::string_view::npos;
+  return header ? word : std::string_view();
+}
+
 std::optional<BlockHeader> read_block_header(std::string_view text, std::size_t from) {
   const std::size_t line_stop = std::min(text.find('\n', from), text.size());
   std::size_t at = skip_blanks(text, from);

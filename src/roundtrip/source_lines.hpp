@@ -72,6 +72,14 @@ std::size_t past_empty_items(std::string_view text, std::size_t at, std::size_t 
 // them into its value, so its splice takes them.
 std::size_t past_blank_lines(std::string_view text, std::size_t at);
 
+// The blanks that begin a line, no further than its line break.
+std::size_t indent_of(std::string_view line);
+
+// The "|" or ">" and its indicators that end a line's content (a comment
+// after them aside): the line may begin a block scalar. A plain scalar
+// ending so reads as one too. Empty when the line ends otherwise.
+std::string_view trailing_block_header(std::string_view line);
+
 // A block scalar header on a line from `from`: past the node properties
 // (tokens beginning with "!" or "&"), the "|" or ">" and its indicators.
 struct BlockHeader {

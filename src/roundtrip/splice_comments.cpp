@@ -18,20 +18,9 @@ using emit_shapes::is_non_empty_block;
 using emit_shapes::is_block_scalar;
 using emit_shapes::lead_offset;
 
-std::size_t indent_of(std::string_view line) { return line.find_first_not_of(" \t"); }
-
 // The line ends with the header of a block scalar of keep chomping.
 bool ends_with_keep_header(std::string_view line) {
-  const std::size_t end = line.find_last_not_of(" \t\r\n");
-  if (end == std::string_view::npos) return false;
-  std::string_view content = line.substr(0, end + 1);
-  if (const std::size_t hash = content.find(" #"); hash != std::string_view::npos) {
-    content = content.substr(0, content.find_last_not_of(" \t", hash) + 1);
-  }
-  const std::size_t word = content.find_last_of(" \t") + 1;
-  const std::string_view header = content.substr(word);
-  return header.size() >= 2 && (header[0] == '|' || header[0] == '>') && header.find('+') != std::string_view::npos &&
-         header.find_first_not_of("0123456789+", 1) == std::string_view::npos;
+  return trailing_block_header(line).find('+') != std::string_view::npos;
 }
 
 // The content line above `at` lies in a block scalar of keep chomping: empty

@@ -31,24 +31,6 @@ struct GapContent {
   bool any() const { return end > top; }
 };
 
-std::size_t indent_of(std::string_view line) {
-  return std::min(line.find_first_not_of(" \t"), line.find_last_not_of("\r\n") + 1);
-}
-
-// The line ends with what reads as a block scalar's header ("|" or ">"
-// and its indicators, a comment after them). A plain scalar ending so is
-// taken for one too: that only keeps fewer lines.
-bool may_begin_block(std::string_view line) {
-  std::string_view content = line.substr(0, line.find_last_not_of(" \t\r\n") + 1);
-  if (const std::size_t hash = content.find(" #"); hash != std::string_view::npos) {
-    content = content.substr(0, content.find_last_not_of(" \t", hash) + 1);
-  }
-  const std::size_t last = content.find_last_of(" \t");
-  const std::string_view word = last == std::string_view::npos ? content : content.substr(last + 1);
-  return !word.empty() && (word[0] == '|' || word[0] == '>') &&
-         word.find_first_not_of("0123456789+-", 1) == std::string_view::npos;
-}
-
 GapContent gap_content(std::string_view text, std::size_t from, std::size_t to, std::uint32_t n) {
   GapContent gap{from, from};
   bool content = false;
@@ -62,7 +44,7 @@ GapContent gap_content(std::string_view text, std::size_t from, std::size_t to, 
       content = true;
       gap.end = next;
       if (header_indent && indent_of(line) <= *header_indent) header_indent.reset();
-      if (may_begin_block(line)) header_indent = indent_of(line);
+      if (!trailing_block_header(line).empty()) header_indent = indent_of(line);
       gap.block_header = header_indent.has_value();
     } else if (!content && is_comment_line(line) && indent_of(line) > n) {
       gap.top = gap.end = next;
