@@ -13,7 +13,7 @@
 #include <string>
 
 #include "decode/decoder.hpp"
-#include "roundtrip/composer.hpp"
+#include "roundtrip/compose/composer.hpp"
 #include "scanner/scanner.hpp"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "roundtrip/tree_walk.hpp"
+#include "roundtrip/tree/tree_walk.hpp"
 
 namespace quendrile {
 namespace {

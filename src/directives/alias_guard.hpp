@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "directives/anchor_index.hpp"
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 
 // Edits of round-trip documents must not leave an alias without the
 // definition it means: an alias is dangling unless a complete definition of

@@ -5,7 +5,7 @@
 
 #include "core/hash.hpp"
 #include "directives/anchor_index.hpp"
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 
 namespace quendrile {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/hash.hpp"
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 
 namespace quendrile {
 

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "roundtrip/ast.hpp"
-#include "roundtrip/path_step.hpp"
+#include "roundtrip/tree/ast.hpp"
+#include "roundtrip/tree/path_step.hpp"
 
 namespace quendrile {
 

@@ -3,7 +3,7 @@
 #include <expected>
 
 #include "directives/include_context.hpp"
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 
 namespace quendrile {
 

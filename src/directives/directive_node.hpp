@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 
 namespace quendrile {
 

@@ -2,7 +2,7 @@
 
 #include "core/span.hpp"
 #include "directives/include_context.hpp"
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 
 namespace quendrile {
 

@@ -11,7 +11,7 @@
 #include "directives/include.hpp"
 #include "directives/secrets.hpp"
 #include "directives/white_space_words.hpp"
-#include "roundtrip/composer.hpp"
+#include "roundtrip/compose/composer.hpp"
 
 namespace quendrile {
 namespace {

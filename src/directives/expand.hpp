@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "directives/include_context.hpp"
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 
 namespace quendrile {
 

@@ -9,7 +9,7 @@
 #include "files/byte_path.hpp"
 #include "directives/directive_node.hpp"
 #include "directives/expand.hpp"
-#include "roundtrip/composer.hpp"
+#include "roundtrip/compose/composer.hpp"
 
 namespace quendrile {
 

@@ -7,7 +7,7 @@
 
 #include "directives/confinement.hpp"
 #include "directives/include_context.hpp"
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 
 namespace quendrile {
 

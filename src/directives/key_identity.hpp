@@ -9,7 +9,7 @@
 #include "directives/anchor_index.hpp"
 #include "resolver/resolve.hpp"
 #include "resolver/value.hpp"
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 
 namespace quendrile {
 

@@ -13,7 +13,7 @@
 #include "core/span.hpp"
 #include "directives/anchor_index.hpp"
 #include "resolver/resolve.hpp"
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 
 namespace quendrile {
 

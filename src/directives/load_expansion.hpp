@@ -7,7 +7,7 @@
 #include "core/span.hpp"
 #include "decode/anchors.hpp"
 #include "directives/anchor_index.hpp"
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 
 // One alias budget for a whole load with directives: the copies the text
 // and every file it reads make together, counted as the plain decoder

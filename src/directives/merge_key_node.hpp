@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 
 namespace quendrile {
 

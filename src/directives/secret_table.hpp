@@ -4,7 +4,7 @@
 
 #include "core/hash.hpp"
 #include "decode/anchors.hpp"
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 
 namespace quendrile {
 

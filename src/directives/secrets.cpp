@@ -12,7 +12,7 @@
 #include "directives/directive_position.hpp"
 #include "directives/directive_node.hpp"
 #include "directives/load_expansion.hpp"
-#include "roundtrip/composer.hpp"
+#include "roundtrip/compose/composer.hpp"
 
 namespace quendrile {
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "directives/include_context.hpp"
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 
 namespace quendrile {
 

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "roundtrip/emit.hpp"
-#include "roundtrip/splice_writer.hpp"
-#include "roundtrip/tree_walk.hpp"
+#include "roundtrip/emit/emit.hpp"
+#include "roundtrip/splice/splice_writer.hpp"
+#include "roundtrip/tree/tree_walk.hpp"
 
 namespace quendrile {
 

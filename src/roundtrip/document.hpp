@@ -6,7 +6,7 @@
 
 #include "encode/dump_settings.hpp"
 #include "resolver/resolve.hpp"
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 
 // The record behind a round-trip document: the trees of a loaded stream and
 // what writing them back needs. Plain data only; the Python class around it

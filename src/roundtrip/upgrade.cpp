@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "encode/scalar_writers.hpp"
-#include "roundtrip/tree_walk.hpp"
+#include "roundtrip/tree/tree_walk.hpp"
 
 namespace quendrile {
 namespace {

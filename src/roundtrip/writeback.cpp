@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "core/utf8_check.hpp"
-#include "roundtrip/composer.hpp"
-#include "roundtrip/emit.hpp"
-#include "roundtrip/splice_writer.hpp"
-#include "roundtrip/tree_walk.hpp"
+#include "roundtrip/compose/composer.hpp"
+#include "roundtrip/emit/emit.hpp"
+#include "roundtrip/splice/splice_writer.hpp"
+#include "roundtrip/tree/tree_walk.hpp"
 
 namespace quendrile {
 

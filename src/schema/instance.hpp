@@ -9,7 +9,7 @@
 
 #include "resolver/resolve.hpp"
 #include "resolver/value.hpp"
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 
 namespace quendrile {
 

@@ -11,7 +11,7 @@
 #include "core/span.hpp"
 #include "resolver/resolve.hpp"
 #include "resolver/value.hpp"
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 #include "schema/instance.hpp"
 #include "schema/node_value.hpp"
 #include "schema/value_equality.hpp"

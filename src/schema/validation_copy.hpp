@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "resolver/resolve.hpp"
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 
 namespace quendrile {
 

@@ -4,7 +4,7 @@
 
 #include "resolver/resolve.hpp"
 #include "resolver/value.hpp"
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 #include "schema/schema_links.hpp"
 #include "schema/violation.hpp"
 

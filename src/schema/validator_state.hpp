@@ -14,7 +14,7 @@
 #include "core/hash.hpp"
 #include "resolver/resolve.hpp"
 #include "resolver/value.hpp"
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 #include "schema/instance.hpp"
 #include "schema/schema_index.hpp"
 #include "schema/tree_access.hpp"

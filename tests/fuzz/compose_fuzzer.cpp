@@ -11,7 +11,7 @@
 
 #include <utf8proc.h>
 
-#include "roundtrip/composer.hpp"
+#include "roundtrip/compose/composer.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "core/hash.hpp"
 #include "ffi/binding/ref.hpp"
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 
 namespace quendrile::ffi {
 

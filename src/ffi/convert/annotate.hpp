@@ -15,7 +15,7 @@
 #include "ffi/binding/pending_exception.hpp"
 #include "ffi/tags/tag_hooks.hpp"
 #include "resolver/resolve.hpp"
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 
 namespace quendrile::ffi {
 

@@ -11,7 +11,7 @@
 #include "ffi/binding/pending_exception.hpp"
 #include "ffi/types/annotated.hpp"
 #include "resolver/resolve.hpp"
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 
 namespace quendrile::ffi {
 

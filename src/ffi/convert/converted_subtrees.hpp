@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 
 namespace quendrile::ffi {
 

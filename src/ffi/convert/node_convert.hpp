@@ -8,7 +8,7 @@
 #include "ffi/convert/alias_cache.hpp"
 #include "ffi/tags/tag_hooks.hpp"
 #include "resolver/resolve.hpp"
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 
 namespace quendrile::ffi {
 

@@ -16,7 +16,7 @@
 #include "ffi/convert/converted_subtrees.hpp"
 #include "ffi/tags/tag_hooks.hpp"
 #include "resolver/resolve.hpp"
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 
 namespace quendrile::ffi {
 

@@ -10,7 +10,7 @@
 #include "directives/include_context.hpp"
 #include "ffi/binding/pending_exception.hpp"
 #include "ffi/loads/load_options.hpp"
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 
 namespace quendrile::ffi {
 

@@ -17,7 +17,7 @@
 #include "ffi/document/document_writeback.hpp"
 #include "ffi/document/leaf_walk.hpp"
 #include "ffi/document/tree_snapshot.hpp"
-#include "roundtrip/head_comments.hpp"
+#include "roundtrip/tree/head_comments.hpp"
 
 namespace quendrile::ffi {
 

@@ -8,7 +8,7 @@
 #include "ffi/binding/gil.hpp"
 #include "ffi/binding/type_builder.hpp"
 #include "ffi/document/document_items.hpp"
-#include "roundtrip/node_paths.hpp"
+#include "roundtrip/tree/node_paths.hpp"
 
 namespace quendrile::ffi {
 namespace {

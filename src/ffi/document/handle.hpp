@@ -12,8 +12,8 @@
 #include "directives/anchor_index.hpp"
 #include "ffi/binding/borrow_flag.hpp"
 #include "ffi/document/document_object.hpp"
-#include "roundtrip/key_index.hpp"
-#include "roundtrip/node_paths.hpp"
+#include "roundtrip/tree/key_index.hpp"
+#include "roundtrip/tree/node_paths.hpp"
 
 namespace quendrile::ffi {
 

@@ -15,8 +15,8 @@
 #include "ffi/document/node_object.hpp"
 #include "ffi/document/python_to_node.hpp"
 #include "ffi/document/view_object.hpp"
-#include "roundtrip/nesting_depth.hpp"
-#include "roundtrip/tree_walk.hpp"
+#include "roundtrip/compose/nesting_depth.hpp"
+#include "roundtrip/tree/tree_walk.hpp"
 
 namespace quendrile::ffi {
 namespace {

@@ -6,7 +6,7 @@
 #include "directives/anchor_index.hpp"
 #include "ffi/binding/pending_exception.hpp"
 #include "resolver/resolve.hpp"
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 
 namespace quendrile::ffi {
 

@@ -19,7 +19,7 @@
 #include "ffi/schema/schema_validation.hpp"
 #include "ffi/errors/warnings.hpp"
 #include "ffi/loads/yaml_directive.hpp"
-#include "roundtrip/composer.hpp"
+#include "roundtrip/compose/composer.hpp"
 #include "roundtrip/upgrade.hpp"
 
 namespace quendrile::ffi {

@@ -15,7 +15,7 @@
 #include "ffi/binding/entry.hpp"
 #include "ffi/document/item_access.hpp"
 #include "ffi/document/node_object.hpp"
-#include "roundtrip/nesting_depth.hpp"
+#include "roundtrip/compose/nesting_depth.hpp"
 
 namespace quendrile::ffi {
 namespace {

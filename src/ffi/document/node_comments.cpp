@@ -6,7 +6,7 @@
 #include "core/comment_text.hpp"
 #include "ffi/binding/entry.hpp"
 #include "ffi/document/node_object.hpp"
-#include "roundtrip/head_comments.hpp"
+#include "roundtrip/tree/head_comments.hpp"
 
 namespace quendrile::ffi {
 namespace {

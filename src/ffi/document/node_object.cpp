@@ -7,7 +7,7 @@
 #include "ffi/binding/type_builder.hpp"
 #include "ffi/convert/node_convert.hpp"
 #include "ffi/document/item_access.hpp"
-#include "roundtrip/nesting_depth.hpp"
+#include "roundtrip/compose/nesting_depth.hpp"
 
 namespace quendrile::ffi {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "ffi/binding/pending_exception.hpp"
 #include "resolver/resolve.hpp"
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 
 namespace quendrile::ffi {
 

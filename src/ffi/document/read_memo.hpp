@@ -22,7 +22,7 @@
 #include <absl/container/flat_hash_map.h>
 
 #include "ffi/binding/ref.hpp"
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 
 namespace quendrile::ffi {
 

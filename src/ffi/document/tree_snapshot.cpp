@@ -11,7 +11,7 @@
 #include "ffi/convert/alias_cache.hpp"
 #include "ffi/convert/node_convert.hpp"
 #include "ffi/types/descriptor_fields.hpp"
-#include "roundtrip/head_comments.hpp"
+#include "roundtrip/tree/head_comments.hpp"
 
 namespace quendrile::ffi {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "ffi/binding/pending_exception.hpp"
 #include "resolver/resolve.hpp"
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 
 namespace quendrile::ffi {
 

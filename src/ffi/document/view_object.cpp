@@ -10,8 +10,8 @@
 #include "ffi/document/item_access.hpp"
 #include "ffi/document/leaf_walk.hpp"
 #include "ffi/document/node_object.hpp"
-#include "roundtrip/emit.hpp"
-#include "roundtrip/nesting_depth.hpp"
+#include "roundtrip/emit/emit.hpp"
+#include "roundtrip/compose/nesting_depth.hpp"
 
 namespace quendrile::ffi {
 namespace {

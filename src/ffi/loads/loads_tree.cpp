@@ -14,7 +14,7 @@
 #include "ffi/errors/located.hpp"
 #include "ffi/errors/warnings.hpp"
 #include "ffi/schema/schema_validation.hpp"
-#include "roundtrip/composer.hpp"
+#include "roundtrip/compose/composer.hpp"
 #include "scanner/scanner.hpp"
 #include "scanner/token_stream.hpp"
 

@@ -15,7 +15,7 @@
 #include "ffi/tags/tag_hooks.hpp"
 #include "directives/anchor_index.hpp"
 #include "directives/load_checks.hpp"
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 #include "scanner/padded_text.hpp"
 
 namespace quendrile::ffi {

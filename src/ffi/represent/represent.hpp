@@ -13,7 +13,7 @@
 #include "ffi/binding/ref.hpp"
 #include "ffi/convert/encode.hpp"
 #include "resolver/resolve.hpp"
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 
 // The represent road of dumps: Python objects to a synthetic YamlNode tree,
 // asking the caller's represent callable first for every object it meets.

@@ -4,7 +4,7 @@
 #include "ffi/binding/gil.hpp"
 #include "ffi/errors/located.hpp"
 #include "ffi/represent/represent.hpp"
-#include "roundtrip/emit.hpp"
+#include "roundtrip/emit/emit.hpp"
 
 namespace quendrile::ffi {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "ffi/binding/pending_exception.hpp"
 #include "ffi/convert/encode.hpp"
-#include "roundtrip/emit.hpp"
+#include "roundtrip/emit/emit.hpp"
 
 namespace quendrile::ffi {
 

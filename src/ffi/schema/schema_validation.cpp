@@ -6,7 +6,7 @@
 #include "ffi/errors/exception_classes.hpp"
 #include "ffi/errors/located.hpp"
 #include "ffi/schema/schema_validation_convert.hpp"
-#include "roundtrip/composer.hpp"
+#include "roundtrip/compose/composer.hpp"
 #include "schema/validator.hpp"
 
 namespace quendrile::ffi {

@@ -8,7 +8,7 @@
 #include "ffi/binding/pending_exception.hpp"
 #include "resolver/resolve.hpp"
 #include "resolver/value.hpp"
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 #include "scanner/padded_text.hpp"
 
 namespace quendrile::ffi {

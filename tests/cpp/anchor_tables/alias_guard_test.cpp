@@ -2,7 +2,7 @@
 
 #include "../support/node_builders.hpp"
 #include "directives/alias_guard.hpp"
-#include "roundtrip/node_paths.hpp"
+#include "roundtrip/tree/node_paths.hpp"
 
 namespace quendrile {
 namespace {

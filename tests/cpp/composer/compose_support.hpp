@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "roundtrip/composer.hpp"
+#include "roundtrip/compose/composer.hpp"
 
 namespace quendrile::testing {
 

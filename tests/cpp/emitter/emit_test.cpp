@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "decode/decoder.hpp"
-#include "roundtrip/composer.hpp"
-#include "roundtrip/emit.hpp"
+#include "roundtrip/compose/composer.hpp"
+#include "roundtrip/emit/emit.hpp"
 
 namespace quendrile {
 namespace {

@@ -12,8 +12,8 @@
 
 #include "../support/yaml_suite.hpp"
 #include "decode/decoder.hpp"
-#include "roundtrip/composer.hpp"
-#include "roundtrip/emit.hpp"
+#include "roundtrip/compose/composer.hpp"
+#include "roundtrip/emit/emit.hpp"
 
 namespace quendrile {
 namespace {

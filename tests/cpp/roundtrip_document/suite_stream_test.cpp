@@ -12,9 +12,9 @@
 
 #include "../support/yaml_suite.hpp"
 #include "decode/decoder.hpp"
-#include "roundtrip/composer.hpp"
+#include "roundtrip/compose/composer.hpp"
 #include "roundtrip/document.hpp"
-#include "roundtrip/tree_walk.hpp"
+#include "roundtrip/tree/tree_walk.hpp"
 
 namespace quendrile {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "decode/decoder.hpp"
-#include "roundtrip/composer.hpp"
+#include "roundtrip/compose/composer.hpp"
 #include "schema/validator.hpp"
 
 namespace quendrile::testing {

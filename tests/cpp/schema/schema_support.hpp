@@ -6,7 +6,7 @@
 
 #include "resolver/resolve.hpp"
 #include "resolver/value.hpp"
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 #include "schema/violation.hpp"
 
 namespace quendrile::testing {

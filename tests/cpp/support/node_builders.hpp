@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 
 namespace quendrile::build {
 

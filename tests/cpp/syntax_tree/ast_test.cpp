@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/small_stack.hpp"
-#include "roundtrip/ast.hpp"
+#include "roundtrip/tree/ast.hpp"
 
 namespace quendrile {
 namespace {

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "roundtrip/compact_text.hpp"
+#include "roundtrip/tree/compact_text.hpp"
 
 namespace quendrile {
 namespace {

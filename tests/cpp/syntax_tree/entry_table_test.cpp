@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "roundtrip/entry_table.hpp"
+#include "roundtrip/tree/entry_table.hpp"
 
 namespace quendrile {
 namespace {

@@ -3,7 +3,7 @@
 #include <random>
 #include <vector>
 
-#include "roundtrip/node_list.hpp"
+#include "roundtrip/tree/node_list.hpp"
 
 namespace quendrile {
 namespace {

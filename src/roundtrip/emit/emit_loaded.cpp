@@ -1,0 +1,184 @@
+#include "encode/scalar_writers.hpp"
+#include "roundtrip/emit/emit.hpp"
+#include "roundtrip/emit/emit_shapes.hpp"
+#include "roundtrip/source/source_lines.hpp"
+#include "roundtrip/tree/tree_walk.hpp"
+
+// Rule loaded-text of docs/emitter.md: where the emitter writes a loaded
+// tree again (a parent the splice writer rewrites, or a document written
+// whole), every node that has not changed since loading is written as its
+// source text, with the comment after it, its comment lines and its
+// entries' column as they stand in the source.
+namespace quendrile {
+namespace {
+
+using namespace source_lines;
+
+bool has_changed_below(const YamlNode& node) {
+  return !walk_preorder(node, [&](const YamlNode& n) {
+    if (&n != &node && n.comments.marked()) return WalkStep::Stop;
+    return WalkStep::Descend;
+  });
+}
+
+}  // namespace
+
+std::optional<std::string_view> NodeEmitter::loaded_text(const YamlNode& node) const {
+  if (!settings_.source || node.synthetic || node.source() || !node.has_source_range()) return std::nullopt;
+  if (node.comments.modified || node.comments.entries_removed) return std::nullopt;
+  const SourceText& source = *settings_.source;
+  if (node.span.file_id != source.file_id || node.source_start < source.base || node.span.offset < source.base ||
+      node.source_end <= node.span.offset || node.source_end - source.base > source.text.size()) {
+    return std::nullopt;
+  }
+  if ((node.as_sequence() || node.as_mapping()) && has_changed_below(node)) return std::nullopt;
+  return source.text.substr(node.span.offset - source.base, node.source_end - node.span.offset);
+}
+
+// A scalar on a line, an alias or a flow collection, properties excluded
+// (the caller writes those).
+bool NodeEmitter::emit_loaded_node(const YamlNode& node) {
+  const ScalarNode* scalar = node.as_scalar();
+  if (node.is_null() || (scalar && (scalar->style == ScalarStyle::Literal || scalar->style == ScalarStyle::Folded))) {
+    return false;
+  }
+  if ((node.as_sequence() || node.as_mapping()) && node.style != CollectionStyle::Flow) return false;
+  const std::optional<std::string_view> text = loaded_text(node);
+  if (!text) return false;
+  const std::string_view source = settings_.source->text;
+  const std::size_t start = node.span.offset - settings_.source->base;
+  const std::size_t column = encode::current_column(out_);
+  // Lines after the first keep their indentation only at the same column.
+  if (spans_lines(*text, 0, text->size()) && start - line_start(source, start) != column) return false;
+  if (scalar && scalar->style == ScalarStyle::Plain) {
+    // At column 0 a plain scalar could read as a marker or a directive
+    // (rule plain-structure); in flow context a block value's text could
+    // hold indicators that end it there.
+    if (column == 0 && (text->starts_with("---") || text->starts_with("...") || text->starts_with('%'))) {
+      return false;
+    }
+    if (in_flow() && text->find_first_of(",[]{}#:") != std::string_view::npos) return false;
+  }
+  out_ += *text;
+  const std::size_t end = start + text->size();
+  const LineTail tail = read_tail(source, end);
+  const std::optional<CompactText>& own = node.comments.inline_comment();
+  if (own && tail.hash != std::string_view::npos && !tail.other &&
+      comment_text(source.substr(tail.hash)) == std::string_view(*own)) {
+    loaded_tail_owner_ = &node.comments;
+    loaded_tail_ = source.substr(end, tail.content_end - end);
+  }
+  return true;
+}
+
+std::optional<std::string_view> NodeEmitter::loaded_directive_comment(const IncludeSource& directive) const {
+  if (!settings_.source || directive.directive_file_id != settings_.source->file_id) return std::nullopt;
+  const SourceText& source = *settings_.source;
+  if (directive.directive_start > directive.directive_end || directive.directive_end < source.base ||
+      directive.directive_end - source.base > source.text.size()) {
+    return std::nullopt;
+  }
+  const std::size_t end = directive.directive_end - source.base;
+  const LineTail tail = read_tail(source.text, end);
+  if (tail.hash == std::string_view::npos || tail.other) return std::nullopt;
+  return source.text.substr(end, tail.content_end - end);
+}
+
+void NodeEmitter::emit_loaded_comment_line(std::string_view line, std::uint32_t column) {
+  const std::size_t hash = line.find('#');
+  std::size_t stop = line.size();
+  while (stop > hash && (line[stop - 1] == '\n' || line[stop - 1] == '\r')) --stop;
+  out_.append(std::min<std::size_t>(hash, column), ' ');
+  out_ += line.substr(hash, stop - hash);
+  out_.push_back('\n');
+}
+
+// The comment lines above the node's line, when they are the node's head
+// lines as loaded; blank lines between them stay.
+bool NodeEmitter::emit_loaded_head(const YamlNode& node, std::uint32_t n, bool skip_below_introducer) {
+  if (!settings_.source || !emit_shapes::has_head(node.comments) || node.comments.comments_edited) return false;
+  const std::vector<HeadComment>& head = node.comments.head();
+  for (const HeadComment& line : head) {
+    if (line.below_introducer && (skip_below_introducer || node.comments.inline_before_value)) return false;
+  }
+  const SourceText& source = *settings_.source;
+  if (node.span.file_id != source.file_id || !node.has_source_range()) return false;
+  const std::uint32_t lead = emit_shapes::lead_offset(node);
+  if (lead < source.base || lead - source.base >= source.text.size()) return false;
+  const std::string_view text = source.text;
+  std::size_t at = line_start(text, lead - source.base);
+  if (!leads_line(text, lead - source.base)) return false;
+  std::vector<std::string_view> lines;  // nearest first, blank lines as empty views
+  std::size_t found = 0;
+  while (found < head.size() && at > 0) {
+    const std::size_t above = line_start(text, at - 1);
+    const std::string_view line = text.substr(above, at - above);
+    if (is_comment_line(line)) {
+      if (comment_text(line.substr(line.find('#'))) != std::string_view(head[head.size() - 1 - found].text)) {
+        return false;
+      }
+      ++found;
+      lines.push_back(line);
+    } else if (is_blank_line(line)) {
+      lines.emplace_back();
+    } else {
+      return false;
+    }
+    at = above;
+  }
+  if (found != head.size()) return false;
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    if (it->empty())
+      out_.push_back('\n');
+    else
+      emit_loaded_comment_line(*it, n);
+  }
+  return true;
+}
+
+// The comment lines after the node's last line, when they are its foot lines
+// as loaded.
+bool NodeEmitter::emit_loaded_foot(const YamlNode& node, std::uint32_t column) {
+  if (!settings_.source || !emit_shapes::has_foot(node.comments) || node.comments.comments_edited) return false;
+  const SourceText& source = *settings_.source;
+  if (node.span.file_id != source.file_id || !node.has_source_range() || node.source_end < source.base ||
+      node.source_end - source.base > source.text.size()) {
+    return false;
+  }
+  const std::vector<std::string>& foot = node.comments.foot();
+  const std::string_view text = source.text;
+  std::vector<std::string_view> lines;
+  std::size_t found = 0;
+  for (std::size_t at = line_end(text, node.source_end - source.base); found < foot.size() && at < text.size();) {
+    const std::size_t stop = next_line(text, at);
+    const std::string_view line = text.substr(at, stop - at);
+    if (is_comment_line(line)) {
+      if (comment_text(line.substr(line.find('#'))) != std::string_view(foot[found])) return false;
+      ++found;
+      lines.push_back(line);
+    } else if (is_blank_line(line)) {
+      if (found > 0) lines.emplace_back();
+    } else {
+      return false;
+    }
+    at = stop;
+  }
+  if (found != foot.size()) return false;
+  for (const std::string_view line : lines) {
+    if (line.empty())
+      out_.push_back('\n');
+    else
+      emit_loaded_comment_line(line, column);
+  }
+  return true;
+}
+
+std::uint32_t NodeEmitter::entries_column(const YamlNode& collection, std::uint32_t n, std::uint32_t fallback) const {
+  if (!settings_.source || collection.synthetic || collection.span.file_id != settings_.source->file_id ||
+      !collection.has_source_range()) {
+    return fallback;
+  }
+  return collection.span.column > n ? collection.span.column : fallback;
+}
+
+}  // namespace quendrile

@@ -1,0 +1,221 @@
+#include "roundtrip/source/source_lines.hpp"
+
+#include <algorithm>
+
+namespace quendrile::source_lines {
+namespace {
+
+constexpr std::string_view kBlanks = " \t";
+
+}  // namespace
+
+std::size_t line_start(std::string_view text, std::size_t at) {
+  if (at == 0) return 0;
+  const std::size_t previous = text.rfind('\n', at - 1);
+  return previous == std::string_view::npos ? 0 : previous + 1;
+}
+
+std::size_t line_end(std::string_view text, std::size_t end) {
+  if (end > 0 && end <= text.size() && text[end - 1] == '\n') return end;
+  const std::size_t next = text.find('\n', end);
+  return next == std::string_view::npos ? text.size() : next + 1;
+}
+
+std::size_t skip_blanks(std::string_view text, std::size_t at) {
+  const std::size_t next = text.find_first_not_of(kBlanks, at);
+  return next == std::string_view::npos ? text.size() : next;
+}
+
+bool first_on_line(std::string_view text, std::size_t at) {
+  const std::size_t start = line_start(text, at);
+  return text.substr(start, at - start).find_first_not_of(kBlanks) == std::string_view::npos;
+}
+
+bool leads_line(std::string_view text, std::size_t at) {
+  for (std::size_t p = line_start(text, at); p < at; ++p) {
+    if (text[p] == ' ' || text[p] == '\t') continue;
+    if (text[p] == '-' && (text[p + 1] == ' ' || text[p + 1] == '\t')) continue;
+    return false;
+  }
+  return true;
+}
+
+std::size_t next_line(std::string_view text, std::size_t start) {
+  const std::size_t feed = text.find('\n', start);
+  return feed == std::string_view::npos ? text.size() : feed + 1;
+}
+
+bool is_blank_line(std::string_view line) { return line.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+bool is_comment_line(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(kBlanks);
+  return first != std::string_view::npos && line[first] == '#';
+}
+
+std::size_t past_empty_values(std::string_view text, std::size_t at, std::size_t column) {
+  while (at < text.size()) {
+    const std::size_t indicator = skip_blanks(text, at);
+    if (indicator - at < column || indicator >= text.size() || text[indicator] != ':') break;
+    const LineTail tail = read_tail(text, indicator + 1);
+    if (tail.other) break;
+    at = line_end(text, indicator + 1);
+  }
+  return at;
+}
+
+std::size_t past_empty_items(std::string_view text, std::size_t at, std::size_t column) {
+  std::size_t past = at;
+  while (at < text.size()) {
+    const std::size_t stop = std::min(text.find('\n', at), text.size() - 1) + 1;
+    const std::string_view line = text.substr(at, stop - at);
+    if (!is_blank_line(line) && !is_comment_line(line)) {
+      const std::size_t dash = skip_blanks(text, at);
+      if (dash - at < column || text[dash] != '-' || read_tail(text, dash + 1).other) break;
+      past = stop;
+    }
+    at = stop;
+  }
+  return past;
+}
+
+std::size_t past_blank_lines(std::string_view text, std::size_t at) {
+  while (at < text.size() && (at == 0 || text[at - 1] == '\n')) {
+    const std::size_t next = text.find('\n', at);
+    const std::size_t stop = next == std::string_view::npos ? text.size() : next + 1;
+    if (!is_blank_line(text.substr(at, stop - at))) break;
+    at = stop;
+  }
+  return at;
+}
+
+std::size_t indent_of(std::string_view line) {
+  return std::min(line.find_first_not_of(" \t"), line.find_last_not_of("\r\n") + 1);
+}
+
+std::string_view trailing_block_header(std::string_view line) {
+  std::string_view content = line.substr(0, line.find_last_not_of(" \t\r\n") + 1);
+  if (const std::size_t hash = content.find(" #"); hash != std::string_view::npos) {
+    content = content.substr(0, content.find_last_not_of(" \t", hash) + 1);
+  }
+  const std::string_view word = content.substr(content.find_last_of(" \t") + 1);
+  const bool header = !word.empty() && (word[0] == '|' || word[0] == '>') &&
+                      word.find_first_not_of("0123456789+-", 1) == std::string_view::npos;
+  return header ? word : std::string_view();
+}
+
+std::optional<BlockHeader> read_block_header(std::string_view text, std::size_t from) {
+  const std::size_t line_stop = std::min(text.find('\n', from), text.size());
+  std::size_t at = skip_blanks(text, from);
+  while (at < line_stop && (text[at] == '!' || text[at] == '&')) {
+    at = std::min(text.find_first_of(" \t\r\n", at), line_stop);
+    at = skip_blanks(text, at);
+  }
+  if (at >= line_stop || (text[at] != '|' && text[at] != '>')) return std::nullopt;
+  BlockHeader header;
+  header.indicator = at;
+  std::size_t i = at + 1;
+  for (; i < line_stop && i < at + 3; ++i) {
+    if (text[i] == '+') {
+      header.keep = true;
+    } else if (text[i] >= '1' && text[i] <= '9') {
+      header.indentation_indicator = true;
+    } else if (text[i] != '-') {
+      break;
+    }
+  }
+  header.indicators_end = i;
+  return header;
+}
+
+std::optional<LoadedBlock> read_loaded_block(std::string_view text, std::size_t start, std::size_t end) {
+  if (end <= start || end > text.size() || text[end - 1] != '\n') return std::nullopt;
+  const std::optional<BlockHeader> header = read_block_header(text, start);
+  if (!header) return std::nullopt;
+  LoadedBlock block{*header, std::nullopt, 0};
+  const std::size_t body = line_end(text, header->indicators_end);
+  if (body > end) return std::nullopt;
+  block.content_end = body;
+  for (std::size_t at = body; at < end;) {
+    const std::size_t next = std::min(text.find('\n', at), end - 1) + 1;
+    if (!is_blank_line(text.substr(at, next - at))) {
+      const std::size_t indent = text.find_first_not_of(' ', at);
+      if (!block.body_column && !header->indentation_indicator && text[indent] != '\t') {
+        block.body_column = static_cast<std::uint32_t>(indent - at);
+      }
+      block.content_end = next;
+    }
+    at = next;
+  }
+  return block;
+}
+
+std::uint32_t body_column_below_comments(std::string_view text, std::size_t at) {
+  std::uint32_t least = 0;
+  for (at = line_end(text, at); at < text.size();) {
+    const std::size_t next = text.find('\n', at);
+    const std::size_t stop = next == std::string_view::npos ? text.size() : next + 1;
+    const std::string_view line = text.substr(at, stop - at);
+    if (is_comment_line(line)) {
+      least = std::max(least, static_cast<std::uint32_t>(line.find_first_not_of(' ') + 1));
+    } else if (is_blank_line(line)) {
+      const std::size_t width = line.find_last_not_of("\r\n");
+      if (width != std::string_view::npos) least = std::max(least, static_cast<std::uint32_t>(width + 1));
+    } else {
+      break;
+    }
+    at = stop;
+  }
+  return least;
+}
+
+bool has_lone_cr(std::string_view text) {
+  for (std::size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1)) {
+    if (at + 1 == text.size() || text[at + 1] != '\n') return true;
+  }
+  return false;
+}
+
+bool is_marker_line(std::string_view line) {
+  return line.starts_with('%') || line.starts_with("---") || line.starts_with("...");
+}
+
+std::string_view comment_text(std::string_view from_hash) {
+  std::string_view text = from_hash.substr(1);
+  const std::size_t end = text.find_first_of("\r\n");
+  if (end != std::string_view::npos) text = text.substr(0, end);
+  if (text.starts_with(' ')) text.remove_prefix(1);
+  const std::size_t last = text.find_last_not_of(kBlanks);
+  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+}
+
+std::optional<std::size_t> flow_comment_after(std::string_view text, std::size_t end) {
+  std::size_t at = text.find_first_not_of(kBlanks, end);
+  if (at != std::string_view::npos && text[at] == ',') at = text.find_first_not_of(kBlanks, at + 1);
+  if (at == std::string_view::npos || at == end || text[at] != '#') return std::nullopt;
+  return at;
+}
+
+bool flow_comment_follows(std::string_view text, std::size_t end, std::string_view comment) {
+  const std::optional<std::size_t> hash = flow_comment_after(text, end);
+  return hash && comment_text(text.substr(*hash)) == comment;
+}
+
+LineTail read_tail(std::string_view text, std::size_t from) {
+  LineTail tail;
+  std::size_t end = text.find('\n', from);
+  if (end == std::string_view::npos) end = text.size();
+  if (end > from && text[end - 1] == '\r') --end;
+  tail.content_end = end;
+  const std::size_t first = text.substr(from, end - from).find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return tail;
+  // A "#" right after the node is no comment: the node must have ended in
+  // white space before one starts.
+  if (text[from + first] == '#' && first > 0) {
+    tail.hash = from + first;
+  } else {
+    tail.other = true;
+  }
+  return tail;
+}
+
+}  // namespace quendrile::source_lines

@@ -1,0 +1,488 @@
+#include <algorithm>
+#include <optional>
+
+#include "roundtrip/emit/emit_shapes.hpp"
+#include "roundtrip/source/source_lines.hpp"
+#include "roundtrip/splice/splice_writer.hpp"
+
+// Comment edits for the splice writer (rule comment-lines of
+// docs/writeback.md): a node whose comments alone changed gets new comment
+// lines above it, after it and on its line; its own text and every other
+// line stay as loaded.
+namespace quendrile {
+namespace {
+
+using namespace source_lines;
+
+using emit_shapes::is_non_empty_block;
+using emit_shapes::is_block_scalar;
+using emit_shapes::lead_offset;
+
+// The line ends with the header of a block scalar of keep chomping.
+bool ends_with_keep_header(std::string_view line) {
+  return trailing_block_header(line).find('+') != std::string_view::npos;
+}
+
+// The content line above `at` lies in a block scalar of keep chomping: empty
+// lines that come to follow it would join its value.
+bool keep_block_above(std::string_view text, std::size_t at) {
+  std::optional<std::size_t> indent;
+  while (at > 0) {
+    const std::size_t start = line_start(text, at - 1);
+    const std::string_view line = text.substr(start, at - start);
+    at = start;
+    if (is_blank_line(line)) continue;
+    if (!indent) {
+      if (ends_with_keep_header(line)) return true;
+      indent = indent_of(line);
+    } else if (indent_of(line) < *indent) {
+      return ends_with_keep_header(line);
+    }
+  }
+  return false;
+}
+
+// The comment at the end of a line, read from `from`: where the content
+// before it stops, the "#" (none when the line has no comment), and the end
+// of the line's content.
+struct LineComment {
+  std::size_t stop = 0;
+  std::size_t hash = std::string_view::npos;
+  std::size_t end = 0;
+};
+LineComment line_comment(std::string_view text, std::size_t from) {
+  LineComment line;
+  line.end = read_tail(text, from).content_end;
+  line.stop = from;
+  for (std::size_t p = from; p < line.end; ++p) {
+    if (text[p] == '#' && p > from && (text[p - 1] == ' ' || text[p - 1] == '\t')) {
+      line.hash = p;
+      break;
+    }
+    if (text[p] != ' ' && text[p] != '\t') line.stop = p + 1;
+  }
+  return line;
+}
+
+bool same_comment(std::string_view text, const LineComment& line, const std::optional<CompactText>& own) {
+  if (line.hash == std::string_view::npos) return !own;
+  return own && comment_text(text.substr(line.hash)) == std::string_view(*own);
+}
+
+// The first entry of a block collection: the node that opens where the
+// collection does.
+const YamlNode* first_entry(const YamlNode& node) {
+  if (!is_non_empty_block(node)) return nullptr;
+  if (const SequenceNode* sequence = node.as_sequence()) return &sequence->items.front();
+  return &node.as_mapping()->pairs.front().key;
+}
+
+// The last node in the text of a node, down to a node without entries.
+const YamlNode* last_entry(const YamlNode& node) {
+  if (const SequenceNode* sequence = node.as_sequence()) {
+    return sequence->items.empty() ? nullptr : &sequence->items.back();
+  }
+  if (const MappingNode* mapping = node.as_mapping()) {
+    return mapping->pairs.empty() ? nullptr : &mapping->pairs.back().value;
+  }
+  return nullptr;
+}
+
+bool placed_in(const FileRange& range, std::uint32_t file_id) { return range.placed() && range.file_id == file_id; }
+
+// A directive whose value another file holds: its head lines begin that
+// file and its feet end it, as the load read them (rule file-of-a-node).
+bool value_in_other_file(const YamlNode& node, const YamlNode* file_root) {
+  return node.source() && &node != file_root && value_source(*node.source()).target_file_id;
+}
+
+// The nodes from `root` down to `node`, found by their ranges, and the end
+// of the text that comes before `node` in document order (the floor above
+// which its head comments cannot lie). Empty when `node` is not reached.
+struct NodeTrail {
+  std::vector<const YamlNode*> path;
+  std::size_t floor = 0;
+};
+
+// The entry of `list` whose text may hold `target`: the last whose head
+// starts at or before it, found by bisection over the loaded entries, which
+// stand in text order; none when an entry without a range is met.
+template <class List, class Head>
+std::optional<std::size_t> entry_before(const List& list, std::uint32_t target, Head head) {
+  std::size_t low = 0;
+  std::size_t high = list.size();
+  while (low < high) {
+    const std::size_t middle = (low + high) / 2;
+    const FileRange range = range_in_file(head(list[middle]), nullptr);
+    if (!range.placed()) return std::nullopt;
+    if (range.start <= target) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  if (low == 0) return std::nullopt;
+  return low - 1;
+}
+
+// Below the root, every node is placed by its range in this file: a
+// directive by its own text (rule file-of-a-node).
+NodeTrail find_trail(const YamlNode& root, const YamlNode& node, std::uint32_t file_id, std::uint32_t base,
+                     std::size_t floor, bool bisect) {
+  NodeTrail trail;
+  trail.floor = floor;
+  const YamlNode* at = &root;
+  const std::uint32_t target = range_in_file(node, &root).start;
+  const auto holds = [&](const YamlNode& child) {
+    return &child == &node || (placed_in(range_in_file(child, nullptr), file_id) && !child.source() &&
+                               child.source_start < child.source_end && child.source_start <= target &&
+                               target < child.source_end);
+  };
+  const auto before = [&](const YamlNode& child) {
+    const FileRange range = range_in_file(child, nullptr);
+    if (placed_in(range, file_id) && range.end <= target && range.end >= base) {
+      trail.floor = std::max<std::size_t>(trail.floor, range.end - base);
+    }
+  };
+  // The child of `at` that holds the node, the text before it counted into
+  // the floor: the entry found by bisection, else every entry in turn.
+  const auto child_of = [&](const YamlNode& parent) -> const YamlNode* {
+    if (const SequenceNode* sequence = parent.as_sequence()) {
+      const auto& items = sequence->items;
+      const auto found =
+          bisect ? entry_before(items, target, [](const YamlNode& item) -> const YamlNode& { return item; })
+                 : std::nullopt;
+      if (found && holds(items[*found])) {
+        if (*found > 0) before(items[*found - 1]);
+        return &items[*found];
+      }
+      for (const YamlNode& item : items) {
+        if (holds(item)) return &item;
+        before(item);
+      }
+    } else if (const MappingNode* mapping = parent.as_mapping()) {
+      const auto& pairs = mapping->pairs;
+      const auto found =
+          bisect ? entry_before(pairs, target, [](const NodePair& pair) -> const YamlNode& { return pair.key; })
+                 : std::nullopt;
+      if (found && (holds(pairs[*found].key) || holds(pairs[*found].value))) {
+        if (*found > 0) {
+          before(pairs[*found - 1].key);
+          before(pairs[*found - 1].value);
+        }
+        if (holds(pairs[*found].key)) return &pairs[*found].key;
+        before(pairs[*found].key);
+        return &pairs[*found].value;
+      }
+      for (const NodePair& pair : pairs) {
+        if (holds(pair.key)) return &pair.key;
+        before(pair.key);
+        if (holds(pair.value)) return &pair.value;
+        before(pair.value);
+      }
+    }
+    return nullptr;
+  };
+  while (true) {
+    trail.path.push_back(at);
+    if (at == &node) return trail;
+    at = child_of(*at);
+    if (at == nullptr) return {};
+  }
+}
+
+// An empty node stands at the token after it, which bisection may take for
+// the next entry's: then every entry is looked at.
+NodeTrail trail_to(const YamlNode& root, const YamlNode& node, std::uint32_t file_id, std::uint32_t base,
+                   std::size_t floor) {
+  NodeTrail trail = find_trail(root, node, file_id, base, floor, true);
+  return trail.path.empty() ? find_trail(root, node, file_id, base, floor, false) : trail;
+}
+
+}  // namespace
+
+bool SplicePlanner::splice_comments(const YamlNode& node, const NodePlace& place) {
+  return splice_head_lines(node) && splice_foot_lines(node) && splice_inline(node, place);
+}
+
+void SplicePlanner::replace_comment_lines(const std::vector<CommentLine>& old,
+                                          const std::vector<NewCommentLine>& lines, std::size_t insert_at,
+                                          bool after_old) {
+  std::size_t prefix = 0;
+  while (prefix < old.size() && prefix < lines.size() && old[prefix].text == lines[prefix].text) ++prefix;
+  std::size_t suffix = 0;
+  while (suffix < old.size() - prefix && suffix < lines.size() - prefix &&
+         old[old.size() - 1 - suffix].text == lines[lines.size() - 1 - suffix].text) {
+    ++suffix;
+  }
+  if (prefix + suffix == old.size() && prefix + suffix == lines.size()) return;
+  const std::string_view source = source_.text;
+  std::size_t start = insert_at;
+  std::size_t end = insert_at;
+  std::optional<std::uint32_t> old_column;
+  if (prefix < old.size() - suffix) {
+    // Lines that replace others take their column.
+    start = old[prefix].start;
+    end = old[old.size() - suffix - 1].end;
+    old_column = static_cast<std::uint32_t>(source.substr(start).find_first_not_of(" \t"));
+  } else if (prefix < old.size()) {
+    start = end = old[prefix].start;
+  } else if (after_old && !old.empty()) {
+    start = end = old.back().end;
+  }
+  std::string text;
+  // A text without a final line break gets one before the new lines, unless
+  // a splice that ends the text already ends its last line.
+  const bool line_ended = std::any_of(splices_.begin(), splices_.end(), [&](const Splice& splice) {
+    const std::size_t from = local(splice.start);
+    return local(splice.end) == start &&
+           (splice.text.ends_with('\n') || (splice.text.empty() && from > 0 && source[from - 1] == '\n'));
+  });
+  if (start == source.size() && !source.empty() && source.back() != '\n' && !line_ended) text += '\n';
+  for (std::size_t i = prefix; i < lines.size() - suffix; ++i) {
+    append_comment_line(text, lines[i].text, old_column.value_or(lines[i].column), true);
+  }
+  add(static_cast<std::uint32_t>(start + source_.base), static_cast<std::uint32_t>(end + source_.base),
+      std::move(text));
+}
+
+// The comment lines above the line where `node` opens are the heads of every
+// node opening on that line, outer ones first, as the composer attached them
+// and the emitter writes them.
+bool SplicePlanner::splice_head_lines(const YamlNode& node) {
+  if (value_in_other_file(node, file_root_)) return true;
+  if (!placed_in(own_range(node), source_.file_id)) return !emit_shapes::has_head(node.comments);
+  const std::string_view source = source_.text;
+  const std::size_t at = local(lead(node));
+  // A root block collection's own comment has no line of its own: it is
+  // written as the last line above it, as the emitter writes it.
+  const std::optional<CompactText>& own = node.comments.inline_comment();
+  const CompactText* root_comment = &node == root_ && is_non_empty_block(node) && own ? &*own : nullptr;
+  if (!leads_line(source, at)) return !emit_shapes::has_head(node.comments) && root_comment == nullptr;
+  const std::size_t line = line_start(source, at);
+  if (std::find(head_lines_done_.begin(), head_lines_done_.end(), line) != head_lines_done_.end()) return true;
+  NodeTrail trail = trail_to(*root_, node, source_.file_id, source_.base, root_floor_);
+  if (trail.path.empty()) return false;
+  // Every node on the way that opens on this line, then the first entries
+  // below the node that open there too.
+  const auto opens_here = [&](const YamlNode& n) {
+    if (!own_range(n).placed()) return false;
+    const std::size_t at_lead = local(lead(n));
+    return line_start(source, at_lead) == line && leads_line(source, at_lead);
+  };
+  std::vector<const YamlNode*> owners;
+  for (std::size_t i = 0; i < trail.path.size(); ++i) {
+    const YamlNode* n = trail.path[i];
+    if (!opens_here(*n)) continue;
+    // The lines above a collection's first line: a collection that lost
+    // entries plans those lines itself (rule removed-entries).
+    if (owners.empty() && i > 0 && trail.path[i - 1]->comments.entries_removed) return false;
+    owners.push_back(n);
+  }
+  for (const YamlNode* n = first_entry(node); n != nullptr && opens_here(*n); n = first_entry(*n)) owners.push_back(n);
+  std::vector<NewCommentLine> lines;
+  // At the column of the line's first key or dash.
+  const auto column = static_cast<std::uint32_t>(skip_blanks(source, line) - line);
+  for (const YamlNode* owner : owners) {
+    if (value_in_other_file(*owner, file_root_)) continue;
+    for (const HeadComment& head : owner->comments.head()) {
+      // Lines below a dash or key line that carries a comment stand
+      // between it and the value, not above the line.
+      if (head.below_introducer) return false;
+      lines.push_back({head.text, column});
+    }
+    if (owner == &node && root_comment != nullptr) lines.push_back({std::string_view(*root_comment), column});
+  }
+  std::vector<CommentLine> old;
+  const bool root = owners.front() == root_;
+  for (std::size_t start = line; start > trail.floor && start > 0;) {
+    const std::size_t above = line_start(source, start - 1);
+    if (above < trail.floor) break;
+    const std::string_view text = source.substr(above, start - above);
+    if (is_comment_line(text)) {
+      old.push_back({above, start, comment_text(text.substr(text.find('#')))});
+    } else if (!is_blank_line(text)) {
+      // A root's head may begin above its marker and directives: those
+      // lines are not planned here.
+      if (root && is_marker_line(text)) {
+        std::size_t more = 0;
+        comment_lines_above(source, line, trail.floor, true, [&](std::string_view) { ++more; });
+        if (more != old.size()) return false;
+      }
+      break;
+    }
+    start = above;
+  }
+  std::reverse(old.begin(), old.end());
+  head_lines_done_.push_back(line);
+  // Comment lines that end a block of keep chomping above keep the empty
+  // lines below them out of its value: all of them cleared, the parent
+  // writes the node.
+  if (lines.empty() && !old.empty() && keep_block_above(source, old.front().start)) return false;
+  replace_comment_lines(old, lines, line, false);
+  return true;
+}
+
+// The comment lines after a node's last line are the feet of every node
+// ending there, inner ones first; they are the loaded text's only at the end
+// of the last document, where the composer attached them.
+bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
+  // A directive's feet end the file it reads (rule file-of-a-node).
+  if (node.source() && &node != file_root_) return true;
+  // Only a root and a block collection have feet; after anything else the
+  // lines may be the rest of its entry.
+  if ((&node != root_ && !is_non_empty_block(node)) || !node.has_source_range() ||
+      node.source_start == node.source_end) {
+    return !emit_shapes::has_foot(node.comments);
+  }
+  const std::string_view source = source_.text;
+  std::size_t after = line_end(source, local(node.source_end));
+  NodeTrail trail = trail_to(*root_, node, source_.file_id, source_.base, root_floor_);
+  if (trail.path.empty()) return false;
+  std::vector<const YamlNode*> owners;
+  for (const YamlNode* n : trail.path) {
+    if (n->has_source_range() && line_end(source, local(n->source_end)) == after) owners.push_back(n);
+  }
+  for (const YamlNode* n = last_entry(node); n != nullptr; n = last_entry(*n)) {
+    if (n->source() || !n->has_source_range() || n->source_start == n->source_end) break;
+    if (line_end(source, local(n->source_end)) != after) break;
+    owners.push_back(n);
+  }
+  // Empty items that end a block sequence lie beyond its range.
+  after = past_empty_items(source, after, &node == root_ ? 0 : node.span.column);
+  const YamlNode& last = *owners.back();
+  if (is_block_scalar(last)) {
+    // A kept block's empty lines are its value; a body at column 0 would
+    // take a comment line there into its text.
+    if (loaded_block_keeps_trailing_lines(last)) after = past_blank_lines(source, after);
+    if (&last == root_) {
+      for (std::size_t p = next_line(source, local(last.source_start)); p < local(last.source_end);
+           p = next_line(source, p)) {
+        if (source[p] != ' ' && source[p] != '\n' && source[p] != '\r') return false;
+      }
+    }
+  }
+  if (std::find(foot_lines_done_.begin(), foot_lines_done_.end(), after) != foot_lines_done_.end()) return true;
+  std::vector<NewCommentLine> lines;
+  for (auto it = owners.rbegin(); it != owners.rend(); ++it) {
+    const YamlNode& owner = **it;
+    const std::uint32_t column = &owner == root_ ? 0 : owner.span.column;
+    for (const std::string& foot : owner.comments.foot()) lines.push_back({foot, column});
+  }
+  // The composer keeps a comment after an empty value that ends the last
+  // line as the first foot of the node there: that line stands already.
+  if (!lines.empty() && after > 0) {
+    const LineComment tail = line_comment(source, line_start(source, after - 1));
+    const std::string_view before = source.substr(0, tail.stop);
+    if (tail.hash != std::string_view::npos && (before.ends_with(':') || before.ends_with('-')) &&
+        comment_text(source.substr(tail.hash)) == lines.front().text) {
+      lines.erase(lines.begin());
+    }
+  }
+  std::vector<CommentLine> old;
+  bool at_end = true;
+  for (std::size_t start = after; start < source.size();) {
+    const std::size_t stop = next_line(source, start);
+    const std::string_view text = source.substr(start, stop - start);
+    if (is_comment_line(text)) {
+      old.push_back({start, stop, comment_text(text.substr(text.find('#')))});
+    } else if (is_marker_line(text)) {
+      // Comments after an end marker are feet this plan does not reach.
+      for (std::size_t p = stop; p < source.size(); p = next_line(source, p)) {
+        if (is_comment_line(source.substr(p, next_line(source, p) - p)) && last_root_) return false;
+      }
+      break;
+    } else if (!is_blank_line(text)) {
+      at_end = false;
+      break;
+    }
+    start = stop;
+  }
+  // Before later content, or before a later document, these lines are the
+  // heads of what follows.
+  if (!at_end || !last_root_) old.clear();
+  const bool same = old.size() == lines.size() &&
+                    std::equal(old.begin(), old.end(), lines.begin(),
+                               [](const CommentLine& a, const NewCommentLine& b) { return a.text == b.text; });
+  if (same) return true;
+  // A line break after a block scalar that ended the text without one may
+  // join its value.
+  // So may one that entries added after it end (rule unterminated-end).
+  const YamlNode* added = last_entry(last);
+  if (after == source.size() && !source.ends_with('\n') &&
+      (raw_changes_when_followed(last) || (added != nullptr && !added->has_source_range()))) {
+    return false;
+  }
+  foot_lines_done_.push_back(after);
+  replace_comment_lines(old, lines, after, true);
+  return true;
+}
+
+bool SplicePlanner::splice_inline(const YamlNode& node, const NodePlace& place) {
+  const std::string_view source = source_.text;
+  const std::optional<CompactText>& own = node.comments.inline_comment();
+  const auto write = [&](std::size_t from) {
+    const LineComment line = line_comment(source, from);
+    if (same_comment(source, line, own)) return;
+    add(static_cast<std::uint32_t>(line.stop + source_.base), static_cast<std::uint32_t>(line.end + source_.base),
+        inline_comment_text(node.comments));
+  };
+  const auto changed = [&](std::size_t from) { return !same_comment(source, line_comment(source, from), own); };
+  if (place.flow) {
+    // A changed comment in a flow collection: the collection is written.
+    const std::size_t end = local(own_range(node).end);
+    return own ? flow_comment_follows(source, end, *own) : !flow_comment_after(source, end);
+  }
+  // Written with the head lines.
+  if (&node == root_ && is_non_empty_block(node)) return true;
+  if (is_non_empty_block(node) || node.comments.inline_before_value) {
+    // On the line of the key's ":" or the item's "-" that introduces the
+    // node, whose own text begins on a later line.
+    std::size_t from = local(place.lo);
+    const std::size_t colon = skip_blanks(source, from);
+    if (!place.key && colon < source.size() && source[colon] == ':') {
+      from = colon + 1;
+    } else if (place.key || from == 0 || source[from - 1] != '-') {
+      return !own;
+    }
+    // A compact collection's own comment needs a line of its own.
+    if (changed(from) && line_start(source, local(lead_offset(node))) == line_start(source, from)) return false;
+    write(from);
+    return true;
+  }
+  if (is_block_scalar(node) && !node.source()) {
+    // A block scalar's header carries the comment (rule
+    // block-comment-in-place).
+    const std::optional<LoadedBlock> loaded =
+        read_loaded_block(source, local(node.source_start), local(node.source_end));
+    return loaded && splice_block_comment(node, *loaded);
+  }
+  if (node.source()) {
+    // A directive's line carries the directive's comment, which is not
+    // loaded as an inline comment, so only a comment set replaces it. The
+    // one an included root brought is its file's.
+    const bool read_there = own && node.source()->content_comment == std::string_view(*own);
+    if (own && !read_there) write(local(own_range(node).start));
+    return true;
+  }
+  if (place.key && !node.explicit_key) return !own;
+  const std::size_t end = local(node.source_end);
+  if (spans_lines(source, local(node.source_start), end)) return !changed(end);
+  if (read_tail(source, end).other) return false;
+  write(end);
+  return true;
+}
+
+bool SplicePlanner::splice_comment_after_indicator(std::size_t indicator, const YamlNode& value) {
+  const std::string_view source = source_.text;
+  if (indicator >= source.size() || (source[indicator] != ':' && source[indicator] != '-')) return false;
+  const LineComment line = line_comment(source, indicator + 1);
+  if (line.stop != indicator + 1) return false;
+  const std::optional<CompactText>& own = value.comments.inline_comment();
+  if (same_comment(source, line, own)) return true;
+  add(static_cast<std::uint32_t>(line.stop + source_.base), static_cast<std::uint32_t>(line.end + source_.base),
+      inline_comment_text(value.comments));
+  return true;
+}
+
+}  // namespace quendrile

@@ -1,0 +1,160 @@
+#include <algorithm>
+#include <optional>
+
+#include "roundtrip/source/source_lines.hpp"
+#include "roundtrip/splice/splice_entries.hpp"
+#include "roundtrip/splice/splice_writer.hpp"
+
+// Rule removed-entries of docs/writeback.md: the lines that removed entries
+// of a block collection leave behind, and those that stay.
+namespace quendrile {
+namespace {
+
+using namespace source_lines;
+using namespace splice_entries;
+
+// What the kept entry before a gap takes in of the lines that come to follow
+// it: a block scalar that ends it reads lines from its body's column on (0
+// when the column is unknown), and every empty line under keep chomping.
+struct TextBefore {
+  std::optional<std::size_t> block_column;
+  bool keep = false;
+};
+
+// The content lines of a gap: where removal may begin (below the comments
+// deeper than the entries that directly follow the kept entry before, which
+// are its own) and where the last content line ends.
+struct GapContent {
+  std::size_t top = 0;
+  std::size_t end = 0;
+  bool block_header = false;  // the last content lines may be a block scalar's
+  bool any() const { return end > top; }
+};
+
+GapContent gap_content(std::string_view text, std::size_t from, std::size_t to, std::uint32_t n) {
+  GapContent gap{from, from};
+  bool content = false;
+  // The indentation of the last line that may begin a block scalar, while
+  // no line as shallow has ended that block.
+  std::optional<std::size_t> header_indent;
+  for (std::size_t at = from; at < to;) {
+    const std::size_t next = next_line(text, at);
+    const std::string_view line = text.substr(at, next - at);
+    if (!is_blank_line(line) && !is_comment_line(line)) {
+      content = true;
+      gap.end = next;
+      if (header_indent && indent_of(line) <= *header_indent) header_indent.reset();
+      if (!trailing_block_header(line).empty()) header_indent = indent_of(line);
+      gap.block_header = header_indent.has_value();
+    } else if (!content && is_comment_line(line) && indent_of(line) > n) {
+      gap.top = gap.end = next;
+    }
+    at = next;
+  }
+  return gap;
+}
+
+}  // namespace
+
+// Only the lines of removed entries go. A gap between kept entries without
+// a content line lost nothing and stays whole. Otherwise the removal runs
+// from the gap's top through its last content line, and on through the
+// comment and blank lines below that belong to the removed text (deeper or
+// wider than the entries after a removed block scalar's header: they may be
+// its content) or that the kept text before would read into itself.
+void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
+  const std::string_view source = source_.text;
+  const std::uint32_t n = node.span.column;
+  // What entry i, whose lines run from `first` to `from`, ends with once
+  // written: a block whose body column is not known (one this plan writes
+  // at its end, or one with an indentation indicator) is taken to read from
+  // the column after the entries' on, the least a body can have.
+  const auto text_before = [&](std::size_t i, std::size_t first, std::size_t from) {
+    TextBefore before;
+    const YamlNode& last = last_in_text(entry_tail(node, i));
+    const bool in_text =
+        last.has_source_range() && last.span.file_id == source_.file_id && last.source_start >= source_.base;
+    const std::size_t last_end = in_text ? local(last.source_end) : from;
+    if (const std::optional<bool> keep = block_written_at(first, last_end, from)) return TextBefore{n + 1, *keep};
+    if (!in_text || !last.as_scalar()) return before;
+    const std::optional<BlockHeader> header = read_block_header(source, local(last.source_start));
+    if (!header) return before;
+    const std::optional<LoadedBlock> loaded =
+        read_loaded_block(source, local(last.source_start), local(last.source_end));
+    before.block_column = loaded && loaded->body_column ? *loaded->body_column : n + 1;
+    before.keep = header->keep;
+    return before;
+  };
+  // Lines deeper than the entries after a removed block scalar's header may
+  // be its content.
+  const auto stays = [&](std::string_view line, const GapContent& gap) {
+    return indent_of(line) <= n || !gap.block_header;
+  };
+  // The lines that lead the kept ones and that the block before would read
+  // as its text go too: comments as deep as its body, white space wider
+  // than it, and under keep chomping every empty line, up to a comment
+  // line that ends the block.
+  const auto past_joining = [&](std::size_t from, std::size_t to, const TextBefore& before) {
+    if (!before.block_column) return from;
+    std::size_t keep_from = from;
+    for (std::size_t at = from; at < to;) {
+      const std::size_t next = next_line(source, at);
+      const std::string_view line = source.substr(at, next - at);
+      const std::size_t indent = indent_of(line);
+      if (is_comment_line(line)) {
+        if (indent < *before.block_column) break;
+        keep_from = next;
+      } else if (before.keep || indent > *before.block_column) {
+        keep_from = next;
+      }
+      at = next;
+    }
+    return keep_from;
+  };
+  // Removes from the gap's top to `to`, keeping the lines above `to` that
+  // stay, as far up as `floor`.
+  const auto remove = [&](const GapContent& gap, std::size_t floor, std::size_t to, const TextBefore& before) {
+    std::size_t keep_from = to;
+    while (keep_from > floor) {
+      const std::size_t above = line_start(source, keep_from - 1);
+      if (!stays(source.substr(above, keep_from - above), gap)) break;
+      keep_from = above;
+    }
+    keep_from = past_joining(keep_from, to, before);
+    add(static_cast<std::uint32_t>(gap.top), static_cast<std::uint32_t>(keep_from), {});
+  };
+  std::size_t from = line_start(source, local(node.span.offset));
+  std::size_t previous_first = from;
+  for (std::size_t i = 0; i < kept; ++i) {
+    const std::size_t start = local(*entry_start(node, i));
+    if (first_on_line(source, start)) {
+      const GapContent gap = gap_content(source, from, line_start(source, start), n);
+      if (gap.any()) {
+        const TextBefore before = i > 0 ? text_before(i - 1, previous_first, from) : TextBefore{};
+        remove(gap, gap.end, line_start(source, start), before);
+      }
+    }
+    previous_first = line_start(source, start);
+    // An empty key stands at its ":".
+    from = past_entry_lines(node, i, std::max<std::size_t>(local(*entry_end(node, i)), start + 1));
+  }
+  // After the last kept entry every line through the collection's end
+  // goes, and on through the last line after it (up to the next content
+  // line) that cannot stay below that entry.
+  const std::size_t end = past_empty_items(source, line_end(source, local(node.source_end)), n);
+  if (end <= from) return;
+  const GapContent gap = gap_content(source, from, end, n);
+  if (!gap.any()) return;
+  const TextBefore before = text_before(kept - 1, previous_first, from);
+  std::size_t to = end;
+  std::size_t run_end = end;
+  for (; run_end < source.size();) {
+    const std::string_view line = source.substr(run_end, next_line(source, run_end) - run_end);
+    if (!is_blank_line(line) && !is_comment_line(line)) break;
+    run_end += line.size();
+    if (!stays(line, gap)) to = run_end;
+  }
+  remove(gap, end, past_joining(to, run_end, before), before);
+}
+
+}  // namespace quendrile

@@ -1,0 +1,507 @@
+#include "roundtrip/splice/splice_writer.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "roundtrip/emit/emit_shapes.hpp"
+#include "roundtrip/source/source_lines.hpp"
+#include "roundtrip/tree/tree_walk.hpp"
+
+// Nodes on a line, flow collections, roots and the splices themselves;
+// block collections are in splice_block.cpp. docs/writeback.md names the
+// rules cited here.
+namespace quendrile {
+namespace {
+
+using namespace source_lines;
+
+// Only white space stands between a ":" or "-" and `at`: the node is a
+// value or an item on its key's or dash's line.
+bool after_indicator(std::string_view text, std::size_t at) {
+  while (at > 0 && (text[at - 1] == ' ' || text[at - 1] == '\t')) --at;
+  if (at == 0) return false;
+  if (text[at - 1] == ':') return true;
+  // A dash alone, not the end of a "---" marker: a root there must not be
+  // written as nothing, which would leave an empty document.
+  return text[at - 1] == '-' && (at == 1 || text[at - 2] == ' ' || text[at - 2] == '\t' || text[at - 2] == '\n');
+}
+
+// Only block indicators ("- ", "? ") and white space stand before `at` on
+// its line.
+bool after_indicators_only(std::string_view text, std::size_t at) {
+  const std::size_t start = line_start(text, at);
+  const std::string_view before = text.substr(start, at - start);
+  if (before.find_first_not_of("-? \t") != std::string_view::npos) return false;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const bool indicator = before[i] == '-' || before[i] == '?';
+    if (indicator && (i + 1 == before.size() || (before[i + 1] != ' ' && before[i + 1] != '\t'))) return false;
+  }
+  return true;
+}
+
+// "- " or "? " (or the indicator alone on its line): a block entry begins.
+bool starts_with_indicator(std::string_view text) {
+  if (text.empty() || (text[0] != '-' && text[0] != '?')) return false;
+  return text.size() == 1 || text[1] == ' ' || text[1] == '\t' || text[1] == '\n' || text[1] == '\r';
+}
+
+// The line break of the text's first line: "\r\n", "\r" or "\n".
+std::string_view first_line_break(std::string_view text) {
+  const std::size_t first = text.find_first_of("\r\n");
+  if (first == std::string_view::npos || text[first] == '\n') return "\n";
+  return first + 1 < text.size() && text[first + 1] == '\n' ? "\r\n" : "\r";
+}
+
+// A foot comment that the emitter writes (that of a block collection) on a
+// node that ends the root (its last entry, that entry's last entry, ...):
+// its text stands after the root's range.
+bool foot_after_range(const YamlNode& root) {
+  const YamlNode* at = &root;
+  while (true) {
+    if (const MappingNode* mapping = at->as_mapping(); mapping && !mapping->pairs.empty()) {
+      at = &mapping->pairs[mapping->pairs.size() - 1].value;
+    } else if (const SequenceNode* sequence = at->as_sequence(); sequence && !sequence->items.empty()) {
+      at = &sequence->items[sequence->items.size() - 1];
+    } else {
+      return false;
+    }
+    if (emit_shapes::is_non_empty_block(*at) && emit_shapes::has_foot(at->comments)) return true;
+  }
+}
+
+}  // namespace
+
+bool uses_crlf(std::string_view text) {
+  const std::size_t first = text.find('\n');
+  return first != std::string_view::npos && first > 0 && text[first - 1] == '\r';
+}
+
+FileRange range_in_file(const YamlNode& node, const YamlNode* file_root) {
+  if (node.source() && &node != file_root) {
+    const IncludeSource& directive = *node.source();
+    return {directive.directive_file_id, directive.directive_start, directive.directive_end};
+  }
+  return {node.span.file_id, node.source_start, node.source_end};
+}
+
+std::uint32_t SplicePlanner::lead(const YamlNode& node) const {
+  return node.source() && &node != file_root_ ? own_range(node).start : emit_shapes::lead_offset(node);
+}
+
+std::string inline_comment_text(const Comments& comments) {
+  const std::optional<CompactText>& text = comments.inline_comment();
+  if (!text) return {};
+  std::string out(std::max<std::uint32_t>(comments.inline_spaces(), 1), ' ');
+  out += '#';
+  if (!text->empty()) {
+    out += ' ';
+    out += *text;
+  }
+  return out;
+}
+
+SplicePlanner::SplicePlanner(const SourceText& source, encode::NullStyle null_style)
+    : loaded_(source.text), source_(source), null_style_(null_style) {
+  if (has_lone_cr(source.text)) {
+    line_feed_copy_ = std::string(source.text);
+    for (std::size_t i = 0; i < line_feed_copy_.size(); ++i) {
+      if (line_feed_copy_[i] == '\r' && (i + 1 == line_feed_copy_.size() || line_feed_copy_[i + 1] != '\n')) {
+        line_feed_copy_[i] = '\n';
+      }
+    }
+    source_.text = line_feed_copy_;
+  }
+}
+
+NodeEmitter SplicePlanner::emitter() const {
+  EmitterSettings settings;
+  settings.null_style = null_style_;
+  settings.source = source_;
+  return NodeEmitter(settings);
+}
+
+void SplicePlanner::add(std::uint32_t start, std::uint32_t end, std::string text, bool kept_block) {
+  splices_.push_back({start, end, std::move(text), kept_block});
+}
+
+std::optional<bool> SplicePlanner::block_written_at(std::size_t lo, std::size_t end, std::size_t hi) const {
+  std::optional<bool> found;
+  for (const Splice& splice : splices_) {
+    if (splice.start < lo || splice.start > hi || splice.end < end || splice.text.find('\n') == std::string::npos) {
+      continue;
+    }
+    found = found.value_or(false) || splice.kept_block;
+  }
+  return found;
+}
+
+bool SplicePlanner::spliced_line_end_at(std::size_t at) const {
+  return std::any_of(splices_.begin(), splices_.end(), [&](const Splice& splice) {
+    return splice.end == at && splice.text.ends_with('\n');
+  });
+}
+
+// Marks in the node's own file: a boundary below it is another file, and
+// only its own flag counts here (rule file-of-a-node).
+bool SplicePlanner::needs_work(const YamlNode& node) const {
+  bool found = false;
+  walk_preorder(node, [&](const YamlNode& n) {
+    const bool boundary = n.source() && &n != file_root_;
+    if (boundary ? n.comments.modified || n.comments.comments_edited : n.comments.marked()) {
+      found = true;
+      return WalkStep::Stop;
+    }
+    return boundary ? WalkStep::Skip : WalkStep::Descend;
+  });
+  return found;
+}
+
+// Rule own-place: the node's range is where it stands in this text. A new
+// node has none; a copy made elsewhere (an alias detached) carries the
+// range of its original, which lies before the place the parent gives.
+bool SplicePlanner::has_place(const YamlNode& node, const NodePlace& place) const {
+  const FileRange range = own_range(node);
+  if (range.file_id != source_.file_id || !range.placed()) return false;
+  if (range.start < place.lo || range.end > place.hi) return false;
+  return range.start >= source_.base && local(range.end) <= source_.text.size();
+}
+
+// Rule kept-comments: the comment lines above a modified node in the text
+// are still its head comments, so writing the node alone keeps them.
+bool SplicePlanner::head_matches(const YamlNode& node, std::uint32_t lo) const {
+  const std::vector<HeadComment>& head = node.comments.head();
+  const bool root = &node == root_;
+  std::size_t at = local(own_range(node).start);
+  // A root on its marker's line, and an item after its dash, have their head
+  // above that line.
+  std::size_t floor = lo >= source_.base ? local(lo) : 0;
+  if (!first_on_line(source_.text, at)) {
+    if (!root && (head.empty() || !after_indicators_only(source_.text, at))) return head.empty();
+    floor = std::min(floor, line_start(source_.text, at));
+  }
+  std::size_t matched = 0;
+  bool same = true;
+  comment_lines_above(source_.text, at, floor, root, [&](std::string_view text) {
+    ++matched;
+    if (matched > head.size() || head[head.size() - matched].text != text) same = false;
+  });
+  // The head of a later document of a stream may begin in the text of the
+  // one before, which its document's text (loads_all) does not hold.
+  const bool cut = root && lo <= source_.base && source_.base > 0;
+  return same && (matched == head.size() || (cut && matched < head.size()));
+}
+
+bool SplicePlanner::plan(const YamlNode& node, const NodePlace& place) {
+  // Rule file-of-a-node: a directive's content is another file's; here the
+  // directive's own text is written only when the node itself changed.
+  const bool directive = node.source() && &node != file_root_;
+  // An empty node stands where the next token does: it has no text of its own.
+  if (!has_place(node, place) || own_range(node).start == own_range(node).end) return false;
+  const bool collection = node.as_mapping() || node.as_sequence();
+  if (node.comments.modified) return !directive && splice_node(node, place);
+  // Rule comment-lines: a node whose comments alone changed gets new comment
+  // lines; its own text stays. A file's root standing for its directive has
+  // the directive's line comment, which the parent's file holds; its head
+  // lines begin this file and its feet end it.
+  if (&node == file_root_ && node.comments.comments_edited && !(splice_head_lines(node) && splice_foot_lines(node))) {
+    return false;
+  }
+  const bool comments_only = node.comments.comments_edited && &node != file_root_;
+  if (directive) return comments_only && splice_comments(node, place);
+  const auto comment_lines = [&] { return !comments_only || (splice_head_lines(node) && splice_foot_lines(node)); };
+  if (node.style == CollectionStyle::Block && collection) {
+    // The entries first: the comment lines after them see what they wrote
+    // at the end of the text.
+    return plan_block(node, place) && comment_lines() && (!comments_only || splice_inline(node, place));
+  }
+  if (!comment_lines()) return false;
+  if (!collection) return !comments_only || splice_inline(node, place);
+  // Rule smallest-enclosing: a flow collection whose entries changed is
+  // written whole where it stands.
+  const std::size_t mark = checkpoint();
+  if (!node.comments.entries_removed && plan_flow_children(node, place)) {
+    return !comments_only || splice_inline(node, place);
+  }
+  rollback(mark);
+  return splice_node(node, place);
+}
+
+bool SplicePlanner::plan_flow_children(const YamlNode& node, const NodePlace& place) {
+  std::uint32_t lo = node.span.offset;
+  const auto child = [&](const YamlNode& item, bool key) {
+    if (needs_work(item) && !plan(item, NodePlace{lo, node.source_end, true, key, place.b, place.parent_column})) {
+      return false;
+    }
+    lo = std::max(lo, item.source_end);
+    return true;
+  };
+  if (const SequenceNode* sequence = node.as_sequence()) {
+    for (const YamlNode& item : sequence->items)
+      if (!child(item, false)) return false;
+    return true;
+  }
+  for (const NodePair& pair : node.as_mapping()->pairs) {
+    if (!child(pair.key, true) || !child(pair.value, false)) return false;
+  }
+  return true;
+}
+
+// Rule node-in-place: the node's range gets its new text; the rest of its
+// line keeps its comment unless the node's own inline comment changed.
+bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
+  if (emit_shapes::is_non_empty_block(node) || (node.source() && &node == file_root_)) return false;
+  if (node.comments.inline_before_value) return false;
+  if (node.comments.modified && !head_matches(node, place.lo)) return false;
+  // What replaced a block sequence or a mapping of explicit keys is
+  // written with its entry, which knows the lines those indicators began.
+  if (!place.flow && starts_with_indicator(source_.text.substr(local(node.source_start)))) return false;
+  const std::string_view source = source_.text;
+  const std::size_t start = local(node.source_start);
+  const std::size_t end = local(node.source_end);
+  // Rule empty-items: the text replaced ran on past its range through empty
+  // items; its parent knows those lines.
+  if (!place.flow && !place.key) {
+    const std::size_t column = &node == root_ ? 0 : place.parent_column + 1;
+    if (past_empty_items(source, line_end(source, end), column) != line_end(source, end)) return false;
+  }
+  // A block scalar's range takes in the empty lines after its body; they
+  // are its value only under keep chomping, and otherwise stay after what
+  // replaces it. A block written in its place keeps its body's column.
+  const std::optional<LoadedBlock> loaded =
+      place.flow || place.key ? std::nullopt : read_loaded_block(source, start, end);
+  if (loaded && splice_block_comment(node, *loaded)) return true;
+  const std::size_t node_end = loaded && !loaded->header.keep ? loaded->content_end : end;
+  std::uint32_t b = place.b;
+  if (loaded && loaded->body_column && *loaded->body_column > place.parent_column) b = *loaded->body_column;
+  NodeEmitter writer = emitter();
+  const bool empty = !place.flow && !place.key && writer.writes_empty(node) && !node.tag() && !node.anchor() &&
+                     after_indicator(source_.text, local(node.source_start));
+  if (!empty) {
+    b = std::max(b, body_column_below_comments(source, node_end));
+    writer.emit_node_in_place(node, b, BlockParent{place.parent_column, place.parent_column}, place.flow, place.key);
+  }
+  const bool kept_block = writer.ends_with_kept_block();
+  std::string text = std::move(writer.output());
+  const bool multi_line = text.find('\n') != std::string::npos;
+  std::size_t start_at = start;
+  if (text.empty() && !place.flow && !place.key && !first_on_line(source, start)) {
+    // An empty value leaves no space after its key's colon or dash.
+    while (start_at > 0 && (source[start_at - 1] == ' ' || source[start_at - 1] == '\t')) --start_at;
+  }
+  if (place.flow || place.key) {
+    if (multi_line && place.key) return false;
+    // An alias name may hold ":": a key's colon right after it would be read
+    // into the name.
+    if (place.key && node.type() == NodeType::Alias && end < source.size() && source[end] == ':') text += ' ';
+    if (node.comments.modified && emit_shapes::has_inline(node.comments) &&
+        !flow_comment_follows(source, end, *node.comments.inline_comment())) {
+      return false;
+    }
+    add(start, end, std::move(text));
+    return true;
+  }
+  const bool ended_line = end > start && source[end - 1] == '\n';  // a block scalar's body
+  std::string comment;
+  std::size_t replaced_end = node_end;
+  if (ended_line) {
+    // The old block scalar's header comment is part of its range.
+    const std::size_t header_end = read_tail(source, start).content_end;
+    const std::string_view header = source.substr(start, header_end - start);
+    const std::size_t hash = header.find(" #");
+    const std::size_t tab_hash = header.find("\t#");
+    const std::size_t at = std::min(hash, tab_hash);
+    if (emit_shapes::has_inline(node.comments)) {
+      comment = inline_comment_text(node.comments);
+    } else if (at != std::string_view::npos) {
+      comment = std::string(header.substr(header.find_last_not_of(" \t", at) + 1));
+    }
+  } else {
+    const LineTail tail = read_tail(source, end);
+    if (tail.other) return false;
+    const std::optional<CompactText>& own = node.comments.inline_comment();
+    const bool same = tail.hash == std::string_view::npos
+                          ? !own
+                          : own && comment_text(source.substr(tail.hash)) == std::string_view(*own);
+    if (!same && tail.hash != std::string_view::npos && spans_lines(source, start, end)) {
+      // The comment after a value of several lines is the next node's head
+      // (the trailing rule takes only a first line's): it stays.
+      if (own || multi_line) return false;
+    } else if (!same) {
+      comment = inline_comment_text(node.comments);
+      replaced_end = tail.content_end;
+    } else if (multi_line && emit_shapes::is_block_scalar(node)) {
+      comment = std::string(source.substr(end, tail.content_end - end));
+      replaced_end = tail.content_end;
+    }
+    if (multi_line && emit_shapes::is_block_scalar(node)) {
+      // The header carries the comment; the body takes the line break's place.
+      replaced_end = line_end(source, tail.content_end);
+    }
+  }
+  if (emit_shapes::is_block_scalar(node) && multi_line) {
+    // The emitter put the node's own comment on the header already.
+    if (!emit_shapes::has_inline(node.comments)) text.insert(text.find('\n'), comment);
+  } else {
+    if (multi_line && !comment.empty()) return false;
+    text += comment;
+    if (ended_line) text += '\n';
+  }
+  if (kept_block) replaced_end = past_blank_lines(source, replaced_end);
+  add(start_at, replaced_end, std::move(text), kept_block);
+  return true;
+}
+
+// Rule block-comment-in-place: a loaded block scalar whose content is as
+// loaded (its source text kept) and whose properties read the same gets
+// only the comment on its header line written; its body stays.
+bool SplicePlanner::splice_block_comment(const YamlNode& node, const LoadedBlock& loaded) {
+  const std::optional<CompactText>& raw = node.comments.raw();
+  if (!raw || node.source()) return false;
+  const std::string_view source = source_.text;
+  const std::size_t start = local(node.source_start);
+  const std::size_t end = local(node.source_end);
+  const std::string_view kept(*raw);
+  if (loaded.header.indicator + kept.size() != end || source.substr(loaded.header.indicator, kept.size()) != kept) {
+    return false;
+  }
+  NodeEmitter writer = emitter();
+  writer.emit_node_in_place(node, 2, BlockParent{0, 0}, false, false);
+  const std::string_view written = writer.output();
+  const std::optional<BlockHeader> header = read_block_header(written, 0);
+  if (!header || written.substr(0, header->indicator) != source.substr(start, loaded.header.indicator - start)) {
+    return false;
+  }
+  const LineTail tail = read_tail(source, loaded.header.indicators_end);
+  add(static_cast<std::uint32_t>(loaded.header.indicators_end), static_cast<std::uint32_t>(tail.content_end),
+      inline_comment_text(node.comments));
+  return true;
+}
+
+// Rule root-in-place: a root its own edits cannot reach is written whole in
+// its range, its directives, marker and comments around it kept.
+bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
+  // A block root's own comment stands on a line above its entries.
+  if (root.source() || (emit_shapes::is_non_empty_block(root) && emit_shapes::has_inline(root.comments))) return false;
+  const std::string_view source = source_.text;
+  std::size_t at = local(root.source_start);
+  const std::string_view rest = source.substr(at);
+  // An empty range holding no content is an empty document; a collection
+  // that began with an empty key (a lone ":") has one too, but content there.
+  const std::size_t content = skip_blanks(source, at);
+  const bool no_content = content == source.size() || source[content] == '\n' || source[content] == '\r' ||
+                          source[content] == '#' || rest.starts_with("---") || rest.starts_with("...");
+  if (root.source_start == root.source_end && no_content) {
+    // An empty document (or what replaced one): its content goes in after
+    // its marker line, or where the next token stands, which must begin
+    // its line; the comments around it stay as they are.
+    if (rest.starts_with("---")) at = line_end(source, at + 3);
+    if (at != line_start(source, at) || (at == source.size() && at > 0 && source[at - 1] != '\n')) return false;
+    NodeEmitter writer = emitter();
+    writer.emit_root_content(root);
+    add(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at), std::move(writer.output()));
+    return true;
+  }
+  if ((root.comments.modified || root.comments.comments_edited) &&
+      (!head_matches(root, lo) || emit_shapes::has_foot(root.comments))) {
+    return false;
+  }
+  // Written with the root, such a foot would stand twice: once more in the
+  // text kept after the range.
+  if (foot_after_range(root)) return false;
+  const bool own_line = first_on_line(source, at);
+  const std::size_t start = own_line ? line_start(source, at) : at;
+  std::size_t end = past_empty_values(source, line_end(source, std::max(local(root.source_end), at + 1)), 0);
+  end = past_empty_items(source, end, root.span.column);
+  NodeEmitter writer = emitter();
+  writer.set_body_floor(body_column_below_comments(source, end));
+  // A block collection cannot stand on the marker's line.
+  if (!own_line && emit_shapes::is_non_empty_block(root)) writer.output().push_back('\n');
+  writer.emit_root_content(root);
+  const bool kept_block = writer.ends_with_kept_block();
+  std::string text = std::move(writer.output());
+  if (kept_block) end = past_blank_lines(source, end);
+  add(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), std::move(text), kept_block);
+  return true;
+}
+
+bool SplicePlanner::plan_root(const YamlNode& root, std::uint32_t lo, std::uint32_t hi, bool file_root,
+                              bool last) {
+  file_root_ = file_root ? &root : nullptr;
+  root_ = &root;
+  last_root_ = last;
+  root_floor_ = lo >= source_.base ? local(lo) : 0;
+  const NodePlace place{lo, hi, false, false, 2, 0};
+  // A block root not itself marked finds its marked entries by itself:
+  // the tree is walked once.
+  const bool entries_only = emit_shapes::is_non_empty_block(root) && !root.comments.modified && !root.source() &&
+                            has_place(root, place);
+  if (!entries_only && !needs_work(root)) return true;
+  if (!has_place(root, place)) return false;
+  const std::size_t mark = checkpoint();
+  // The entries first: the root's comment lines after them see what they
+  // wrote at the end of the text. The root's own comment is one of its head
+  // lines (rule comment-lines).
+  const bool planned = entries_only ? plan_block(root, place) : plan(root, place);
+  if (planned &&
+      (!entries_only || !root.comments.comments_edited || (splice_head_lines(root) && splice_foot_lines(root)))) {
+    return true;
+  }
+  rollback(mark);
+  if (entries_only && !needs_work(root)) return true;
+  return rewrite_root(root, lo);
+}
+
+std::string SplicePlanner::apply() const {
+  std::vector<const Splice*> order;
+  order.reserve(splices_.size());
+  for (const Splice& splice : splices_) order.push_back(&splice);
+  // Splices at one offset stay in the order they were planned: inner
+  // collections are planned before the entries added after them, which is
+  // their order in the text.
+  std::stable_sort(order.begin(), order.end(), [](const Splice* a, const Splice* b) { return a->start < b->start; });
+  const std::string_view source = loaded_;
+  const std::string_view line_break = first_line_break(source);
+  const bool line_feeds = line_break == "\n";
+  std::string out;
+  out.reserve(source.size() + 64);
+  std::size_t at = 0;
+  for (const Splice* splice : order) {
+    if (splice->start > at) out.append(source.substr(at, splice->start - at));
+    // Rule source-line-ending: new text takes the source's line breaks; a
+    // raw block text reused from the source has them already.
+    for (std::size_t i = 0; i < splice->text.size(); ++i) {
+      const char ch = splice->text[i];
+      if (ch != '\n' || line_feeds || (i > 0 && splice->text[i - 1] == '\r')) {
+        out.push_back(ch);
+      } else {
+        out += line_break;
+      }
+    }
+    at = std::max<std::size_t>(at, splice->end);
+  }
+  out.append(source.substr(at));
+  return out;
+}
+
+std::optional<std::string> splice_documents(const SourceText& source, const std::vector<YamlNode>& roots,
+                                            encode::NullStyle null_style) {
+  SplicePlanner planner(source, null_style);
+  const std::uint32_t text_end = source.base + static_cast<std::uint32_t>(source.text.size());
+  std::uint32_t lo = source.base;
+  for (std::size_t i = 0; i < roots.size(); ++i) {
+    const bool next_placed = i + 1 < roots.size() && roots[i + 1].has_source_range() && roots[i + 1].source_start >= lo;
+    const std::uint32_t hi = next_placed ? roots[i + 1].source_start : text_end;
+    if (!planner.plan_root(roots[i], lo, hi, false, i + 1 == roots.size())) return std::nullopt;
+    lo = std::max(lo, roots[i].source_end);
+  }
+  return planner.apply();
+}
+
+std::optional<std::string> splice_include(const SourceText& source, const YamlNode& boundary) {
+  SplicePlanner planner(source, encode::NullStyle::Keyword);
+  const std::uint32_t text_end = source.base + static_cast<std::uint32_t>(source.text.size());
+  if (!planner.plan_root(boundary, source.base, text_end, true, true)) return std::nullopt;
+  return planner.apply();
+}
+
+}  // namespace quendrile

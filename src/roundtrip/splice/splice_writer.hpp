@@ -1,0 +1,175 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "encode/dump_settings.hpp"
+#include "roundtrip/tree/ast.hpp"
+#include "roundtrip/emit/emit.hpp"
+#include "roundtrip/source/source_lines.hpp"
+
+// The splice writer: a loaded text with the edited parts of its trees
+// written anew and every other byte kept. The model, its invariants and the
+// rules cited by name in splice_*.cpp are in docs/writeback.md.
+namespace quendrile {
+
+// Replace text[start, end) with `text`.
+struct Splice {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  std::string text;
+  bool kept_block = false;  // the text ends with a block scalar of keep chomping
+};
+
+// Where a node stands, as its parent knows it.
+struct NodePlace {
+  std::uint32_t lo = 0;  // the node's text lies within [lo, hi) of the composed text
+  std::uint32_t hi = 0;
+  bool flow = false;
+  bool key = false;
+  std::uint32_t b = 0;  // column of block scalar bodies and continuation lines
+  std::int64_t parent_column = 0;
+};
+
+// " # text" as the emitter writes an inline comment; empty without one.
+std::string inline_comment_text(const Comments& comments);
+
+// A node's text in one file: [start, end) of the text of file `file_id`;
+// none when start lies above end.
+struct FileRange {
+  std::uint32_t file_id = 0;
+  std::uint32_t start = UINT32_MAX;
+  std::uint32_t end = 0;
+  bool placed() const { return start <= end; }
+};
+
+// Rule file-of-a-node: a directive's node holds the value of the file it
+// reads, so its own range lies there; in the file that holds the directive
+// it stands as the directive's text. `file_root`, the root of an included
+// file being written, stands for its value.
+FileRange range_in_file(const YamlNode& node, const YamlNode* file_root);
+
+class SplicePlanner {
+ public:
+  SplicePlanner(const SourceText& source, encode::NullStyle null_style);
+
+  // Plans the edits below one root whose text lies within [lo, hi); false
+  // when the document must be written whole. `file_root`: the root is an
+  // include boundary whose content is this file. `last`: no document follows
+  // in this text, so the comments after its content are the root's feet.
+  bool plan_root(const YamlNode& root, std::uint32_t lo, std::uint32_t hi, bool file_root, bool last);
+
+  // The source with every planned splice applied, line endings as the
+  // source's.
+  std::string apply() const;
+
+  bool empty() const { return splices_.empty(); }
+
+ private:
+  // Rule node-in-place and its fallbacks, for a node with marks in its
+  // subtree; false: the parent must write it.
+  bool plan(const YamlNode& node, const NodePlace& place);
+  bool splice_node(const YamlNode& node, const NodePlace& place);
+  bool splice_block_comment(const YamlNode& node, const source_lines::LoadedBlock& loaded);
+  bool plan_flow_children(const YamlNode& node, const NodePlace& place);
+  // Block collections (splice_block.cpp).
+  bool plan_block(const YamlNode& node, const NodePlace& place);
+  // Which parts of an entry hold marks: its key or item, its value.
+  struct EntryWork {
+    bool head = false;
+    bool value = false;
+    bool any() const { return head || value; }
+  };
+  bool plan_entry(const YamlNode& node, std::size_t i, std::uint32_t lo, std::uint32_t hi, std::uint32_t n,
+                  EntryWork work);
+  bool rewrite_properties(const NodePair& pair, std::uint32_t hi);
+  bool rewrite_entry(const YamlNode& node, std::size_t i, std::uint32_t lo, std::uint32_t n);
+  void keep_comment_after_lines(std::size_t first, std::size_t last, const YamlNode& head, const NodePair* pair,
+                                std::uint32_t n, std::string& text) const;
+  bool fill_after(std::size_t indicator, const YamlNode& value, std::uint32_t n);
+  void remove_gaps(const YamlNode& node, std::size_t kept);
+  std::optional<std::uint32_t> entry_start(const YamlNode& node, std::size_t i) const;
+  std::optional<std::uint32_t> entry_end(const YamlNode& node, std::size_t i) const;
+  std::size_t past_entry_lines(const YamlNode& node, std::size_t i, std::size_t last) const;
+  bool rewrite_root(const YamlNode& root, std::uint32_t lo);
+
+  // Comment edits (splice_comments.cpp): the comment lines above and after
+  // a node, and the comment on its line, for a node whose value is as
+  // loaded; false: its parent must write it.
+  bool splice_comments(const YamlNode& node, const NodePlace& place);
+  bool splice_head_lines(const YamlNode& node);
+  bool splice_foot_lines(const YamlNode& node);
+  bool splice_inline(const YamlNode& node, const NodePlace& place);
+  // The comment of an empty value after its key's ":" or its "-".
+  bool splice_comment_after_indicator(std::size_t indicator, const YamlNode& value);
+  // Replaces the comment lines `old` (local line ranges) with `lines`,
+  // changing only the lines that differ.
+  struct CommentLine {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    std::string_view text;
+  };
+  struct NewCommentLine {
+    std::string_view text;
+    std::uint32_t column = 0;
+  };
+  void replace_comment_lines(const std::vector<CommentLine>& old, const std::vector<NewCommentLine>& lines,
+                             std::size_t insert_at, bool after_old);
+
+  bool has_place(const YamlNode& node, const NodePlace& place) const;
+  FileRange own_range(const YamlNode& node) const { return range_in_file(node, file_root_); }
+  // Where a node's line begins in this text (emit_shapes::lead_offset; a
+  // directive's at its own text).
+  std::uint32_t lead(const YamlNode& node) const;
+  bool head_matches(const YamlNode& node, std::uint32_t lo) const;
+  bool needs_work(const YamlNode& node) const;
+
+  // Local offsets into text_.
+  std::size_t local(std::uint32_t offset) const { return offset - source_.base; }
+  // A planned splice ends at `at` with a line break: text added there
+  // starts a line of its own.
+  bool spliced_line_end_at(std::size_t at) const;
+  void add(std::uint32_t start, std::uint32_t end, std::string text, bool kept_block = false);
+  // A planned splice that begins in [lo, hi] (entries added at `hi`
+  // included) and reaches `end` writes more than one line: whether one of
+  // them ends with a block scalar of keep chomping.
+  std::optional<bool> block_written_at(std::size_t lo, std::size_t end, std::size_t hi) const;
+  std::size_t checkpoint() const { return splices_.size(); }
+  void rollback(std::size_t mark) { splices_.resize(mark); }
+  NodeEmitter emitter() const;
+
+  // Rule lone-cr-breaks: a text whose lines end in a lone CR is planned on
+  // a copy where those CRs are line feeds (same length, so every offset
+  // holds); the loaded bytes are copied from `loaded_`, and new text takes
+  // the break of the loaded text's first line.
+  std::string_view loaded_;
+  std::string line_feed_copy_;
+  SourceText source_;
+  encode::NullStyle null_style_;
+  const YamlNode* file_root_ = nullptr;
+  const YamlNode* root_ = nullptr;  // the root being planned
+  std::size_t root_floor_ = 0;      // where the text of the root being planned may begin
+  bool last_root_ = false;          // no document follows the root being planned
+  // Lines whose comment lines above, or after, were planned already: the
+  // nodes opening or ending on one line share them.
+  std::vector<std::size_t> head_lines_done_;
+  std::vector<std::size_t> foot_lines_done_;
+  std::vector<Splice> splices_;  // offsets local to source_.text
+};
+
+// The new text of a loaded source, or nothing when some edit cannot be
+// written in place (the caller then writes the documents whole).
+std::optional<std::string> splice_documents(const SourceText& source, const std::vector<YamlNode>& roots,
+                                            encode::NullStyle null_style);
+
+// Whether the text's first line ends in CR LF: new text written for it
+// takes that line break (rule source-line-ending).
+bool uses_crlf(std::string_view text);
+
+// The new text of an included file: its content below `boundary`.
+std::optional<std::string> splice_include(const SourceText& source, const YamlNode& boundary);
+
+}  // namespace quendrile
