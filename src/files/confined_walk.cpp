@@ -88,13 +88,14 @@ class ConfinedWalk {
       }
       auto target = file_system_.read_link_at(directory(), part);
       if (!target) {
-        pending_.push_back(std::move(part));
         // A link that failed to open and is no link a moment later was
-        // swapped in between: the step is taken again, within the bound.
-        // (A file on the way fails so too, every time, until the bound.)
-        const bool swapped = target.error().code == EINVAL;
-        if (swapped && ++links_ <= kMaxLinksFollowed) continue;
-        return missing(opened.error());  // not a link: the open's own failure stands
+        // swapped in between: the step is taken again, within the bound,
+        // past which the walk ends as a loop would.
+        const bool swapped = target.error().code == EINVAL && (opened.error().code == ELOOP || swapped_in(part));
+        pending_.push_back(std::move(part));
+        if (!swapped) return missing(opened.error());  // not a link: the open's own failure stands
+        if (++links_ > kMaxLinksFollowed) return missing(FileError{FileError::Kind::Os, ELOOP});
+        continue;
       }
       if (++links_ > kMaxLinksFollowed || target->empty()) {
         pending_.push_back(std::move(part));
@@ -179,6 +180,14 @@ class ConfinedWalk {
     enter_root();
     for (std::size_t i = parts.size(); i-- > root_parts_.size();) pending_.emplace_back(parts[i]);
     return true;
+  }
+
+  // Whether an entry that would not open as a directory and is no link
+  // either is a directory or a link now: swapped between the two looks. A
+  // file on the way is neither.
+  bool swapped_in(const std::string& name) {
+    auto now = file_system_.status_at(directory(), name, false);
+    return now && (now->kind == FileKind::Directory || now->kind == FileKind::SymbolicLink);
   }
 
   // ".." inside: the parent is opened again from the root, never through

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -61,6 +62,13 @@ struct WalkResult {
 // its last component `how` (a directory to list is then sure to be one).
 // A relative candidate lies outside.
 WalkResult walk_confined(FileSystem& file_system, ConfinedRoot& root, std::string_view candidate, OpenAs how);
+
+// Whether a walk that found nothing ended on the bound of links: a loop, or
+// links swapped in faster than the walk could take them. Either may hide a
+// way out, and is refused as one.
+inline bool too_many_links(const FileError& error) {
+  return error.kind == FileError::Kind::Os && error.code == ELOOP;
+}
 
 // Directories a load holds open for its walks, at most.
 inline constexpr std::size_t kMaxHeldDirectories = 64;
