@@ -9,19 +9,47 @@
 
 namespace quendrile {
 
-ConfinedRoot open_confined_root(FileSystem& file_system, const std::string& include_dir) {
+namespace {
+
+// A root of `path` whose directory is not open yet.
+ConfinedRoot unopened_root(std::optional<std::string> path) {
   ConfinedRoot root;
-  if (auto canonical = file_system.canonicalize(include_dir)) {
-    root.path = std::move(*canonical);
-  } else if (std::string lexical = path::normalize_path_lexically(include_dir); !lexical.empty()) {
-    // A relative root never contains the absolute paths it is compared with,
-    // so a missing relative include directory refuses everything as well.
-    root.path = std::move(lexical);
-  }
+  root.path = std::move(path);
   root.open_error = FileError{FileError::Kind::Os, ENOENT};
   if (root.path) {
     for (std::string_view part : path::components(*root.path)) root.parts.emplace_back(part);
+  }
+  return root;
+}
+
+}  // namespace
+
+ConfinedRoot open_confined_root(FileSystem& file_system, const std::string& include_dir) {
+  std::optional<std::string> path;
+  if (auto canonical = file_system.canonicalize(include_dir)) {
+    path = std::move(*canonical);
+  } else if (std::string lexical = path::normalize_path_lexically(include_dir); !lexical.empty()) {
+    // A relative root never contains the absolute paths it is compared with,
+    // so a missing relative include directory refuses everything as well.
+    path = std::move(lexical);
+  }
+  ConfinedRoot root = unopened_root(std::move(path));
+  if (root.path) {
     if (auto fd = file_system.open_directory(*root.path)) {
+      root.fd = std::move(*fd);
+    } else {
+      root.open_error = fd.error();
+    }
+  }
+  return root;
+}
+
+IncludeRoot keep_include_root(ConfinedRoot&& root) { return IncludeRoot{std::move(root.path), std::move(root.fd)}; }
+
+ConfinedRoot reopen_include_root(const IncludeRoot& kept) {
+  ConfinedRoot root = unopened_root(kept.path);
+  if (kept.fd.valid()) {
+    if (auto fd = kept.fd.duplicate()) {
       root.fd = std::move(*fd);
     } else {
       root.open_error = fd.error();

@@ -42,6 +42,22 @@ struct ConfinedRoot {
 
 ConfinedRoot open_confined_root(FileSystem& file_system, const std::string& include_dir);
 
+// The include directory a load read, kept once its walks are done: the path
+// the load recorded and the directory itself, still open. Write-back walks
+// from this descriptor, never from the name again, so it writes into the
+// directory the load read whatever the name (or an ancestor of it) has
+// been swapped for, or renamed to, since.
+struct IncludeRoot {
+  std::optional<std::string> path;
+  UniqueFd fd;  // invalid when the load could not open the directory
+};
+
+IncludeRoot keep_include_root(ConfinedRoot&& root);
+
+// A root for new walks over the kept directory, through a descriptor of its
+// own, so the kept one is never changed by a walk.
+ConfinedRoot reopen_include_root(const IncludeRoot& kept);
+
 // Symbolic links followed by one walk, as the system's own limit.
 inline constexpr int kMaxLinksFollowed = 40;
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "encode/dump_settings.hpp"
+#include "files/confined_walk.hpp"
 #include "resolver/resolve.hpp"
 #include "roundtrip/tree/ast.hpp"
 
@@ -20,9 +21,10 @@ struct DocumentRecord {
   // were expanded. File 0 is the loaded text itself.
   std::vector<std::string> file_paths;
   std::vector<std::optional<std::string>> file_texts;
-  // The include directory of a load with includes, canonical: write-back
-  // walks every included file from it, as the load read them.
-  std::optional<std::string> include_root;
+  // The include directory of a load with includes, its canonical path and
+  // the directory the load read, held open until the record goes:
+  // write-back walks every included file from that descriptor.
+  IncludeRoot include_root;
   std::optional<std::string> source_text;  // the loaded text, returned while nothing is modified
   std::uint32_t source_offset = 0;  // where source_text began in the text the trees were composed from
   std::optional<std::string> origin;       // default target of save; set only by set_origin

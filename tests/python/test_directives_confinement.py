@@ -173,3 +173,45 @@ def test_write_back_walks_the_include_directory_as_reads_do(tree, write, planted
         assert open(tree.path("conf/base/shared.yaml")).read() == "shared: 2\n"
     assert tree_bytes(tree.path("outside")) == outside
     assert target is None or os.path.islink(tree.path(planted))
+
+
+def swap_for_link(path, target):
+    os.rename(path, path + ".old")
+    os.symlink(target, path)
+
+
+def swap_for_directory(path, target):
+    os.rename(path, path + ".old")
+    shutil.copytree(target, path)
+
+
+# Write-back starts from the directory the load read, not from its name:
+# the include directory, or one of its ancestors, swapped since the load
+# for a link or another directory is never written through. The files go
+# to the directory read, under whatever name it has now.
+@pytest.mark.parametrize("swap, swapped", [
+    (swap_for_link, "app"),
+    (swap_for_link, "app/conf"),
+    (swap_for_directory, "app/conf"),
+])
+@pytest.mark.parametrize("write", [
+    lambda tree, document: document.save(),
+    lambda tree, document: document.save(tree.path("root.yaml")),
+    lambda tree, document: dump_includes(document),
+], ids=["save", "save(path)", "dump_includes"])
+def test_write_back_starts_from_the_directory_the_load_read(tmp_path, write, swap, swapped):
+    tree = Tree(tmp_path)
+    for where in ("app", "evil"):
+        tree.file(f"{where}/conf/sub.yaml", "x: 1\n" if where == "app" else "precious: 1\n")
+    document = loads("inc: !include sub.yaml\n", option=OPT_ROUND_TRIP | OPT_INCLUDES,
+                     include_dir=tree.path("app/conf"))
+    document.set_origin(tree.path("root.yaml"))
+    document["inc"]["x"] = 99
+    swap(tree.path(swapped), tree.path(swapped.replace("app", "evil")))
+    evil = tree_bytes(tree.path("evil"))
+    write(tree, document)
+    assert tree_bytes(tree.path("evil")) == evil
+    read = tree.path(swapped + ".old") + ("/conf" if swapped == "app" else "")
+    assert open(os.path.join(read, "sub.yaml")).read() == "x: 99\n"
+    if swap is swap_for_directory:
+        assert open(tree.path("app/conf/sub.yaml")).read() == "precious: 1\n"

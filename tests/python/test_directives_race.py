@@ -6,8 +6,9 @@ refused is refused as a way out.
 Each directive is loaded QUENDRILE_RACE_LOADS times (100,000 by default),
 and a document saves for QUENDRILE_RACE_SAVE_SECONDS (2 by default), while
 the swapper exchanges, atomically and without pause, a directory, a file
-and a secrets.yaml of the tree with links to their outside twins, or a
-directory with a link to itself.
+and a secrets.yaml of the tree with links to their outside twins, the
+include directory itself with a link to its outside twin, or a directory
+with a link to itself.
 """
 
 import contextlib
@@ -165,6 +166,19 @@ def saves_while_swapping(document, pairs, directory):
         os.close(read)
     assert saves
     return written_value
+
+
+def test_saves_while_the_include_directory_is_swapped_write_into_the_directory_read(tmp_path):
+    tree = Tree(tmp_path)
+    tree.file("app/conf/sub.yaml", "v: inside\n")
+    tree.file("outside/conf/sub.yaml", f"v: {MARKER}\n")
+    tree.link("app/conf.swap", tree.path("outside/conf"))
+    document = loads("inc: !include sub.yaml\n", option=OPT_ROUND_TRIP | OPT_INCLUDES,
+                     include_dir=tree.path("app/conf"))
+    document.set_origin(tree.path("root.yaml"))
+    outside = tree_bytes(tree.path("outside"))
+    saves_while_swapping(document, [(tree.path("app/conf"), tree.path("app/conf.swap"))], tree.path("app/conf"))
+    assert tree_bytes(tree.path("outside")) == outside
 
 
 def test_a_directory_swapped_for_a_link_loop_is_refused_as_a_way_out(tmp_path):

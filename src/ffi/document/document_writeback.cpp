@@ -52,9 +52,10 @@ std::unexpected<PendingException> confinement_failure(std::string message, const
 }
 
 // Where each included file goes, found before anything is written: the
-// confined walk of reads, from the load's include directory opened again,
-// so that a link planted since the load refuses the whole write. The root
-// text has no entry here: it goes where the caller named it.
+// confined walk of reads, from the include directory the load read (its
+// kept descriptor, never its name), so that a link planted since the load
+// refuses the whole write. The root text has no entry here: it goes where
+// the caller named it.
 PyResult<std::vector<std::optional<WriteTarget>>> included_file_targets(const DocumentRecord& record,
                                                                        const std::vector<FileWrite>& files,
                                                                        PyObject* error_type) {
@@ -66,7 +67,7 @@ PyResult<std::vector<std::optional<WriteTarget>>> included_file_targets(const Do
       continue;
     }
     // No include directory recorded: nothing lies inside.
-    if (!root) root = open_confined_root(system_file_system(), record.include_root.value_or(""));
+    if (!root) root = reopen_include_root(record.include_root);
     auto found = find_write_target(system_file_system(), *root, file.path);
     if (!found) {
       switch (found.error().kind) {
