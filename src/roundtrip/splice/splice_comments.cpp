@@ -387,6 +387,12 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
     if (is_comment_line(text)) {
       old.push_back({start, stop, comment_text(text.substr(text.find('#')))});
     } else if (is_marker_line(text)) {
+      // After the last root only empty documents, which the composer drops,
+      // stand between it and its feet: their lines stay.
+      if (last_root_ && old.empty()) {
+        start = stop;
+        continue;
+      }
       // Comments after an end marker are feet this plan does not reach.
       for (std::size_t p = stop; p < source.size(); p = next_line(source, p)) {
         if (is_comment_line(source.substr(p, next_line(source, p) - p)) && last_root_) return false;
