@@ -114,6 +114,26 @@ def test_comment_edits_write_comment_lines(text, edit, expected):
     assert written(text, edit) == expected
 
 
+def set_anchor(*path, name):
+    return set_comment("anchor", *path, text=name)
+
+
+# A property assigned the value it already has changes nothing: not even a
+# text the writer would have to write again once the node is marked.
+EQUAL_ASSIGNMENTS = [
+    ("  a: 1\n", set_anchor(name=None)),
+    ("&x\n  a: 1\n", set_anchor(name="x")),
+    ("a: &y [1,  2]\n", set_anchor("a", name="y")),
+    ("# a\n\n# b\n---\n  k: 1\n", before(text="a\nb")),
+    ("# a\n\n# b\n---\n  k: 1\n", after(text=None)),
+]
+
+
+@pytest.mark.parametrize("text, edit", EQUAL_ASSIGNMENTS)
+def test_equal_property_assignments_change_nothing(text, edit):
+    assert written(text, edit) == text
+
+
 # Edits after which the writer writes a parent again: what did not change in
 # it keeps its loaded text, comments and indentation.
 REWRITTEN_PARENTS = [
