@@ -264,15 +264,6 @@ def test_streams_without_content_are_kept(text):
     assert document.to_yaml() == text.encode()
 
 
-def set_comment(name, path, text):
-    def edit(document):
-        node = document.node
-        for step in path:
-            node = node[step]
-        setattr(node, name, text)
-    return edit
-
-
 # Empty explicit documents are dropped by loads but their text stays, around
 # value and comment edits alike; loads_all keeps them as null documents.
 DROPPED_DOCUMENTS = [
@@ -280,9 +271,9 @@ DROPPED_DOCUMENTS = [
     ("---\n---\na: 1\n---\n", set_item("a", 5), "---\n---\na: 5\n---\n"),
     ("a: 1\n---\n---\nb: 2\n---\n", set_item(1, "b", 3), "a: 1\n---\n---\nb: 3\n---\n"),
     ("a: 1\n---\n---\nb: 2\n---\n", set_item(0, "c", 3), "a: 1\nc: 3\n---\n---\nb: 2\n---\n"),
-    ("a: 1\n---\n", set_comment("comment", ["a"], "c"), "a: 1 # c\n---\n"),
-    ("a: 1\n---\n# c\n", set_comment("comment_after", [], "f"), "a: 1\n---\n# f\n"),
-    ("a: 1\n---\n", set_comment("comment_after", [], "f"), "a: 1\n# f\n---\n"),
+    ("a: 1\n---\n", lambda document: setattr(document.node["a"], "comment", "c"), "a: 1 # c\n---\n"),
+    ("a: 1\n---\n# c\n", lambda document: setattr(document.node, "comment_after", "f"), "a: 1\n---\n# f\n"),
+    ("a: 1\n---\n", lambda document: setattr(document.node, "comment_after", "f"), "a: 1\n# f\n---\n"),
 ]
 
 

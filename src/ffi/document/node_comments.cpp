@@ -8,6 +8,7 @@
 #include "core/comment_text.hpp"
 #include "ffi/binding/entry.hpp"
 #include "ffi/document/node_object.hpp"
+#include "roundtrip/emit/emit_shapes.hpp"
 #include "roundtrip/tree/head_comments.hpp"
 
 namespace quendrile::ffi {
@@ -84,8 +85,14 @@ int node_set_comment(PyObject* self, PyObject* value, void*) {
     PyResult<HandleEdit> edit = edit_node(self);
     if (!edit) return std::unexpected(std::move(edit.error()));
     Comments& comments = edit->node->comments;
+    // An equal comment changes nothing. A loaded block scalar's header
+    // comment stays in its text, not in the record: any comment set there
+    // is written.
     const std::optional<CompactText>& old = comments.inline_comment();
-    if (valid->has_value() == old.has_value() && (!old || std::string_view(*old) == **valid)) return {};
+    const bool header_in_text = emit_shapes::is_block_scalar(*edit->node) && edit->node->has_source_range();
+    if (!header_in_text && valid->has_value() == old.has_value() && (!old || std::string_view(*old) == **valid)) {
+      return {};
+    }
     if (*valid || comments.has_texts()) comments.edit_texts().inline_comment = std::move(*valid);
     comments.set_inline_spaces(0);
     comments.comments_edited = true;
