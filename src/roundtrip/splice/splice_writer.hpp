@@ -106,7 +106,8 @@ class SplicePlanner {
   // The comment of an empty value after its key's ":" or its "-".
   bool splice_comment_after_indicator(std::size_t indicator, const YamlNode& value);
   // Replaces the comment lines `old` (local line ranges) with `lines`,
-  // changing only the lines that differ.
+  // changing only the lines that differ; `one_by_one`: other lines stand
+  // between the old ones and stay.
   struct CommentLine {
     std::size_t start = 0;
     std::size_t end = 0;
@@ -117,7 +118,7 @@ class SplicePlanner {
     std::uint32_t column = 0;
   };
   void replace_comment_lines(const std::vector<CommentLine>& old, const std::vector<NewCommentLine>& lines,
-                             std::size_t insert_at, bool after_old);
+                             std::size_t insert_at, bool after_old, bool one_by_one);
 
   bool has_place(const YamlNode& node, const NodePlace& place) const;
   FileRange own_range(const YamlNode& node) const { return range_in_file(node, file_root_); }
