@@ -104,7 +104,7 @@ EXACT = [
     # removed block go with it, and none comes to follow a block written
     # in the entry before.
     ("deleted block takes its comment-like lines", "k0: v\nk1: |2  # hc\n    lead\n  # not a comment\n\n",
-     delete("k1"), "k0: v\n"),
+     delete("k1"), "k0: v\n\n"),
     ("deleted entry beside a value rewritten as a block", "k0: v\nk1: |2\n    lead\n  # not a comment\nk2: 1\n",
      delete_then_assign(("k1",), ("k0",), "a\nb"), "k0: |-\n  a\n  b\nk2: 1\n"),
     ("deleted last item takes a comment that would join the block before",
@@ -131,6 +131,16 @@ EXACT = [
      "- |\n  y\n\n- 1\n"),
     ("block replaced by a plain scalar keeps the blank line after it", "a: |\n  x\n\nb: 1\n", assign("a", 5),
      "a: 5\n\nb: 1\n"),
+    ("block replaced by a mapping keeps the blank line after it", "a: |\n  x\n\nb: 1\n", assign("a", {"k": 1}),
+     "a:\n  k: 1\n\nb: 1\n"),
+    ("block item replaced by a mapping keeps the blank line after it", "- |\n  x\n\n- 1\n", assign(0, {"k": 1}),
+     "- k: 1\n\n- 1\n"),
+    ("entry written again with its loaded block keeps one blank line", "- a: |\n    x\n\n- 1\n",
+     set_on_node((0,), "anchor", "x"), "- &x\n  a: |\n    x\n\n- 1\n"),
+    ("deleted last block of a nested mapping keeps the blank line after it", "m:\n  a: 1\n\n  b: |\n    x\n\nn: 2\n",
+     delete("m", "b"), "m:\n  a: 1\n\nn: 2\n"),
+    ("deleted last block of keep chomping takes its empty lines", "m:\n  a: 1\n  b: |+\n    x\n\nn: 2\n",
+     delete("m", "b"), "m:\n  a: 1\nn: 2\n"),
     # A rewritten block keeps its body's column; a comment alone is written
     # on its header and leaves the body as it was.
     ("rewritten vault value keeps its column", "a: !vault |\n          x\n          y\n",

@@ -110,6 +110,26 @@ std::size_t SplicePlanner::past_entry_lines(const YamlNode& node, std::size_t i,
   return past_empty_items(source_.text, end, mapping ? n : n + 1);
 }
 
+// Rule node-in-place: where the value of the text that ends at `end` with
+// the node `tail` ends. The empty lines that end a loaded block scalar's
+// range (or the range of what took over its place) are its value only under
+// keep chomping; otherwise its value ends with its last content line.
+std::size_t SplicePlanner::block_value_end(const YamlNode& tail, std::size_t end) const {
+  const auto ends_here = [&](const YamlNode& n) {
+    const FileRange range = own_range(n);
+    return range.placed() && range.file_id == source_.file_id && range.start >= source_.base &&
+           local(range.end) == end;
+  };
+  const YamlNode* at = &tail;
+  while ((at->as_mapping() || at->as_sequence()) && !at->source() && entry_count(*at) > 0 &&
+         ends_here(entry_tail(*at, entry_count(*at) - 1))) {
+    at = &entry_tail(*at, entry_count(*at) - 1);
+  }
+  if (!ends_here(*at)) return end;
+  const std::optional<LoadedBlock> loaded = read_loaded_block(source_.text, local(own_range(*at).start), end);
+  return loaded && !loaded->header.keep ? loaded->content_end : end;
+}
+
 // Rule empty-value-filled: a value or item the source left empty after its
 // key's ":" or its "-" is written after that indicator, on its line.
 bool SplicePlanner::fill_after(std::size_t indicator, const YamlNode& value, std::uint32_t n) {
@@ -204,8 +224,19 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
   else
     writer.emit_item_in_place(head, n);
   const bool kept_block = writer.ends_with_kept_block();
-  if (kept_block) end = past_blank_lines(source, end);
   std::string text = std::move(writer.output());
+  if (kept_block) {
+    end = past_blank_lines(source, end);
+  } else if (end == local(*last)) {
+    // The empty lines after a loaded block that ended the entry stay after
+    // what replaces it, unless that is the block's own text again.
+    const std::size_t value_end = block_value_end(pair ? pair->value : head, end);
+    const std::string_view empty_lines = source.substr(value_end, end - value_end);
+    const std::string_view written = text;
+    if (!written.ends_with(empty_lines) || !written.substr(0, written.size() - empty_lines.size()).ends_with('\n')) {
+      end = value_end;
+    }
+  }
   keep_comment_after_lines(local(*first), local(*last), head, pair, n, text);
   if (end == source.size() && !source.ends_with('\n') && !text.ends_with('\n')) text += '\n';
   add(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), std::move(text), kept_block);

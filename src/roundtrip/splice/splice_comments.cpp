@@ -18,11 +18,6 @@ using emit_shapes::is_non_empty_block;
 using emit_shapes::is_block_scalar;
 using emit_shapes::lead_offset;
 
-// The line ends with the header of a block scalar of keep chomping.
-bool ends_with_keep_header(std::string_view line) {
-  return trailing_block_header(line).find('+') != std::string_view::npos;
-}
-
 // The content line above `at` lies in a block scalar of keep chomping: empty
 // lines that come to follow it would join its value.
 bool keep_block_above(std::string_view text, std::size_t at) {

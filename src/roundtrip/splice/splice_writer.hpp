@@ -94,6 +94,7 @@ class SplicePlanner {
   std::optional<std::uint32_t> entry_start(const YamlNode& node, std::size_t i) const;
   std::optional<std::uint32_t> entry_end(const YamlNode& node, std::size_t i) const;
   std::size_t past_entry_lines(const YamlNode& node, std::size_t i, std::size_t last) const;
+  std::size_t block_value_end(const YamlNode& tail, std::size_t end) const;
   bool rewrite_root(const YamlNode& root, std::uint32_t lo);
 
   // Comment edits (splice_comments.cpp): the comment lines above and after
