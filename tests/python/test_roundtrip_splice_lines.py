@@ -98,6 +98,13 @@ EXACT = [
      set_on_node(("a",), "comment_before", None), "a: 1\nl:\n- v\n-\n# foot\n"),
     ("deleted entry takes a comment that would join the block before", "a: |\n  x\nb: 1\n  # d\nc: 2\n",
      delete("b"), "a: |\n  x\nc: 2\n"),
+    # A collection emptied of its entries takes their line comments; one
+    # after a value of several lines is the next entry's and stays.
+    ("emptied mapping drops its last entry's comment", "m:\n  b: 2  # c2\nn: 3\n", delete("m", "b"),
+     "m: {}\nn: 3\n"),
+    ("emptied sequence drops its last item's comment", "l:\n  - 2  # c2\nn: 3\n", delete("l", 0), "l: []\nn: 3\n"),
+    ("emptied mapping keeps the next entry's comment", "m:\n  b: [1,\n    2]  # c2\nn: 3\n", delete("m", "b"),
+     "m: {}\n# c2\nn: 3\n"),
     ("deleted last item takes the deeper comment after it", 'k1:\n- |-\n  x\n\n- "q"  # z\n  # c\nk2: v\n',
      delete("k1", 1), "k1:\n- |-\n  x\n\nk2: v\n"),
     # Kept while the removal above changed: the comment-like lines of a
