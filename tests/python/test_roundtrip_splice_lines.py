@@ -124,6 +124,11 @@ EXACT = [
      "k1:\n  k2:\n    k0:\n      - |-\n        a\n        b\n      - v\n    k2: >+\n      x\n\nk2: 1\n"),
     ("deleted item after an item given a block of keep chomping", "- a: 1\n\n- b: 2\n\n- c: 3\n",
      delete_then_assign((1,), (0, "new"), "last\n\n\n"), "- a: 1\n  new: |+\n    last\n\n\n- c: 3\n"),
+    # The removed last line of an unterminated text leaves a line break
+    # before it: an entry added there adds none to a kept block.
+    ("entry added after a kept block that now ends an unterminated text", "a:\n  x: 1\n  y: 2",
+     lambda document: (delete("a", "y")(document), assign("b", 1)(document), assign("a", "x", "last\n\n")(document)),
+     "a:\n  x: |+\n    last\n\nb: 1\n"),
     ("deleted entry after a block of keep chomping takes the empty lines after it",
      "a:\n  n: |+\n    last\n\n  f: x\n\nb: 1\n", delete("a", "f"), "a:\n  n: |+\n    last\n\nb: 1\n"),
     # The empty lines after a block scalar of clip or strip chomping are not

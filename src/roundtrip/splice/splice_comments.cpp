@@ -221,13 +221,9 @@ void SplicePlanner::replace_comment_lines(const std::vector<CommentLine>& old,
     std::string text;
     // A text without a final line break gets one before the new lines,
     // unless a splice that ends the text already ends its last line.
-    const bool line_ended = std::any_of(splices_.begin(), splices_.end(), [&](const Splice& splice) {
-      const std::size_t splice_from = local(splice.start);
-      return local(splice.end) == start &&
-             (splice.text.ends_with('\n') ||
-              (splice.text.empty() && splice_from > 0 && source[splice_from - 1] == '\n'));
-    });
-    if (start == source.size() && !source.empty() && source.back() != '\n' && !line_ended) text += '\n';
+    if (start == source.size() && !source.empty() && source.back() != '\n' && !spliced_line_end_at(start)) {
+      text += '\n';
+    }
     for (std::size_t i = from; i < to; ++i) {
       append_comment_line(text, lines[i].text, old_column.value_or(lines[i].column), true);
     }

@@ -137,7 +137,9 @@ std::optional<bool> SplicePlanner::block_written_at(std::size_t lo, std::size_t 
 
 bool SplicePlanner::spliced_line_end_at(std::size_t at) const {
   return std::any_of(splices_.begin(), splices_.end(), [&](const Splice& splice) {
-    return splice.end == at && splice.text.ends_with('\n');
+    // A removed last line leaves the line break before it ending the text.
+    return splice.end == at && (splice.text.ends_with('\n') || (splice.text.empty() && splice.start > 0 &&
+                                                                 source_.text[splice.start - 1] == '\n'));
   });
 }
 

@@ -131,8 +131,8 @@ class SplicePlanner {
 
   // Local offsets into text_.
   std::size_t local(std::uint32_t offset) const { return offset - source_.base; }
-  // A planned splice ends at `at` with a line break: text added there
-  // starts a line of its own.
+  // A planned splice ends at `at` with a line break, or removes the lines
+  // after one: text added there starts a line of its own.
   bool spliced_line_end_at(std::size_t at) const;
   void add(std::uint32_t start, std::uint32_t end, std::string text, bool kept_block = false);
   // A planned splice that begins in [lo, hi] (entries added at `hi`
