@@ -189,6 +189,13 @@ EXACT = [
     ("every item deleted before an unterminated empty item", "- a\n-", delete_all, "[]\n"),
     ("root replaced before a trailing empty item", "k0:\n- a\n-\n", set_on_node((), "value", "x"), "x\n"),
     ("entry added after a value ending in an empty item", "k:\n- a\n-\n", assign("j", 1), "k:\n- a\n-\nj: 1\n"),
+    # A one-pair mapping in a flow sequence ends with its colon when its
+    # value is missing: the value is written after it, and the colon stays
+    # with the pair wherever the pair is written.
+    ("value set in a one-pair mapping without one", "[a:]\n", assign(0, "a", 1), "[a: 1]\n"),
+    ("collection set in a one-pair mapping without a value", "[a:]\n", assign(0, "a", {"k": 1}), "[{a: {k: 1}}]\n"),
+    ("one-pair mapping without a value beside a deleted item", "x: [a:, b]\n", delete("x", 1), "x: [a:]\n"),
+    ("flow value filled over the blanks before a comma", "{a: , b: 2}\n", assign("a", 1), "{a: 1, b: 2}\n"),
     # A colon right after an alias would be read into its name.
     ("alias made of a block key", "a: &src x\n&k tk: tv\n", alias_of_key("src"), "a: &src x\n*src : tv\n"),
     ("alias made of a flow key", "a: &src x\nf: {&k tk: tv}\n", alias_of_key("src"), "a: &src x\nf: {*src : tv}\n"),

@@ -151,8 +151,9 @@ std::size_t SplicePlanner::block_value_end(const YamlNode& tail, std::size_t end
 }
 
 // Rule empty-value-filled: a value or item the source left empty after its
-// key's ":" or its "-" is written after that indicator, on its line.
-bool SplicePlanner::fill_after(std::size_t indicator, const YamlNode& value, std::uint32_t n) {
+// key's ":" or its "-" is written after that indicator, on its line; in a
+// flow collection over the blanks before the "," or bracket that follows.
+bool SplicePlanner::fill_after(std::size_t indicator, const YamlNode& value, std::uint32_t n, bool flow) {
   const std::string_view source = source_.text;
   if (indicator >= source.size() || (source[indicator] != ':' && source[indicator] != '-')) return false;
   if (emit_shapes::has_inline(value.comments) || emit_shapes::has_head(value.comments) ||
@@ -161,11 +162,13 @@ bool SplicePlanner::fill_after(std::size_t indicator, const YamlNode& value, std
   }
   NodeEmitter writer = emitter();
   if (writer.writes_empty(value) && !value.tag() && !value.anchor()) return true;
-  writer.emit_node_in_place(value, n + 2, BlockParent{n, n}, false, false);
+  writer.emit_node_in_place(value, n + 2, BlockParent{n, n}, flow, false);
   std::string text = " " + std::move(writer.output());
   if (text.find('\n') != std::string::npos) return false;
   const auto at = static_cast<std::uint32_t>(indicator + 1);
-  add(at, at, std::move(text));
+  std::size_t end = skip_blanks(source, at);
+  if (!flow || end >= source.size() || (source[end] != ',' && source[end] != ']' && source[end] != '}')) end = at;
+  add(at, static_cast<std::uint32_t>(end), std::move(text));
   return true;
 }
 
@@ -173,7 +176,7 @@ bool SplicePlanner::plan_entry(const YamlNode& node, std::size_t i, std::uint32_
                                std::uint32_t n, EntryWork work) {
   // An empty value whose comments alone changed keeps its place empty.
   const auto fill_empty = [&](std::size_t indicator, const YamlNode& value) {
-    if (value.comments.modified || !value.comments.comments_edited) return fill_after(indicator, value, n);
+    if (value.comments.modified || !value.comments.comments_edited) return fill_after(indicator, value, n, false);
     return splice_head_lines(value) && splice_comment_after_indicator(indicator, value);
   };
   if (const SequenceNode* sequence = node.as_sequence()) {

@@ -243,7 +243,17 @@ bool SplicePlanner::plan_flow_children(const YamlNode& node, const NodePlace& pl
     return true;
   }
   for (const NodePair& pair : node.as_mapping()->pairs) {
-    if (!child(pair.key, true) || !child(pair.value, false)) return false;
+    if (!child(pair.key, true)) return false;
+    // Rule empty-value-filled: a value the source left empty after its
+    // key's ":" is written after that ":".
+    const FileRange value = own_range(pair.value);
+    const bool empty = !value.placed() || value.start == value.end || pair.value.source_end == 0;
+    if (empty && pair.value.comments.modified && own_range(pair.key).placed()) {
+      const std::size_t colon = skip_blanks(source_.text, local(pair.key.source_end));
+      if (!fill_after(colon, pair.value, static_cast<std::uint32_t>(place.parent_column), true)) return false;
+      continue;
+    }
+    if (!child(pair.value, false)) return false;
   }
   return true;
 }
