@@ -32,6 +32,10 @@ bool holds_inline(const YamlNode& node, std::string_view text) {
   });
 }
 
+bool heads_with(const YamlNode& node, std::string_view text) {
+  return emit_shapes::has_head(node.comments) && node.comments.head().front().text == text;
+}
+
 // What the root holds after `end`: whether `text` is the first head line
 // of a node that opens there or the first foot line of one ending there,
 // and whether any node opens there.
@@ -45,7 +49,7 @@ HeldAfter held_after(const YamlNode& root, std::uint32_t end, std::string_view t
     if (n.has_source_range() && n.source_end < end) return WalkStep::Skip;
     const bool opens_after = n.has_source_range() && n.source_start >= end && n.source_start < n.source_end;
     after.followed = after.followed || opens_after;
-    after.held = (opens_after && emit_shapes::has_head(n.comments) && n.comments.head().front().text == text) ||
+    after.held = (opens_after && heads_with(n, text)) ||
                  (emit_shapes::has_foot(n.comments) && n.comments.foot().front() == text);
     return after.held ? WalkStep::Stop : WalkStep::Descend;
   });
@@ -270,10 +274,11 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
 // the node after it (the trailing rule takes only a first line's comment),
 // so no node of the entry writes it: it stays, on a line of its own at the
 // entry's column, where it cannot join a block scalar written above it.
-// When no node after it in this document holds it (as a head, or a foot
-// where the text ends), a node that began on that line held it and is gone
-// (its collection emptied): it goes with that node. Before a later
-// document it may be that document's head, and stays.
+// When a node follows it in this text (in this document or the next) and
+// does not hold it as a head, and it is no foot, a node that began on that
+// line held it and is gone (its collection emptied): it goes with that node.
+// At the end of the text it stays: a document of `loads_all` does not know
+// the head of the one after it.
 void SplicePlanner::keep_comment_after_lines(std::size_t first, std::size_t last, const YamlNode& head,
                                              const NodePair* pair, std::uint32_t n, std::string& text) const {
   const std::string_view source = source_.text;
@@ -285,7 +290,7 @@ void SplicePlanner::keep_comment_after_lines(std::size_t first, std::size_t last
   // A directive ending the entry writes the comment on its line itself.
   if (last_in_text(pair ? pair->value : head).source()) return;
   const HeldAfter after = held_after(*root_, static_cast<std::uint32_t>(last + source_.base), comment);
-  if (!after.held && (after.followed || last_root_)) return;
+  if (!after.held && (after.followed || (next_root_ != nullptr && !heads_with(*next_root_, comment)))) return;
   if (!text.empty() && !text.ends_with('\n')) text += '\n';
   text.append(n, ' ');
   text += source.substr(tail.hash, tail.content_end - tail.hash);

@@ -437,10 +437,11 @@ bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
 }
 
 bool SplicePlanner::plan_root(const YamlNode& root, std::uint32_t lo, std::uint32_t hi, bool file_root,
-                              bool last) {
+                              const YamlNode* next_root) {
   file_root_ = file_root ? &root : nullptr;
   root_ = &root;
-  last_root_ = last;
+  next_root_ = next_root;
+  last_root_ = next_root == nullptr;
   root_floor_ = lo >= source_.base ? local(lo) : 0;
   const NodePlace place{lo, hi, false, false, 2, 0};
   // A block root not itself marked finds its marked entries by itself:
@@ -503,7 +504,8 @@ std::optional<std::string> splice_documents(const SourceText& source, const std:
   for (std::size_t i = 0; i < roots.size(); ++i) {
     const bool next_placed = i + 1 < roots.size() && roots[i + 1].has_source_range() && roots[i + 1].source_start >= lo;
     const std::uint32_t hi = next_placed ? roots[i + 1].source_start : text_end;
-    if (!planner.plan_root(roots[i], lo, hi, false, i + 1 == roots.size())) return std::nullopt;
+    const YamlNode* next = i + 1 < roots.size() ? &roots[i + 1] : nullptr;
+    if (!planner.plan_root(roots[i], lo, hi, false, next)) return std::nullopt;
     lo = std::max(lo, roots[i].source_end);
   }
   return planner.apply();
@@ -512,7 +514,7 @@ std::optional<std::string> splice_documents(const SourceText& source, const std:
 std::optional<std::string> splice_include(const SourceText& source, const YamlNode& boundary) {
   SplicePlanner planner(source, encode::NullStyle::Keyword);
   const std::uint32_t text_end = source.base + static_cast<std::uint32_t>(source.text.size());
-  if (!planner.plan_root(boundary, source.base, text_end, true, true)) return std::nullopt;
+  if (!planner.plan_root(boundary, source.base, text_end, true, nullptr)) return std::nullopt;
   return planner.apply();
 }
 

@@ -58,9 +58,11 @@ class SplicePlanner {
 
   // Plans the edits below one root whose text lies within [lo, hi); false
   // when the document must be written whole. `file_root`: the root is an
-  // include boundary whose content is this file. `last`: no document follows
-  // in this text, so the comments after its content are the root's feet.
-  bool plan_root(const YamlNode& root, std::uint32_t lo, std::uint32_t hi, bool file_root, bool last);
+  // include boundary whose content is this file. `next_root`: the root of
+  // the document that follows in this text, whose head the comments after
+  // this root's content begin; none for the last, whose feet they are.
+  bool plan_root(const YamlNode& root, std::uint32_t lo, std::uint32_t hi, bool file_root,
+                 const YamlNode* next_root);
 
   // The source with every planned splice applied, line endings as the
   // source's.
@@ -155,6 +157,7 @@ class SplicePlanner {
   const YamlNode* root_ = nullptr;  // the root being planned
   std::size_t root_floor_ = 0;      // where the text of the root being planned may begin
   bool last_root_ = false;          // no document follows the root being planned
+  const YamlNode* next_root_ = nullptr;
   // Lines whose comment lines above, or after, were planned already: the
   // nodes opening or ending on one line share them.
   std::vector<std::size_t> head_lines_done_;
