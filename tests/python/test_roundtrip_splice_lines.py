@@ -151,6 +151,8 @@ EXACT = [
      "a:\n  k: 1\n\nb: 1\n"),
     ("block item replaced by a mapping keeps the blank line after it", "- |\n  x\n\n- 1\n", assign(0, {"k": 1}),
      "- k: 1\n\n- 1\n"),
+    ("block replaced by a mapping takes its lines of spaces", "a: |\n  x\n    \nb: 1\n", assign("a", {"k": "y\n"}),
+     "a:\n  k: |\n    y\nb: 1\n"),
     ("entry written again with its loaded block keeps one blank line", "- a: |\n    x\n\n- 1\n",
      set_on_node((0,), "anchor", "x"), "- &x\n  a: |\n    x\n\n- 1\n"),
     ("deleted last block of a nested mapping keeps the blank line after it", "m:\n  a: 1\n\n  b: |\n    x\n\nn: 2\n",

@@ -137,7 +137,9 @@ std::size_t SplicePlanner::past_entry_lines(const YamlNode& node, std::size_t i,
 // Rule node-in-place: where the value of the text that ends at `end` with
 // the node `tail` ends. The empty lines that end a loaded block scalar's
 // range (or the range of what took over its place) are its value only under
-// keep chomping; otherwise its value ends with its last content line.
+// keep chomping; otherwise its value ends before them. A line of white
+// space counts as the value's: beyond the body's column it is text, and
+// it may join a block written before it.
 std::size_t SplicePlanner::block_value_end(const YamlNode& tail, std::size_t end) const {
   const auto ends_here = [&](const YamlNode& n) {
     const FileRange range = own_range(n);
@@ -151,7 +153,12 @@ std::size_t SplicePlanner::block_value_end(const YamlNode& tail, std::size_t end
   }
   if (!ends_here(*at)) return end;
   const std::optional<LoadedBlock> loaded = read_loaded_block(source_.text, local(own_range(*at).start), end);
-  return loaded && !loaded->header.keep ? loaded->content_end : end;
+  if (!loaded || loaded->header.keep) return end;
+  std::size_t value_end = loaded->content_end;
+  for (std::size_t line = value_end; line < end; line = next_line(source_.text, line)) {
+    if (source_.text[line] != '\n' && source_.text.substr(line, 2) != "\r\n") value_end = next_line(source_.text, line);
+  }
+  return value_end;
 }
 
 // Rule empty-value-filled: a value or item the source left empty after its
