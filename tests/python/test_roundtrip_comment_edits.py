@@ -101,6 +101,11 @@ COMMENT_EDITS = [
     ("a:\n  - 1\n  - 2\n# end\n", after("a", text="inner"), "a:\n  - 1\n  - 2\n  # inner\n# end\n"),
     ("a:\n  - 1\n  - 2\n# end\n", after(text=None), "a:\n  - 1\n  - 2\n"),
     ("- a: 1\n  b: 2\n", after(0, text="n"), "- a: 1\n  b: 2\n  # n\n"),
+    # Feet of a collection that alternate with the root's change among
+    # their own lines; the root's stay where they stand.
+    ("k:\n  - a\n  # f1\n# r1\n\n  # f2\n# r2\n", after("k", text="f1\nf2\nnew"),
+     "k:\n  - a\n  # f1\n# r1\n\n  # f2\n  # new\n# r2\n"),
+    ("k:\n  - a\n  # f1\n# r1\n\n  # f2\n# r2\n", after("k", text="x"), "k:\n  - a\n  # x\n# r1\n\n# r2\n"),
     # The comment on a node's line.
     ("a: 1   # old\nb: [ 1 ]\n", inline("a", text="new"), "a: 1 # new\nb: [ 1 ]\n"),
     ("k: # old\n  - 1\n", inline("k", text="new"), "k: # new\n  - 1\n"),

@@ -98,13 +98,24 @@ EXACT = [
      set_on_node(("a",), "comment_before", None), "a: 1\nl:\n- v\n-\n# foot\n"),
     ("deleted entry takes a comment that would join the block before", "a: |\n  x\nb: 1\n  # d\nc: 2\n",
      delete("b"), "a: |\n  x\nc: 2\n"),
+    # A collection emptied of its entries takes their line comments; one
+    # after a value of several lines is the next entry's and stays.
+    ("emptied mapping drops its last entry's comment", "m:\n  b: 2  # c2\nn: 3\n", delete("m", "b"),
+     "m: {}\nn: 3\n"),
+    ("emptied sequence drops its last item's comment", "l:\n  - 2  # c2\nn: 3\n", delete("l", 0), "l: []\nn: 3\n"),
+    ("emptied mapping before a later document drops its last entry's comment", "m:\n  b: 2  # c2\n---\nx: 1\n",
+     delete(0, "m", "b"), "m: {}\n---\nx: 1\n"),
+    ("emptied mapping keeps the next document's head", "m:\n  b: [1,\n    2]  # c2\n---\nx: 1\n",
+     delete(0, "m", "b"), "m: {}\n# c2\n---\nx: 1\n"),
+    ("emptied mapping keeps the next entry's comment", "m:\n  b: [1,\n    2]  # c2\nn: 3\n", delete("m", "b"),
+     "m: {}\n# c2\nn: 3\n"),
     ("deleted last item takes the deeper comment after it", 'k1:\n- |-\n  x\n\n- "q"  # z\n  # c\nk2: v\n',
      delete("k1", 1), "k1:\n- |-\n  x\n\nk2: v\n"),
     # Kept while the removal above changed: the comment-like lines of a
     # removed block go with it, and none comes to follow a block written
     # in the entry before.
     ("deleted block takes its comment-like lines", "k0: v\nk1: |2  # hc\n    lead\n  # not a comment\n\n",
-     delete("k1"), "k0: v\n"),
+     delete("k1"), "k0: v\n\n"),
     ("deleted entry beside a value rewritten as a block", "k0: v\nk1: |2\n    lead\n  # not a comment\nk2: 1\n",
      delete_then_assign(("k1",), ("k0",), "a\nb"), "k0: |-\n  a\n  b\nk2: 1\n"),
     ("deleted last item takes a comment that would join the block before",
@@ -117,6 +128,11 @@ EXACT = [
      "k1:\n  k2:\n    k0:\n      - |-\n        a\n        b\n      - v\n    k2: >+\n      x\n\nk2: 1\n"),
     ("deleted item after an item given a block of keep chomping", "- a: 1\n\n- b: 2\n\n- c: 3\n",
      delete_then_assign((1,), (0, "new"), "last\n\n\n"), "- a: 1\n  new: |+\n    last\n\n\n- c: 3\n"),
+    # The removed last line of an unterminated text leaves a line break
+    # before it: an entry added there adds none to a kept block.
+    ("entry added after a kept block that now ends an unterminated text", "a:\n  x: 1\n  y: 2",
+     lambda document: (delete("a", "y")(document), assign("b", 1)(document), assign("a", "x", "last\n\n")(document)),
+     "a:\n  x: |+\n    last\n\nb: 1\n"),
     ("deleted entry after a block of keep chomping takes the empty lines after it",
      "a:\n  n: |+\n    last\n\n  f: x\n\nb: 1\n", delete("a", "f"), "a:\n  n: |+\n    last\n\nb: 1\n"),
     # The empty lines after a block scalar of clip or strip chomping are not
@@ -131,6 +147,18 @@ EXACT = [
      "- |\n  y\n\n- 1\n"),
     ("block replaced by a plain scalar keeps the blank line after it", "a: |\n  x\n\nb: 1\n", assign("a", 5),
      "a: 5\n\nb: 1\n"),
+    ("block replaced by a mapping keeps the blank line after it", "a: |\n  x\n\nb: 1\n", assign("a", {"k": 1}),
+     "a:\n  k: 1\n\nb: 1\n"),
+    ("block item replaced by a mapping keeps the blank line after it", "- |\n  x\n\n- 1\n", assign(0, {"k": 1}),
+     "- k: 1\n\n- 1\n"),
+    ("block replaced by a mapping takes its lines of spaces", "a: |\n  x\n    \nb: 1\n", assign("a", {"k": "y\n"}),
+     "a:\n  k: |\n    y\nb: 1\n"),
+    ("entry written again with its loaded block keeps one blank line", "- a: |\n    x\n\n- 1\n",
+     set_on_node((0,), "anchor", "x"), "- &x\n  a: |\n    x\n\n- 1\n"),
+    ("deleted last block of a nested mapping keeps the blank line after it", "m:\n  a: 1\n\n  b: |\n    x\n\nn: 2\n",
+     delete("m", "b"), "m:\n  a: 1\n\nn: 2\n"),
+    ("deleted last block of keep chomping takes its empty lines", "m:\n  a: 1\n  b: |+\n    x\n\nn: 2\n",
+     delete("m", "b"), "m:\n  a: 1\nn: 2\n"),
     # A rewritten block keeps its body's column; a comment alone is written
     # on its header and leaves the body as it was.
     ("rewritten vault value keeps its column", "a: !vault |\n          x\n          y\n",
@@ -167,6 +195,13 @@ EXACT = [
     ("every item deleted before an unterminated empty item", "- a\n-", delete_all, "[]\n"),
     ("root replaced before a trailing empty item", "k0:\n- a\n-\n", set_on_node((), "value", "x"), "x\n"),
     ("entry added after a value ending in an empty item", "k:\n- a\n-\n", assign("j", 1), "k:\n- a\n-\nj: 1\n"),
+    # A one-pair mapping in a flow sequence ends with its colon when its
+    # value is missing: the value is written after it, and the colon stays
+    # with the pair wherever the pair is written.
+    ("value set in a one-pair mapping without one", "[a:]\n", assign(0, "a", 1), "[a: 1]\n"),
+    ("collection set in a one-pair mapping without a value", "[a:]\n", assign(0, "a", {"k": 1}), "[{a: {k: 1}}]\n"),
+    ("one-pair mapping without a value beside a deleted item", "x: [a:, b]\n", delete("x", 1), "x: [a:]\n"),
+    ("flow value filled over the blanks before a comma", "{a: , b: 2}\n", assign("a", 1), "{a: 1, b: 2}\n"),
     # A colon right after an alias would be read into its name.
     ("alias made of a block key", "a: &src x\n&k tk: tv\n", alias_of_key("src"), "a: &src x\n*src : tv\n"),
     ("alias made of a flow key", "a: &src x\nf: {&k tk: tv}\n", alias_of_key("src"), "a: &src x\nf: {*src : tv}\n"),

@@ -124,9 +124,11 @@ NodePair& make_single_pair(YamlNode& out, const Span& at) {
 }
 
 // Finishes a one-pair mapping (entries of flow sequences): it ends with its
-// pair, so its source range holds both.
-void finish_single_pair(Composer& c, YamlNode& mapping, const NodeContext& context) {
+// pair, so its source range holds both, and the ":" ending at `colon_end`
+// (zero for none) that a missing value leaves last.
+void finish_single_pair(Composer& c, YamlNode& mapping, const NodeContext& context, std::uint32_t colon_end) {
   set_end_from_children(mapping);
+  mapping.source_end = std::max(mapping.source_end, colon_end);
   // The key's properties are the pair's first text.
   const YamlNode& key = mapping.as_mapping()->pairs.front().key;
   if (key.has_source_range()) mapping.source_start = std::min(mapping.source_start, key.source_start);
@@ -145,7 +147,7 @@ NodeComposed compose_flow_entry(Composer& c, const NodeContext& context, YamlNod
     pair.key = empty_node_at(colon);
     const LineColumn key_end = c.attacher.leaf(pair.key, {}, false);
     if (auto ok = compose_value(c, out, pair, key_end, false, &colon); !ok) return std::unexpected(ok.error());
-    finish_single_pair(c, out, context);
+    finish_single_pair(c, out, context, 0);
     return true;
   }
   if (c.current_is(TokenKind::Key)) {
@@ -155,12 +157,14 @@ NodeComposed compose_flow_entry(Composer& c, const NodeContext& context, YamlNod
     c.attacher.open(out, context.introducer);
     auto key_end = compose_or_null(c, false, kKeyContext, pair.key, &key_token.span);
     if (!key_end) return std::unexpected(std::move(key_end.error()));
-    if (c.current_is(TokenKind::Value)) ++c.cursor;
+    std::uint32_t colon_end = 0;
+    if (c.current_is(TokenKind::Value)) colon_end = c.current().span.offset + 1;
+    if (colon_end != 0) ++c.cursor;
     pair.key.explicit_key = key_token.is_explicit();
     if (auto ok = compose_value(c, out, pair, *key_end, false, &key_token.span); !ok) {
       return std::unexpected(ok.error());
     }
-    finish_single_pair(c, out, context);
+    finish_single_pair(c, out, context, colon_end);
     return true;
   }
   // The entry may turn out to be the key of a one-pair mapping ("[k]: v"),
@@ -174,6 +178,7 @@ NodeComposed compose_flow_entry(Composer& c, const NodeContext& context, YamlNod
     c.attacher.settle(out, end, context.allow_inline);
     return true;
   }
+  const std::uint32_t colon_end = c.current().span.offset + 1;
   ++c.cursor;
   YamlNode key = std::move(out);
   const Span key_start = key.span;
@@ -181,7 +186,7 @@ NodeComposed compose_flow_entry(Composer& c, const NodeContext& context, YamlNod
   pair.key = std::move(key);
   c.attacher.adopt(out, pair.key, end);
   if (auto ok = compose_value(c, out, pair, end, false, &key_start); !ok) return std::unexpected(ok.error());
-  finish_single_pair(c, out, context);
+  finish_single_pair(c, out, context, colon_end);
   return true;
 }
 

@@ -103,6 +103,10 @@ std::string_view trailing_block_header(std::string_view line) {
   return header ? word : std::string_view();
 }
 
+bool ends_with_keep_header(std::string_view line) {
+  return trailing_block_header(line).find('+') != std::string_view::npos;
+}
+
 std::optional<BlockHeader> read_block_header(std::string_view text, std::size_t from) {
   const std::size_t line_stop = std::min(text.find('\n', from), text.size());
   std::size_t at = skip_blanks(text, from);

@@ -80,6 +80,9 @@ std::size_t indent_of(std::string_view line);
 // ending so reads as one too. Empty when the line ends otherwise.
 std::string_view trailing_block_header(std::string_view line);
 
+// That header has keep chomping: the empty lines after its body are its own.
+bool ends_with_keep_header(std::string_view line);
+
 // A block scalar header on a line from `from`: past the node properties
 // (tokens beginning with "!" or "&"), the "|" or ">" and its indicators.
 struct BlockHeader {

@@ -32,6 +32,30 @@ bool holds_inline(const YamlNode& node, std::string_view text) {
   });
 }
 
+bool heads_with(const YamlNode& node, std::string_view text) {
+  return emit_shapes::has_head(node.comments) && node.comments.head().front().text == text;
+}
+
+// What the root holds after `end`: whether `text` is the first head line
+// of a node that opens there or the first foot line of one ending there,
+// and whether any node opens there.
+struct HeldAfter {
+  bool held = false;
+  bool followed = false;
+};
+HeldAfter held_after(const YamlNode& root, std::uint32_t end, std::string_view text) {
+  HeldAfter after;
+  walk_preorder(root, [&](const YamlNode& n) {
+    if (n.has_source_range() && n.source_end < end) return WalkStep::Skip;
+    const bool opens_after = n.has_source_range() && n.source_start >= end && n.source_start < n.source_end;
+    after.followed = after.followed || opens_after;
+    after.held = (opens_after && heads_with(n, text)) ||
+                 (emit_shapes::has_foot(n.comments) && n.comments.foot().front() == text);
+    return after.held ? WalkStep::Stop : WalkStep::Descend;
+  });
+  return after;
+}
+
 bool has_foot_below(const YamlNode& node) {
   return !walk_preorder(node, [](const YamlNode& n) {
     return emit_shapes::has_foot(n.comments) ? WalkStep::Stop : WalkStep::Descend;
@@ -110,9 +134,37 @@ std::size_t SplicePlanner::past_entry_lines(const YamlNode& node, std::size_t i,
   return past_empty_items(source_.text, end, mapping ? n : n + 1);
 }
 
+// Rule node-in-place: where the value of the text that ends at `end` with
+// the node `tail` ends. The empty lines that end a loaded block scalar's
+// range (or the range of what took over its place) are its value only under
+// keep chomping; otherwise its value ends before them. A line of white
+// space counts as the value's: beyond the body's column it is text, and
+// it may join a block written before it.
+std::size_t SplicePlanner::block_value_end(const YamlNode& tail, std::size_t end) const {
+  const auto ends_here = [&](const YamlNode& n) {
+    const FileRange range = own_range(n);
+    return range.placed() && range.file_id == source_.file_id && range.start >= source_.base &&
+           local(range.end) == end;
+  };
+  const YamlNode* at = &tail;
+  while ((at->as_mapping() || at->as_sequence()) && !at->source() && entry_count(*at) > 0 &&
+         ends_here(entry_tail(*at, entry_count(*at) - 1))) {
+    at = &entry_tail(*at, entry_count(*at) - 1);
+  }
+  if (!ends_here(*at)) return end;
+  const std::optional<LoadedBlock> loaded = read_loaded_block(source_.text, local(own_range(*at).start), end);
+  if (!loaded || loaded->header.keep) return end;
+  std::size_t value_end = loaded->content_end;
+  for (std::size_t line = value_end; line < end; line = next_line(source_.text, line)) {
+    if (source_.text[line] != '\n' && source_.text.substr(line, 2) != "\r\n") value_end = next_line(source_.text, line);
+  }
+  return value_end;
+}
+
 // Rule empty-value-filled: a value or item the source left empty after its
-// key's ":" or its "-" is written after that indicator, on its line.
-bool SplicePlanner::fill_after(std::size_t indicator, const YamlNode& value, std::uint32_t n) {
+// key's ":" or its "-" is written after that indicator, on its line; in a
+// flow collection over the blanks before the "," or bracket that follows.
+bool SplicePlanner::fill_after(std::size_t indicator, const YamlNode& value, std::uint32_t n, bool flow) {
   const std::string_view source = source_.text;
   if (indicator >= source.size() || (source[indicator] != ':' && source[indicator] != '-')) return false;
   if (emit_shapes::has_inline(value.comments) || emit_shapes::has_head(value.comments) ||
@@ -121,11 +173,13 @@ bool SplicePlanner::fill_after(std::size_t indicator, const YamlNode& value, std
   }
   NodeEmitter writer = emitter();
   if (writer.writes_empty(value) && !value.tag() && !value.anchor()) return true;
-  writer.emit_node_in_place(value, n + 2, BlockParent{n, n}, false, false);
+  writer.emit_node_in_place(value, n + 2, BlockParent{n, n}, flow, false);
   std::string text = " " + std::move(writer.output());
   if (text.find('\n') != std::string::npos) return false;
   const auto at = static_cast<std::uint32_t>(indicator + 1);
-  add(at, at, std::move(text));
+  std::size_t end = skip_blanks(source, at);
+  if (!flow || end >= source.size() || (source[end] != ',' && source[end] != ']' && source[end] != '}')) end = at;
+  add(at, static_cast<std::uint32_t>(end), std::move(text));
   return true;
 }
 
@@ -133,7 +187,7 @@ bool SplicePlanner::plan_entry(const YamlNode& node, std::size_t i, std::uint32_
                                std::uint32_t n, EntryWork work) {
   // An empty value whose comments alone changed keeps its place empty.
   const auto fill_empty = [&](std::size_t indicator, const YamlNode& value) {
-    if (value.comments.modified || !value.comments.comments_edited) return fill_after(indicator, value, n);
+    if (value.comments.modified || !value.comments.comments_edited) return fill_after(indicator, value, n, false);
     return splice_head_lines(value) && splice_comment_after_indicator(indicator, value);
   };
   if (const SequenceNode* sequence = node.as_sequence()) {
@@ -204,8 +258,19 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
   else
     writer.emit_item_in_place(head, n);
   const bool kept_block = writer.ends_with_kept_block();
-  if (kept_block) end = past_blank_lines(source, end);
   std::string text = std::move(writer.output());
+  if (kept_block) {
+    end = past_blank_lines(source, end);
+  } else if (end == local(*last)) {
+    // The empty lines after a loaded block that ended the entry stay after
+    // what replaces it, unless that is the block's own text again.
+    const std::size_t value_end = block_value_end(pair ? pair->value : head, end);
+    const std::string_view empty_lines = source.substr(value_end, end - value_end);
+    const std::string_view written = text;
+    if (!written.ends_with(empty_lines) || !written.substr(0, written.size() - empty_lines.size()).ends_with('\n')) {
+      end = value_end;
+    }
+  }
   keep_comment_after_lines(local(*first), local(*last), head, pair, n, text);
   if (end == source.size() && !source.ends_with('\n') && !text.ends_with('\n')) text += '\n';
   add(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), std::move(text), kept_block);
@@ -216,6 +281,11 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
 // the node after it (the trailing rule takes only a first line's comment),
 // so no node of the entry writes it: it stays, on a line of its own at the
 // entry's column, where it cannot join a block scalar written above it.
+// When a node follows it in this text (in this document or the next) and
+// does not hold it as a head, and it is no foot, a node that began on that
+// line held it and is gone (its collection emptied): it goes with that node.
+// At the end of the text it stays: a document of `loads_all` does not know
+// the head of the one after it.
 void SplicePlanner::keep_comment_after_lines(std::size_t first, std::size_t last, const YamlNode& head,
                                              const NodePair* pair, std::uint32_t n, std::string& text) const {
   const std::string_view source = source_.text;
@@ -226,6 +296,8 @@ void SplicePlanner::keep_comment_after_lines(std::size_t first, std::size_t last
   if (holds_inline(head, comment) || (pair && holds_inline(pair->value, comment))) return;
   // A directive ending the entry writes the comment on its line itself.
   if (last_in_text(pair ? pair->value : head).source()) return;
+  const HeldAfter after = held_after(*root_, static_cast<std::uint32_t>(last + source_.base), comment);
+  if (!after.held && (after.followed || (next_root_ != nullptr && !heads_with(*next_root_, comment)))) return;
   if (!text.empty() && !text.ends_with('\n')) text += '\n';
   text.append(n, ' ');
   text += source.substr(tail.hash, tail.content_end - tail.hash);

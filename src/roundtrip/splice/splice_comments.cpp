@@ -18,11 +18,6 @@ using emit_shapes::is_non_empty_block;
 using emit_shapes::is_block_scalar;
 using emit_shapes::lead_offset;
 
-// The line ends with the header of a block scalar of keep chomping.
-bool ends_with_keep_header(std::string_view line) {
-  return trailing_block_header(line).find('+') != std::string_view::npos;
-}
-
 // The content line above `at` lies in a block scalar of keep chomping: empty
 // lines that come to follow it would join its value.
 bool keep_block_above(std::string_view text, std::size_t at) {
@@ -207,7 +202,7 @@ bool SplicePlanner::splice_comments(const YamlNode& node, const NodePlace& place
 
 void SplicePlanner::replace_comment_lines(const std::vector<CommentLine>& old,
                                           const std::vector<NewCommentLine>& lines, std::size_t insert_at,
-                                          bool after_old) {
+                                          bool after_old, bool one_by_one) {
   std::size_t prefix = 0;
   while (prefix < old.size() && prefix < lines.size() && old[prefix].text == lines[prefix].text) ++prefix;
   std::size_t suffix = 0;
@@ -217,33 +212,44 @@ void SplicePlanner::replace_comment_lines(const std::vector<CommentLine>& old,
   }
   if (prefix + suffix == old.size() && prefix + suffix == lines.size()) return;
   const std::string_view source = source_.text;
-  std::size_t start = insert_at;
-  std::size_t end = insert_at;
-  std::optional<std::uint32_t> old_column;
-  if (prefix < old.size() - suffix) {
-    // Lines that replace others take their column.
-    start = old[prefix].start;
-    end = old[old.size() - suffix - 1].end;
-    old_column = static_cast<std::uint32_t>(source.substr(start).find_first_not_of(" \t"));
+  const std::size_t old_end = old.size() - suffix;
+  const std::size_t new_end = lines.size() - suffix;
+  // Writes lines[from, to) over [start, end); lines that replace others take
+  // their column.
+  const auto write = [&](std::size_t from, std::size_t to, std::size_t start, std::size_t end,
+                         std::optional<std::uint32_t> old_column) {
+    std::string text;
+    // A text without a final line break gets one before the new lines,
+    // unless a splice that ends the text already ends its last line.
+    if (start == source.size() && !source.empty() && source.back() != '\n' && !spliced_line_end_at(start)) {
+      text += '\n';
+    }
+    for (std::size_t i = from; i < to; ++i) {
+      append_comment_line(text, lines[i].text, old_column.value_or(lines[i].column), true);
+    }
+    add(static_cast<std::uint32_t>(start + source_.base), static_cast<std::uint32_t>(end + source_.base),
+        std::move(text));
+  };
+  const auto column_of = [&](const CommentLine& line) {
+    return static_cast<std::uint32_t>(source.substr(line.start).find_first_not_of(" \t"));
+  };
+  if (prefix < old_end && one_by_one) {
+    // Other nodes' lines stand between these: each old line is replaced
+    // alone by the new line of its rank (the last by all that are left), so
+    // the lines between keep their place.
+    for (std::size_t i = prefix; i < old_end; ++i) {
+      const std::size_t to = i + 1 == old_end ? new_end : std::min(i + 1, new_end);
+      write(std::min(i, to), to, old[i].start, old[i].end, column_of(old[i]));
+    }
+  } else if (prefix < old_end) {
+    write(prefix, new_end, old[prefix].start, old[old_end - 1].end, column_of(old[prefix]));
   } else if (prefix < old.size()) {
-    start = end = old[prefix].start;
+    write(prefix, new_end, old[prefix].start, old[prefix].start, std::nullopt);
   } else if (after_old && !old.empty()) {
-    start = end = old.back().end;
+    write(prefix, new_end, old.back().end, old.back().end, std::nullopt);
+  } else {
+    write(prefix, new_end, insert_at, insert_at, std::nullopt);
   }
-  std::string text;
-  // A text without a final line break gets one before the new lines, unless
-  // a splice that ends the text already ends its last line.
-  const bool line_ended = std::any_of(splices_.begin(), splices_.end(), [&](const Splice& splice) {
-    const std::size_t from = local(splice.start);
-    return local(splice.end) == start &&
-           (splice.text.ends_with('\n') || (splice.text.empty() && from > 0 && source[from - 1] == '\n'));
-  });
-  if (start == source.size() && !source.empty() && source.back() != '\n' && !line_ended) text += '\n';
-  for (std::size_t i = prefix; i < lines.size() - suffix; ++i) {
-    append_comment_line(text, lines[i].text, old_column.value_or(lines[i].column), true);
-  }
-  add(static_cast<std::uint32_t>(start + source_.base), static_cast<std::uint32_t>(end + source_.base),
-      std::move(text));
 }
 
 // A root's head may begin above its marker and directives (or on the marker
@@ -331,7 +337,7 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
   // lines below them out of its value: all of them cleared, the parent
   // writes the node.
   if (lines.empty() && !old.empty() && keep_block_above(source, old.front().start)) return false;
-  replace_comment_lines(old, lines, line, false);
+  replace_comment_lines(old, lines, line, false, false);
   return true;
 }
 
@@ -375,22 +381,35 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
     }
   }
   if (std::find(foot_lines_done_.begin(), foot_lines_done_.end(), after) != foot_lines_done_.end()) return true;
-  std::vector<NewCommentLine> lines;
-  for (auto it = owners.rbegin(); it != owners.rend(); ++it) {
-    const YamlNode& owner = **it;
+  // Each owner's feet at its column.
+  struct Feet {
+    std::vector<NewCommentLine> lines;
+    std::vector<CommentLine> old;
+  };
+  std::vector<Feet> feet(owners.size());
+  for (std::size_t k = 0; k < owners.size(); ++k) {
+    const YamlNode& owner = *owners[k];
     const std::uint32_t column = &owner == root_ ? 0 : owner.span.column;
-    for (const std::string& foot : owner.comments.foot()) lines.push_back({foot, column});
+    for (const std::string& foot : owner.comments.foot()) feet[k].lines.push_back({foot, column});
   }
   // The composer keeps a comment after an empty value that ends the last
   // line as the first foot of the node there: that line stands already.
-  if (!lines.empty() && after > 0) {
+  const auto innermost = std::find_if(feet.rbegin(), feet.rend(), [](const Feet& f) { return !f.lines.empty(); });
+  if (innermost != feet.rend() && after > 0) {
     const LineComment tail = line_comment(source, line_start(source, after - 1));
     const std::string_view before = source.substr(0, tail.stop);
     if (tail.hash != std::string_view::npos && (before.ends_with(':') || before.ends_with('-')) &&
-        comment_text(source.substr(tail.hash)) == lines.front().text) {
-      lines.erase(lines.begin());
+        comment_text(source.substr(tail.hash)) == innermost->lines.front().text) {
+      innermost->lines.erase(innermost->lines.begin());
     }
   }
+  // The owner of a loaded foot line, by the composer's foot rule: the
+  // innermost block collection down the chain not deeper than its "#".
+  const auto owner_at = [&](std::size_t column) {
+    std::size_t k = 0;
+    while (k + 1 < owners.size() && is_non_empty_block(*owners[k + 1]) && owners[k + 1]->span.column <= column) ++k;
+    return k;
+  };
   std::vector<CommentLine> old;
   bool at_end = true;
   for (std::size_t start = after; start < source.size();) {
@@ -418,10 +437,15 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
   }
   // Before later content, or before a later document, these lines are the
   // heads of what follows.
-  if (!at_end || !last_root_) old.clear();
-  const bool same = old.size() == lines.size() &&
-                    std::equal(old.begin(), old.end(), lines.begin(),
-                               [](const CommentLine& a, const NewCommentLine& b) { return a.text == b.text; });
+  if (at_end && last_root_) {
+    for (const CommentLine& line : old) {
+      feet[owner_at(source.substr(line.start, line.end - line.start).find('#'))].old.push_back(line);
+    }
+  }
+  const bool same = std::all_of(feet.begin(), feet.end(), [](const Feet& f) {
+    return std::equal(f.old.begin(), f.old.end(), f.lines.begin(), f.lines.end(),
+                      [](const CommentLine& a, const NewCommentLine& b) { return a.text == b.text; });
+  });
   if (same) return true;
   // A line break after a block scalar that ended the text without one may
   // join its value.
@@ -432,7 +456,19 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
     return false;
   }
   foot_lines_done_.push_back(after);
-  replace_comment_lines(old, lines, after, true);
+  // Inner feet first. Each owner's lines change among its own loaded ones
+  // only, which may alternate with an outer owner's; an owner without
+  // loaded lines gets them after the inner ones'.
+  std::size_t inner_end = after;
+  for (std::size_t k = feet.size(); k-- > 0;) {
+    const std::vector<CommentLine>& own = feet[k].old;
+    const auto spanned = std::count_if(old.begin(), old.end(), [&](const CommentLine& line) {
+      return !own.empty() && line.start >= own.front().start && line.start <= own.back().start;
+    });
+    const bool alternate = static_cast<std::size_t>(spanned) > own.size();
+    replace_comment_lines(own, feet[k].lines, inner_end, true, alternate);
+    if (!own.empty()) inner_end = std::max(inner_end, own.back().end);
+  }
   return true;
 }
 

@@ -28,6 +28,7 @@ struct GapContent {
   std::size_t top = 0;
   std::size_t end = 0;
   bool block_header = false;  // the last content lines may be a block scalar's
+  bool keep = false;          // one of keep chomping
   bool any() const { return end > top; }
 };
 
@@ -44,7 +45,10 @@ GapContent gap_content(std::string_view text, std::size_t from, std::size_t to, 
       content = true;
       gap.end = next;
       if (header_indent && indent_of(line) <= *header_indent) header_indent.reset();
-      if (!trailing_block_header(line).empty()) header_indent = indent_of(line);
+      if (!trailing_block_header(line).empty()) {
+        header_indent = indent_of(line);
+        gap.keep = ends_with_keep_header(line);
+      }
       gap.block_header = header_indent.has_value();
     } else if (!content && is_comment_line(line) && indent_of(line) > n) {
       gap.top = gap.end = next;
@@ -146,15 +150,19 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
   const GapContent gap = gap_content(source, from, end, n);
   if (!gap.any()) return;
   const TextBefore before = text_before(kept - 1, previous_first, from);
-  std::size_t to = end;
-  std::size_t run_end = end;
+  // The empty lines that end a removed block scalar of clip or strip
+  // chomping are not its value: they are tested as the lines after the
+  // collection are.
+  const std::size_t content_end = gap.block_header && !gap.keep ? gap.end : end;
+  std::size_t to = content_end;
+  std::size_t run_end = content_end;
   for (; run_end < source.size();) {
     const std::string_view line = source.substr(run_end, next_line(source, run_end) - run_end);
     if (!is_blank_line(line) && !is_comment_line(line)) break;
     run_end += line.size();
     if (!stays(line, gap)) to = run_end;
   }
-  remove(gap, end, past_joining(to, run_end, before), before);
+  remove(gap, content_end, past_joining(to, run_end, before), before);
 }
 
 }  // namespace quendrile

@@ -137,7 +137,9 @@ std::optional<bool> SplicePlanner::block_written_at(std::size_t lo, std::size_t 
 
 bool SplicePlanner::spliced_line_end_at(std::size_t at) const {
   return std::any_of(splices_.begin(), splices_.end(), [&](const Splice& splice) {
-    return splice.end == at && splice.text.ends_with('\n');
+    // A removed last line leaves the line break before it ending the text.
+    return splice.end == at && (splice.text.ends_with('\n') || (splice.text.empty() && splice.start > 0 &&
+                                                                 source_.text[splice.start - 1] == '\n'));
   });
 }
 
@@ -241,7 +243,17 @@ bool SplicePlanner::plan_flow_children(const YamlNode& node, const NodePlace& pl
     return true;
   }
   for (const NodePair& pair : node.as_mapping()->pairs) {
-    if (!child(pair.key, true) || !child(pair.value, false)) return false;
+    if (!child(pair.key, true)) return false;
+    // Rule empty-value-filled: a value the source left empty after its
+    // key's ":" is written after that ":".
+    const FileRange value = own_range(pair.value);
+    const bool empty = !value.placed() || value.start == value.end || pair.value.source_end == 0;
+    if (empty && pair.value.comments.modified && own_range(pair.key).placed()) {
+      const std::size_t colon = skip_blanks(source_.text, local(pair.key.source_end));
+      if (!fill_after(colon, pair.value, static_cast<std::uint32_t>(place.parent_column), true)) return false;
+      continue;
+    }
+    if (!child(pair.value, false)) return false;
   }
   return true;
 }
@@ -425,10 +437,11 @@ bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
 }
 
 bool SplicePlanner::plan_root(const YamlNode& root, std::uint32_t lo, std::uint32_t hi, bool file_root,
-                              bool last) {
+                              const YamlNode* next_root) {
   file_root_ = file_root ? &root : nullptr;
   root_ = &root;
-  last_root_ = last;
+  next_root_ = next_root;
+  last_root_ = next_root == nullptr;
   root_floor_ = lo >= source_.base ? local(lo) : 0;
   const NodePlace place{lo, hi, false, false, 2, 0};
   // A block root not itself marked finds its marked entries by itself:
@@ -491,7 +504,8 @@ std::optional<std::string> splice_documents(const SourceText& source, const std:
   for (std::size_t i = 0; i < roots.size(); ++i) {
     const bool next_placed = i + 1 < roots.size() && roots[i + 1].has_source_range() && roots[i + 1].source_start >= lo;
     const std::uint32_t hi = next_placed ? roots[i + 1].source_start : text_end;
-    if (!planner.plan_root(roots[i], lo, hi, false, i + 1 == roots.size())) return std::nullopt;
+    const YamlNode* next = i + 1 < roots.size() ? &roots[i + 1] : nullptr;
+    if (!planner.plan_root(roots[i], lo, hi, false, next)) return std::nullopt;
     lo = std::max(lo, roots[i].source_end);
   }
   return planner.apply();
@@ -500,7 +514,7 @@ std::optional<std::string> splice_documents(const SourceText& source, const std:
 std::optional<std::string> splice_include(const SourceText& source, const YamlNode& boundary) {
   SplicePlanner planner(source, encode::NullStyle::Keyword);
   const std::uint32_t text_end = source.base + static_cast<std::uint32_t>(source.text.size());
-  if (!planner.plan_root(boundary, source.base, text_end, true, true)) return std::nullopt;
+  if (!planner.plan_root(boundary, source.base, text_end, true, nullptr)) return std::nullopt;
   return planner.apply();
 }
 

@@ -58,9 +58,11 @@ class SplicePlanner {
 
   // Plans the edits below one root whose text lies within [lo, hi); false
   // when the document must be written whole. `file_root`: the root is an
-  // include boundary whose content is this file. `last`: no document follows
-  // in this text, so the comments after its content are the root's feet.
-  bool plan_root(const YamlNode& root, std::uint32_t lo, std::uint32_t hi, bool file_root, bool last);
+  // include boundary whose content is this file. `next_root`: the root of
+  // the document that follows in this text, whose head the comments after
+  // this root's content begin; none for the last, whose feet they are.
+  bool plan_root(const YamlNode& root, std::uint32_t lo, std::uint32_t hi, bool file_root,
+                 const YamlNode* next_root);
 
   // The source with every planned splice applied, line endings as the
   // source's.
@@ -89,11 +91,12 @@ class SplicePlanner {
   bool rewrite_entry(const YamlNode& node, std::size_t i, std::uint32_t lo, std::uint32_t n);
   void keep_comment_after_lines(std::size_t first, std::size_t last, const YamlNode& head, const NodePair* pair,
                                 std::uint32_t n, std::string& text) const;
-  bool fill_after(std::size_t indicator, const YamlNode& value, std::uint32_t n);
+  bool fill_after(std::size_t indicator, const YamlNode& value, std::uint32_t n, bool flow);
   void remove_gaps(const YamlNode& node, std::size_t kept);
   std::optional<std::uint32_t> entry_start(const YamlNode& node, std::size_t i) const;
   std::optional<std::uint32_t> entry_end(const YamlNode& node, std::size_t i) const;
   std::size_t past_entry_lines(const YamlNode& node, std::size_t i, std::size_t last) const;
+  std::size_t block_value_end(const YamlNode& tail, std::size_t end) const;
   bool rewrite_root(const YamlNode& root, std::uint32_t lo);
 
   // Comment edits (splice_comments.cpp): the comment lines above and after
@@ -106,7 +109,8 @@ class SplicePlanner {
   // The comment of an empty value after its key's ":" or its "-".
   bool splice_comment_after_indicator(std::size_t indicator, const YamlNode& value);
   // Replaces the comment lines `old` (local line ranges) with `lines`,
-  // changing only the lines that differ.
+  // changing only the lines that differ; `one_by_one`: other lines stand
+  // between the old ones and stay.
   struct CommentLine {
     std::size_t start = 0;
     std::size_t end = 0;
@@ -117,7 +121,7 @@ class SplicePlanner {
     std::uint32_t column = 0;
   };
   void replace_comment_lines(const std::vector<CommentLine>& old, const std::vector<NewCommentLine>& lines,
-                             std::size_t insert_at, bool after_old);
+                             std::size_t insert_at, bool after_old, bool one_by_one);
   void keep_head_above_marker(std::size_t line, std::size_t floor, std::size_t below,
                               std::vector<NewCommentLine>& lines) const;
 
@@ -131,8 +135,8 @@ class SplicePlanner {
 
   // Local offsets into text_.
   std::size_t local(std::uint32_t offset) const { return offset - source_.base; }
-  // A planned splice ends at `at` with a line break: text added there
-  // starts a line of its own.
+  // A planned splice ends at `at` with a line break, or removes the lines
+  // after one: text added there starts a line of its own.
   bool spliced_line_end_at(std::size_t at) const;
   void add(std::uint32_t start, std::uint32_t end, std::string text, bool kept_block = false);
   // A planned splice that begins in [lo, hi] (entries added at `hi`
@@ -155,6 +159,7 @@ class SplicePlanner {
   const YamlNode* root_ = nullptr;  // the root being planned
   std::size_t root_floor_ = 0;      // where the text of the root being planned may begin
   bool last_root_ = false;          // no document follows the root being planned
+  const YamlNode* next_root_ = nullptr;
   // Lines whose comment lines above, or after, were planned already: the
   // nodes opening or ending on one line share them.
   std::vector<std::size_t> head_lines_done_;
