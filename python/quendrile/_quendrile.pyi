@@ -68,6 +68,9 @@ _SavePath = str | bytes | os.PathLike[str] | os.PathLike[bytes]
 _PathStep = str | int
 # Layout of a node descriptor or a snapshot.
 _Comment = str | None
+# Told of a secret or variable that was not found: its name, the file and the
+# 1-based line of the directive; what it returns is not used.
+_MissingReference = Callable[[str, str, int], object]
 
 # Reading modes and load options.
 OPT_YAML_1_1: Final[int]
@@ -117,8 +120,8 @@ def loads(
     tag_handler: Callable[[str, Any], Any] | None = None,
     tags: dict[str, Callable[[Any], Any]] | None = None,
     root_path: _Path | None = None,
-    on_missing_secret: Callable[[str], Any] | None = None,
-    on_missing_env_var: Callable[[str], Any] | None = None,
+    on_missing_secret: _MissingReference | None = None,
+    on_missing_env_var: _MissingReference | None = None,
 ) -> Any: ...
 def loads_all(
     data: _Input,

@@ -4,6 +4,8 @@ The extension creates each with its message as the only argument and then
 sets the location attributes; they can also be given as keywords.
 """
 
+from typing import Never
+
 __all__ = [
     "QuendrileError",
     "QuendrileParseError",
@@ -114,6 +116,12 @@ class QuendrileIncludeConfinementError(QuendrileIncludeError):
 class QuendrileSecretNotFoundError(QuendrileIncludeError):
     """A ``!secret`` names a secret no secrets.yaml holds."""
 
+    # Never set: a secret is looked up, not included.
+    include_stack: Never
+
 
 class QuendrileEnvVarError(QuendrileIncludeError):
     """An ``!env_var`` names an unset variable and gives no default."""
+
+    # Never set: a variable is looked up, not included.
+    include_stack: Never

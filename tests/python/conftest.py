@@ -13,8 +13,27 @@ def run_in_fresh_interpreter():
 
     def run(code):
         env = dict(os.environ)
-        package_root = os.path.dirname(os.path.dirname(__import__("quendrile").__file__))
-        env["PYTHONPATH"] = os.pathsep.join(filter(None, [package_root, env.get("PYTHONPATH")]))
+        env["PYTHONPATH"] = os.pathsep.join(filter(None, [package_root(), env.get("PYTHONPATH")]))
         return subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env, timeout=120)
 
     return run
+
+
+@pytest.fixture(scope="session")
+def mypy_strict(tmp_path_factory):
+    """Runs `mypy --strict` over the given files against the stubs of the
+    package under test and returns its completed process; one cache serves
+    the session."""
+    cache = tmp_path_factory.mktemp("mypy-cache")
+
+    def run(paths):
+        env = dict(os.environ, MYPYPATH=package_root())
+        command = [sys.executable, "-m", "mypy", "--strict", "--cache-dir", str(cache), *map(str, paths)]
+        return subprocess.run(command, capture_output=True, text=True, env=env, timeout=300)
+
+    return run
+
+
+def package_root():
+    """The folder that holds the quendrile package under test."""
+    return os.path.dirname(os.path.dirname(__import__("quendrile").__file__))

@@ -4,7 +4,9 @@ stubtest sees the parameters of the extension's functions but not what they
 return, so each function, method and property of the stubs is called here
 once and its result checked against the return annotation read from the stub
 file itself: a stub that promises the wrong type fails here as it would fail
-a caller's `mypy --strict`."""
+a caller's `mypy --strict`. Each callback keyword is checked the same way:
+the arguments a real call gives the callback against the parameters of its
+Callable annotation."""
 
 import ast
 import collections.abc
@@ -243,6 +245,55 @@ OTHER_BRANCHES = [
 RETURNS = stub_returns()
 
 
+def callable_in(annotation):
+    """The Callable inside an annotation (`Callable[...] | None`, or the value
+    type of `dict[str, Callable[...]]`), or None."""
+    if typing.get_origin(annotation) is collections.abc.Callable:
+        return annotation
+    return next(filter(None, map(callable_in, typing.get_args(annotation))), None)
+
+
+def stub_callbacks():
+    """{(function, keyword): its Callable annotation} for every keyword of the
+    module functions that takes a callable."""
+    tree = ast.parse((STUB_DIR / "_quendrile.pyi").read_text())
+    namespace = stub_namespace(tree, _quendrile)
+    callbacks = {}
+    for function in (s for s in tree.body if isinstance(s, ast.FunctionDef)):
+        for argument in function.args.kwonlyargs:
+            annotation = callable_in(eval(ast.unparse(argument.annotation), namespace))
+            if annotation is not None:
+                callbacks[(function.name, argument.arg)] = annotation
+    return callbacks
+
+
+class Unwritable:
+    pass
+
+
+# A real call of each callback keyword: the load or dump that calls the
+# callback given to it, and what the callback returns there.
+CALLBACK_CALLS = {
+    ("loads", "schema_resolver"): (None, lambda w, callback: quendrile.loads(
+        "# yaml-language-server: $schema=s.json\na: 1\n", schema="auto", schema_resolver=callback)),
+    ("loads", "tag_handler"): (1, lambda w, callback: quendrile.loads("a: !t x\n", tag_handler=callback)),
+    ("loads", "tags"): (1, lambda w, callback: quendrile.loads("a: !t x\n", tags={"!t": callback})),
+    ("loads", "on_missing_secret"): (None, lambda w, callback: quendrile.loads(
+        "a: !secret missing\n", option=quendrile.OPT_SECRETS, include_dir=w.root, on_missing_secret=callback)),
+    ("loads", "on_missing_env_var"): (None, lambda w, callback: quendrile.loads(
+        "a: !env_var QUENDRILE_UNSET_VARIABLE\n", option=quendrile.OPT_ENV_VAR, on_missing_env_var=callback)),
+    ("loads_all", "tag_handler"): (1, lambda w, callback: quendrile.loads_all("!t x\n", tag_handler=callback)),
+    ("loads_all", "tags"): (1, lambda w, callback: quendrile.loads_all("!t x\n", tags={"!t": callback})),
+    ("dumps", "default"): (1, lambda w, callback: quendrile.dumps(Unwritable(), default=callback)),
+    ("dumps", "serializers"): (("!u", 1), lambda w, callback: quendrile.dumps(
+        Unwritable(), serializers={Unwritable: callback})),
+    ("dumps", "represent"): (None, lambda w, callback: quendrile.dumps(1, represent=callback)),
+    ("to_json", "default"): (1, lambda w, callback: quendrile.to_json(Unwritable(), default=callback)),
+}
+
+CALLBACKS = stub_callbacks()
+
+
 def test_every_stub_definition_is_called_here():
     assert sorted(set(RETURNS) - set(CALLS)) == []
     assert sorted(set(CALLS) - set(RETURNS)) == []
@@ -266,3 +317,44 @@ def test_checker_refuses_what_the_stub_does_not_promise():
     assert not conforms((1, 2, 3), tuple[int, int, int, int])
     assert not conforms("mapping", typing.Literal["scalar"])
     assert conforms(datetime.date(2024, 1, 2), typing.Any)
+
+
+def test_every_callback_keyword_is_called_here():
+    assert sorted(set(CALLBACKS) - set(CALLBACK_CALLS)) == []
+    assert sorted(set(CALLBACK_CALLS) - set(CALLBACKS)) == []
+
+
+@pytest.mark.parametrize("function, keyword", sorted(CALLBACK_CALLS), ids=lambda part: part)
+def test_callback_is_called_as_the_stub_says(world, function, keyword):
+    parameters, _ = typing.get_args(CALLBACKS[(function, keyword)])
+    returned, call = CALLBACK_CALLS[(function, keyword)]
+    calls = []
+    call(world, lambda *arguments: calls.append(arguments) or returned)
+    assert calls, f"{function}() did not call {keyword}"
+    for arguments in calls:
+        assert len(arguments) == len(parameters) and all(map(conforms, arguments, parameters)), (
+            f"{function}() called {keyword} with {arguments!r}, the stub says {parameters}")
+
+
+MISSING_REFERENCES_PROGRAM = r"""
+import quendrile
+
+
+def secret(name: str, file: str, line: int) -> None:
+    print(f"secret {name} not found at {file}:{line}")
+
+
+def variable(name: str, file: str, line: int) -> None:
+    print(f"variable {name} not found at {file}:{line}")
+
+
+options = quendrile.OPT_SECRETS | quendrile.OPT_ENV_VAR
+quendrile.loads("a: !secret s\nb: !env_var V\n", option=options, on_missing_secret=secret, on_missing_env_var=variable)
+"""
+
+
+def test_a_program_with_both_missing_reference_callbacks_passes_mypy_strict(tmp_path, mypy_strict):
+    program = tmp_path / "missing_references.py"
+    program.write_text(MISSING_REFERENCES_PROGRAM)
+    checked = mypy_strict([program])
+    assert checked.returncode == 0, checked.stdout + checked.stderr
