@@ -373,7 +373,9 @@ class DocumentEdits(RuleBasedStateMachine):
         path, node = data.draw(st.sampled_from(list(preorder(self.roots[i]))))
         handle = self.node_handle(i, path)
         bearers = [n for n in all_nodes(self.roots[i]) if n.anchor == name]
-        if name is not None and bearers and bearers[0] is not node:
+        # A node that bears the name already (a later one of duplicate
+        # anchors too) is set to what it has: nothing changes.
+        if name is not None and bearers and node.anchor != name:
             with pytest.raises(ValueError, match="already used by another node"):
                 handle.anchor = name
             return
