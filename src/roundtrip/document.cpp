@@ -106,7 +106,7 @@ std::string document_to_yaml(const DocumentRecord& record) {
                          : std::nullopt;
   // Without edits the splice writer plans nothing and copies the text.
   if (std::optional<std::string> spliced =
-          source ? splice_documents(*source, record.documents, record.null_style) : std::nullopt) {
+          source ? splice_documents(*source, record.documents, record.null_style, record.followed) : std::nullopt) {
     text = std::move(*spliced);
   } else {
     text = record.documents.size() == 1 ? render_node(record.documents.front(), record.null_style, source)

@@ -25,6 +25,9 @@ struct DocumentRecord {
   std::optional<std::string> include_root;
   std::optional<std::string> source_text;  // the loaded text, returned while nothing is modified
   std::uint32_t source_offset = 0;  // where source_text began in the text the trees were composed from
+  // A document of loads_all that later documents follow in the stream: the
+  // comment lines after its content are their heads, not its feet.
+  bool followed = false;
   std::optional<std::string> origin;       // default target of save; set only by set_origin
   bool prefer_double_quotes = true;
   bool upgrade_1_1 = false;  // the text carries a "%YAML 1.2" line

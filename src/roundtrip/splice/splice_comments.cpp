@@ -234,16 +234,15 @@ void SplicePlanner::replace_comment_lines(const std::vector<CommentLine>& old,
   // A text without a final line break gets one before the new lines, unless
   // a splice that ends the text already ends its last line.
   const bool line_ended = std::any_of(splices_.begin(), splices_.end(), [&](const Splice& splice) {
-    const std::size_t from = local(splice.start);
-    return local(splice.end) == start &&
+    const std::size_t from = splice.start;
+    return splice.end == start &&
            (splice.text.ends_with('\n') || (splice.text.empty() && from > 0 && source[from - 1] == '\n'));
   });
   if (start == source.size() && !source.empty() && source.back() != '\n' && !line_ended) text += '\n';
   for (std::size_t i = prefix; i < lines.size() - suffix; ++i) {
     append_comment_line(text, lines[i].text, old_column.value_or(lines[i].column), true);
   }
-  add(static_cast<std::uint32_t>(start + source_.base), static_cast<std::uint32_t>(end + source_.base),
-      std::move(text));
+  add(start, end, std::move(text));
 }
 
 // The comment lines above the line where `node` opens are the heads of every
@@ -424,8 +423,7 @@ bool SplicePlanner::splice_inline(const YamlNode& node, const NodePlace& place) 
   const auto write = [&](std::size_t from) {
     const LineComment line = line_comment(source, from);
     if (same_comment(source, line, own)) return;
-    add(static_cast<std::uint32_t>(line.stop + source_.base), static_cast<std::uint32_t>(line.end + source_.base),
-        inline_comment_text(node.comments));
+    add(line.stop, line.end, inline_comment_text(node.comments));
   };
   const auto changed = [&](std::size_t from) { return !same_comment(source, line_comment(source, from), own); };
   if (place.flow) {
@@ -480,8 +478,7 @@ bool SplicePlanner::splice_comment_after_indicator(std::size_t indicator, const 
   if (line.stop != indicator + 1) return false;
   const std::optional<CompactText>& own = value.comments.inline_comment();
   if (same_comment(source, line, own)) return true;
-  add(static_cast<std::uint32_t>(line.stop + source_.base), static_cast<std::uint32_t>(line.end + source_.base),
-      inline_comment_text(value.comments));
+  add(line.stop, line.end, inline_comment_text(value.comments));
   return true;
 }
 

@@ -120,8 +120,8 @@ NodeEmitter SplicePlanner::emitter() const {
   return NodeEmitter(settings);
 }
 
-void SplicePlanner::add(std::uint32_t start, std::uint32_t end, std::string text, bool kept_block) {
-  splices_.push_back({start, end, std::move(text), kept_block});
+void SplicePlanner::add(std::size_t start, std::size_t end, std::string text, bool kept_block) {
+  splices_.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), std::move(text), kept_block});
 }
 
 std::optional<bool> SplicePlanner::block_written_at(std::size_t lo, std::size_t end, std::size_t hi) const {
@@ -372,8 +372,7 @@ bool SplicePlanner::splice_block_comment(const YamlNode& node, const LoadedBlock
     return false;
   }
   const LineTail tail = read_tail(source, loaded.header.indicators_end);
-  add(static_cast<std::uint32_t>(loaded.header.indicators_end), static_cast<std::uint32_t>(tail.content_end),
-      inline_comment_text(node.comments));
+  add(loaded.header.indicators_end, tail.content_end, inline_comment_text(node.comments));
   return true;
 }
 
@@ -398,7 +397,7 @@ bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
     if (at != line_start(source, at) || (at == source.size() && at > 0 && source[at - 1] != '\n')) return false;
     NodeEmitter writer = emitter();
     writer.emit_root_content(root);
-    add(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at), std::move(writer.output()));
+    add(at, at, std::move(writer.output()));
     return true;
   }
   if ((root.comments.modified || root.comments.comments_edited) &&
@@ -420,7 +419,7 @@ bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
   const bool kept_block = writer.ends_with_kept_block();
   std::string text = std::move(writer.output());
   if (kept_block) end = past_blank_lines(source, end);
-  add(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), std::move(text), kept_block);
+  add(start, end, std::move(text), kept_block);
   return true;
 }
 
@@ -484,14 +483,14 @@ std::string SplicePlanner::apply() const {
 }
 
 std::optional<std::string> splice_documents(const SourceText& source, const std::vector<YamlNode>& roots,
-                                            encode::NullStyle null_style) {
+                                            encode::NullStyle null_style, bool followed) {
   SplicePlanner planner(source, null_style);
   const std::uint32_t text_end = source.base + static_cast<std::uint32_t>(source.text.size());
   std::uint32_t lo = source.base;
   for (std::size_t i = 0; i < roots.size(); ++i) {
     const bool next_placed = i + 1 < roots.size() && roots[i + 1].has_source_range() && roots[i + 1].source_start >= lo;
     const std::uint32_t hi = next_placed ? roots[i + 1].source_start : text_end;
-    if (!planner.plan_root(roots[i], lo, hi, false, i + 1 == roots.size())) return std::nullopt;
+    if (!planner.plan_root(roots[i], lo, hi, false, i + 1 == roots.size() && !followed)) return std::nullopt;
     lo = std::max(lo, roots[i].source_end);
   }
   return planner.apply();

@@ -16,7 +16,7 @@
 // rules cited by name in splice_*.cpp are in docs/writeback.md.
 namespace quendrile {
 
-// Replace text[start, end) with `text`.
+// Replace text[start, end) with `text`; offsets local to the planned text.
 struct Splice {
   std::uint32_t start = 0;
   std::uint32_t end = 0;
@@ -132,7 +132,9 @@ class SplicePlanner {
   // A planned splice ends at `at` with a line break: text added there
   // starts a line of its own.
   bool spliced_line_end_at(std::size_t at) const;
-  void add(std::uint32_t start, std::uint32_t end, std::string text, bool kept_block = false);
+  // Plans a splice over [start, end) of source_.text: local offsets, which
+  // local() gives for a node's range.
+  void add(std::size_t start, std::size_t end, std::string text, bool kept_block = false);
   // A planned splice that begins in [lo, hi] (entries added at `hi`
   // included) and reaches `end` writes more than one line: whether one of
   // them ends with a block scalar of keep chomping.
@@ -161,9 +163,10 @@ class SplicePlanner {
 };
 
 // The new text of a loaded source, or nothing when some edit cannot be
-// written in place (the caller then writes the documents whole).
+// written in place (the caller then writes the documents whole). `followed`:
+// the source is one document's part of a stream that goes on after it.
 std::optional<std::string> splice_documents(const SourceText& source, const std::vector<YamlNode>& roots,
-                                            encode::NullStyle null_style);
+                                            encode::NullStyle null_style, bool followed);
 
 // Whether the text's first line ends in CR LF: new text written for it
 // takes that line break (rule source-line-ending).
