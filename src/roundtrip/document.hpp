@@ -28,6 +28,9 @@ struct DocumentRecord {
   // A document of loads_all that later documents follow in the stream: the
   // comment lines after its content are their heads, not its feet.
   bool followed = false;
+  // Where each document's part of source_text begins, as loads_all cuts
+  // them; empty where the parts are not known (includes, loads_all).
+  std::vector<std::uint32_t> document_starts;
   std::optional<std::string> origin;       // default target of save; set only by set_origin
   bool prefer_double_quotes = true;
   bool upgrade_1_1 = false;  // the text carries a "%YAML 1.2" line

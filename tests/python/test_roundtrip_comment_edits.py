@@ -291,6 +291,12 @@ STREAM_DOCUMENT_EDITS = [
     # one's head: a foot set before them leaves them there.
     ("a: 1\n# x\n---\nb: 2\n", 0, after(text="f"), "a: 1\n# f\n# x\n"),
     ("a: 1\n# x\n...\n---\nb: 2\n", 0, after(text=None), "a: 1\n# x\n...\n"),
+    # A document written whole is written in its own part of the stream:
+    # the others stay as loaded, and so do the lines after its content,
+    # which begin the next one.
+    ("a: 1\n...\nb: 2\nl:\n- 1\n# foot\n", 1, set_item("l", [None]), "b: 2\nl:\n-\n# foot\n"),
+    ("m:\n  - 1\n# x\n...\n%YAML 1.1\n---\nb: 2\n", 0,
+     both(set_item("m", [2, 3]), after("m", text="f"), inline(text="c")), "# c\nm:\n- 2\n- 3\n# f\n# x\n...\n"),
 ]
 
 

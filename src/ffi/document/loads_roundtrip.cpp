@@ -131,10 +131,11 @@ PyResult<Ref> loads_round_trip(std::string text, const ReadingSwitches& switches
       // The document keeps the text: it is padded for the scanner in place
       // and taken back, never held twice.
       PaddedText padded(std::move(text));
-      ComposeResult roots = compose_with_comments(padded);
+      auto stream = compose_all_with_comments(padded);
       text = std::move(padded).into_text();
-      if (!roots) return std::unexpected(std::move(roots.error()));
-      record.documents = std::move(*roots);
+      if (!stream) return std::unexpected(std::move(stream.error()));
+      record.documents = std::move(stream->roots);
+      record.document_starts = std::move(stream->document_starts);
       return run_load_checks(record.documents, checks, !alias_free, {{}, options.root_path});
     });
     if (!composed) return std::unexpected(scan_error_to_python(composed.error(), options.root_path));

@@ -482,11 +482,13 @@ std::string SplicePlanner::apply() const {
   return out;
 }
 
-std::optional<std::string> splice_documents(const SourceText& source, const std::vector<YamlNode>& roots,
+std::optional<std::string> splice_documents(const SourceText& source, std::span<const YamlNode> roots,
                                             encode::NullStyle null_style, bool followed) {
   SplicePlanner planner(source, null_style);
   const std::uint32_t text_end = source.base + static_cast<std::uint32_t>(source.text.size());
   std::uint32_t lo = source.base;
+  // Rule document-text: the comment lines that end a document another
+  // follows are that one's head.
   for (std::size_t i = 0; i < roots.size(); ++i) {
     const bool next_placed = i + 1 < roots.size() && roots[i + 1].has_source_range() && roots[i + 1].source_start >= lo;
     const std::uint32_t hi = next_placed ? roots[i + 1].source_start : text_end;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -133,7 +134,7 @@ class SplicePlanner {
   // starts a line of its own.
   bool spliced_line_end_at(std::size_t at) const;
   // Plans a splice over [start, end) of source_.text: local offsets, which
-  // local() gives for a node's range.
+  // local() gives for a node's range (rule document-text).
   void add(std::size_t start, std::size_t end, std::string text, bool kept_block = false);
   // A planned splice that begins in [lo, hi] (entries added at `hi`
   // included) and reaches `end` writes more than one line: whether one of
@@ -165,7 +166,7 @@ class SplicePlanner {
 // The new text of a loaded source, or nothing when some edit cannot be
 // written in place (the caller then writes the documents whole). `followed`:
 // the source is one document's part of a stream that goes on after it.
-std::optional<std::string> splice_documents(const SourceText& source, const std::vector<YamlNode>& roots,
+std::optional<std::string> splice_documents(const SourceText& source, std::span<const YamlNode> roots,
                                             encode::NullStyle null_style, bool followed);
 
 // Whether the text's first line ends in CR LF: new text written for it
