@@ -284,7 +284,8 @@ def test_edited_suite_documents_read_back_as_their_value(data, index, mutation, 
         check_reloads(stream)
         if _head_before_text(loaded, at):
             # Left out until a head that stands there is kept as it stands
-            # (docs/writeback.md, Limits).
+            # (docs/writeback.md, Limits): `loads` reads those lines, a
+            # document of `loads_all` does not hold them.
             event("a head before the document's own text")
             return
         check_documents_of_the_stream(documents, written_text(stream))
