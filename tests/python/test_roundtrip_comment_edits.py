@@ -169,6 +169,11 @@ def test_comments_of_an_include_go_to_their_files(tmp_path):
     assert quendrile.dump_includes_map(document) == {str(tmp_path / "db.yaml"): b"host: h\nport: 1\n# end\n"}
 
 
+def in_document(index, edit):
+    """The edit made on one document of a stream read by loads."""
+    return lambda stream: edit(stream[index])
+
+
 def both(*edits):
     def edit(document):
         for one in edits:
@@ -243,6 +248,9 @@ DIRECTIVE_COMMENTS = [
      "i: !include sub.yaml\nj: 2\n", "x: 2\n"),
     ("i: !include sub.yaml\nj: 2\n", SUB, both(set_item("i", "x", 2), inline("i", text="c")),
      ["sub.yaml", "root.yaml"], "i: !include sub.yaml # c\nj: 2\n", "x: 2\n"),
+    # The same in a later document of the root file.
+    ("a: 1\n---\ni: !include sub.yaml\nj: 2\n", SUB, in_document(1, both(set_item("i", "x", 2), inline("i", text="c"))),
+     ["sub.yaml", "root.yaml"], "a: 1\n---\ni: !include sub.yaml # c\nj: 2\n", "x: 2\n"),
 ]
 
 
