@@ -7,10 +7,19 @@
 
 namespace quendrile {
 
-IncludeError confinement_error(const IncludeContext& context, std::string_view display, const Span& directive,
+std::string outside_message(std::string_view display) {
+  return "'" + utf8_lossy(display) + "' resolves outside the configured include directory";
+}
+
+std::string too_many_links_message(std::string_view display) {
+  return "'" + utf8_lossy(display) + "' does not resolve inside the configured include directory: " +
+         "too many levels of symbolic links";
+}
+
+IncludeError confinement_error(const IncludeContext& context, std::string message, const Span& directive,
                                const IncludeChain& chain) {
-  return IncludeError{directive, "'" + utf8_lossy(display) + "' resolves outside the configured include directory",
-                      file_path_of(context, directive.file_id), chain, IncludeErrorKind::IncludeConfinement};
+  return IncludeError{directive, std::move(message), file_path_of(context, directive.file_id), chain,
+                      IncludeErrorKind::IncludeConfinement};
 }
 
 IncludeError not_found_error(const IncludeContext& context, std::string_view display, const Span& directive,
@@ -29,11 +38,15 @@ std::expected<ConfinedPath, IncludeError> resolve_confined_path(IncludeContext& 
   WalkResult walked = walk_confined(*context.file_system, context.root, absolute, how);
   switch (walked.outcome) {
     case WalkOutcome::Outside:
-      return std::unexpected(confinement_error(context, display, directive, chain));
+      return std::unexpected(confinement_error(context, outside_message(display), directive, chain));
     case WalkOutcome::DanglingLink:
       return std::unexpected(not_found_error(context, display, directive, chain));
-    case WalkOutcome::Found:
     case WalkOutcome::Missing:
+      if (too_many_links(walked.error)) {
+        return std::unexpected(confinement_error(context, too_many_links_message(display), directive, chain));
+      }
+      break;
+    case WalkOutcome::Found:
       break;
   }
   return ConfinedPath{std::move(walked.entry), walked.error};

@@ -34,8 +34,14 @@ std::expected<ConfinedPath, IncludeError> resolve_confined_path(IncludeContext& 
 std::expected<std::string, FileError> read_confined_file(IncludeContext& context, const ConfinedPath& path,
                                                          std::uint64_t limit);
 
+// Why a path is refused, naming it as `display`: it leads outside the
+// include directory, or through more links than a walk follows (a loop, or
+// links swapped in under the walk). Reads and write-back refuse alike.
+std::string outside_message(std::string_view display);
+std::string too_many_links_message(std::string_view display);
+
 // The failure records of this step.
-IncludeError confinement_error(const IncludeContext& context, std::string_view display, const Span& directive,
+IncludeError confinement_error(const IncludeContext& context, std::string message, const Span& directive,
                                const IncludeChain& chain);
 IncludeError not_found_error(const IncludeContext& context, std::string_view display, const Span& directive,
                              const IncludeChain& chain);

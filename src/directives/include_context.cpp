@@ -32,7 +32,7 @@ bool is_confined(const IncludeContext& context, std::string_view path) {
 }
 
 FileTable include_context_into_files(IncludeContext&& context) {
-  return FileTable{std::move(context.files), std::move(context.texts), std::move(context.root.path)};
+  return FileTable{std::move(context.files), std::move(context.texts), keep_include_root(std::move(context.root))};
 }
 
 }  // namespace quendrile

@@ -77,7 +77,7 @@ bool is_confined(const IncludeContext& context, std::string_view path);
 struct FileTable {
   std::vector<std::string> files;
   std::vector<std::string> texts;
-  std::optional<std::string> include_root;  // the confinement root's path
+  IncludeRoot include_root;  // the include directory, as the load read it
 };
 
 // The file table, taken out of a context that is done with.

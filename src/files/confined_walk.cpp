@@ -9,19 +9,47 @@
 
 namespace quendrile {
 
-ConfinedRoot open_confined_root(FileSystem& file_system, const std::string& include_dir) {
+namespace {
+
+// A root of `path` whose directory is not open yet.
+ConfinedRoot unopened_root(std::optional<std::string> path) {
   ConfinedRoot root;
-  if (auto canonical = file_system.canonicalize(include_dir)) {
-    root.path = std::move(*canonical);
-  } else if (std::string lexical = path::normalize_path_lexically(include_dir); !lexical.empty()) {
-    // A relative root never contains the absolute paths it is compared with,
-    // so a missing relative include directory refuses everything as well.
-    root.path = std::move(lexical);
-  }
+  root.path = std::move(path);
   root.open_error = FileError{FileError::Kind::Os, ENOENT};
   if (root.path) {
     for (std::string_view part : path::components(*root.path)) root.parts.emplace_back(part);
+  }
+  return root;
+}
+
+}  // namespace
+
+ConfinedRoot open_confined_root(FileSystem& file_system, const std::string& include_dir) {
+  std::optional<std::string> path;
+  if (auto canonical = file_system.canonicalize(include_dir)) {
+    path = std::move(*canonical);
+  } else if (std::string lexical = path::normalize_path_lexically(include_dir); !lexical.empty()) {
+    // A relative root never contains the absolute paths it is compared with,
+    // so a missing relative include directory refuses everything as well.
+    path = std::move(lexical);
+  }
+  ConfinedRoot root = unopened_root(std::move(path));
+  if (root.path) {
     if (auto fd = file_system.open_directory(*root.path)) {
+      root.fd = std::move(*fd);
+    } else {
+      root.open_error = fd.error();
+    }
+  }
+  return root;
+}
+
+IncludeRoot keep_include_root(ConfinedRoot&& root) { return IncludeRoot{std::move(root.path), std::move(root.fd)}; }
+
+ConfinedRoot reopen_include_root(const IncludeRoot& kept) {
+  ConfinedRoot root = unopened_root(kept.path);
+  if (kept.fd.valid()) {
+    if (auto fd = kept.fd.duplicate()) {
       root.fd = std::move(*fd);
     } else {
       root.open_error = fd.error();
@@ -88,13 +116,14 @@ class ConfinedWalk {
       }
       auto target = file_system_.read_link_at(directory(), part);
       if (!target) {
-        pending_.push_back(std::move(part));
         // A link that failed to open and is no link a moment later was
-        // swapped in between: the step is taken again, within the bound.
-        // (A file on the way fails so too, every time, until the bound.)
-        const bool swapped = target.error().code == EINVAL;
-        if (swapped && ++links_ <= kMaxLinksFollowed) continue;
-        return missing(opened.error());  // not a link: the open's own failure stands
+        // swapped in between: the step is taken again, within the bound,
+        // past which the walk ends as a loop would.
+        const bool swapped = target.error().code == EINVAL && (opened.error().code == ELOOP || swapped_in(part));
+        pending_.push_back(std::move(part));
+        if (!swapped) return missing(opened.error());  // not a link: the open's own failure stands
+        if (++links_ > kMaxLinksFollowed) return missing(FileError{FileError::Kind::Os, ELOOP});
+        continue;
       }
       if (++links_ > kMaxLinksFollowed || target->empty()) {
         pending_.push_back(std::move(part));
@@ -179,6 +208,14 @@ class ConfinedWalk {
     enter_root();
     for (std::size_t i = parts.size(); i-- > root_parts_.size();) pending_.emplace_back(parts[i]);
     return true;
+  }
+
+  // Whether an entry that would not open as a directory and is no link
+  // either is a directory or a link now: swapped between the two looks. A
+  // file on the way is neither.
+  bool swapped_in(const std::string& name) {
+    auto now = file_system_.status_at(directory(), name, false);
+    return now && (now->kind == FileKind::Directory || now->kind == FileKind::SymbolicLink);
   }
 
   // ".." inside: the parent is opened again from the root, never through

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,6 +42,22 @@ struct ConfinedRoot {
 
 ConfinedRoot open_confined_root(FileSystem& file_system, const std::string& include_dir);
 
+// The include directory a load read, kept once its walks are done: the path
+// the load recorded and the directory itself, still open. Write-back walks
+// from this descriptor, never from the name again, so it writes into the
+// directory the load read whatever the name (or an ancestor of it) has
+// been swapped for, or renamed to, since.
+struct IncludeRoot {
+  std::optional<std::string> path;
+  UniqueFd fd;  // invalid when the load could not open the directory
+};
+
+IncludeRoot keep_include_root(ConfinedRoot&& root);
+
+// A root for new walks over the kept directory, through a descriptor of its
+// own, so the kept one is never changed by a walk.
+ConfinedRoot reopen_include_root(const IncludeRoot& kept);
+
 // Symbolic links followed by one walk, as the system's own limit.
 inline constexpr int kMaxLinksFollowed = 40;
 
@@ -61,6 +78,13 @@ struct WalkResult {
 // its last component `how` (a directory to list is then sure to be one).
 // A relative candidate lies outside.
 WalkResult walk_confined(FileSystem& file_system, ConfinedRoot& root, std::string_view candidate, OpenAs how);
+
+// Whether a walk that found nothing ended on the bound of links: a loop, or
+// links swapped in faster than the walk could take them. Either may hide a
+// way out, and is refused as one.
+inline bool too_many_links(const FileError& error) {
+  return error.kind == FileError::Kind::Os && error.code == ELOOP;
+}
 
 // Directories a load holds open for its walks, at most.
 inline constexpr std::size_t kMaxHeldDirectories = 64;

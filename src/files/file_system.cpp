@@ -212,6 +212,12 @@ UniqueFd::~UniqueFd() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+std::expected<UniqueFd, FileError> UniqueFd::duplicate() const {
+  const int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return os_error(errno);
+  return UniqueFd(copy);
+}
+
 std::string file_error_reason(const FileError& error) {
   switch (error.kind) {
     case FileError::Kind::NotRegularFile:

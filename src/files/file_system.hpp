@@ -53,6 +53,8 @@ class UniqueFd {
   ~UniqueFd();
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
+  // Another descriptor of the same open file, closed on exec as well.
+  std::expected<UniqueFd, FileError> duplicate() const;
 
  private:
   int fd_ = -1;

@@ -8,10 +8,13 @@
 namespace quendrile {
 namespace {
 
-std::unexpected<WriteTargetError> outside() { return std::unexpected(WriteTargetError{true, {}}); }
+std::unexpected<WriteTargetError> outside() {
+  return std::unexpected(WriteTargetError{WriteTargetError::Kind::Outside, {}});
+}
 
 std::unexpected<WriteTargetError> os_failure(const FileError& error) {
-  return std::unexpected(WriteTargetError{false, WriteError{error.code, {}}});
+  if (too_many_links(error)) return std::unexpected(WriteTargetError{WriteTargetError::Kind::TooManyLinks, {}});
+  return std::unexpected(WriteTargetError{WriteTargetError::Kind::Unwritable, WriteError{error.code, {}}});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <string>
 
@@ -20,8 +21,13 @@ struct WriteTarget {
 };
 
 struct WriteTargetError {
-  bool outside = false;  // the path now leads outside the include directory
-  WriteError error;      // otherwise why the target cannot be written
+  enum class Kind : std::uint8_t {
+    Outside,       // the path now leads outside the include directory
+    TooManyLinks,  // it leads through more links than a walk follows
+    Unwritable,    // `error` says why
+  };
+  Kind kind = Kind::Unwritable;
+  WriteError error;
 };
 
 // The file `path` (absolute, inside the root) would be written to: where

@@ -144,9 +144,9 @@ std::optional<std::string> text_by_document(const DocumentRecord& record) {
     const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
     const SourceText part{text.substr(starts[i], end - starts[i]), record.source_offset + starts[i], 0};
     const std::span<const YamlNode> root(&record.documents[i], 1);
-    const bool followed = i + 1 < starts.size();
-    std::optional<std::string> spliced = splice_documents(part, root, record.null_style, followed);
-    out += spliced ? std::move(*spliced) : written_whole(record, root, part, followed);
+    const StreamPlace place{i + 1 < starts.size(), i > 0 ? head_lines_before(text, starts[i]) : std::vector<std::string>{}};
+    std::optional<std::string> spliced = splice_documents(part, root, record.null_style, place);
+    out += spliced ? std::move(*spliced) : written_whole(record, root, part, place.followed);
   }
   return out;
 }
@@ -160,12 +160,12 @@ std::string document_to_yaml(const DocumentRecord& record) {
   std::string text;
   // Without edits the splice writer plans nothing and copies the text.
   if (std::optional<std::string> spliced =
-          source ? splice_documents(*source, record.documents, record.null_style, record.followed) : std::nullopt) {
+          source ? splice_documents(*source, record.documents, record.null_style, record.stream_place) : std::nullopt) {
     text = std::move(*spliced);
   } else if (std::optional<std::string> parts = text_by_document(record)) {
     text = std::move(*parts);
   } else {
-    text = written_whole(record, record.documents, source, record.followed);
+    text = written_whole(record, record.documents, source, record.stream_place.followed);
   }
   if (record.upgrade_1_1 && !record.documents.empty()) stamp_yaml12(text);
   return text;

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "encode/dump_settings.hpp"
+#include "files/confined_walk.hpp"
 #include "resolver/resolve.hpp"
+#include "roundtrip/splice/splice_writer.hpp"
 #include "roundtrip/tree/ast.hpp"
 
 // The record behind a round-trip document: the trees of a loaded stream and
@@ -20,14 +22,16 @@ struct DocumentRecord {
   // were expanded. File 0 is the loaded text itself.
   std::vector<std::string> file_paths;
   std::vector<std::optional<std::string>> file_texts;
-  // The include directory of a load with includes, canonical: write-back
-  // walks every included file from it, as the load read them.
-  std::optional<std::string> include_root;
+  // The include directory of a load with includes, its canonical path and
+  // the directory the load read, held open until the record goes:
+  // write-back walks every included file from that descriptor.
+  IncludeRoot include_root;
   std::optional<std::string> source_text;  // the loaded text, returned while nothing is modified
   std::uint32_t source_offset = 0;  // where source_text began in the text the trees were composed from
-  // A document of loads_all that later documents follow in the stream: the
-  // comment lines after its content are their heads, not its feet.
-  bool followed = false;
+  // Where a document of loads_all stands in its stream: whether later
+  // documents follow (the comment lines after its content are their heads,
+  // not its feet), and its head lines that stand in the text before it.
+  StreamPlace stream_place;
   // Where each document's part of source_text begins, as loads_all cuts
   // them; empty where the parts are not known (includes, loads_all).
   std::vector<std::uint32_t> document_starts;

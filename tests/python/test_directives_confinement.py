@@ -58,6 +58,10 @@ NOT_FOUND = QuendrileIncludeNotFoundError
         ("!include_dir_list ../missing", 0, CONFINEMENT),
         ("!include_dir_list out_dir", 0, CONFINEMENT),
         ("!include_dir_list walk", OPT_INCLUDE_DIR_RECURSIVE, CONFINEMENT),
+        # a loop on the way is refused as a way out; one at the end names nothing
+        ("!include loop1.yaml/x.yaml", 0, CONFINEMENT),
+        ("!include base/../loop1.yaml/x.yaml", 0, CONFINEMENT),
+        ("!include_dir_list loop1.yaml/sub", 0, CONFINEMENT),
         ("!include dangling.yaml", 0, NOT_FOUND),
         ("!include loop1.yaml", 0, NOT_FOUND),
         ("!include \"shared\\0.yaml\"", 0, NOT_FOUND),
@@ -128,14 +132,20 @@ def plant(path, target):
         os.symlink(target, path)
 
 
+OUT = "resolves outside the configured include directory"
+LOOP = "does not resolve inside the configured include directory: too many levels of symbolic links"
+
+
 # Write-back walks the include directory as reads do: whatever was planted
-# since the load is judged afresh, and what leads outside refuses the write
-# before any file is written.
+# since the load is judged afresh, and what leads outside or loops refuses
+# the write before any file is written.
 @pytest.mark.parametrize("planted, target, lands", [
-    ("conf/w/a.yaml", "{outside}/secret.yaml", None),
-    ("conf/w/a.yaml", "../../outside/secret.yaml", None),
-    ("conf/w", "{outside}/w", None),
-    ("conf/w", "../outside/w", None),
+    ("conf/w/a.yaml", "{outside}/secret.yaml", OUT),
+    ("conf/w/a.yaml", "../../outside/secret.yaml", OUT),
+    ("conf/w", "{outside}/w", OUT),
+    ("conf/w", "../outside/w", OUT),
+    ("conf/w/a.yaml", "a.yaml", LOOP),
+    ("conf/w", "w", LOOP),
     ("conf/w/a.yaml", "../base/other.yaml", "conf/base/other.yaml"),
     ("conf/w", "base", "conf/base/a.yaml"),
     ("conf/w/a.yaml", "new.yaml", "conf/w/new.yaml"),
@@ -153,8 +163,8 @@ def test_write_back_walks_the_include_directory_as_reads_do(tree, write, planted
     plant(tree.path(planted), target and target.format(outside=tree.path("outside")))
     outside = tree_bytes(tree.path("outside"))
     run = document.save if write == "save" else lambda: dump_includes(document)
-    if lands is None:
-        with pytest.raises(CONFINEMENT, match=f"^'{re.escape(tree.path('conf/w/a.yaml'))}' resolves outside"):
+    if lands in (OUT, LOOP):
+        with pytest.raises(CONFINEMENT, match=f"^'{re.escape(tree.path('conf/w/a.yaml'))}' {re.escape(lands)}"):
             run()
         assert open(tree.path("conf/base/shared.yaml")).read() == "shared: 1\n"
     else:
@@ -163,3 +173,45 @@ def test_write_back_walks_the_include_directory_as_reads_do(tree, write, planted
         assert open(tree.path("conf/base/shared.yaml")).read() == "shared: 2\n"
     assert tree_bytes(tree.path("outside")) == outside
     assert target is None or os.path.islink(tree.path(planted))
+
+
+def swap_for_link(path, target):
+    os.rename(path, path + ".old")
+    os.symlink(target, path)
+
+
+def swap_for_directory(path, target):
+    os.rename(path, path + ".old")
+    shutil.copytree(target, path)
+
+
+# Write-back starts from the directory the load read, not from its name:
+# the include directory, or one of its ancestors, swapped since the load
+# for a link or another directory is never written through. The files go
+# to the directory read, under whatever name it has now.
+@pytest.mark.parametrize("swap, swapped", [
+    (swap_for_link, "app"),
+    (swap_for_link, "app/conf"),
+    (swap_for_directory, "app/conf"),
+])
+@pytest.mark.parametrize("write", [
+    lambda tree, document: document.save(),
+    lambda tree, document: document.save(tree.path("root.yaml")),
+    lambda tree, document: dump_includes(document),
+], ids=["save", "save(path)", "dump_includes"])
+def test_write_back_starts_from_the_directory_the_load_read(tmp_path, write, swap, swapped):
+    tree = Tree(tmp_path)
+    for where in ("app", "evil"):
+        tree.file(f"{where}/conf/sub.yaml", "x: 1\n" if where == "app" else "precious: 1\n")
+    document = loads("inc: !include sub.yaml\n", option=OPT_ROUND_TRIP | OPT_INCLUDES,
+                     include_dir=tree.path("app/conf"))
+    document.set_origin(tree.path("root.yaml"))
+    document["inc"]["x"] = 99
+    swap(tree.path(swapped), tree.path(swapped.replace("app", "evil")))
+    evil = tree_bytes(tree.path("evil"))
+    write(tree, document)
+    assert tree_bytes(tree.path("evil")) == evil
+    read = tree.path(swapped + ".old") + ("/conf" if swapped == "app" else "")
+    assert open(os.path.join(read, "sub.yaml")).read() == "x: 99\n"
+    if swap is swap_for_directory:
+        assert open(tree.path("app/conf/sub.yaml")).read() == "precious: 1\n"

@@ -68,9 +68,10 @@ def test_merge_forms(tree):
     [
         ("", {}),  # a file without documents
         ("# only a comment\n", {}),
-        ("---\n", None),  # an explicit empty document is a null document, as loads reads it
-        ("%YAML 1.1\n---\n", None),
-        ("---\n---\na: 1\n", None),  # the first document, not the next
+        ("---\n", {}),  # an explicit document without content is dropped
+        ("%YAML 1.1\n---\n", {}),
+        ("---\n---\na: 1\n", {"a": 1}),  # the first document with content
+        ("a: 1\n---\n", {"a": 1}),
     ],
 )
 def test_an_included_file_gives_its_first_document(tree, included, value):

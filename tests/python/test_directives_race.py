@@ -1,13 +1,17 @@
 """Confinement holds while another process swaps parts of the include tree
-for links to an outside tree: no byte of the outside tree ever reaches a
-result or a message, and write-back changes none.
+for links to an outside tree or for link loops: no byte of the outside tree
+ever reaches a result or a message, write-back changes none, and what is
+refused is refused as a way out.
 
 Each directive is loaded QUENDRILE_RACE_LOADS times (100,000 by default),
 and a document saves for QUENDRILE_RACE_SAVE_SECONDS (2 by default), while
 the swapper exchanges, atomically and without pause, a directory, a file
-and a secrets.yaml of the tree with links to their outside twins.
+and a secrets.yaml of the tree with links to their outside twins, the
+include directory itself with a link to its outside twin, or a directory
+with a link to itself.
 """
 
+import contextlib
 import os
 import subprocess
 import sys
@@ -16,7 +20,7 @@ import time
 import pytest
 
 from directive_tree import Tree, tree_bytes
-from quendrile import OPT_INCLUDES, OPT_ROUND_TRIP, OPT_SECRETS, loads
+from quendrile import OPT_INCLUDES, OPT_ROUND_TRIP, OPT_SECRETS, dump_includes, loads
 from quendrile.exceptions import (
     QuendrileIncludeConfinementError,
     QuendrileIncludeNotFoundError,
@@ -46,6 +50,21 @@ print(swaps, flush=True)
 """
 
 
+@contextlib.contextmanager
+def swapping(pairs):
+    """Runs the swapper over the (path, partner) pairs while the block runs."""
+    swapper = subprocess.Popen([sys.executable, "-c", SWAPPER, *(path for pair in pairs for path in pair)],
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    assert swapper.stdout.readline() == "ready\n"
+    try:
+        yield
+    finally:
+        swapper.stdin.close()
+        swaps = swapper.stdout.read()
+        assert swapper.wait(timeout=60) == 0
+    assert int(swaps) > 0
+
+
 @pytest.fixture
 def swapped_tree(tmp_path):
     tree = Tree(tmp_path)
@@ -62,17 +81,9 @@ def swapped_tree(tmp_path):
     pairs = []
     for relative in ("d", "f.yaml", "s/secrets.yaml"):
         tree.link(f"conf/{relative}.swap", os.path.join(outside, relative))
-        pairs += [os.path.join(conf, relative), os.path.join(conf, relative + ".swap")]
-    swapper = subprocess.Popen([sys.executable, "-c", SWAPPER, *pairs], stdin=subprocess.PIPE,
-                               stdout=subprocess.PIPE, text=True)
-    assert swapper.stdout.readline() == "ready\n"
-    try:
+        pairs.append((os.path.join(conf, relative), os.path.join(conf, relative + ".swap")))
+    with swapping(pairs):
         yield tree
-    finally:
-        swapper.stdin.close()
-        swaps = swapper.stdout.read()
-        assert swapper.wait(timeout=60) == 0
-    assert int(swaps) > 0
 
 
 DIRECTIVES = [
@@ -124,3 +135,65 @@ def test_saves_change_no_outside_byte(swapped_tree):
             refusals += 1
     assert saves and refusals
     assert tree_bytes(swapped_tree.path("outside")) == outside
+
+
+def saves_while_swapping(document, pairs, directory):
+    """Saves the document by every road while the pairs are swapped; each
+    save is refused as a way out or writes sub.yaml of the directory the
+    load read (held open here, wherever it is moved). Gives the value last
+    written."""
+    writes = [document.save, lambda: document.save(document.origin), lambda: dump_includes(document)]
+    read = os.open(directory, os.O_RDONLY | os.O_DIRECTORY)
+    saves = refusals = 0
+    written_value = None
+    try:
+        with swapping(pairs):
+            deadline = time.monotonic() + SAVE_SECONDS
+            while time.monotonic() < deadline:
+                value = f"saved {saves + refusals}"
+                document["inc"]["v"] = value
+                try:
+                    writes[(saves + refusals) % len(writes)]()
+                except QuendrileIncludeConfinementError as refused:
+                    assert MARKER not in str(refused)
+                    refusals += 1
+                    continue
+                saves += 1
+                written_value = value
+                with open("sub.yaml", opener=lambda name, flags: os.open(name, flags, dir_fd=read)) as written:
+                    assert written.read() == f"v: {value}\n"
+    finally:
+        os.close(read)
+    assert saves
+    return written_value
+
+
+def test_saves_while_the_include_directory_is_swapped_write_into_the_directory_read(tmp_path):
+    tree = Tree(tmp_path)
+    tree.file("app/conf/sub.yaml", "v: inside\n")
+    tree.file("outside/conf/sub.yaml", f"v: {MARKER}\n")
+    tree.link("app/conf.swap", tree.path("outside/conf"))
+    document = loads("inc: !include sub.yaml\n", option=OPT_ROUND_TRIP | OPT_INCLUDES,
+                     include_dir=tree.path("app/conf"))
+    document.set_origin(tree.path("root.yaml"))
+    outside = tree_bytes(tree.path("outside"))
+    saves_while_swapping(document, [(tree.path("app/conf"), tree.path("app/conf.swap"))], tree.path("app/conf"))
+    assert tree_bytes(tree.path("outside")) == outside
+
+
+def test_a_directory_swapped_for_a_link_loop_is_refused_as_a_way_out(tmp_path):
+    tree = Tree(tmp_path)
+    tree.file("conf/d/sub.yaml", "v: inside\n")
+    tree.link("conf/d.loop", "d")  # in d's place, a link to itself
+    pairs = [(tree.path("conf/d"), tree.path("conf/d.loop"))]
+    document = loads("inc: !include d/sub.yaml\n", option=OPT_ROUND_TRIP | OPT_INCLUDES,
+                     include_dir=tree.path("conf"))
+    document.set_origin(tree.path("root.yaml"))
+    written = saves_while_swapping(document, pairs, tree.path("conf/d"))
+    with swapping(pairs):
+        for _ in range(LOADS // 10):
+            try:
+                result = loads("!include d/sub.yaml", option=OPT_INCLUDES, include_dir=tree.path("conf"))
+            except QuendrileIncludeConfinementError:
+                continue
+            assert result == {"v": written}

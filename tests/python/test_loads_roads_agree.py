@@ -182,26 +182,34 @@ def test_adjacent_value_state_ends_with_its_document():
     check_every_road("{}\n---\n[:v]\n", [{}, [":v"]], roads=STREAM_ROADS)
 
 
-# An explicit document without content is a document whose value is None,
-# on every road; the round-trip texts are kept byte for byte.
+# An explicit document without content is a null document on the plain and
+# annotated roads and in every stream; the composing roads of loads (round
+# trip, includes) drop it, so their first document may be the next one. The
+# round-trip texts are kept byte for byte, dropped documents included.
 EMPTY_DOCUMENTS = [
-    ("---\n---\na: 1\n", [None, {"a": 1}]),
-    ("%YAML 1.1\n---\n", [None]),
-    ("--- # nothing\n...\n%YAML 1.2\n---\nb: 1\n", [None, {"b": 1}]),
-    ("a: 1\n---\n", [{"a": 1}, None]),
-    ("--- !!str\n---\n", ["", None]),
+    # text, plain first document, composing roads' documents, stream
+    ("---\n---\na: 1\n", None, [{"a": 1}], [None, {"a": 1}]),
+    ("%YAML 1.1\n---\n", None, [], [None]),
+    ("--- # nothing\n...\n%YAML 1.2\n---\nb: 1\n", None, [{"b": 1}], [None, {"b": 1}]),
+    ("a: 1\n---\n", {"a": 1}, [{"a": 1}], [{"a": 1}, None]),
+    ("a: 1\n---\n---\nb: 2\n---\n", {"a": 1}, [{"a": 1}, {"b": 2}], [{"a": 1}, None, {"b": 2}, None]),
+    ("--- !!str\n---\n", "", [""], ["", None]),
 ]
 
 
-@pytest.mark.parametrize("text, documents", EMPTY_DOCUMENTS)
-def test_empty_explicit_documents_are_null_documents(text, documents):
-    check_every_road(text, documents[0], roads={name: load for name, load in ROADS.items() if name != "round trip"})
+@pytest.mark.parametrize("text, first, composed, documents", EMPTY_DOCUMENTS)
+def test_composing_roads_drop_empty_explicit_documents(text, first, composed, documents):
+    check_every_road(text, first, roads={name: ROADS[name] for name in ("plain", "annotated")})
+    check_every_road(text, composed[0] if composed else None, roads={"include": ROADS["include"]})
     check_every_road(text, documents, roads=STREAM_ROADS)
     document = quendrile.loads(text, option=OPT_ROUND_TRIP)
-    assert len(document) == (len(documents) if len(documents) > 1 else 1)
-    assert document.to_dict() == (documents if len(documents) > 1 else documents[0])
+    assert document.to_dict() == (composed[0] if len(composed) == 1 else composed)
     assert document.to_yaml() == text.encode()
     assert b"".join(part.to_yaml() for part in quendrile.loads_all(text, option=OPT_ROUND_TRIP)) == text.encode()
+
+
+def test_a_trailing_marker_leaves_one_document_to_index_by_key():
+    assert quendrile.loads("a: 1\n---\n", option=OPT_ROUND_TRIP)["a"] == 1
 
 
 # The syntax-tree roads accept exactly what the plain road accepts.
@@ -400,8 +408,10 @@ def accepted(road_outcome):
 
 def road_outcomes(text, option=0):
     """(road, its outcome, the plain road's) for every road, compared where
-    the roads are meant to agree. A round-trip document of other than one
-    document reads as their list: there only acceptance is compared."""
+    the roads are meant to agree. The include and round-trip roads of loads
+    drop empty explicit documents (so they may read another first document
+    where the plain road reads None), and a round-trip document of several
+    documents reads as their list: there only acceptance is compared."""
     plain = outcome(ROADS["plain"], text, option)
     pairs = [("annotated", outcome(ROADS["annotated"], text, option), plain)]
     include = outcome(ROADS["include"], text, option)
@@ -410,9 +420,12 @@ def road_outcomes(text, option=0):
     except Exception:  # noqa: BLE001 - the outcome below holds the error
         documents = 1
     trip = outcome(ROADS["round trip"], text, option)
-    pairs.append(("include", include, plain))
-    pairs.append(("round trip", trip if documents == 1 else accepted(trip),
-                  plain if documents == 1 else accepted(plain)))
+    if plain == ("value", "None"):
+        pairs += [("include", accepted(include), accepted(plain)), ("round trip", accepted(trip), accepted(plain))]
+    else:
+        pairs.append(("include", include, plain))
+        pairs.append(("round trip", trip if documents == 1 else accepted(trip),
+                      plain if documents == 1 else accepted(plain)))
     stream = outcome(STREAM_ROADS["plain"], text, option)
     pairs += [(f"{name} stream", outcome(STREAM_ROADS[name], text, option), stream)
               for name in ("annotated", "round trip")]

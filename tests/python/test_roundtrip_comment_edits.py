@@ -72,6 +72,14 @@ COMMENT_EDITS = [
     ("a: 1\nb: [ 2 ]\n", before(text="note"), "# note\na: 1\nb: [ 2 ]\n"),
     ("m:\n  a: 1\n  b: 2\n", before("m", text="n"), "# n\nm:\n  a: 1\n  b: 2\n"),
     ("---\na: 1\n", before(text="h"), "---\n# h\na: 1\n"),
+    # Head lines above the marker stay as they stand: lines set after them,
+    # or instead of them, are written below the marker.
+    ("# a\n\n# b\n---\nk: 1\n", after(text="foot"), "# a\n\n# b\n---\nk: 1\n# foot\n"),
+    ("# a\n\n# b\n---\nk: 1\n", before("k", text="new"), "# a\n\n# b\n---\n# new\nk: 1\n"),
+    ("# a\n\n# b\n---\nk: 1\n", before(text="a\nb\nnew"), "# a\n\n# b\n---\n# new\nk: 1\n"),
+    ("# a\n%YAML 1.2\n# b\n---\n# c\nk: 1\n", before("k", text="a\nb\nX"),
+     "# a\n%YAML 1.2\n# b\n---\n# X\nk: 1\n"),
+    ("--- # m\nk: 1\n", before(text="n"), "--- # m\n# n\nk: 1\n"),
     # Root feet, whatever the root.
     ("x\n", after(text="foot"), "x\n# foot\n"),
     ("{a: 1}\n", after(text="foot"), "{a: 1}\n# foot\n"),
@@ -112,6 +120,26 @@ COMMENT_EDITS = [
 @pytest.mark.parametrize("text, edit, expected", COMMENT_EDITS)
 def test_comment_edits_write_comment_lines(text, edit, expected):
     assert written(text, edit) == expected
+
+
+def set_anchor(*path, name):
+    return set_comment("anchor", *path, text=name)
+
+
+# A property assigned the value it already has changes nothing: not even a
+# text the writer would have to write again once the node is marked.
+EQUAL_ASSIGNMENTS = [
+    ("  a: 1\n", set_anchor(name=None)),
+    ("&x\n  a: 1\n", set_anchor(name="x")),
+    ("a: &y [1,  2]\n", set_anchor("a", name="y")),
+    ("# a\n\n# b\n---\n  k: 1\n", before(text="a\nb")),
+    ("# a\n\n# b\n---\n  k: 1\n", after(text=None)),
+]
+
+
+@pytest.mark.parametrize("text, edit", EQUAL_ASSIGNMENTS)
+def test_equal_property_assignments_change_nothing(text, edit):
+    assert written(text, edit) == text
 
 
 # Edits after which the writer writes a parent again: what did not change in
@@ -299,6 +327,10 @@ STREAM_DOCUMENT_EDITS = [
     # one's head: a foot set before them leaves them there.
     ("a: 1\n# x\n---\nb: 2\n", 0, after(text="f"), "a: 1\n# f\n# x\n"),
     ("a: 1\n# x\n...\n---\nb: 2\n", 0, after(text=None), "a: 1\n# x\n...\n"),
+    # Head lines above a later document's marker stand in the part before:
+    # they stay, and are not written again below the marker.
+    ("a: 1\n# x\n---\nb: 2\n", 1, after(text="f"), "---\nb: 2\n# f\n"),
+    ("a: 1\n# x\n---\nb: 2\n", 1, before("b", text="x\nn"), "---\n# n\nb: 2\n"),
     # A document written whole is written in its own part of the stream:
     # the others stay as loaded, and so do the lines after its content,
     # which begin the next one.

@@ -227,7 +227,7 @@ EDITS = [
      ["# Copyright 2025 The Authors."]),
     ("stream middle document", STREAM, set_item(1, "b", 3), ["b: 2"], ["b: 3"]),
     ("stream last document", STREAM, set_item(2, "c", 4), ["c: 3"], ["c: 4"]),
-    ("empty documents kept", EMPTY_DOCUMENTS, set_item(1, "a", 2), ["a: 1"], ["a: 2"]),
+    ("empty documents kept", EMPTY_DOCUMENTS, set_item("a", 2), ["a: 1"], ["a: 2"]),
 ]
 
 
@@ -262,9 +262,26 @@ def test_streams_without_content_are_kept(text):
     assert b"".join(d.to_yaml() for d in quendrile.loads_all(text, option=RT)) == text.encode()
     document = quendrile.loads(text, option=RT)
     assert document.to_yaml() == text.encode()
-    if text == EMPTY_DOCUMENTS:
-        document[1]["a"] = 5
-        assert document.to_yaml() == b"---\n---\na: 5\n---\n"
+
+
+# Empty explicit documents are dropped by loads but their text stays, around
+# value and comment edits alike; loads_all keeps them as null documents.
+DROPPED_DOCUMENTS = [
+    ("a: 1\n---\n", set_item("a", 2), "a: 2\n---\n"),
+    ("---\n---\na: 1\n---\n", set_item("a", 5), "---\n---\na: 5\n---\n"),
+    ("a: 1\n---\n---\nb: 2\n---\n", set_item(1, "b", 3), "a: 1\n---\n---\nb: 3\n---\n"),
+    ("a: 1\n---\n---\nb: 2\n---\n", set_item(0, "c", 3), "a: 1\nc: 3\n---\n---\nb: 2\n---\n"),
+    ("a: 1\n---\n", lambda document: setattr(document.node["a"], "comment", "c"), "a: 1 # c\n---\n"),
+    ("a: 1\n---\n# c\n", lambda document: setattr(document.node, "comment_after", "f"), "a: 1\n---\n# f\n"),
+    ("a: 1\n---\n", lambda document: setattr(document.node, "comment_after", "f"), "a: 1\n# f\n---\n"),
+]
+
+
+@pytest.mark.parametrize("text, edit, written", DROPPED_DOCUMENTS)
+def test_dropped_empty_documents_keep_their_text(text, edit, written):
+    document = quendrile.loads(text, option=RT)
+    edit(document)
+    assert document.to_yaml() == written.encode()
 
 
 def test_save_writes_only_the_edited_lines(tmp_path):

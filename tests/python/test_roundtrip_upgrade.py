@@ -79,11 +79,5 @@ def test_upgraded_document_reads_under_yaml12_and_warns_first(caplog):
 
 
 def test_empty_stream_gets_no_stamp():
-    for text in ("", "# only a comment\n"):
+    for text in ("", "# only a comment\n", "%YAML 1.1\n---\n"):
         assert quendrile.loads(text, option=OPT_ROUND_TRIP | OPT_UPGRADE_1_1).to_yaml() == text.encode()
-
-
-def test_empty_document_is_stamped_as_any_other():
-    document = quendrile.loads("%YAML 1.1\n---\n", option=OPT_ROUND_TRIP | OPT_UPGRADE_1_1)
-    assert document.to_dict() is None
-    assert document.to_yaml() == b"%YAML 1.2\n---\n"

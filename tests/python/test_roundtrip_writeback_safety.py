@@ -270,3 +270,30 @@ def test_anchor_name_with_a_byte_order_mark_is_refused():
         doc.node["a"].anchor = "x\ufeffy"
     assert str(caught.value) == 'invalid anchor name "x\\u{feff}y": cannot contain the byte order mark U+FEFF'
     assert doc.node["a"].anchor is None and doc.to_yaml() == b"a: 1\n"
+
+
+def drop_anchor(document):
+    document.node.anchor = None
+
+
+def delete_first(document):
+    del document[next(iter(document.to_dict()))]
+
+
+# A plain key or item that begins with U+FEFF after indentation is content;
+# written at the start of a document it would read as a byte order mark, so
+# it is quoted there, as a new value holding U+FEFF is.
+@pytest.mark.parametrize("text, edit, expected", [
+    ("&a\n \ufeffk: 1\n", drop_anchor, '"\ufeffk": 1\n'),
+    ("&a\n \ufeff- debug:\n", drop_anchor, '"\ufeff- debug":\n'),
+    ("&a\n \ufeff- debug:\n b: 2\n", drop_anchor, '"\ufeff- debug":\nb: 2\n'),
+    ("&a\n - \ufeffx\n", drop_anchor, "- \ufeffx\n"),
+    ("a: 1\n\ufeffk: 2\n", delete_first, '"\ufeffk": 2\n'),
+    ("a: 1\n\ufeffk: 2\nz: 3\n", lambda document: document.__delitem__("z"), "a: 1\n\ufeffk: 2\n"),
+])
+def test_content_led_by_a_byte_order_mark_is_not_written_as_one(text, edit, expected):
+    document = quendrile.loads(text, option=OPT_ROUND_TRIP)
+    edit(document)
+    written = document.to_yaml()
+    assert written == expected.encode()
+    assert quendrile.loads(written) == document.to_dict()

@@ -57,18 +57,18 @@ PyResult<void> delete_document(PyObject* self, PyObject* key) {
 PyResult<void> assign_document(PyObject* self, PyObject* key, PyObject* value) {
   if (value == nullptr) return delete_document(self, key);
   DocumentObject& owner = owner_of(self);
-  PyResult<AssignedValue> assigned = convert_assigned(owner.record, value);
-  if (!assigned) return std::unexpected(std::move(assigned.error()));
+  AssignedValue assigned(owner.record, value);
+  if (!assigned.node) return std::unexpected(std::move(assigned.node.error()));
   PyResult<ExclusiveBorrow> borrow = begin_edit(owner);
   if (!borrow) return std::unexpected(std::move(borrow.error()));
   std::vector<YamlNode>& roots = owner.record.documents;
-  if (roots.size() == 1) return set_item(owner, roots.front(), 0, 1, key, std::move(*assigned));
+  if (roots.size() == 1) return set_item(owner, roots.front(), 0, 1, key, assigned);
   PyResult<std::uint32_t> index = index_from_key(key);
   if (!index) return std::unexpected(std::move(index.error()));
   if (*index >= roots.size()) return index_out_of_range();
   // A replaced document keeps what makes its text read as its values: its
   // directives and marker, as a root replaced through its node does.
-  return assign_over(owner, roots[*index], *index, 0, std::move(*assigned));
+  return assign_over(owner, roots[*index], *index, 0, assigned);
 }
 
 constexpr std::array<Parameter, 2> kGetParameters = {{{"key", true}, {"default", true}}};

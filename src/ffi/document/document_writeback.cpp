@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "core/utf8_check.hpp"
+#include "directives/confinement.hpp"
 #include "files/atomic_write.hpp"
 #include "files/same_file.hpp"
 #include "files/write_target.hpp"
@@ -46,16 +46,16 @@ std::unexpected<PendingException> write_failure(const std::string& path, const W
   return raise_text(error_type, "cannot write " + shown_text(path) + ": " + write_error_text(error));
 }
 
-std::unexpected<PendingException> outside_failure(const std::string& path) {
+std::unexpected<PendingException> confinement_failure(std::string message, const std::string& path) {
   return std::unexpected(include_error_to_python(
-      IncludeError{std::nullopt, "'" + utf8_lossy(path) + "' resolves outside the configured include directory", path,
-                   {}, IncludeErrorKind::IncludeConfinement}));
+      IncludeError{std::nullopt, std::move(message), path, {}, IncludeErrorKind::IncludeConfinement}));
 }
 
 // Where each included file goes, found before anything is written: the
-// confined walk of reads, from the load's include directory opened again,
-// so that a link planted since the load refuses the whole write. The root
-// text has no entry here: it goes where the caller named it.
+// confined walk of reads, from the include directory the load read (its
+// kept descriptor, never its name), so that a link planted since the load
+// refuses the whole write. The root text has no entry here: it goes where
+// the caller named it.
 PyResult<std::vector<std::optional<WriteTarget>>> included_file_targets(const DocumentRecord& record,
                                                                        const std::vector<FileWrite>& files,
                                                                        PyObject* error_type) {
@@ -67,10 +67,17 @@ PyResult<std::vector<std::optional<WriteTarget>>> included_file_targets(const Do
       continue;
     }
     // No include directory recorded: nothing lies inside.
-    if (!root) root = open_confined_root(system_file_system(), record.include_root.value_or(""));
+    if (!root) root = reopen_include_root(record.include_root);
     auto found = find_write_target(system_file_system(), *root, file.path);
     if (!found) {
-      if (found.error().outside) return outside_failure(file.path);
+      switch (found.error().kind) {
+        case WriteTargetError::Kind::Outside:
+          return confinement_failure(outside_message(file.path), file.path);
+        case WriteTargetError::Kind::TooManyLinks:
+          return confinement_failure(too_many_links_message(file.path), file.path);
+        case WriteTargetError::Kind::Unwritable:
+          break;
+      }
       return write_failure(file.path, found.error().error, error_type);
     }
     targets.emplace_back(std::move(*found));

@@ -310,25 +310,32 @@ PyResult<bool> assignment_changes(DocumentObject& owner, const YamlNode& node, P
   return true;
 }
 
-PyResult<AssignedValue> convert_assigned(const DocumentRecord& record, PyObject* value) {
-  Ref compared = Ref::borrow(value);
-  if (const bool view = is_document_view(value); view || is_node_handle(value)) {
-    PyResult<Ref> read = handle_value(value, view);
+namespace {
+
+// The node of an assigned object, built in the place the caller returns it
+// to; `compared` is set to what the same-value rule compares.
+PyResult<YamlNode> convert_compared(const DocumentRecord& record, PyObject* object, Ref& compared) {
+  compared = Ref::borrow(object);
+  if (const bool view = is_document_view(object); view || is_node_handle(object)) {
+    PyResult<Ref> read = handle_value(object, view);
     if (!read) return std::unexpected(std::move(read.error()));
     compared = std::move(*read);
   }
-  PyResult<YamlNode> node = python_to_node(compared.get(), record.prefer_double_quotes, record.mode);
-  if (!node) return std::unexpected(std::move(node.error()));
-  return AssignedValue{std::move(compared), std::move(*node)};
+  return python_to_node(compared.get(), record.prefer_double_quotes, record.mode);
 }
 
+}  // namespace
+
+AssignedValue::AssignedValue(const DocumentRecord& record, PyObject* object)
+    : node(convert_compared(record, object, value)) {}
+
 PyResult<void> assign_over(DocumentObject& owner, YamlNode& old, std::uint32_t document, std::uint32_t parent_depth,
-                          AssignedValue value) {
+                          AssignedValue& value) {
   const DocumentRecord& record = owner.record;
   PyResult<bool> changes = assignment_changes(owner, old, value.value.get());
   if (!changes) return std::unexpected(std::move(changes.error()));
   if (!*changes) return {};
-  YamlNode& converted = value.node;
+  YamlNode& converted = *value.node;
   if (PyResult<void> fits = check_nesting(parent_depth, {&converted}); !fits) return fits;
   ScalarNode* text = converted.as_scalar();
   if (const ScalarNode* replaced = old.as_scalar();
@@ -469,7 +476,7 @@ PyResult<bool> contains_item(DocumentObject& owner, const YamlNode& node, PyObje
   return false;
 }
 
-void merge_replacement(YamlNode& old, YamlNode replacement) {
+void merge_replacement(YamlNode& old, YamlNode&& replacement) {
   // The comments around the old node stay; a block scalar's source text
   // belongs to the old content. The numbers are read before the texts move:
   // a wide one is kept there.
@@ -517,27 +524,27 @@ PyResult<void> check_nesting(std::uint32_t parent_depth, std::initializer_list<c
 }
 
 PyResult<void> set_item(DocumentObject& owner, YamlNode& container, std::uint32_t document,
-                        std::uint32_t container_depth, PyObject* key, AssignedValue value) {
+                        std::uint32_t container_depth, PyObject* key, AssignedValue& value) {
   const DocumentRecord& record = owner.record;
   if (SequenceNode* sequence = container.as_sequence()) {
     PyResult<std::uint32_t> index = index_from_key(key);
     if (!index) return std::unexpected(std::move(index.error()));
     if (*index >= sequence->items.size()) return index_out_of_range();
-    return assign_over(owner, sequence->items[*index], document, container_depth, std::move(value));
+    return assign_over(owner, sequence->items[*index], document, container_depth, value);
   }
   MappingNode* mapping = container.as_mapping();
   if (mapping == nullptr) return not_a_container();
   const KeyLookup lookup = look_up_key(record, *mapping, key);
   const EntryPositions found = matching_entries(*mapping, key, lookup, record, false);
   if (!found.empty()) {
-    return assign_over(owner, mapping->pairs[found.front()].value, document, container_depth, std::move(value));
+    return assign_over(owner, mapping->pairs[found.front()].value, document, container_depth, value);
   }
-  value.node.comments.modified = true;
+  value.node->comments.modified = true;
   PyResult<YamlNode> key_node = python_to_node(key, record.prefer_double_quotes, record.mode, 0, Place::Key);
   if (!key_node) return std::unexpected(std::move(key_node.error()));
-  if (PyResult<void> fits = check_nesting(container_depth, {&*key_node, &value.node}); !fits) return fits;
+  if (PyResult<void> fits = check_nesting(container_depth, {&*key_node, &*value.node}); !fits) return fits;
   key_node->comments.modified = true;
-  mapping->pairs.emplace_back(std::move(*key_node), std::move(value.node));
+  mapping->pairs.emplace_back(std::move(*key_node), std::move(*value.node));
   if (lookup.index) {
     lookup.index->appended(*mapping, lookup.probe);
   } else if (mapping->key_index) {  // a key other than an exact str

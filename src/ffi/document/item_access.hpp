@@ -38,18 +38,20 @@ PyResult<bool> contains_item(DocumentObject& owner, const YamlNode& node, PyObje
 // A value to assign, converted before the edit takes the document (convert
 // first, change after), so that reading it may read that document, as a
 // view of it does. `value` is what the same-value rule compares: for a view
-// or node handle, its value as read then.
+// or node handle, its value as read then. `node` is the converted value, or
+// why there is none. Built where it is kept and passed on by reference, the
+// node moves once: into its place in the tree.
 struct AssignedValue {
+  AssignedValue(const DocumentRecord& record, PyObject* object);
   Ref value;
-  YamlNode node;
+  PyResult<YamlNode> node;
 };
-PyResult<AssignedValue> convert_assigned(const DocumentRecord& record, PyObject* value);
 
 // Assignment and deletion in the container of document `document`, under
 // the alias guard. The caller holds the document alone. `container_depth` is
 // the container's depth in the file that holds it (depth_in_file).
 PyResult<void> set_item(DocumentObject& owner, YamlNode& container, std::uint32_t document,
-                        std::uint32_t container_depth, PyObject* key, AssignedValue value);
+                        std::uint32_t container_depth, PyObject* key, AssignedValue& value);
 PyResult<void> delete_item(DocumentObject& owner, YamlNode& container, std::uint32_t document, PyObject* key);
 
 // Whether assigning `value` over `node` changes the document: false when
@@ -63,12 +65,12 @@ PyResult<bool> assignment_changes(DocumentObject& owner, const YamlNode& node, P
 // when it would nest too deep; a str keeps the replaced scalar's style
 // where it can; merged and marked modified under the alias guard.
 PyResult<void> assign_over(DocumentObject& owner, YamlNode& old, std::uint32_t document, std::uint32_t parent_depth,
-                          AssignedValue value);
+                          AssignedValue& value);
 
 // `replacement` in the place of `old`: the old node's comments around it,
 // anchor and tag stay; the rest comes from the replacement. Marks it
 // modified.
-void merge_replacement(YamlNode& old, YamlNode replacement);
+void merge_replacement(YamlNode& old, YamlNode&& replacement);
 
 // The ValueError of an edit that would nest the file it lands in deeper
 // than a load reads: `children` placed below a node at `parent_depth`.

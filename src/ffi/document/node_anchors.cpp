@@ -184,6 +184,8 @@ int node_set_anchor(PyObject* self, PyObject* value, void*) {
     }
     if (edit->node == nullptr) return stale(false);
     YamlNode& node = *edit->node;
+    // An equal assignment changes nothing, so it marks nothing.
+    if (node.anchor() == *name) return {};
     if (*name) {
       const YamlNode* bearer = first_anchored(handle_root(self, edit->owner), **name);
       if (bearer != nullptr && bearer != &node) {

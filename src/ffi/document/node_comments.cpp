@@ -3,9 +3,12 @@
 // feeds. Each property reads and writes the Comments of the node where the
 // composer keeps that text and the emitter writes it.
 
+#include <algorithm>
+
 #include "core/comment_text.hpp"
 #include "ffi/binding/entry.hpp"
 #include "ffi/document/node_object.hpp"
+#include "roundtrip/emit/emit_shapes.hpp"
 #include "roundtrip/tree/head_comments.hpp"
 
 namespace quendrile::ffi {
@@ -44,6 +47,13 @@ std::optional<HeadOwner> head_owner(std::span<const YamlNode> roots, const Handl
   return HeadOwner{container, below ? HeadPart::BelowIntroducer : HeadPart::All};
 }
 
+// An equal assignment of comment lines changes nothing, so it marks nothing.
+bool same_lines(const std::vector<HeadComment>& a, const std::vector<HeadComment>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const HeadComment& x, const HeadComment& y) {
+    return x.below_introducer == y.below_introducer && std::string_view(x.text) == std::string_view(y.text);
+  });
+}
+
 PyResult<Ref> text_or_none(std::optional<std::string> text) {
   if (!text) return Ref::borrow(Py_None);
   return make_str(*text);
@@ -75,6 +85,14 @@ int node_set_comment(PyObject* self, PyObject* value, void*) {
     PyResult<HandleEdit> edit = edit_node(self);
     if (!edit) return std::unexpected(std::move(edit.error()));
     Comments& comments = edit->node->comments;
+    // An equal comment changes nothing. A loaded block scalar's header
+    // comment stays in its text, not in the record: any comment set there
+    // is written.
+    const std::optional<CompactText>& old = comments.inline_comment();
+    const bool header_in_text = emit_shapes::is_block_scalar(*edit->node) && edit->node->has_source_range();
+    if (!header_in_text && valid->has_value() == old.has_value() && (!old || std::string_view(*old) == **valid)) {
+      return {};
+    }
     if (*valid || comments.has_texts()) comments.edit_texts().inline_comment = std::move(*valid);
     comments.set_inline_spaces(0);
     comments.comments_edited = true;
@@ -115,6 +133,7 @@ int node_set_comment_before(PyObject* self, PyObject* value, void*) {
       head.push_back(HeadComment{std::move(line), owner->part == HeadPart::BelowIntroducer});
     }
     for (HeadComment& line : kept_below) head.push_back(std::move(line));
+    if (same_lines(head, node.comments.head())) return {};
     if (!head.empty() || node.comments.has_texts()) node.comments.edit_texts().edit_head() = std::move(head);
     node.comments.comments_edited = true;
     return {};
@@ -150,6 +169,7 @@ int node_set_comment_after(PyObject* self, PyObject* value, void*) {
     }
     auto lines = split_comment_lines(*text ? std::optional<std::string_view>(**text) : std::nullopt);
     if (!lines) return comment_error(lines.error());
+    if (*lines == node.comments.foot()) return {};
     if (!lines->empty() || node.comments.has_texts()) node.comments.edit_texts().edit_foot() = std::move(*lines);
     node.comments.comments_edited = true;
     return {};

@@ -64,13 +64,13 @@ PyObject* get_value(PyObject* self, void*) {
 int set_value(PyObject* self, PyObject* value, void*) {
   if (refuse_delete(value)) return -1;
   return run_status_entry([&]() -> PyResult<void> {
-    PyResult<AssignedValue> assigned = convert_assigned(document_of(handle_of(self)).record, value);
-    if (!assigned) return std::unexpected(std::move(assigned.error()));
+    AssignedValue assigned(document_of(handle_of(self)).record, value);
+    if (!assigned.node) return std::unexpected(std::move(assigned.node.error()));
     PyResult<HandleEdit> edit = edit_node(self);
     if (!edit) return std::unexpected(std::move(edit.error()));
     const HandlePath& path = handle_of(self).path;
     const std::uint32_t parent_depth = parent_depth_in_file(edit->owner.record.documents[path.document], path.steps);
-    return assign_over(edit->owner, *edit->node, path.document, parent_depth, std::move(*assigned));
+    return assign_over(edit->owner, *edit->node, path.document, parent_depth, assigned);
   });
 }
 

@@ -147,9 +147,8 @@ int view_assign(PyObject* self, PyObject* key, PyObject* value) {
   return run_status_entry([&]() -> PyResult<void> {
     std::optional<AssignedValue> assigned;
     if (value != nullptr) {
-      PyResult<AssignedValue> converted = convert_assigned(document_of(handle_of(self)).record, value);
-      if (!converted) return std::unexpected(std::move(converted.error()));
-      assigned.emplace(std::move(*converted));
+      assigned.emplace(document_of(handle_of(self)).record, value);
+      if (!assigned->node) return std::unexpected(std::move(assigned->node.error()));
     }
     PyResult<HandleEdit> edit = edit_handle(self, true);
     if (!edit) return std::unexpected(std::move(edit.error()));
@@ -157,7 +156,7 @@ int view_assign(PyObject* self, PyObject* key, PyObject* value) {
     const HandlePath& path = handle_of(self).path;
     if (!assigned) return delete_item(edit->owner, *edit->node, path.document, key);
     const std::uint32_t depth = depth_in_file(edit->owner.record.documents[path.document], path.steps);
-    return set_item(edit->owner, *edit->node, path.document, depth, key, std::move(*assigned));
+    return set_item(edit->owner, *edit->node, path.document, depth, key, *assigned);
   });
 }
 

@@ -58,7 +58,7 @@ std::expected<ComposedStream, std::variant<LoadError, ScanError>> compose_alone(
   std::expected<ComposedStream, ScanError> stream;
   {
     TokenStream tokens(text.view());
-    stream = compose_token_stream(tokens);
+    stream = compose_token_stream(tokens, true);
   }
   if (stream) return std::move(*stream);
   if (auto decoded = decode_stream(text, mode, checks); !decoded) return std::unexpected(std::move(decoded.error()));
@@ -72,7 +72,7 @@ std::expected<ComposedStream, std::variant<LoadError, ScanError>> compose_and_de
                                                                                       ResolverMode mode) {
   auto list = scan_tokens(text.view(), ScanOptions{});
   if (!list) return std::unexpected(LoadError{std::move(list.error().message), list.error().span});
-  auto stream = compose_token_list(*list);
+  auto stream = compose_token_list(*list, true);
   if (auto decoded = decode_tokens(*list, mode, checks); !decoded) return std::unexpected(std::move(decoded.error()));
   if (!stream) return std::unexpected(std::move(stream.error()));
   return std::move(*stream);

@@ -72,20 +72,26 @@ void add_root(Composer& c, PendingDirectives& pending, std::uint32_t token_offse
   pending.texts.clear();
 }
 
-// A document after "---": its node, or an empty root (a null document, as
-// every road reads it).
-ComposeStatus compose_explicit_document(Composer& c, PendingDirectives& pending, std::vector<YamlNode>& roots) {
+// A document after "---": its node, or an empty root when `keep_empty`
+// (otherwise it is dropped with its directives).
+ComposeStatus compose_explicit_document(Composer& c, bool keep_empty, PendingDirectives& pending,
+                                        std::vector<YamlNode>& roots) {
   const Token marker = c.current();
   ++c.cursor;
   c.anchor_names.clear();
   YamlNode& root = roots.emplace_back();
   NodeComposed composed = compose_node(c, false, kRootContext, root);
   if (!composed) return std::unexpected(std::move(composed.error()));
-  if (!*composed) {
-    root = empty_node_at(marker.span);
-    c.attacher.leaf(root, {}, true);
+  if (*composed || keep_empty) {
+    if (!*composed) {
+      root = empty_node_at(marker.span);
+      c.attacher.leaf(root, {}, true);
+    }
+    add_root(c, pending, marker.span.offset, true, root);
+  } else {
+    roots.pop_back();
+    pending.texts.clear();
   }
-  add_root(c, pending, marker.span.offset, true, root);
   return finish_document(c);
 }
 
@@ -109,7 +115,7 @@ ComposeStatus compose_implicit_document(Composer& c, PendingDirectives& pending,
   return {};
 }
 
-ComposeStatus compose_documents(Composer& c, std::vector<YamlNode>& roots) {
+ComposeStatus compose_documents(Composer& c, bool keep_empty, std::vector<YamlNode>& roots) {
   PendingDirectives pending;
   while (!c.at_end()) {
     ComposeStatus status;
@@ -123,7 +129,7 @@ ComposeStatus compose_documents(Composer& c, std::vector<YamlNode>& roots) {
         status = read_directives(c, pending);
         break;
       case TokenKind::DocumentStart:
-        status = compose_explicit_document(c, pending, roots);
+        status = compose_explicit_document(c, keep_empty, pending, roots);
         break;
       default:
         status = compose_implicit_document(c, pending, roots);
@@ -136,17 +142,18 @@ ComposeStatus compose_documents(Composer& c, std::vector<YamlNode>& roots) {
 
 }  // namespace
 
-std::expected<ComposedStream, ScanError> compose_stream(const PaddedText& text, std::uint32_t file_id) {
+std::expected<ComposedStream, ScanError> compose_stream(const PaddedText& text, std::uint32_t file_id,
+                                                        bool keep_empty) {
   TokenStream tokens(text.view(), ScanOptions{.keep_comments = true, .file_id = file_id});
-  return compose_token_stream(tokens);
+  return compose_token_stream(tokens, keep_empty);
 }
 
 namespace {
 
-std::expected<ComposedStream, ScanError> compose_feed(TokenFeed& feed) {
+std::expected<ComposedStream, ScanError> compose_feed(TokenFeed& feed, bool keep_empty) {
   Composer composer(feed);
   ComposedStream out;
-  if (auto ok = compose_documents(composer, out.roots); !ok) return std::unexpected(std::move(ok.error()));
+  if (auto ok = compose_documents(composer, keep_empty, out.roots); !ok) return std::unexpected(std::move(ok.error()));
   if (!out.roots.empty()) composer.attacher.attach_rest_as_foot(out.roots.back());
   if (!out.roots.empty() && feed.bom()) out.roots.front().leading_bom = true;
   out.document_starts = std::move(composer.document_starts);
@@ -155,34 +162,34 @@ std::expected<ComposedStream, ScanError> compose_feed(TokenFeed& feed) {
 
 }  // namespace
 
-std::expected<ComposedStream, ScanError> compose_token_list(const TokenList& list) {
+std::expected<ComposedStream, ScanError> compose_token_list(const TokenList& list, bool keep_empty) {
   TokenFeed feed(list);
-  return compose_feed(feed);
+  return compose_feed(feed, keep_empty);
 }
 
 // Scanning runs a window ahead of composing, but its errors still come
 // first, as if the whole text had been scanned before: a composing failure
 // is reported only once the rest of the text scans cleanly.
-std::expected<ComposedStream, ScanError> compose_token_stream(TokenStream& tokens) {
+std::expected<ComposedStream, ScanError> compose_token_stream(TokenStream& tokens, bool keep_empty) {
   TokenFeed feed(tokens);
-  auto composed = compose_feed(feed);
+  auto composed = compose_feed(feed, keep_empty);
   if (!composed) tokens.drain();
   if (const std::optional<ScanError>& failed = tokens.error()) return std::unexpected(*failed);
   return composed;
 }
 
 ComposeResult compose_with_comments(const PaddedText& text) {
-  auto composed = compose_stream(text, 0);
+  auto composed = compose_stream(text, 0, false);
   if (!composed) return std::unexpected(std::move(composed.error()));
   return std::move(composed->roots);
 }
 
 std::expected<ComposedStream, ScanError> compose_all_with_comments(const PaddedText& text) {
-  return compose_stream(text, 0);
+  return compose_stream(text, 0, true);
 }
 
 ComposeResult compose_file_with_comments(const PaddedText& text, std::uint32_t file_id) {
-  auto composed = compose_stream(text, file_id);
+  auto composed = compose_stream(text, file_id, false);
   if (!composed) return std::unexpected(std::move(composed.error()));
   return std::move(composed->roots);
 }

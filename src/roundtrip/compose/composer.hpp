@@ -29,13 +29,11 @@ struct ComposedStream {
   std::vector<std::uint32_t> document_starts;  // one per root
 };
 
-// An explicit document without content ("---" and nothing more) is a Null
-// root on every reading.
-
-// The reading of loads.
+// The reading of loads: empty explicit documents are dropped.
 [[nodiscard]] ComposeResult compose_with_comments(const PaddedText& text);
 
-// The reading of loads_all, with the offsets where the documents begin.
+// The reading of loads_all: an explicit document without content becomes a
+// Null root.
 [[nodiscard]] std::expected<ComposedStream, ScanError> compose_all_with_comments(const PaddedText& text);
 
 // As compose_with_comments, for a registered file: every Span of the result,
@@ -44,14 +42,15 @@ struct ComposedStream {
 
 // The same over a token list already scanned with its comments; the list is
 // only read.
-[[nodiscard]] std::expected<ComposedStream, ScanError> compose_token_list(const TokenList& list);
+[[nodiscard]] std::expected<ComposedStream, ScanError> compose_token_list(const TokenList& list, bool keep_empty);
 
 // The same over a stream scanned a window at a time as composing goes (what
 // the entry points use); comments are attached when the stream keeps them.
-[[nodiscard]] std::expected<ComposedStream, ScanError> compose_token_stream(TokenStream& tokens);
+[[nodiscard]] std::expected<ComposedStream, ScanError> compose_token_stream(TokenStream& tokens, bool keep_empty);
 
 // The one routine behind the three entry points.
 [[nodiscard]] std::expected<ComposedStream, ScanError> compose_stream(const PaddedText& text,
-                                                                      std::uint32_t file_id);
+                                                                      std::uint32_t file_id,
+                                                                      bool keep_empty);
 
 }  // namespace quendrile

@@ -52,9 +52,11 @@ bool NodeEmitter::emit_loaded_node(const YamlNode& node) {
   if (spans_lines(*text, 0, text->size()) && start - line_start(source, start) != column) return false;
   if (scalar && scalar->style == ScalarStyle::Plain) {
     // At column 0 a plain scalar could read as a marker or a directive
-    // (rule plain-structure); in flow context a block value's text could
+    // (rule plain-structure), and a leading U+FEFF as a byte order mark
+    // where a document begins; in flow context a block value's text could
     // hold indicators that end it there.
-    if (column == 0 && (text->starts_with("---") || text->starts_with("...") || text->starts_with('%'))) {
+    if (column == 0 && (text->starts_with("---") || text->starts_with("...") || text->starts_with('%') ||
+                        text->starts_with("\xEF\xBB\xBF"))) {
       return false;
     }
     if (in_flow() && text->find_first_of(",[]{}#:") != std::string_view::npos) return false;

@@ -267,6 +267,12 @@ bool SplicePlanner::plan_block(const YamlNode& node, const NodePlace& place) {
       !first_on_line(source_.text, local(node.span.offset))) {
     return false;
   }
+  // A first kept entry at column 0 that begins with U+FEFF may come to
+  // begin its document once the lines above it go, where it would read as a
+  // byte order mark: the parent writes the collection, quoting it.
+  if (node.comments.entries_removed && n == 0 && source_.text.substr(local(starts[0])).starts_with("\xEF\xBB\xBF")) {
+    return false;
+  }
   for (std::size_t i = 0; i < kept; ++i) {
     if (!work[i].any()) continue;
     const std::uint32_t hi = i + 1 < kept && starts[i + 1] > ends[i] ? starts[i + 1] : place.hi;

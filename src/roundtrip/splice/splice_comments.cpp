@@ -245,6 +245,25 @@ void SplicePlanner::replace_comment_lines(const std::vector<CommentLine>& old,
   add(start, end, std::move(text));
 }
 
+// A root's head may begin above its marker and directives (or on the marker
+// line, "--- # c"). Those lines stay as they stand: new lines that begin
+// with them are planned after them, any others below the marker, against
+// the `below` loaded lines there.
+void SplicePlanner::keep_head_above_marker(std::size_t line, std::size_t floor, std::size_t below,
+                                           std::vector<NewCommentLine>& lines) const {
+  std::vector<std::string_view> head;  // every head line, nearest first
+  comment_lines_above(source_.text, line, floor, true, [&](std::string_view text) { head.push_back(text); });
+  // A later document's part of a stream begins at its directives or marker:
+  // the lines above them stand in the part before (rule document-text).
+  if (stream_ != nullptr) head.insert(head.end(), stream_->head_before.begin(), stream_->head_before.end());
+  const std::size_t kept = head.size() - below;
+  if (lines.size() < kept) return;
+  for (std::size_t i = 0; i < kept; ++i) {
+    if (lines[i].text != head[head.size() - 1 - i]) return;
+  }
+  lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(kept));
+}
+
 // The comment lines above the line where `node` opens are the heads of every
 // node opening on that line, outer ones first, as the composer attached them
 // and the emitter writes them.
@@ -301,12 +320,8 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
     if (is_comment_line(text)) {
       old.push_back({above, start, comment_text(text.substr(text.find('#')))});
     } else if (!is_blank_line(text)) {
-      // A root's head may begin above its marker and directives: those
-      // lines are not planned here.
       if (root && is_marker_line(text)) {
-        std::size_t more = 0;
-        comment_lines_above(source, line, trail.floor, true, [&](std::string_view) { ++more; });
-        if (more != old.size()) return false;
+        keep_head_above_marker(line, trail.floor, old.size(), lines);
       }
       break;
     }
@@ -386,6 +401,12 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
     if (is_comment_line(text)) {
       old.push_back({start, stop, comment_text(text.substr(text.find('#')))});
     } else if (is_marker_line(text)) {
+      // After the last root only empty documents, which the composer drops,
+      // stand between it and its feet: their lines stay.
+      if (last_root_ && old.empty()) {
+        start = stop;
+        continue;
+      }
       // Comments after an end marker are feet this plan does not reach.
       for (std::size_t p = stop; p < source.size(); p = next_line(source, p)) {
         if (is_comment_line(source.substr(p, next_line(source, p) - p)) && last_root_) return false;

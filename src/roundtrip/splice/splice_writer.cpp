@@ -100,8 +100,8 @@ std::string inline_comment_text(const Comments& comments) {
   return out;
 }
 
-SplicePlanner::SplicePlanner(const SourceText& source, encode::NullStyle null_style)
-    : loaded_(source.text), source_(source), null_style_(null_style) {
+SplicePlanner::SplicePlanner(const SourceText& source, encode::NullStyle null_style, const StreamPlace* stream)
+    : loaded_(source.text), source_(source), null_style_(null_style), stream_(stream) {
   if (has_lone_cr(source.text)) {
     line_feed_copy_ = std::string(source.text);
     for (std::size_t i = 0; i < line_feed_copy_.size(); ++i) {
@@ -482,9 +482,15 @@ std::string SplicePlanner::apply() const {
   return out;
 }
 
+std::vector<std::string> head_lines_before(std::string_view text, std::size_t start) {
+  std::vector<std::string> lines;
+  comment_lines_above(text, start, 0, true, [&](std::string_view line) { lines.emplace_back(line); });
+  return lines;
+}
+
 std::optional<std::string> splice_documents(const SourceText& source, std::span<const YamlNode> roots,
-                                            encode::NullStyle null_style, bool followed) {
-  SplicePlanner planner(source, null_style);
+                                            encode::NullStyle null_style, const StreamPlace& stream) {
+  SplicePlanner planner(source, null_style, &stream);
   const std::uint32_t text_end = source.base + static_cast<std::uint32_t>(source.text.size());
   std::uint32_t lo = source.base;
   // Rule document-text: the comment lines that end a document another
@@ -492,7 +498,7 @@ std::optional<std::string> splice_documents(const SourceText& source, std::span<
   for (std::size_t i = 0; i < roots.size(); ++i) {
     const bool next_placed = i + 1 < roots.size() && roots[i + 1].has_source_range() && roots[i + 1].source_start >= lo;
     const std::uint32_t hi = next_placed ? roots[i + 1].source_start : text_end;
-    if (!planner.plan_root(roots[i], lo, hi, false, i + 1 == roots.size() && !followed)) return std::nullopt;
+    if (!planner.plan_root(roots[i], lo, hi, false, i + 1 == roots.size() && !stream.followed)) return std::nullopt;
     lo = std::max(lo, roots[i].source_end);
   }
   return planner.apply();

@@ -53,9 +53,21 @@ struct FileRange {
 // file being written, stands for its value.
 FileRange range_in_file(const YamlNode& node, const YamlNode* file_root);
 
+// Where a text stands in its stream (rule document-text): whether documents
+// follow it, and the comment lines of its first root's head that stand in
+// the text before it, nearest first.
+struct StreamPlace {
+  bool followed = false;
+  std::vector<std::string> head_before;
+};
+
+// The comment lines above `start` (a document's first line) that belong to
+// the head of the document there, nearest first.
+std::vector<std::string> head_lines_before(std::string_view text, std::size_t start);
+
 class SplicePlanner {
  public:
-  SplicePlanner(const SourceText& source, encode::NullStyle null_style);
+  SplicePlanner(const SourceText& source, encode::NullStyle null_style, const StreamPlace* stream = nullptr);
 
   // Plans the edits below one root whose text lies within [lo, hi); false
   // when the document must be written whole. `file_root`: the root is an
@@ -119,6 +131,8 @@ class SplicePlanner {
   };
   void replace_comment_lines(const std::vector<CommentLine>& old, const std::vector<NewCommentLine>& lines,
                              std::size_t insert_at, bool after_old);
+  void keep_head_above_marker(std::size_t line, std::size_t floor, std::size_t below,
+                              std::vector<NewCommentLine>& lines) const;
 
   bool has_place(const YamlNode& node, const NodePlace& place) const;
   FileRange own_range(const YamlNode& node) const { return range_in_file(node, file_root_); }
@@ -152,6 +166,7 @@ class SplicePlanner {
   std::string line_feed_copy_;
   SourceText source_;
   encode::NullStyle null_style_;
+  const StreamPlace* stream_ = nullptr;
   const YamlNode* file_root_ = nullptr;
   const YamlNode* root_ = nullptr;  // the root being planned
   std::size_t root_floor_ = 0;      // where the text of the root being planned may begin
@@ -164,10 +179,10 @@ class SplicePlanner {
 };
 
 // The new text of a loaded source, or nothing when some edit cannot be
-// written in place (the caller then writes the documents whole). `followed`:
-// the source is one document's part of a stream that goes on after it.
+// written in place (the caller then writes the documents whole). `stream`:
+// the source is one document's part of a stream.
 std::optional<std::string> splice_documents(const SourceText& source, std::span<const YamlNode> roots,
-                                            encode::NullStyle null_style, bool followed);
+                                            encode::NullStyle null_style, const StreamPlace& stream);
 
 // Whether the text's first line ends in CR LF: new text written for it
 // takes that line break (rule source-line-ending).

@@ -19,19 +19,23 @@ std::string node_events(const YamlNode& root) {
 TEST(ComposerDocuments, EmptyTextsAndEmptyExplicitDocuments) {
   EXPECT_TRUE(compose_ok("").empty());
   EXPECT_TRUE(compose_ok("# only a comment\n").empty());
+  EXPECT_TRUE(compose_ok("---\n").empty());
 
-  // An explicit document without content is a Null root on every reading.
-  const YamlNode empty = compose_one("---\n");
+  auto all = compose_all_with_comments(PaddedText("---\n"));
+  ASSERT_TRUE(all.has_value());
+  ASSERT_EQ(all->roots.size(), 1u);
+  const YamlNode& empty = all->roots[0];
   EXPECT_TRUE(empty.is_null());
   EXPECT_TRUE(empty.explicit_start);
   EXPECT_EQ(empty.span.offset, 0u);
-  EXPECT_EQ(compose_ok("---\n---\na\n").size(), 2u);
 
-  auto tagged = compose_stream(PaddedText("--- !t\n"), 0);
-  ASSERT_TRUE(tagged.has_value());
-  ASSERT_EQ(tagged->roots.size(), 1u);
-  EXPECT_TRUE(tagged->roots[0].is_null());
-  EXPECT_EQ(tagged->roots[0].tag(), "!t");
+  for (bool keep_empty : {false, true}) {
+    auto tagged = compose_stream(PaddedText("--- !t\n"), 0, keep_empty);
+    ASSERT_TRUE(tagged.has_value());
+    ASSERT_EQ(tagged->roots.size(), 1u);
+    EXPECT_TRUE(tagged->roots[0].is_null());
+    EXPECT_EQ(tagged->roots[0].tag(), "!t");
+  }
 }
 
 TEST(ComposerDocuments, DirectivesAndStarts) {
@@ -40,12 +44,10 @@ TEST(ComposerDocuments, DirectivesAndStarts) {
   EXPECT_TRUE(root.explicit_start);
   EXPECT_FALSE(compose_one("a\n").explicit_start);
 
-  // An empty document keeps its directives; the next one has none.
-  auto after_empty = compose_ok("%YAML 1.2\n---\n---\na\n");
-  ASSERT_EQ(after_empty.size(), 2u);
-  EXPECT_EQ(after_empty[0].directives(), std::vector<std::string>{"YAML 1.2"});
-  EXPECT_TRUE(after_empty[1].directives().empty());
-  EXPECT_TRUE(after_empty[1].explicit_start);
+  // The directives of a dropped empty document go with it.
+  YamlNode after_empty = compose_one("%YAML 1.2\n---\n---\na\n");
+  EXPECT_TRUE(after_empty.directives().empty());
+  EXPECT_TRUE(after_empty.explicit_start);
 
   auto all = compose_all_with_comments(PaddedText("a\n--- b\n...\n%YAML 1.2\n--- c\n"));
   ASSERT_TRUE(all.has_value());

@@ -101,29 +101,31 @@ std::string summary(const Composed& composed) {
 }
 
 // The whole text scanned first, then composed: the reference.
-std::string whole_list_summary(const PaddedText& text) {
+std::string whole_list_summary(const PaddedText& text, bool keep_empty) {
   auto list = scan_tokens(text.view(), ScanOptions{.keep_comments = true, .file_id = kFileId});
   if (!list) return summary(std::expected<ComposedStream, ScanError>(std::unexpected(list.error())));
-  return summary(compose_token_list(*list));
+  return summary(compose_token_list(*list, keep_empty));
 }
 
-std::string window_summary(const PaddedText& text, std::size_t chunk_tokens) {
+std::string window_summary(const PaddedText& text, bool keep_empty, std::size_t chunk_tokens) {
   TokenStream tokens(text.view(), ScanOptions{.keep_comments = true, .file_id = kFileId}, chunk_tokens);
-  return summary(compose_token_stream(tokens));
+  return summary(compose_token_stream(tokens, keep_empty));
 }
 
 // Windows of a few tokens put a boundary at every kind of token and
 // comment; the default size is checked too.
 void expect_same_as_whole_list(const std::string& yaml, std::initializer_list<std::size_t> chunks) {
   PaddedText text(yaml);
-  const std::string expected = whole_list_summary(text);
-  for (std::size_t chunk : chunks) {
-    EXPECT_EQ(window_summary(text, chunk), expected) << "window of " << chunk << " tokens";
+  for (bool keep_empty : {false, true}) {
+    const std::string expected = whole_list_summary(text, keep_empty);
+    for (std::size_t chunk : chunks) {
+      EXPECT_EQ(window_summary(text, keep_empty, chunk), expected) << "window of " << chunk << " tokens";
+    }
   }
 }
 
 TEST(ComposerTokenWindow, EveryBoundaryComposesAsTheWholeList) {
-  ASSERT_EQ(whole_list_summary(PaddedText(long_text(2))).find("error: "), std::string::npos);
+  ASSERT_EQ(whole_list_summary(PaddedText(long_text(2)), false).find("error: "), std::string::npos);
   expect_same_as_whole_list(long_text(2), {1, 2, 3, 5, 8, 13, TokenStream::kChunkTokens});
 }
 
@@ -153,7 +155,7 @@ TEST(ComposerTokenWindow, ScanErrorLaterInTheTextWinsOverEarlierComposingError) 
   };
   for (const auto& [yaml, error] : cases) {
     SCOPED_TRACE(error);
-    EXPECT_TRUE(whole_list_summary(PaddedText(yaml)).starts_with(error));
+    EXPECT_TRUE(whole_list_summary(PaddedText(yaml), false).starts_with(error));
     expect_same_as_whole_list(yaml, {5, TokenStream::kChunkTokens});
   }
 }
