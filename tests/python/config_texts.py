@@ -178,11 +178,12 @@ class Shapes:
     commented_empty_values: bool = True  # a comment after an empty value ("k: # c")
     file_foot: bool = True  # a comment line after the last entry
     feff_keys: bool = True  # nested keys that begin with U+FEFF
-    # Comment lines that stand before a document's own text, which begins at
-    # its "---" or, after "...", at its first entry: above the marker, after
-    # "..." alone, and a foot of a document that another follows (the
-    # composer makes them all the next document's head).
-    heads_before_text: bool = True
+    # Comment lines above a document's "---", a foot of a document that
+    # another follows included (the composer makes them its head).
+    heads_above_markers: bool = True
+    # Comment lines between "..." and the first entry of a document without
+    # a marker, which stand before its own text in the stream.
+    heads_after_end_markers: bool = True
 
 
 # What stands between two documents; each ends with the next one's first
@@ -196,12 +197,15 @@ def config_texts(draw, shapes=Shapes(), documents=st.just(1)):
     keys, ends, per_document = [], {}, []
     count = draw(documents)
     for d in range(count):
-        separator = draw(st.sampled_from(SEPARATORS)) if d else draw(st.sampled_from([[], ["---"]]))
+        separators = SEPARATORS
+        if d and writer.lines[-1].startswith("#") and not shapes.heads_after_end_markers:
+            separators = [separator for separator in SEPARATORS if separator != ["..."]]
+        separator = draw(st.sampled_from(separators)) if d else draw(st.sampled_from([[], ["---"]]))
         for line in separator:
-            if line == "---" and shapes.heads_before_text and draw(st.integers(0, 2)) == 0:
+            if line == "---" and shapes.heads_above_markers and draw(st.integers(0, 2)) == 0:
                 writer.lines.append("# " + writer.name("document head "))
             writer.lines.append(line)
-        if (separator != ["..."] or shapes.heads_before_text) and draw(st.booleans()):
+        if (separator != ["..."] or shapes.heads_after_end_markers) and draw(st.booleans()):
             writer.lines.append("# " + writer.name("file head "))
             if draw(st.booleans()):
                 writer.lines.append("")
@@ -216,7 +220,7 @@ def config_texts(draw, shapes=Shapes(), documents=st.just(1)):
         keys += own
         per_document.append(own)
         last = d + 1 == count
-        if shapes.file_foot and (last or shapes.heads_before_text) and draw(st.booleans()):
+        if shapes.file_foot and (last or shapes.heads_above_markers) and draw(st.booleans()):
             writer.lines.append("# " + writer.name("file foot "))
     text = "\n".join(writer.lines) + "\n"
     if draw(st.booleans()):

@@ -300,11 +300,10 @@ EVERYTHING = None  # an edit that may write the whole text
 # empty value ("k: # c"), which the composer gives to the next entry or
 # the document's foot, and comment lines deeper than the entries, which
 # removal and rewritten parents do not always keep where they stood.
-# A root whose head stands before its own text (above its "---", or after
-# "..." above its first entry) is left out too: written whole, it gets its
-# marker above that head, and a loads_all document, whose text begins at its
-# marker or first entry, writes a head edit there below lines that stay.
-CONFIG_SHAPES = Shapes(deeper_comments=False, commented_empty_values=False, heads_before_text=False)
+# A document without a marker after "..." is left out with comment lines
+# above its first entry: a document of `loads_all` does not hold them
+# (docs/writeback.md, Limits).
+CONFIG_SHAPES = Shapes(deeper_comments=False, commented_empty_values=False, heads_after_end_markers=False)
 
 KEEP_HEADER = re.compile(rb"[|>][0-9]?\+")
 
