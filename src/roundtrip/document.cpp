@@ -116,15 +116,33 @@ std::string_view text_after_content(const YamlNode& root, const SourceText& part
   return part.text.substr(end);
 }
 
+// The head lines that stand in the part before a document (nearest first)
+// are not written again below its marker.
+void drop_head_before(std::string& text, const std::vector<std::string>& head_before) {
+  std::size_t at = 0;
+  while (at < text.size() && text[at] == '%') at += line_at(text, at).size();
+  if (head_before.empty() || !is_document_marker(line_at(text, at))) return;
+  const std::size_t start = at + line_at(text, at).size();
+  at = start;
+  for (auto it = head_before.rbegin(); it != head_before.rend(); ++it) {
+    const std::string_view line = line_at(text, at);
+    if (!source_lines::is_comment_line(line) || source_lines::comment_text(line.substr(line.find('#'))) != *it) return;
+    at += line.size();
+  }
+  text.erase(start, at - start);
+}
+
 // Documents written whole by the NodeEmitter, in the line breaks of the
 // text they were read from. Rule document-text: one that later documents
-// follow keeps the lines after its content, which are theirs.
+// follow keeps the lines after its content, which are theirs, and one whose
+// head begins in the part before does not write those lines again.
 std::string written_whole(const DocumentRecord& record, std::span<const YamlNode> roots,
-                          const std::optional<SourceText>& source, bool followed) {
+                          const std::optional<SourceText>& source, const StreamPlace& place) {
   std::string text = roots.size() == 1 ? render_node(roots.front(), record.null_style, source)
                                        : emit_stream(record, source);
   if (source && uses_crlf(source->text)) text = with_crlf_breaks(text);
-  if (followed && source && roots.size() == 1) text += text_after_content(roots.front(), *source);
+  drop_head_before(text, place.head_before);
+  if (place.followed && source && roots.size() == 1) text += text_after_content(roots.front(), *source);
   return text;
 }
 
@@ -146,7 +164,7 @@ std::optional<std::string> text_by_document(const DocumentRecord& record) {
     const std::span<const YamlNode> root(&record.documents[i], 1);
     const StreamPlace place{i + 1 < starts.size(), i > 0 ? head_lines_before(text, starts[i]) : std::vector<std::string>{}};
     std::optional<std::string> spliced = splice_documents(part, root, record.null_style, place);
-    out += spliced ? std::move(*spliced) : written_whole(record, root, part, place.followed);
+    out += spliced ? std::move(*spliced) : written_whole(record, root, part, place);
   }
   return out;
 }
@@ -165,7 +183,7 @@ std::string document_to_yaml(const DocumentRecord& record) {
   } else if (std::optional<std::string> parts = text_by_document(record)) {
     text = std::move(*parts);
   } else {
-    text = written_whole(record, record.documents, source, record.stream_place.followed);
+    text = written_whole(record, record.documents, source, record.stream_place);
   }
   if (record.upgrade_1_1 && !record.documents.empty()) stamp_yaml12(text);
   return text;

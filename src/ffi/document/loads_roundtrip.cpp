@@ -131,7 +131,7 @@ PyResult<Ref> loads_round_trip(std::string text, const ReadingSwitches& switches
       // The document keeps the text: it is padded for the scanner in place
       // and taken back, never held twice.
       PaddedText padded(std::move(text));
-      auto stream = compose_all_with_comments(padded);
+      auto stream = compose_stream(padded, 0, false);  // the reading of loads, with where documents begin
       text = std::move(padded).into_text();
       if (!stream) return std::unexpected(std::move(stream.error()));
       record.documents = std::move(stream->roots);
