@@ -266,7 +266,10 @@ def test_edited_suite_documents_read_back_as_their_value(data, index, mutation, 
         event("mutation refused by the loader")
         return
     count = len(quendrile.loads_all(text))
-    if count == 0 or len(documents) != count:
+    # `loads` drops empty explicit documents, which `loads_all` keeps: the
+    # two roads then hold different documents.
+    values = [_comparable(document.to_dict()) for document in documents]
+    if count == 0 or len(documents) != count or _comparable(stream.to_dict()) != (values if count > 1 else values[0]):
         event("no document, or empty ones")
         return
     roots = _roots(stream, count)
