@@ -181,6 +181,7 @@ class Shapes:
     # Comment lines above a document's "---", a foot of a document that
     # another follows included (the composer makes them its head).
     heads_above_markers: bool = True
+    head_above_first_marker: bool = True  # the same above the first document's "---"
     # Comment lines between "..." and the first entry of a document without
     # a marker, which stand before its own text in the stream.
     heads_after_end_markers: bool = True
@@ -202,7 +203,8 @@ def config_texts(draw, shapes=Shapes(), documents=st.just(1)):
             separators = [separator for separator in SEPARATORS if separator != ["..."]]
         separator = draw(st.sampled_from(separators)) if d else draw(st.sampled_from([[], ["---"]]))
         for line in separator:
-            if line == "---" and shapes.heads_above_markers and draw(st.integers(0, 2)) == 0:
+            above = shapes.heads_above_markers and (d or shapes.head_above_first_marker)
+            if line == "---" and above and draw(st.integers(0, 2)) == 0:
                 writer.lines.append("# " + writer.name("document head "))
             writer.lines.append(line)
         if (separator != ["..."] or shapes.heads_after_end_markers) and draw(st.booleans()):

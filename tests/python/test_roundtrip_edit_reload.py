@@ -304,9 +304,11 @@ EVERYTHING = None  # an edit that may write the whole text
 # the document's foot, and comment lines deeper than the entries, which
 # removal and rewritten parents do not always keep where they stood.
 # A document without a marker after "..." is left out with comment lines
-# above its first entry: a document of `loads_all` does not hold them
-# (docs/writeback.md, Limits).
-CONFIG_SHAPES = Shapes(deeper_comments=False, commented_empty_values=False, heads_after_end_markers=False)
+# above its first entry, which a document of `loads_all` does not hold, and
+# comment lines above the first document's marker, which that document
+# written whole puts below it (docs/writeback.md, Limits).
+CONFIG_SHAPES = Shapes(deeper_comments=False, commented_empty_values=False, heads_after_end_markers=False,
+                       head_above_first_marker=False)
 
 KEEP_HEADER = re.compile(rb"[|>][0-9]?\+")
 
