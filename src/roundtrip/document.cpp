@@ -1,8 +1,10 @@
 #include "roundtrip/document.hpp"
 
+#include <span>
 #include <string_view>
 
 #include "roundtrip/emit/emit.hpp"
+#include "roundtrip/source/source_lines.hpp"
 #include "roundtrip/splice/splice_writer.hpp"
 #include "roundtrip/tree/tree_walk.hpp"
 
@@ -99,19 +101,89 @@ void stamp_yaml12(std::string& text) {
   text.insert(top, marker ? "%YAML 1.2\n" : "%YAML 1.2\n---\n");
 }
 
+namespace {
+
+// The lines of a document's part of a stream after its content: in a
+// stream that goes on they hold what the next document begins with (its
+// head comments, "...", its directives).
+std::string_view text_after_content(const YamlNode& root, const SourceText& part) {
+  if (!root.has_source_range() || root.source_end < part.base || root.source_end - part.base > part.text.size()) {
+    return {};
+  }
+  std::size_t end = source_lines::line_end(part.text, root.source_end - part.base);
+  end = source_lines::past_empty_values(part.text, end, 0);
+  end = source_lines::past_empty_items(part.text, end, root.span.column);
+  return part.text.substr(end);
+}
+
+// The head lines that stand in the part before a document (nearest first)
+// are not written again below its marker.
+void drop_head_before(std::string& text, const std::vector<std::string>& head_before) {
+  std::size_t at = 0;
+  while (at < text.size() && text[at] == '%') at += line_at(text, at).size();
+  if (head_before.empty() || !is_document_marker(line_at(text, at))) return;
+  const std::size_t start = at + line_at(text, at).size();
+  at = start;
+  for (auto it = head_before.rbegin(); it != head_before.rend(); ++it) {
+    const std::string_view line = line_at(text, at);
+    if (!source_lines::is_comment_line(line) || source_lines::comment_text(line.substr(line.find('#'))) != *it) return;
+    at += line.size();
+  }
+  text.erase(start, at - start);
+}
+
+// Documents written whole by the NodeEmitter, in the line breaks of the
+// text they were read from. Rule document-text: one that later documents
+// follow keeps the lines after its content, which are theirs, and one whose
+// head begins in the part before does not write those lines again.
+std::string written_whole(const DocumentRecord& record, std::span<const YamlNode> roots,
+                          const std::optional<SourceText>& source, const StreamPlace& place) {
+  std::string text = roots.size() == 1 ? render_node(roots.front(), record.null_style, source)
+                                       : emit_stream(record, source);
+  if (source && uses_crlf(source->text)) text = with_crlf_breaks(text);
+  drop_head_before(text, place.head_before);
+  if (place.followed && source && roots.size() == 1) text += text_after_content(roots.front(), *source);
+  return text;
+}
+
+// Rule document-text: where the stream cannot be spliced as one text, each
+// document is written in its own part of it as loads_all writes that
+// document, so one that must be written whole leaves the others as they
+// stand.
+std::optional<std::string> text_by_document(const DocumentRecord& record) {
+  const std::vector<std::uint32_t>& starts = record.document_starts;
+  if (!record.source_text || record.documents.size() < 2 || starts.size() != record.documents.size()) {
+    return std::nullopt;
+  }
+  const std::string_view text = *record.source_text;
+  std::string out;
+  out.reserve(text.size() + 64);
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
+    const SourceText part{text.substr(starts[i], end - starts[i]), record.source_offset + starts[i], 0};
+    const std::span<const YamlNode> root(&record.documents[i], 1);
+    const StreamPlace place{i + 1 < starts.size(), i > 0 ? head_lines_before(text, starts[i]) : std::vector<std::string>{}};
+    std::optional<std::string> spliced = splice_documents(part, root, record.null_style, place);
+    out += spliced ? std::move(*spliced) : written_whole(record, root, part, place);
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string document_to_yaml(const DocumentRecord& record) {
-  std::string text;
   const std::optional<SourceText> source =
       record.source_text ? std::optional<SourceText>(SourceText{*record.source_text, record.source_offset, 0})
                          : std::nullopt;
+  std::string text;
   // Without edits the splice writer plans nothing and copies the text.
   if (std::optional<std::string> spliced =
-          source ? splice_documents(*source, record.documents, record.null_style) : std::nullopt) {
+          source ? splice_documents(*source, record.documents, record.null_style, record.stream_place) : std::nullopt) {
     text = std::move(*spliced);
+  } else if (std::optional<std::string> parts = text_by_document(record)) {
+    text = std::move(*parts);
   } else {
-    text = record.documents.size() == 1 ? render_node(record.documents.front(), record.null_style, source)
-                                        : emit_stream(record, source);
-    if (record.source_text && uses_crlf(*record.source_text)) text = with_crlf_breaks(text);
+    text = written_whole(record, record.documents, source, record.stream_place);
   }
   if (record.upgrade_1_1 && !record.documents.empty()) stamp_yaml12(text);
   return text;

@@ -7,6 +7,7 @@
 #include "encode/dump_settings.hpp"
 #include "files/confined_walk.hpp"
 #include "resolver/resolve.hpp"
+#include "roundtrip/splice/splice_writer.hpp"
 #include "roundtrip/tree/ast.hpp"
 
 // The record behind a round-trip document: the trees of a loaded stream and
@@ -27,6 +28,13 @@ struct DocumentRecord {
   IncludeRoot include_root;
   std::optional<std::string> source_text;  // the loaded text, returned while nothing is modified
   std::uint32_t source_offset = 0;  // where source_text began in the text the trees were composed from
+  // Where a document of loads_all stands in its stream: whether later
+  // documents follow (the comment lines after its content are their heads,
+  // not its feet), and its head lines that stand in the text before it.
+  StreamPlace stream_place;
+  // Where each document's part of source_text begins, as loads_all cuts
+  // them; empty where the parts are not known (includes, loads_all).
+  std::vector<std::uint32_t> document_starts;
   std::optional<std::string> origin;       // default target of save; set only by set_origin
   bool prefer_double_quotes = true;
   bool upgrade_1_1 = false;  // the text carries a "%YAML 1.2" line

@@ -1,17 +1,20 @@
 """Texts shaped like real configuration files, for random edit tests.
 
-A text is a block mapping of top-level entries, each of which may hold
+A text is a stream of one or more documents, each a block mapping of
+top-level entries, each of which may hold
 nested mappings, block sequences (indented under their key or not), flow
 collections, quoted and empty values, and block scalars of every chomping
 indicator, often as the last value of a collection. Comment lines and blank
 lines stand between entries, at and below the entries' column; the
 indentation step is 2 or 4 spaces; line breaks are LF or CR LF; the final
-line break may be missing.
+line break may be missing. Documents after the first begin with "---", after
+"...", or after "..." and a %YAML directive; comment lines may stand above a
+document's "---" (the composer makes them its head).
 
 Every key, scalar and comment text carries a serial number, so that no two
 content lines are alike and a line-by-line diff tells which entry a line
 belongs to. `ConfigText.ends` gives, for each top-level key, the line
-after its text (lines counted between "\n").
+after its text (lines counted between "\n" over the whole stream).
 """
 
 from dataclasses import dataclass, field
@@ -24,8 +27,9 @@ CHOMPINGS = ["|", "|-", "|+", ">", ">-", ">+"]
 @dataclass
 class ConfigText:
     text: bytes
-    keys: list  # top-level key texts, in order
+    keys: list  # top-level key texts of every document, in order
     ends: dict = field(default_factory=dict)  # key -> the line after its text
+    documents: list = field(default_factory=list)  # each document's top-level keys
 
 
 class _Writer:
@@ -59,6 +63,14 @@ class _Writer:
                 self.lines.append(" " * (column + self.step) + "# " + self.name("deep "))
             else:
                 self.lines.append(" " * column + "## " + self.name("param "))
+
+    def key(self, column):
+        """A key's text; below the top level it may begin with U+FEFF, which
+        after indentation is content (a top-level key there would stand at
+        the start of a document, where it reads as a byte order mark)."""
+        if column and self.shapes.feff_keys and self.draw(st.integers(0, 5)) == 0:
+            return "\ufeff" + self.name("k")
+        return self.name("k")
 
     def inline(self):
         return self.draw(st.sampled_from(["", "", "  # " + self.name("c"), " # " + self.name("c")]))
@@ -127,7 +139,7 @@ class _Writer:
         for i in range(count):
             if i:
                 self.gap(column)
-            self.entry(column, depth, self.name("k"))
+            self.entry(column, depth, self.key(column))
 
     def sequence(self, column, depth):
         count = self.draw(st.integers(1, 3))
@@ -165,28 +177,56 @@ class Shapes:
     keep_blocks: bool = True  # block scalars of keep chomping ("|+", ">+")
     commented_empty_values: bool = True  # a comment after an empty value ("k: # c")
     file_foot: bool = True  # a comment line after the last entry
+    feff_keys: bool = True  # nested keys that begin with U+FEFF
+    # Comment lines above a document's "---", a foot of a document that
+    # another follows included (the composer makes them its head).
+    heads_above_markers: bool = True
+    head_above_first_marker: bool = True  # the same above the first document's "---"
+    # Comment lines between "..." and the first entry of a document without
+    # a marker, which stand before its own text in the stream.
+    heads_after_end_markers: bool = True
+
+
+# What stands between two documents; each ends with the next one's first
+# line ("---" or its first entry). Empty explicit documents are not made.
+SEPARATORS = [["---"], ["...", "---"], ["..."], ["...", "%YAML 1.2", "---"]]
 
 
 @st.composite
-def config_texts(draw, shapes=Shapes()):
+def config_texts(draw, shapes=Shapes(), documents=st.just(1)):
     writer = _Writer(draw, draw(st.sampled_from([2, 4])), shapes)
-    if draw(st.booleans()):
-        writer.lines.append("# " + writer.name("file head "))
-        if draw(st.booleans()):
-            writer.lines.append("")
-    keys, ends = [], {}
-    for i in range(draw(st.integers(2, 5))):
-        if i:
-            writer.gap(0)
-        key = writer.name("top")
-        writer.entry(0, 0, key)
-        keys.append(key)
-        ends[key] = len(writer.lines)
-    if shapes.file_foot and draw(st.booleans()):
-        writer.lines.append("# " + writer.name("file foot "))
+    keys, ends, per_document = [], {}, []
+    count = draw(documents)
+    for d in range(count):
+        separators = SEPARATORS
+        if d and writer.lines[-1].startswith("#") and not shapes.heads_after_end_markers:
+            separators = [separator for separator in SEPARATORS if separator != ["..."]]
+        separator = draw(st.sampled_from(separators)) if d else draw(st.sampled_from([[], ["---"]]))
+        for line in separator:
+            above = shapes.heads_above_markers and (d or shapes.head_above_first_marker)
+            if line == "---" and above and draw(st.integers(0, 2)) == 0:
+                writer.lines.append("# " + writer.name("document head "))
+            writer.lines.append(line)
+        if (separator != ["..."] or shapes.heads_after_end_markers) and draw(st.booleans()):
+            writer.lines.append("# " + writer.name("file head "))
+            if draw(st.booleans()):
+                writer.lines.append("")
+        own = []
+        for i in range(draw(st.integers(2, 5))):
+            if i:
+                writer.gap(0)
+            key = writer.name("top")
+            writer.entry(0, 0, key)
+            own.append(key)
+            ends[key] = len(writer.lines)
+        keys += own
+        per_document.append(own)
+        last = d + 1 == count
+        if shapes.file_foot and (last or shapes.heads_above_markers) and draw(st.booleans()):
+            writer.lines.append("# " + writer.name("file foot "))
     text = "\n".join(writer.lines) + "\n"
     if draw(st.booleans()):
         text = text.replace("\n", "\r\n")
     if draw(st.integers(0, 3)) == 0:
         text = text.rstrip("\r\n")
-    return ConfigText(text.encode(), keys, ends)
+    return ConfigText(text.encode(), keys, ends, per_document)

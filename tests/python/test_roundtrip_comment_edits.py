@@ -202,6 +202,11 @@ def test_comments_of_an_include_go_to_their_files(tmp_path):
     assert quendrile.dump_includes_map(document) == {str(tmp_path / "db.yaml"): b"host: h\nport: 1\n# end\n"}
 
 
+def in_document(index, edit):
+    """The edit made on one document of a stream read by loads."""
+    return lambda stream: edit(stream[index])
+
+
 def both(*edits):
     def edit(document):
         for one in edits:
@@ -276,6 +281,9 @@ DIRECTIVE_COMMENTS = [
      "i: !include sub.yaml\nj: 2\n", "x: 2\n"),
     ("i: !include sub.yaml\nj: 2\n", SUB, both(set_item("i", "x", 2), inline("i", text="c")),
      ["sub.yaml", "root.yaml"], "i: !include sub.yaml # c\nj: 2\n", "x: 2\n"),
+    # The same in a later document of the root file.
+    ("a: 1\n---\ni: !include sub.yaml\nj: 2\n", SUB, in_document(1, both(set_item("i", "x", 2), inline("i", text="c"))),
+     ["sub.yaml", "root.yaml"], "a: 1\n---\ni: !include sub.yaml # c\nj: 2\n", "x: 2\n"),
 ]
 
 
@@ -289,3 +297,61 @@ def test_nested_directive_comment_is_saved_in_the_including_file(tmp_path):
     files = {"root.yaml": "i: !include sub.yaml\n", "sub.yaml": "y: !include leaf.yaml\n", "leaf.yaml": "1\n"}
     names, texts = saved_files(tmp_path, files, inline("i", "y", text="c"))
     assert (names, texts) == (["sub.yaml"], {**files, "sub.yaml": "y: !include leaf.yaml # c\n"})
+
+
+STREAM = "a: 1\n---\nname: web\nimage: nginx  # old\nport: 80\nm:\n  k:\n  s: |  # h\n    body\n  l:\n    - 1\n"
+
+# (stream, index of the edited document, edit, that document's text from
+# loads_all): its text is its own part of the stream, its nodes' ranges are
+# stream offsets.
+STREAM_DOCUMENT_EDITS = [
+    (STREAM, 1, inline("name", text="note"),
+     "---\nname: web # note\nimage: nginx  # old\nport: 80\nm:\n  k:\n  s: |  # h\n    body\n  l:\n    - 1\n"),
+    (STREAM, 1, inline("image", text=None),
+     "---\nname: web\nimage: nginx\nport: 80\nm:\n  k:\n  s: |  # h\n    body\n  l:\n    - 1\n"),
+    (STREAM, 1, before("port", text="note"),
+     "---\nname: web\nimage: nginx  # old\n# note\nport: 80\nm:\n  k:\n  s: |  # h\n    body\n  l:\n    - 1\n"),
+    (STREAM, 1, inline("m", "k", text="n"),
+     "---\nname: web\nimage: nginx  # old\nport: 80\nm:\n  k: # n\n  s: |  # h\n    body\n  l:\n    - 1\n"),
+    (STREAM, 1, inline("m", "s", text="n"),
+     "---\nname: web\nimage: nginx  # old\nport: 80\nm:\n  k:\n  s: | # n\n    body\n  l:\n    - 1\n"),
+    (STREAM, 1, after("m", "l", text="n"),
+     "---\nname: web\nimage: nginx  # old\nport: 80\nm:\n  k:\n  s: |  # h\n    body\n  l:\n    - 1\n    # n\n"),
+    (STREAM, 1, after(text="n"),
+     "---\nname: web\nimage: nginx  # old\nport: 80\nm:\n  k:\n  s: |  # h\n    body\n  l:\n    - 1\n# n\n"),
+    # Edits that never used the comment planner, once each.
+    (STREAM, 1, set_item("port", 81),
+     "---\nname: web\nimage: nginx  # old\nport: 81\nm:\n  k:\n  s: |  # h\n    body\n  l:\n    - 1\n"),
+    (STREAM, 1, set_item("m", "s", "new\n"),
+     "---\nname: web\nimage: nginx  # old\nport: 80\nm:\n  k:\n  s: |  # h\n    new\n  l:\n    - 1\n"),
+    (STREAM, 1, delete_item("m", "s"), "---\nname: web\nimage: nginx  # old\nport: 80\nm:\n  k:\n  l:\n    - 1\n"),
+    (STREAM, 1, set_item("m", "n", 2),
+     "---\nname: web\nimage: nginx  # old\nport: 80\nm:\n  k:\n  s: |  # h\n    body\n  l:\n    - 1\n  n: 2\n"),
+    ("a: 1\r\n---\r\nb: 2\r\n", 1, inline("b", text="n"), "---\r\nb: 2 # n\r\n"),
+    # The comment lines after a document that another follows are that
+    # one's head: a foot set before them leaves them there.
+    ("a: 1\n# x\n---\nb: 2\n", 0, after(text="f"), "a: 1\n# f\n# x\n"),
+    ("a: 1\n# x\n...\n---\nb: 2\n", 0, after(text=None), "a: 1\n# x\n...\n"),
+    # Head lines above a later document's marker stand in the part before:
+    # they stay, and are not written again below the marker.
+    ("a: 1\n# x\n---\nb: 2\n", 1, after(text="f"), "---\nb: 2\n# f\n"),
+    ("a: 1\n# x\n---\nb: 2\n", 1, before("b", text="x\nn"), "---\n# n\nb: 2\n"),
+    ("a: 1\n# x\n---\nb: 2\nc: 3\nd: 4\n", 1, both(before("d", text=""), delete_item("c")), "---\nb: 2\n#\nd: 4\n"),
+    # A document written whole is written in its own part of the stream:
+    # the others stay as loaded, and so do the lines after its content,
+    # which begin the next one.
+    ("a: 1\n...\nb: 2\nl:\n- 1\n# foot\n", 1, set_item("l", [None]), "b: 2\nl:\n-\n# foot\n"),
+    ("m:\n  - 1\n# x\n...\n%YAML 1.1\n---\nb: 2\n", 0,
+     both(set_item("m", [2, 3]), after("m", text="f"), inline(text="c")), "# c\nm:\n- 2\n- 3\n# f\n# x\n...\n"),
+]
+
+
+@pytest.mark.parametrize("text, index, edit, expected", STREAM_DOCUMENT_EDITS)
+def test_edits_in_documents_of_a_stream(text, index, edit, expected):
+    documents = quendrile.loads_all(text.encode(), option=RT)
+    edit(documents[index])
+    assert documents[index].to_yaml().decode() == expected
+    # The loads road writes the same for the same edit.
+    stream = quendrile.loads(text.encode(), option=RT)
+    edit(stream[index])
+    assert b"".join(document.to_yaml() for document in documents) == stream.to_yaml()

@@ -12,6 +12,12 @@ comments set and cleared on every kind of node, entries deleted next to
 comment and blank lines, values replaced; besides reading back, every line
 outside the top-level entries the edits touched must stay as it was.
 
+Streams of several documents are edited on both roads that read them, the
+same edits through `loads` (`stream[i]`) and through `loads_all`: each text
+reads back, the `loads_all` texts joined are the `loads` text (rule
+document-text of docs/writeback.md), and any failure while writing, the
+internal one too, fails the test.
+
 QUENDRILE_EDIT_RELOAD_EXAMPLES sets the number of examples of both (for long
 runs by hand, e.g. several processes with `-p no:randomly`, each drawing its
 own random examples).
@@ -22,6 +28,7 @@ import os
 import re
 
 import hypothesis.strategies as st
+import pytest
 from hypothesis import HealthCheck, event, given, note, settings
 
 import quendrile
@@ -127,13 +134,45 @@ def _node(document, path):
     return node
 
 
-def _edit(document, paths, data):
+def _roots(stream, count):
+    """The documents of a stream read by `loads`: itself when it holds one;
+    a later document's view, or None where its root is a scalar (item access
+    gives its value, no handle)."""
+    if count == 1:
+        return [stream]
+    return [view if isinstance(view, quendrile.QuendrileDocumentView) else None
+            for view in (stream[index] for index in range(count))]
+
+
+REFUSALS = (ValueError, KeyError, TypeError, IndexError)
+
+
+def _on_each(documents, edit):
+    """The same edit on documents that hold the same tree; one that refuses
+    it leaves it unmade on every one."""
+    try:
+        edit(documents[0])
+    except REFUSALS as refused:
+        for other in documents[1:]:
+            try:
+                edit(other)
+            except type(refused):
+                continue
+            raise AssertionError(f"the edit was refused on one road only: {refused!r}") from refused
+        raise
+    for other in documents[1:]:
+        edit(other)
+
+
+def _edit(documents, paths, data):
+    """One random edit, made on each of `documents` (the same document read
+    on two roads)."""
     path, kind = data.draw(st.sampled_from(paths))
     what = data.draw(st.sampled_from(["value", "assign", "delete", "comment", "anchor", "alias"]))
     if what in ("assign", "delete"):
         if kind not in ("mapping", "sequence"):
             return
-        view = _container(document, path)
+        view = _container(documents[0], path)
         if kind == "sequence":
             if len(view) == 0:
                 return
@@ -142,24 +181,56 @@ def _edit(document, paths, data):
             children = [p[-1] for p, _ in paths if len(p) == len(path) + 1 and p[:-1] == path]
             key = data.draw(st.sampled_from(["new", *children]))
         if what == "assign":
-            view[key] = data.draw(edit_values)
+            value = data.draw(edit_values)
+            _on_each(documents, lambda document: _container(document, path).__setitem__(key, value))
         else:
-            del view[key]
+            _on_each(documents, lambda document: _container(document, path).__delitem__(key))
         return
-    node = _node(document, path)
     if what == "value":
-        node.value = data.draw(edit_values)
+        value = data.draw(edit_values)
+        _on_each(documents, lambda document: setattr(_node(document, path), "value", value))
     elif what == "comment":
         which = data.draw(st.sampled_from(["comment", "comment_before", "comment_after"]))
-        setattr(node, which, data.draw(st.sampled_from(COMMENTS)))
+        text = data.draw(st.sampled_from(COMMENTS))
+        _on_each(documents, lambda document: setattr(_node(document, path), which, text))
     elif what == "anchor":
-        node.anchor = data.draw(st.one_of(st.none(), st.sampled_from(NAMES)))
+        anchor = data.draw(st.one_of(st.none(), st.sampled_from(NAMES)))
+        _on_each(documents, lambda document: setattr(_node(document, path), "anchor", anchor))
     else:
-        node.make_alias(data.draw(st.sampled_from(NAMES)))
+        name = data.draw(st.sampled_from(NAMES))
+        _on_each(documents, lambda document: _node(document, path).make_alias(name))
+
+
+def _head_before_text(loaded, at):
+    """Comment lines of document `at`'s head stand before its own text
+    (`loaded`: the texts of loads_all, each from its directives, marker or
+    first token): at the end of the text before, or above its marker."""
+    if at:
+        content = [line for line in loaded[at - 1].splitlines()
+                   if line.strip() and not line.startswith((b"...", b"%"))]
+        return bool(content) and content[-1].lstrip().startswith(b"#")
+    comment = False
+    for line in loaded[0].splitlines():
+        if line.startswith(b"---"):
+            return comment
+        if line.strip() and not line.startswith(b"%"):
+            if not line.lstrip().startswith(b"#"):
+                return False
+            comment = True
+    return False
+
+
+def written_text(document):
+    """The document's text; any failure while writing it is a fault, the
+    internal failure (no Exception) too."""
+    try:
+        return document.to_yaml()
+    except BaseException as failure:  # noqa: BLE001 - PanicException is a BaseException
+        pytest.fail(f"writing the document failed: {failure!r}")
 
 
 def check_reloads(document):
-    text = document.to_yaml()
+    text = written_text(document)
     expected = _comparable(document.to_dict())
     reloaded = quendrile.loads(text, option=RT)
     assert _comparable(reloaded.to_dict()) == expected, text
@@ -188,21 +259,39 @@ def examples(default):
 def test_edited_suite_documents_read_back_as_their_value(data, index, mutation, steps):
     text = _mutate(SUITE_TEXTS[index], mutation)
     try:
-        document = quendrile.loads(text, option=RT)
-        document.to_dict()
+        stream = quendrile.loads(text, option=RT)
+        stream.to_dict()
+        documents = quendrile.loads_all(text, option=RT)
     except (quendrile.QuendrileError, ValueError):
         event("mutation refused by the loader")
         return
-    if len(quendrile.loads_all(text)) != 1 or document.to_tree() is None:
-        event("not one document")  # streams are written by the stream writer
+    count = len(quendrile.loads_all(text))
+    # `loads` drops empty explicit documents, which `loads_all` keeps: the
+    # two roads then hold different documents.
+    values = [_comparable(document.to_dict()) for document in documents]
+    if count == 0 or len(documents) != count or _comparable(stream.to_dict()) != (values if count > 1 else values[0]):
+        event("no document, or empty ones")
         return
+    roots = _roots(stream, count)
+    loaded = [document.to_yaml() for document in documents]
     for _ in range(steps):
-        paths = list(_paths(document.to_tree()))
+        at = data.draw(st.integers(0, count - 1))
+        if documents[at].to_tree() is None or roots[at] is None:
+            event("an empty document, or a later one's scalar root")
+            continue
+        paths = list(_paths(documents[at].to_tree()))
         try:
-            _edit(document, paths, data)
-        except (ValueError, KeyError, TypeError, IndexError) as refused:
+            _edit([documents[at], roots[at]], paths, data)
+        except REFUSALS as refused:
             event(f"refused: {type(refused).__name__}")  # nothing changed; the text must still read back
-        check_reloads(document)
+        check_reloads(stream)
+        if _head_before_text(loaded, at):
+            # Left out until a head that stands there is kept as it stands
+            # (docs/writeback.md, Limits): `loads` reads those lines, a
+            # document of `loads_all` does not hold them.
+            event("a head before the document's own text")
+            return
+        check_documents_of_the_stream(documents, written_text(stream))
 
 
 # -- configuration-shaped texts ------------------------------------------------
@@ -214,7 +303,12 @@ EVERYTHING = None  # an edit that may write the whole text
 # empty value ("k: # c"), which the composer gives to the next entry or
 # the document's foot, and comment lines deeper than the entries, which
 # removal and rewritten parents do not always keep where they stood.
-CONFIG_SHAPES = Shapes(deeper_comments=False, commented_empty_values=False)
+# A document without a marker after "..." is left out with comment lines
+# above its first entry, which a document of `loads_all` does not hold, and
+# comment lines above the first document's marker, which that document
+# written whole puts below it (docs/writeback.md, Limits).
+CONFIG_SHAPES = Shapes(deeper_comments=False, commented_empty_values=False, heads_after_end_markers=False,
+                       head_above_first_marker=False)
 
 KEEP_HEADER = re.compile(rb"[|>][0-9]?\+")
 
@@ -239,13 +333,15 @@ def _and_next(remaining, key, value):
     return set(remaining[at:at + 2])
 
 
-def _config_edit(document, remaining, data, kinds, keep_blocks):
-    """One random edit, its kind added to `kinds`; returns the top-level keys
-    whose lines it may change (the head and foot lines of the file belong to
-    the first and last key), or EVERYTHING. With `keep_blocks` a deletion
-    may also take the empty lines above the next entry, which a kept block
-    of keep chomping before the gap would read (rule removed-entries)."""
-    paths = list(_paths(document.to_tree()))
+def _config_edit(documents, remaining, data, kinds, keep_blocks):
+    """One random edit of one document, made on each of `documents` (the
+    same document read on two roads), its kind added to `kinds`; returns the
+    top-level keys whose lines it may change (the head and foot lines of the
+    document belong to its first and last key), or EVERYTHING (the whole
+    document). With `keep_blocks` a deletion may also take the empty lines
+    above the next entry, which a kept block of keep chomping before the gap
+    would read (rule removed-entries)."""
+    paths = list(_paths(documents[0].to_tree()))
     path, kind = data.draw(st.sampled_from(paths))
     what = data.draw(st.sampled_from(["value", "assign", "delete", "delete", "comment", "comment", "comment"]))
     kinds.add(what)
@@ -253,36 +349,36 @@ def _config_edit(document, remaining, data, kinds, keep_blocks):
         which = data.draw(st.sampled_from(["comment", "comment_before", "comment_after"]))
         text = data.draw(st.sampled_from(COMMENTS))
         note(f"node {list(path)}.{which} = {text!r}")
-        setattr(_node(document, path), which, text)
+        _on_each(documents, lambda document: setattr(_node(document, path), which, text))
         if path:
             return {path[0]}
         return {remaining[0], remaining[-1]}
     if what == "value":
         value = data.draw(edit_values)
         note(f"node {list(path)}.value = {value!r}")
-        _node(document, path).value = value
+        _on_each(documents, lambda document: setattr(_node(document, path), "value", value))
         return _and_next(remaining, path[0], value) if path else EVERYTHING
     if kind not in ("mapping", "sequence"):
         return set()
-    view = _container(document, path)
+    size = len(_container(documents[0], path))
     if kind == "sequence":
-        if len(view) == 0:
+        if size == 0:
             return set()
-        key = data.draw(st.integers(0, len(view) - 1))
+        key = data.draw(st.integers(0, size - 1))
     else:
         children = [p[-1] for p, _ in paths if len(p) == len(path) + 1 and p[:-1] == path]
         key = data.draw(st.sampled_from(["new", *children]))
     value = None
     if what == "assign":
-        if key == "new" and "new" not in view:
+        if key == "new" and "new" not in _container(documents[0], path):
             kinds.add("addition")
         value = data.draw(edit_values)
         note(f"document{''.join(f'[{step!r}]' for step in path)}[{key!r}] = {value!r}")
-        view[key] = value
+        _on_each(documents, lambda document: _container(document, path).__setitem__(key, value))
     else:
         note(f"del document{''.join(f'[{step!r}]' for step in path)}[{key!r}]")
-        del view[key]
-        if len(path) == 1 and len(view) == 0:
+        _on_each(documents, lambda document: _container(document, path).__delitem__(key))
+        if len(path) == 1 and len(_container(documents[0], path)) == 0:
             return EVERYTHING  # a collection emptied of its entries is written by its parent, here the root
     if what == "delete" and keep_blocks:
         top = path[0] if path else key
@@ -302,29 +398,35 @@ def _last_lines(config):
     """The last line of each top-level entry: that of its text, or further
     where the loader reads more lines into its value (the blank lines a keep
     block ends with, lines as deep as a block scalar's body)."""
-    document = quendrile.loads(config.text, option=RT)
+    roots = _roots(quendrile.loads(config.text, option=RT), len(config.documents))
     last = {}
-    for key in config.keys:
-        end = config.ends[key] - 1
-        if document.node[key].style != "null":
-            _, _, end_line, end_column = document.node[key].range()
-            end = max(end, end_line - (2 if end_column == 1 else 1))
-        last[key] = end
+    for root, keys in zip(roots, config.documents):
+        for key in keys:
+            end = config.ends[key] - 1
+            if root.node[key].style != "null":
+                _, _, end_line, end_column = root.node[key].range()
+                end = max(end, end_line - (2 if end_column == 1 else 1))
+            last[key] = end
     return last
 
 
 def _may_change(config, touched):
     """For each line of the loaded text, whether an edit of the `touched`
     top-level entries may change it: their own lines and the comment and
-    blank lines above them; the lines after the last entry go with it."""
+    blank lines above them; the lines after a document's last entry go with
+    it, and, up to the next document's first entry, with that one too."""
     lines = config.text.split(b"\n")
-    owners = ["tail"] * len(lines)
+    last_lines = _last_lines(config)
+    owners = [{config.keys[-1]} for _ in lines]
     start = 0
-    for key, end in _last_lines(config).items():
-        for i in range(start, min(end + 1, len(lines))):
-            owners[i] = key
-        start = end + 1
-    return [owner in touched or (owner == "tail" and config.keys[-1] in touched) for owner in owners]
+    previous = set()
+    for keys in config.documents:
+        for i, key in enumerate(keys):
+            for line in range(start, min(last_lines[key] + 1, len(lines))):
+                owners[line] = {key} | (previous if i == 0 else set())
+            start = last_lines[key] + 1
+        previous = {keys[-1]}
+    return [bool(owner & touched) for owner in owners]
 
 
 def check_other_lines_kept(config, written, touched):
@@ -356,34 +458,50 @@ def check_line_breaks_kept(original, written):
         assert b"\n" not in written.replace(b"\r\n", b""), "a lone LF in a CR LF text"
 
 
+def check_documents_of_the_stream(documents, written):
+    """The documents of `loads_all`, edited as those of `loads` were: each
+    text reads back as its document, and together they are the text `loads`
+    writes."""
+    texts = [written_text(document) for document in documents]
+    for document, text in zip(documents, texts):
+        assert _comparable(quendrile.loads(text, option=RT).to_dict()) == _comparable(document.to_dict()), text
+    assert b"".join(texts) == written
+
+
 @settings(max_examples=examples(300), deadline=None, suppress_health_check=list(HealthCheck))
-@given(data=st.data(), config=config_texts(CONFIG_SHAPES), steps=st.integers(1, 4))
+@given(data=st.data(), config=config_texts(CONFIG_SHAPES, documents=st.integers(1, 3)), steps=st.integers(1, 4))
 def test_edited_config_files_read_back_and_keep_their_other_lines(data, config, steps):
-    document = quendrile.loads(config.text, option=RT)
-    remaining = list(config.keys)
-    touched, kinds = set(), set()
+    count = len(config.documents)
+    stream = quendrile.loads(config.text, option=RT)
+    roots = _roots(stream, count)
+    documents = quendrile.loads_all(config.text, option=RT)
+    remaining = [list(keys) for keys in config.documents]
+    touched, kinds = set(), [set() for _ in range(count)]
+    keep_blocks = KEEP_HEADER.search(config.text) is not None
     for _ in range(steps):
+        index = data.draw(st.integers(0, count - 1))
+        note(f"document {index}:")
         try:
-            edited = _config_edit(document, remaining, data, kinds, KEEP_HEADER.search(config.text) is not None)
-        except (ValueError, KeyError, TypeError, IndexError) as refused:
+            edited = _config_edit([documents[index], roots[index]], remaining[index], data, kinds[index], keep_blocks)
+        except REFUSALS as refused:
             event(f"refused: {type(refused).__name__}")
             continue
-        if edited is EVERYTHING or not remaining:
-            touched = EVERYTHING
-            break
+        if edited is EVERYTHING or not remaining[index]:
+            edited = set(config.documents[index])
         touched |= edited
-    check_reloads(document)
-    written = document.to_yaml()
+    if not config.text.endswith(b"\n"):
+        # Rule unterminated-end: an addition to a text without a final line
+        # break, or an edit at its end, may have its root written anew.
+        last = remaining[-1]
+        if "addition" in kinds[-1] or not last or last[-1] in touched:
+            touched |= set(config.documents[-1])
+        # A root written whole where an edit falls back to it ends the text
+        # with a line break, which its last entry's line (and a block scalar
+        # that ends the text, its header) takes.
+        elif touched & set(config.documents[-1]):
+            touched.add(last[-1])
+    check_reloads(stream)
+    written = written_text(stream)
     check_line_breaks_kept(config.text, written)
-    # Rule unterminated-end: an addition to a text without a final line
-    # break, or an edit at its end, may have the root written anew.
-    at_end = touched is EVERYTHING or (remaining and remaining[-1] in touched)
-    if not config.text.endswith(b"\n") and ("addition" in kinds or at_end):
-        touched = EVERYTHING
-    # A root written whole where an edit falls back to it ends the text with
-    # a line break, which its last entry's line (and a block scalar that
-    # ends the text, its header) takes.
-    if not config.text.endswith(b"\n") and touched is not EVERYTHING and remaining:
-        touched = touched | {remaining[-1]}
-    if touched is not EVERYTHING:
-        check_other_lines_kept(config, written, touched)
+    check_documents_of_the_stream(documents, written)
+    check_other_lines_kept(config, written, touched)

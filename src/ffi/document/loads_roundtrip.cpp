@@ -131,10 +131,11 @@ PyResult<Ref> loads_round_trip(std::string text, const ReadingSwitches& switches
       // The document keeps the text: it is padded for the scanner in place
       // and taken back, never held twice.
       PaddedText padded(std::move(text));
-      ComposeResult roots = compose_with_comments(padded);
+      auto stream = compose_stream(padded, 0, false);  // the reading of loads, with where documents begin
       text = std::move(padded).into_text();
-      if (!roots) return std::unexpected(std::move(roots.error()));
-      record.documents = std::move(*roots);
+      if (!stream) return std::unexpected(std::move(stream.error()));
+      record.documents = std::move(stream->roots);
+      record.document_starts = std::move(stream->document_starts);
       return run_load_checks(record.documents, checks, !alias_free, {{}, options.root_path});
     });
     if (!composed) return std::unexpected(scan_error_to_python(composed.error(), options.root_path));
@@ -202,6 +203,7 @@ PyResult<Ref> loads_all_round_trip(std::string text, const ReadingSwitches& swit
     record.documents.push_back(std::move(roots[i]));
     record.source_text = std::move(slice);
     record.source_offset = starts[i];
+    record.stream_place = {i + 1 < roots.size(), i > 0 ? head_lines_before(text, starts[i]) : std::vector<std::string>{}};
     PyResult<Ref> document = make_loaded_document(std::move(record), !any_alias);
     if (!document) return document;
     if (PyList_Append(list->get(), document->get()) < 0) return python_error();

@@ -228,7 +228,7 @@ bool SplicePlanner::rewrite_properties(const NodePair& pair, std::uint32_t hi) {
   std::string text;
   if (value.tag()) text += " " + *value.tag();
   if (value.anchor()) text += " &" + *value.anchor();
-  add(static_cast<std::uint32_t>(colon + 1), static_cast<std::uint32_t>(tail.content_end), std::move(text));
+  add(colon + 1, tail.content_end, std::move(text));
   return plan_block(value, NodePlace{pair.key.source_end, hi, false, false, 0, 0});
 }
 
@@ -273,7 +273,7 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
   }
   keep_comment_after_lines(local(*first), local(*last), head, pair, n, text);
   if (end == source.size() && !source.ends_with('\n') && !text.ends_with('\n')) text += '\n';
-  add(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), std::move(text), kept_block);
+  add(start, end, std::move(text), kept_block);
   return true;
 }
 
@@ -377,7 +377,7 @@ bool SplicePlanner::plan_block(const YamlNode& node, const NodePlace& place) {
       text.insert(0, "\n");
     }
     const std::size_t end = kept_block ? past_blank_lines(source_.text, at) : at;
-    add(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(end), std::move(text), kept_block);
+    add(at, end, std::move(text), kept_block);
   }
   return true;
 }

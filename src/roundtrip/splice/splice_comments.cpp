@@ -227,8 +227,7 @@ void SplicePlanner::replace_comment_lines(const std::vector<CommentLine>& old,
     for (std::size_t i = from; i < to; ++i) {
       append_comment_line(text, lines[i].text, old_column.value_or(lines[i].column), true);
     }
-    add(static_cast<std::uint32_t>(start + source_.base), static_cast<std::uint32_t>(end + source_.base),
-        std::move(text));
+    add(start, end, std::move(text));
   };
   const auto column_of = [&](const CommentLine& line) {
     return static_cast<std::uint32_t>(source.substr(line.start).find_first_not_of(" \t"));
@@ -260,6 +259,9 @@ void SplicePlanner::keep_head_above_marker(std::size_t line, std::size_t floor, 
                                            std::vector<NewCommentLine>& lines) const {
   std::vector<std::string_view> head;  // every head line, nearest first
   comment_lines_above(source_.text, line, floor, true, [&](std::string_view text) { head.push_back(text); });
+  // A later document's part of a stream begins at its directives or marker:
+  // the lines above them stand in the part before (rule document-text).
+  if (stream_ != nullptr) head.insert(head.end(), stream_->head_before.begin(), stream_->head_before.end());
   const std::size_t kept = head.size() - below;
   if (lines.size() < kept) return;
   for (std::size_t i = 0; i < kept; ++i) {
@@ -478,8 +480,7 @@ bool SplicePlanner::splice_inline(const YamlNode& node, const NodePlace& place) 
   const auto write = [&](std::size_t from) {
     const LineComment line = line_comment(source, from);
     if (same_comment(source, line, own)) return;
-    add(static_cast<std::uint32_t>(line.stop + source_.base), static_cast<std::uint32_t>(line.end + source_.base),
-        inline_comment_text(node.comments));
+    add(line.stop, line.end, inline_comment_text(node.comments));
   };
   const auto changed = [&](std::size_t from) { return !same_comment(source, line_comment(source, from), own); };
   if (place.flow) {
@@ -534,8 +535,7 @@ bool SplicePlanner::splice_comment_after_indicator(std::size_t indicator, const 
   if (line.stop != indicator + 1) return false;
   const std::optional<CompactText>& own = value.comments.inline_comment();
   if (same_comment(source, line, own)) return true;
-  add(static_cast<std::uint32_t>(line.stop + source_.base), static_cast<std::uint32_t>(line.end + source_.base),
-      inline_comment_text(value.comments));
+  add(line.stop, line.end, inline_comment_text(value.comments));
   return true;
 }
 

@@ -125,7 +125,7 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
       keep_from = above;
     }
     keep_from = past_joining(keep_from, to, before);
-    add(static_cast<std::uint32_t>(gap.top), static_cast<std::uint32_t>(keep_from), {});
+    add(gap.top, keep_from, {});
   };
   std::size_t from = line_start(source, local(node.span.offset));
   std::size_t previous_first = from;

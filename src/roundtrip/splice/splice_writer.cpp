@@ -100,8 +100,8 @@ std::string inline_comment_text(const Comments& comments) {
   return out;
 }
 
-SplicePlanner::SplicePlanner(const SourceText& source, encode::NullStyle null_style)
-    : loaded_(source.text), source_(source), null_style_(null_style) {
+SplicePlanner::SplicePlanner(const SourceText& source, encode::NullStyle null_style, const StreamPlace* stream)
+    : loaded_(source.text), source_(source), null_style_(null_style), stream_(stream) {
   if (has_lone_cr(source.text)) {
     line_feed_copy_ = std::string(source.text);
     for (std::size_t i = 0; i < line_feed_copy_.size(); ++i) {
@@ -120,8 +120,8 @@ NodeEmitter SplicePlanner::emitter() const {
   return NodeEmitter(settings);
 }
 
-void SplicePlanner::add(std::uint32_t start, std::uint32_t end, std::string text, bool kept_block) {
-  splices_.push_back({start, end, std::move(text), kept_block});
+void SplicePlanner::add(std::size_t start, std::size_t end, std::string text, bool kept_block) {
+  splices_.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), std::move(text), kept_block});
 }
 
 std::optional<bool> SplicePlanner::block_written_at(std::size_t lo, std::size_t end, std::size_t hi) const {
@@ -384,8 +384,7 @@ bool SplicePlanner::splice_block_comment(const YamlNode& node, const LoadedBlock
     return false;
   }
   const LineTail tail = read_tail(source, loaded.header.indicators_end);
-  add(static_cast<std::uint32_t>(loaded.header.indicators_end), static_cast<std::uint32_t>(tail.content_end),
-      inline_comment_text(node.comments));
+  add(loaded.header.indicators_end, tail.content_end, inline_comment_text(node.comments));
   return true;
 }
 
@@ -410,7 +409,7 @@ bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
     if (at != line_start(source, at) || (at == source.size() && at > 0 && source[at - 1] != '\n')) return false;
     NodeEmitter writer = emitter();
     writer.emit_root_content(root);
-    add(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at), std::move(writer.output()));
+    add(at, at, std::move(writer.output()));
     return true;
   }
   if ((root.comments.modified || root.comments.comments_edited) &&
@@ -432,7 +431,7 @@ bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
   const bool kept_block = writer.ends_with_kept_block();
   std::string text = std::move(writer.output());
   if (kept_block) end = past_blank_lines(source, end);
-  add(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), std::move(text), kept_block);
+  add(start, end, std::move(text), kept_block);
   return true;
 }
 
@@ -441,7 +440,9 @@ bool SplicePlanner::plan_root(const YamlNode& root, std::uint32_t lo, std::uint3
   file_root_ = file_root ? &root : nullptr;
   root_ = &root;
   next_root_ = next_root;
-  last_root_ = next_root == nullptr;
+  // A document other documents follow, in texts of their own, has no feet
+  // at its end: the comment lines there head the next one.
+  last_root_ = next_root == nullptr && (stream_ == nullptr || !stream_->followed);
   root_floor_ = lo >= source_.base ? local(lo) : 0;
   const NodePlace place{lo, hi, false, false, 2, 0};
   // A block root not itself marked finds its marked entries by itself:
@@ -496,11 +497,19 @@ std::string SplicePlanner::apply() const {
   return out;
 }
 
-std::optional<std::string> splice_documents(const SourceText& source, const std::vector<YamlNode>& roots,
-                                            encode::NullStyle null_style) {
-  SplicePlanner planner(source, null_style);
+std::vector<std::string> head_lines_before(std::string_view text, std::size_t start) {
+  std::vector<std::string> lines;
+  comment_lines_above(text, start, 0, true, [&](std::string_view line) { lines.emplace_back(line); });
+  return lines;
+}
+
+std::optional<std::string> splice_documents(const SourceText& source, std::span<const YamlNode> roots,
+                                            encode::NullStyle null_style, const StreamPlace& stream) {
+  SplicePlanner planner(source, null_style, &stream);
   const std::uint32_t text_end = source.base + static_cast<std::uint32_t>(source.text.size());
   std::uint32_t lo = source.base;
+  // Rule document-text: the comment lines that end a document another
+  // follows are that one's head.
   for (std::size_t i = 0; i < roots.size(); ++i) {
     const bool next_placed = i + 1 < roots.size() && roots[i + 1].has_source_range() && roots[i + 1].source_start >= lo;
     const std::uint32_t hi = next_placed ? roots[i + 1].source_start : text_end;

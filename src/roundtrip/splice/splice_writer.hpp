@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +17,7 @@
 // rules cited by name in splice_*.cpp are in docs/writeback.md.
 namespace quendrile {
 
-// Replace text[start, end) with `text`.
+// Replace text[start, end) with `text`; offsets local to the planned text.
 struct Splice {
   std::uint32_t start = 0;
   std::uint32_t end = 0;
@@ -52,9 +53,21 @@ struct FileRange {
 // file being written, stands for its value.
 FileRange range_in_file(const YamlNode& node, const YamlNode* file_root);
 
+// Where a text stands in its stream (rule document-text): whether documents
+// follow it, and the comment lines of its first root's head that stand in
+// the text before it, nearest first.
+struct StreamPlace {
+  bool followed = false;
+  std::vector<std::string> head_before;
+};
+
+// The comment lines above `start` (a document's first line) that belong to
+// the head of the document there, nearest first.
+std::vector<std::string> head_lines_before(std::string_view text, std::size_t start);
+
 class SplicePlanner {
  public:
-  SplicePlanner(const SourceText& source, encode::NullStyle null_style);
+  SplicePlanner(const SourceText& source, encode::NullStyle null_style, const StreamPlace* stream = nullptr);
 
   // Plans the edits below one root whose text lies within [lo, hi); false
   // when the document must be written whole. `file_root`: the root is an
@@ -138,7 +151,9 @@ class SplicePlanner {
   // A planned splice ends at `at` with a line break, or removes the lines
   // after one: text added there starts a line of its own.
   bool spliced_line_end_at(std::size_t at) const;
-  void add(std::uint32_t start, std::uint32_t end, std::string text, bool kept_block = false);
+  // Plans a splice over [start, end) of source_.text: local offsets, which
+  // local() gives for a node's range (rule document-text).
+  void add(std::size_t start, std::size_t end, std::string text, bool kept_block = false);
   // A planned splice that begins in [lo, hi] (entries added at `hi`
   // included) and reaches `end` writes more than one line: whether one of
   // them ends with a block scalar of keep chomping.
@@ -155,6 +170,7 @@ class SplicePlanner {
   std::string line_feed_copy_;
   SourceText source_;
   encode::NullStyle null_style_;
+  const StreamPlace* stream_ = nullptr;
   const YamlNode* file_root_ = nullptr;
   const YamlNode* root_ = nullptr;  // the root being planned
   std::size_t root_floor_ = 0;      // where the text of the root being planned may begin
@@ -168,9 +184,10 @@ class SplicePlanner {
 };
 
 // The new text of a loaded source, or nothing when some edit cannot be
-// written in place (the caller then writes the documents whole).
-std::optional<std::string> splice_documents(const SourceText& source, const std::vector<YamlNode>& roots,
-                                            encode::NullStyle null_style);
+// written in place (the caller then writes the documents whole). `stream`:
+// the source is one document's part of a stream.
+std::optional<std::string> splice_documents(const SourceText& source, std::span<const YamlNode> roots,
+                                            encode::NullStyle null_style, const StreamPlace& stream);
 
 // Whether the text's first line ends in CR LF: new text written for it
 // takes that line break (rule source-line-ending).
