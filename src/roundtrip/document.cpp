@@ -162,7 +162,7 @@ std::optional<std::string> text_by_document(const DocumentRecord& record) {
     const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
     const SourceText part{text.substr(starts[i], end - starts[i]), record.source_offset + starts[i], 0};
     const std::span<const YamlNode> root(&record.documents[i], 1);
-    const StreamPlace place{i + 1 < starts.size(), i > 0 ? head_lines_before(text, starts[i]) : std::vector<std::string>{}};
+    const StreamPlace place = stream_place_of(text, starts, record.documents, i);
     std::optional<std::string> spliced = splice_documents(part, root, record.null_style, place);
     out += spliced ? std::move(*spliced) : written_whole(record, root, part, place);
   }

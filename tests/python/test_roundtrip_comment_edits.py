@@ -343,6 +343,12 @@ STREAM_DOCUMENT_EDITS = [
     ("a: 1\n...\nb: 2\nl:\n- 1\n# foot\n", 1, set_item("l", [None]), "b: 2\nl:\n-\n# foot\n"),
     ("m:\n  - 1\n# x\n...\n%YAML 1.1\n---\nb: 2\n", 0,
      both(set_item("m", [2, 3]), after("m", text="f"), inline(text="c")), "# c\nm:\n- 2\n- 3\n# f\n# x\n...\n"),
+    # A comment on the last line of a collection that an edit empties or
+    # replaces goes with it unless it heads the next document, which a
+    # document of loads_all knows from its place in the stream.
+    ("m:\n  b: 2  # c2\n---\nx: 1\n", 0, delete_item("m", "b"), "m: {}\n"),
+    ("m:\n  - 2  # c2\n# h\n---\nx: 1\n", 0, set_item("m", 1), "m: 1\n# h\n"),
+    ("m:\n  b: [1,\n    2]  # c2\n---\nx: 1\n", 0, delete_item("m", "b"), "m: {}\n# c2\n"),
 ]
 
 

@@ -200,10 +200,10 @@ PyResult<Ref> loads_all_round_trip(std::string text, const ReadingSwitches& swit
     PyResult<encode::NullStyle> nulls = null_style_option(option);
     if (!nulls) return std::unexpected(std::move(nulls.error()));
     DocumentRecord record = record_with_settings(option, *nulls, mode);
+    record.stream_place = stream_place_of(text, starts, roots, i);
     record.documents.push_back(std::move(roots[i]));
     record.source_text = std::move(slice);
     record.source_offset = starts[i];
-    record.stream_place = {i + 1 < roots.size(), i > 0 ? head_lines_before(text, starts[i]) : std::vector<std::string>{}};
     PyResult<Ref> document = make_loaded_document(std::move(record), !any_alias);
     if (!document) return document;
     if (PyList_Append(list->get(), document->get()) < 0) return python_error();

@@ -36,6 +36,16 @@ bool heads_with(const YamlNode& node, std::string_view text) {
   return emit_shapes::has_head(node.comments) && node.comments.head().front().text == text;
 }
 
+}  // namespace
+
+bool SplicePlanner::may_head_next_document(std::string_view comment) const {
+  if (next_root_ != nullptr) return heads_with(*next_root_, comment);
+  if (stream_ != nullptr && stream_->followed) return stream_->next_head == comment;
+  return true;
+}
+
+namespace {
+
 // What the root holds after `end`: whether `text` is the first head line
 // of a node that opens there or the first foot line of one ending there,
 // and whether any node opens there.
@@ -284,8 +294,8 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
 // When a node follows it in this text (in this document or the next) and
 // does not hold it as a head, and it is no foot, a node that began on that
 // line held it and is gone (its collection emptied): it goes with that node.
-// At the end of the text it stays: a document of `loads_all` does not know
-// the head of the one after it.
+// Unless it heads the next document, which a document of `loads_all` knows
+// from its place in the stream; at the end of the stream it stays.
 void SplicePlanner::keep_comment_after_lines(std::size_t first, std::size_t last, const YamlNode& head,
                                              const NodePair* pair, std::uint32_t n, std::string& text) const {
   const std::string_view source = source_.text;
@@ -297,7 +307,7 @@ void SplicePlanner::keep_comment_after_lines(std::size_t first, std::size_t last
   // A directive ending the entry writes the comment on its line itself.
   if (last_in_text(pair ? pair->value : head).source()) return;
   const HeldAfter after = held_after(*root_, static_cast<std::uint32_t>(last + source_.base), comment);
-  if (!after.held && (after.followed || (next_root_ != nullptr && !heads_with(*next_root_, comment)))) return;
+  if (!after.held && (after.followed || !may_head_next_document(comment))) return;
   if (!text.empty() && !text.ends_with('\n')) text += '\n';
   text.append(n, ' ');
   text += source.substr(tail.hash, tail.content_end - tail.hash);

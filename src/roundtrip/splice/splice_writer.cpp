@@ -497,10 +497,17 @@ std::string SplicePlanner::apply() const {
   return out;
 }
 
-std::vector<std::string> head_lines_before(std::string_view text, std::size_t start) {
-  std::vector<std::string> lines;
-  comment_lines_above(text, start, 0, true, [&](std::string_view line) { lines.emplace_back(line); });
-  return lines;
+StreamPlace stream_place_of(std::string_view text, std::span<const std::uint32_t> starts,
+                            std::span<const YamlNode> roots, std::size_t i) {
+  StreamPlace place;
+  place.followed = i + 1 < starts.size();
+  if (i + 1 < roots.size() && emit_shapes::has_head(roots[i + 1].comments)) {
+    place.next_head = roots[i + 1].comments.head().front().text;
+  }
+  if (i > 0) {
+    comment_lines_above(text, starts[i], 0, true, [&](std::string_view line) { place.head_before.emplace_back(line); });
+  }
+  return place;
 }
 
 std::optional<std::string> splice_documents(const SourceText& source, std::span<const YamlNode> roots,

@@ -54,16 +54,19 @@ struct FileRange {
 FileRange range_in_file(const YamlNode& node, const YamlNode* file_root);
 
 // Where a text stands in its stream (rule document-text): whether documents
-// follow it, and the comment lines of its first root's head that stand in
-// the text before it, nearest first.
+// follow it, the first head line of the one that follows, and the comment
+// lines of its first root's head that stand in the text before it, nearest
+// first.
 struct StreamPlace {
   bool followed = false;
+  std::optional<std::string> next_head;
   std::vector<std::string> head_before;
 };
 
-// The comment lines above `start` (a document's first line) that belong to
-// the head of the document there, nearest first.
-std::vector<std::string> head_lines_before(std::string_view text, std::size_t start);
+// Where document `i` of a stream stands, from the stream's text, the offset
+// where each document's part begins and the documents' roots.
+StreamPlace stream_place_of(std::string_view text, std::span<const std::uint32_t> starts,
+                            std::span<const YamlNode> roots, std::size_t i);
 
 class SplicePlanner {
  public:
@@ -104,6 +107,9 @@ class SplicePlanner {
   bool rewrite_entry(const YamlNode& node, std::size_t i, std::uint32_t lo, std::uint32_t n);
   void keep_comment_after_lines(std::size_t first, std::size_t last, const YamlNode& head, const NodePair* pair,
                                 std::uint32_t n, std::string& text) const;
+  // Whether `comment` may be the first head line of the document after
+  // this root: unknown at the end of the stream.
+  bool may_head_next_document(std::string_view comment) const;
   bool fill_after(std::size_t indicator, const YamlNode& value, std::uint32_t n, bool flow);
   void remove_gaps(const YamlNode& node, std::size_t kept);
   std::optional<std::uint32_t> entry_start(const YamlNode& node, std::size_t i) const;
