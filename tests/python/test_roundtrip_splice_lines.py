@@ -103,6 +103,8 @@ EXACT = [
     ("emptied mapping drops its last entry's comment", "m:\n  b: 2  # c2\nn: 3\n", delete("m", "b"),
      "m: {}\nn: 3\n"),
     ("emptied sequence drops its last item's comment", "l:\n  - 2  # c2\nn: 3\n", delete("l", 0), "l: []\nn: 3\n"),
+    ("emptied mapping at the end of the stream drops its last entry's comment", "n: 3\nm:\n  b: 2  # c2\n",
+     delete("m", "b"), "n: 3\nm: {}\n"),
     ("emptied mapping before a later document drops its last entry's comment", "m:\n  b: 2  # c2\n---\nx: 1\n",
      delete(0, "m", "b"), "m: {}\n---\nx: 1\n"),
     ("emptied mapping keeps the next document's head", "m:\n  b: [1,\n    2]  # c2\n---\nx: 1\n",

@@ -41,7 +41,7 @@ bool heads_with(const YamlNode& node, std::string_view text) {
 bool SplicePlanner::may_head_next_document(std::string_view comment) const {
   if (next_root_ != nullptr) return heads_with(*next_root_, comment);
   if (stream_ != nullptr && stream_->followed) return stream_->next_head == comment;
-  return true;
+  return false;
 }
 
 namespace {
@@ -291,11 +291,10 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
 // the node after it (the trailing rule takes only a first line's comment),
 // so no node of the entry writes it: it stays, on a line of its own at the
 // entry's column, where it cannot join a block scalar written above it.
-// When a node follows it in this text (in this document or the next) and
-// does not hold it as a head, and it is no foot, a node that began on that
-// line held it and is gone (its collection emptied): it goes with that node.
-// Unless it heads the next document, which a document of `loads_all` knows
-// from its place in the stream; at the end of the stream it stays.
+// When no node after it holds it as a head and it is no foot, a node that
+// began on that line held it and is gone (its collection emptied): it goes
+// with that node, unless it begins the next document's head, which a
+// document of `loads_all` knows from its place in the stream.
 void SplicePlanner::keep_comment_after_lines(std::size_t first, std::size_t last, const YamlNode& head,
                                              const NodePair* pair, std::uint32_t n, std::string& text) const {
   const std::string_view source = source_.text;

@@ -107,8 +107,8 @@ class SplicePlanner {
   bool rewrite_entry(const YamlNode& node, std::size_t i, std::uint32_t lo, std::uint32_t n);
   void keep_comment_after_lines(std::size_t first, std::size_t last, const YamlNode& head, const NodePair* pair,
                                 std::uint32_t n, std::string& text) const;
-  // Whether `comment` may be the first head line of the document after
-  // this root: unknown at the end of the stream.
+  // Whether `comment` is the first head line of the document after this
+  // root, in this text or the next; at the end of the stream none follows.
   bool may_head_next_document(std::string_view comment) const;
   bool fill_after(std::size_t indicator, const YamlNode& value, std::uint32_t n, bool flow);
   void remove_gaps(const YamlNode& node, std::size_t kept);
