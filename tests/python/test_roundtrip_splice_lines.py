@@ -103,6 +103,10 @@ EXACT = [
     ("emptied mapping drops its last entry's comment", "m:\n  b: 2  # c2\nn: 3\n", delete("m", "b"),
      "m: {}\nn: 3\n"),
     ("emptied sequence drops its last item's comment", "l:\n  - 2  # c2\nn: 3\n", delete("l", 0), "l: []\nn: 3\n"),
+    # The comment on a compact item's first line is its entry's: a head set
+    # on the item leaves it, and the lines around the document, alone.
+    ("head on a compact item whose line holds an entry's comment", "# h9\n---\n# h10\n\nl:\n- k: v  # c\n# f\n",
+     set_on_node(("l", 0), "comment_before", "x"), "# h9\n---\n# h10\n\nl:\n# x\n- k: v  # c\n# f\n"),
     ("emptied mapping at the end of the stream drops its last entry's comment", "n: 3\nm:\n  b: 2  # c2\n",
      delete("m", "b"), "n: 3\nm: {}\n"),
     ("emptied mapping before a later document drops its last entry's comment", "m:\n  b: 2  # c2\n---\nx: 1\n",

@@ -24,14 +24,6 @@ bool empty_after_colon(const YamlNode& value) {
   return !value.source() && (!value.has_source_range() || value.source_end == 0);
 }
 
-// Some node of the subtree has `text` for its inline comment.
-bool holds_inline(const YamlNode& node, std::string_view text) {
-  return !walk_preorder(node, [&](const YamlNode& n) {
-    const bool same = emit_shapes::has_inline(n.comments) && std::string_view(*n.comments.inline_comment()) == text;
-    return same ? WalkStep::Stop : WalkStep::Descend;
-  });
-}
-
 bool heads_with(const YamlNode& node, std::string_view text) {
   return emit_shapes::has_head(node.comments) && node.comments.head().front().text == text;
 }

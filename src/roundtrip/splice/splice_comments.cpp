@@ -3,6 +3,7 @@
 
 #include "roundtrip/emit/emit_shapes.hpp"
 #include "roundtrip/source/source_lines.hpp"
+#include "roundtrip/splice/splice_entries.hpp"
 #include "roundtrip/splice/splice_writer.hpp"
 
 // Comment edits for the splice writer (rule comment-lines of
@@ -500,8 +501,14 @@ bool SplicePlanner::splice_inline(const YamlNode& node, const NodePlace& place) 
     } else if (place.key || from == 0 || source[from - 1] != '-') {
       return !own;
     }
-    // A compact collection's own comment needs a line of its own.
-    if (changed(from) && line_start(source, local(lead_offset(node))) == line_start(source, from)) return false;
+    // A compact collection's own comment needs a line of its own; the
+    // comment on its first line is then an entry's, which it leaves alone.
+    if (line_start(source, local(lead_offset(node))) == line_start(source, from)) {
+      const LineComment line = line_comment(source, from);
+      const bool entrys = !own && line.hash != std::string_view::npos &&
+                          splice_entries::holds_inline(node, comment_text(source.substr(line.hash)));
+      return !changed(from) || entrys;
+    }
     write(from);
     return true;
   }

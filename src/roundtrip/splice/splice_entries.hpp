@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
+#include "roundtrip/emit/emit_shapes.hpp"
 #include "roundtrip/tree/ast.hpp"
+#include "roundtrip/tree/tree_walk.hpp"
 
 // The entries of a block collection as the splice writer walks them: a
 // mapping's pairs or a sequence's items.
@@ -33,6 +36,14 @@ inline const YamlNode& last_in_text(const YamlNode& node) {
     at = &entry_tail(*at, entry_count(*at) - 1);
   }
   return *at;
+}
+
+// Some node of the subtree has `text` for its inline comment.
+inline bool holds_inline(const YamlNode& node, std::string_view text) {
+  return !walk_preorder(node, [&](const YamlNode& n) {
+    const bool same = emit_shapes::has_inline(n.comments) && std::string_view(*n.comments.inline_comment()) == text;
+    return same ? WalkStep::Stop : WalkStep::Descend;
+  });
 }
 
 }  // namespace quendrile::splice_entries
