@@ -45,7 +45,9 @@ CopyCost cost_of(const Value& value) { return CopyCost{value_node_count(value), 
 
 void CopyCost::add(const CopyCost& other) {
   nodes = nodes + other.nodes < nodes ? std::numeric_limits<std::uint32_t>::max() : nodes + other.nodes;
-  text_bytes += other.text_bytes;  // bounded by the memory that holds the texts
+  // Costs measured before copying may stand for far more than memory holds.
+  text_bytes = text_bytes + other.text_bytes < text_bytes ? std::numeric_limits<std::uint64_t>::max()
+                                                          : text_bytes + other.text_bytes;
 }
 
 AnchoredNode AnchoredNode::refer_to(const Value& finished) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/stack_guard.hpp"
 #include "decode/anchors.hpp"
 #include "decode/decoder.hpp"
 #include "directives/include_tag.hpp"
@@ -157,6 +158,35 @@ CopyCost copy_cost_of(const YamlNode& tree) {
     cost.add(own_cost(node));
     for (std::size_t i = 0; i < child_count(node); ++i) pending.push_back(&child_at(node, i));
   }
+  return cost;
+}
+
+CopyCost ExpandedCopyCost::of(const YamlNode& node) {
+  return with_stack_guard([&] { return measure(node); });
+}
+
+CopyCost ExpandedCopyCost::measure(const YamlNode& root) {
+  CopyCost cost;
+  std::vector<const YamlNode*> pending{&root};
+  while (!pending.empty()) {
+    const YamlNode& node = *pending.back();
+    pending.pop_back();
+    if (const YamlNode* definition = node.as_alias() ? index_.definition_of(node) : nullptr) {
+      cost.add(definition_cost(*definition));
+      continue;
+    }
+    cost.add(own_cost(node));
+    for (std::size_t i = 0; i < child_count(node); ++i) pending.push_back(&child_at(node, i));
+  }
+  return cost;
+}
+
+// Definitions nest through aliases only as deep as the anchors before them
+// (no alias leads back into the node holding it): each level is guarded.
+CopyCost ExpandedCopyCost::definition_cost(const YamlNode& definition) {
+  if (const auto found = definitions_.find(&definition); found != definitions_.end()) return found->second;
+  const CopyCost cost = of(definition);
+  definitions_.emplace(&definition, cost);
   return cost;
 }
 

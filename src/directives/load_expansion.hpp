@@ -25,6 +25,25 @@ bool exceeds_alias_budget(const CopyCost& copied);
 // its text and tag.
 CopyCost copy_cost_of(const YamlNode& tree);
 
+// What copies of subtrees cost with every alias inside replaced by what it
+// means (copy_unanchored's copies), measured before they are made, so that a
+// copy past the budget is refused before it costs memory. Each definition
+// met through an alias is measured once, so a bomb costs its text's size to
+// measure. Saturates.
+class ExpandedCopyCost {
+ public:
+  explicit ExpandedCopyCost(const AnchorIndex& index) : index_(index) {}
+
+  CopyCost of(const YamlNode& node);
+
+ private:
+  CopyCost measure(const YamlNode& node);
+  CopyCost definition_cost(const YamlNode& definition);
+
+  const AnchorIndex& index_;
+  HashMap<const YamlNode*, CopyCost> definitions_;
+};
+
 // Where each directive of the load stands, by the source record of the node
 // that replaced it (those records do not move with their nodes).
 using DirectiveSpans = HashMap<const IncludeSource*, Span>;

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "decode/decoder.hpp"
-#include "directives/anchor_expansion.hpp"
 #include "directives/anchor_index.hpp"
 #include "core/span.hpp"
 #include "files/byte_path.hpp"
@@ -12,6 +11,7 @@
 #include "directives/directive_position.hpp"
 #include "directives/directive_node.hpp"
 #include "directives/load_expansion.hpp"
+#include "directives/unanchored_copy.hpp"
 #include "roundtrip/compose/composer.hpp"
 
 namespace quendrile {
@@ -25,9 +25,10 @@ IncludeError secrets_file_error(std::string message, const std::string& candidat
 // The table of one secrets.yaml. A file that is missing, unreadable or
 // outside the include directory (a link leading out is ignored, not
 // refused) has no secrets; only what the file says can fail.
-std::expected<SecretTable, IncludeError> load_secret_table(IncludeContext& context, const std::string& candidate,
-                                                          const Span& directive) {
-  SecretTable table;
+std::expected<std::unique_ptr<SecretTable>, IncludeError> load_secret_table(IncludeContext& context,
+                                                                           const std::string& candidate,
+                                                                           const Span& directive) {
+  auto table = std::make_unique<SecretTable>();
   auto confined = resolve_confined_path(context, candidate, candidate, directive, {}, OpenAs::File);
   if (!confined || !confined->found()) return table;
   auto text = read_confined_file(context, *confined, kMaxTextBytes);
@@ -40,18 +41,18 @@ std::expected<SecretTable, IncludeError> load_secret_table(IncludeContext& conte
     return std::unexpected(secrets_file_error("invalid secrets.yaml: " + error.message, candidate, error.span));
   }
   if (documents->empty() || documents->front().is_null()) return table;
-  const YamlNode& root = documents->front();
-  const MappingNode* mapping = root.as_mapping();
-  if (mapping == nullptr) {
+  if (documents->front().as_mapping() == nullptr) {
     return std::unexpected(secrets_file_error("secrets.yaml does not contain a dictionary", candidate));
   }
-  // Stored values are unanchored copies with their aliases expanded against
-  // this file's own anchors: no alias of an including file can name a
-  // secret, and no alias inside a secret means an anchor of the includer.
-  AnchorIndex anchors;
-  index_anchors(root, anchors);
-  std::uint32_t budget = kExpansionNodeBudget;
-  for (const NodePair& pair : mapping->pairs) {
+  // The table keeps the document, and values are copied from it only when
+  // used, with their aliases expanded against this file's own anchors: no
+  // alias of an including file can name a secret, and no alias inside a
+  // secret means an anchor of the includer.
+  table->document = std::move(documents->front());
+  const YamlNode& root = table->document;
+  index_anchors(root, table->anchors);
+  ExpandedCopyCost costs(table->anchors);
+  for (const NodePair& pair : root.as_mapping()->pairs) {
     if (contains_secret_tag(pair.value)) {
       return std::unexpected(secrets_file_error("secrets not supported in a secrets.yaml file", candidate));
     }
@@ -64,9 +65,7 @@ std::expected<SecretTable, IncludeError> load_secret_table(IncludeContext& conte
       }
       continue;
     }
-    YamlNode value = copy_unanchored(pair.value, anchors, 0, budget);
-    const CopyCost cost = copy_cost_of(value);
-    table.insert_or_assign(key->text, StoredSecret{std::move(value), cost});
+    table->secrets.insert_or_assign(key->text, StoredSecret{&pair.value, costs.of(pair.value)});
   }
   return table;
 }
@@ -80,8 +79,7 @@ std::expected<const SecretTable*, IncludeError> secret_table_for(IncludeContext&
   }
   auto table = load_secret_table(context, candidate, directive);
   if (!table) return std::unexpected(std::move(table.error()));
-  auto stored = std::make_unique<const SecretTable>(std::move(*table));
-  return context.secrets_cache.insert_or_assign(std::move(candidate), std::move(stored)).first->second.get();
+  return context.secrets_cache.insert_or_assign(std::move(candidate), std::move(*table)).first->second.get();
 }
 
 // The directory whose secrets.yaml is read first: that of the directive's
@@ -97,10 +95,13 @@ std::optional<std::string> first_secrets_directory(IncludeContext& context, std:
   return context.root.path;
 }
 
-// False when this use would take the load's copies past the alias budget.
-bool charge_secret_copy(IncludeContext& context, const StoredSecret& secret) {
+// Where this use takes the load's copies past the alias budget, if it does:
+// the value in secrets.yaml when one copy of it alone passes the budget, as
+// decoding that file would fail there; else the directive.
+std::optional<Span> charge_secret_copy(IncludeContext& context, const StoredSecret& secret, const YamlNode& directive) {
   context.secret_copies.add(secret.cost);
-  return !exceeds_alias_budget(context.secret_copies);
+  if (!exceeds_alias_budget(context.secret_copies)) return std::nullopt;
+  return exceeds_alias_budget(secret.cost) ? secret.value->span : directive_position(context, directive);
 }
 
 }  // namespace
@@ -135,8 +136,9 @@ bool contains_secret_tag(const YamlNode& node) {
 
 void make_pending_secret_copies(IncludeContext& context, std::size_t first) {
   for (std::size_t i = first; i < context.pending_secret_copies.size(); ++i) {
-    YamlNode& place = *context.pending_secret_copies[i].slot;
-    YamlNode value = clone_yaml_node(context.pending_secret_copies[i].secret->value);
+    const PendingSecretCopy& pending = context.pending_secret_copies[i];
+    YamlNode value = copy_unanchored(*pending.secret->value, pending.table->anchors);
+    YamlNode& place = *pending.slot;
     value.span = place.span;
     value.set_anchor(place.anchor());
     value.edit_properties().source = std::move(place.edit_properties().source);
@@ -151,26 +153,28 @@ std::expected<YamlNode, IncludeError> resolve_secret(IncludeContext& context, co
   const std::string current = file_path_of(context, node.span.file_id);
   std::optional<std::string> dir = first_secrets_directory(context, node.span.file_id, current);
   const StoredSecret* found = nullptr;
+  const SecretTable* found_in = nullptr;
   while (dir && is_confined(context, *dir)) {
     auto table = secret_table_for(context, *dir, node.span);
     if (!table) return std::unexpected(std::move(table.error()));
-    if (auto entry = (*table)->find(name); entry != (*table)->end()) {
+    if (auto entry = (*table)->secrets.find(name); entry != (*table)->secrets.end()) {
       found = &entry->second;
+      found_in = *table;
       break;
     }
     if (path::same_components(*dir, *context.root.path) || !path::has_parent(*dir)) break;
     dir = std::string(path::parent(*dir));
   }
   if (found != nullptr) {
-    if (!charge_secret_copy(context, *found)) {
-      return std::unexpected(IncludeError{directive_position(context, node), std::string(kAliasBombMessage), current,
-                                          chain, IncludeErrorKind::ExpansionBudget});
+    if (std::optional<Span> overflow = charge_secret_copy(context, *found, node)) {
+      return std::unexpected(
+          IncludeError{*overflow, std::string(kAliasBombMessage), current, chain, IncludeErrorKind::ExpansionBudget});
     }
     YamlNode placeholder = node_at_directive(NullNode{}, node.span);
     set_source(placeholder, "!secret", name);
     // The directive's node is where the placeholder will stand: expansion
     // replaces it in place, and owns it, as it owns the whole tree.
-    context.pending_secret_copies.push_back({const_cast<YamlNode*>(&node), found});
+    context.pending_secret_copies.push_back({const_cast<YamlNode*>(&node), found, found_in});
     return placeholder;
   }
   const Span position = directive_position(context, node);

@@ -6,27 +6,10 @@
 
 #include "core/hash.hpp"
 #include "directives/anchor_index.hpp"
+#include "directives/load_expansion.hpp"
 
 namespace quendrile {
 namespace {
-
-// What the copies made through aliases may still spend.
-class CopyBudget {
- public:
-  // Takes the cost of one copied node; false once the budget is spent.
-  bool spend(const YamlNode& node) {
-    const ScalarNode* scalar = node.as_scalar();
-    const std::uint64_t bytes = scalar ? scalar->text.size() : 0;
-    if (nodes_ == 0 || bytes > text_bytes_) return false;
-    --nodes_;
-    text_bytes_ -= bytes;
-    return true;
-  }
-
- private:
-  std::uint32_t nodes_ = kCopyNodeBudget;
-  std::uint64_t text_bytes_ = kCopyTextBudget;
-};
 
 // A node without its children; a collection gets room for exactly its
 // children, so that they can be built in place at addresses that stay put.
@@ -69,9 +52,8 @@ const YamlNode& source_child(const YamlNode& parent, std::size_t step) {
   return step % 2 == 0 ? pair.key : pair.value;
 }
 
-// Copies an already expanded node into `slot` as far as the budget reaches;
-// nodes past it are empty nodes at their own positions.
-void copy_within_budget(const YamlNode& source, YamlNode& slot, CopyBudget& budget) {
+// Copies an already expanded node into `slot`.
+void copy_expanded(const YamlNode& source, YamlNode& slot) {
   struct Frame {
     const YamlNode* source;
     YamlNode* copy;
@@ -79,10 +61,6 @@ void copy_within_budget(const YamlNode& source, YamlNode& slot, CopyBudget& budg
   };
   std::vector<Frame> stack;
   const auto place = [&](const YamlNode& from, YamlNode& into) {
-    if (!budget.spend(from)) {
-      into = empty_node_at(from.span);
-      return;
-    }
     into = shallow_copy(from);
     if (child_steps(from) != 0) stack.push_back({&from, &into, 0});
   };
@@ -100,15 +78,18 @@ void copy_within_budget(const YamlNode& source, YamlNode& slot, CopyBudget& budg
   }
 }
 
-}  // namespace
-
+// Copies a document with its aliases expanded, as the loaders expand them:
+// an alias stands for the most recent definition of its anchor before it,
+// as that definition read where it stood (its own aliases expanded from the
+// anchors defined before it), within its anchor scope (opens_anchor_scope). An
+// alias without a definition becomes an empty node at its position. The copy
+// is whole: the caller has measured it.
 YamlNode expand_aliases(const YamlNode& document) {
   // Anchor name to the expanded copy of its most recent finished definition,
   // in the innermost anchor scope; the names of the scopes around it wait on
   // `enclosing` until its node is finished.
   StringMap<const YamlNode*> anchors;
   std::vector<StringMap<const YamlNode*>> enclosing;
-  CopyBudget budget;
   struct Frame {
     const YamlNode* source;
     YamlNode* copy;
@@ -125,7 +106,7 @@ YamlNode expand_aliases(const YamlNode& document) {
         into = empty_node_at(from.span);
         into.set_tag(from.tag());
       } else {
-        copy_within_budget(*found->second, into, budget);
+        copy_expanded(*found->second, into);
         into.span = from.span;
       }
       return;
@@ -160,7 +141,15 @@ YamlNode expand_aliases(const YamlNode& document) {
   return root;
 }
 
-YamlNode make_validation_copy(const YamlNode& document, ResolverMode mode) {
+}  // namespace
+
+std::expected<YamlNode, Span> make_validation_copy(const YamlNode& document, ResolverMode mode) {
+  // The copy may hold what a load may expand, no more: measured first, so
+  // that a bomb costs no memory and nothing past the budget is judged.
+  const std::span<const YamlNode> documents(&document, 1);
+  if (std::optional<Span> overflow = find_load_expansion_overflow(documents, index_documents(documents), {})) {
+    return std::unexpected(*overflow);
+  }
   YamlNode copy = expand_aliases(document);
   apply_merge_keys(copy, mode);
   collapse_repeated_keys(copy, mode);

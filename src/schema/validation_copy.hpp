@@ -1,25 +1,21 @@
 #pragma once
 
-#include <cstdint>
+#include <expected>
 
+#include "core/span.hpp"
 #include "resolver/resolve.hpp"
 #include "roundtrip/tree/ast.hpp"
 
 namespace quendrile {
 
-// Nodes copied through aliases, and the bytes of their texts, that one
-// validation copy may hold; nodes past either budget become empty nodes.
-// Nodes the document holds itself cost nothing: only alias copies can grow a
-// document beyond its text.
-inline constexpr std::uint32_t kCopyNodeBudget = 1'000'000;
-inline constexpr std::uint64_t kCopyTextBudget = std::uint64_t{256} << 20;
-
 // The document the validator reads when the load's own tree will not do:
 // every alias replaced by a copy of what its anchor stood for, every merge
 // key replaced by the pairs it merges and repeated keys collapsed, read under
-// the load's reading mode.
-// The load's tree is not changed.
-YamlNode make_validation_copy(const YamlNode& document, ResolverMode mode);
+// the load's reading mode. The load's tree is not changed.
+// The copies aliases make are held to the load's alias budget, counted as a
+// load counts them (nodes the document holds itself cost nothing); a
+// document past it has no copy, and the error is the alias where it passes.
+std::expected<YamlNode, Span> make_validation_copy(const YamlNode& document, ResolverMode mode);
 
 // Collapses every mapping's repeated keys (keys Python finds equal once
 // loaded) into one pair, as the returned dict holds them: the first key at
@@ -34,13 +30,6 @@ bool has_repeated_keys(const YamlNode& document, ResolverMode mode);
 bool reads_as_copied(const YamlNode& node);
 // The same for a node and everything under it.
 bool subtree_reads_as_copied(const YamlNode& node);
-
-// Copies a document with its aliases expanded, as the loaders expand them:
-// an alias stands for the most recent definition of its anchor before it,
-// as that definition read where it stood (its own aliases expanded from the
-// anchors defined before it), within its anchor scope (opens_anchor_scope). An
-// alias without a definition becomes an empty node at its position.
-YamlNode expand_aliases(const YamlNode& document);
 
 // Rewrites every mapping holding merge keys ("<<" plain and untagged, or a
 // key tagged "!!merge" or "tag:yaml.org,2002:merge"), children first:

@@ -4,6 +4,7 @@
 
 #include "core/hash.hpp"
 #include "core/stack_guard.hpp"
+#include "decode/decoder.hpp"
 #include "schema/validation_copy.hpp"
 #include "schema/validator_state.hpp"
 
@@ -161,9 +162,11 @@ std::optional<SchemaViolation> validate_document(const YamlNode& document, const
     on_original.validate(document, schema, PathStep::root(), Sink::Main);
     if (!on_original.needs_copy()) return on_original.take_violation();
   }
-  const YamlNode copy = make_validation_copy(document, mode);
-  NodeValidator on_copy(schema, links, mode, node_count(copy));
-  on_copy.validate(copy, schema, PathStep::root(), Sink::Main);
+  const std::expected<YamlNode, Span> copy = make_validation_copy(document, mode);
+  // What the copy cannot hold is never judged: the document fails.
+  if (!copy) return SchemaViolation{std::string(kAliasBombMessage), "$", copy.error()};
+  NodeValidator on_copy(schema, links, mode, node_count(*copy));
+  on_copy.validate(*copy, schema, PathStep::root(), Sink::Main);
   return on_copy.take_violation();
 }
 

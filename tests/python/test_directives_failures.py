@@ -195,6 +195,41 @@ def test_secret_uses_up_to_the_budget_load_whole(tree):
     assert len(built) == 800 and built[799] == ["x"] * 1000
 
 
+def read_at(value, where):
+    for step in where:
+        value = value[step]
+    return value
+
+
+# secrets.yaml -> the name used, a path into its value and what lies there.
+# The values copied for other names, or a value's own copies, once spent a
+# budget of a million nodes of the file's own, and what came after read None.
+WHOLE_SECRETS = {
+    "a plain value after many copies": (
+        "base: &b [" + ", ".join(["x"] * 999) + "]\n" + "".join(f"s{i}: *b\n" for i in range(1000))
+        + "db_password: hunter2\n", "db_password", (), "hunter2"),
+    "the last leaf of a value of 1,111,111 nodes": (billion_laughs(4) + "pw: [" + ", ".join(["*a4"] * 10) + "]\n",
+                                                     "pw", (9,) * 6, "lol"),
+}
+
+
+@pytest.mark.parametrize("secrets, name, where, expected, road", [
+    # a million nodes take long to convert: the round trip reads one leaf
+    pytest.param(*row, option, id=f"{row_name}-{road}")
+    for row_name, row in WHOLE_SECRETS.items()
+    for road, option in SECRET_BOMB_ROADS.items() if row[2] == () or option == OPT_ROUND_TRIP])
+def test_a_secret_reads_its_whole_value(tree, secrets, name, where, expected, road):
+    tree.file("secrets.yaml", secrets)
+    loaded = loads(f"k: !secret {name}\n", option=OPT_SECRETS | road, include_dir=tree.path())
+    assert read_at(loaded["k"], where) == expected
+
+
+def test_a_secret_that_alone_expands_past_the_budget_fails_in_secrets_yaml(tree):
+    tree.file("secrets.yaml", billion_laughs(6) + "pw: *a6\n")  # 11,111,111 nodes
+    for road in SECRET_BOMB_ROADS.values():
+        assert_refused_quickly_at(tree, "k: !secret pw\n", OPT_SECRETS | road, ("secrets.yaml", 8, 5))
+
+
 def test_findings_inside_an_included_file_name_that_file(tree, caplog):
     dup = tree.file("dup.yaml", "a: 1\na: 2\n")
     old = tree.file("old.yaml", "x: yes\n")

@@ -235,6 +235,73 @@ def test_a_detached_copy_of_a_secret_stays_the_directive(secret_tree):
     assert document.to_dict() == {"h": {"pw": "hunter2"}, "b": {"pw": "hunter2"}}
 
 
+COPY_SOURCE = SECRET_SOURCE + "list: [!secret pw, x]\nh: &h {pw: !secret pw}\nb: *h\nc: 0\n"
+
+
+@pytest.mark.parametrize(
+    "edit, written",
+    [
+        (lambda d: d.__setitem__("c", d["http"]),
+         "c:\n  api_password: !secret pw\n  token: !env_var QUENDRILE_TEST_TOKEN\n  port: 80\n"),
+        (lambda d: d.__setitem__("c", {"k": [d["list"]]}), "c:\n  k:\n  -\n    - !secret pw\n    - x\n"),
+        (lambda d: d.__setitem__("c", d.node["http"]["api_password"]), "c: !secret pw\n"),
+        (lambda d: setattr(d.node["c"], "value", d.node["http"]["token"]), "c: !env_var QUENDRILE_TEST_TOKEN\n"),
+        (lambda d: d.__setitem__("c", d["b"]), "c:\n  pw: !secret pw\n"),
+    ],
+    ids=["view", "view inside a value", "node of a secret", "node of a variable", "view through an alias"],
+)
+def test_a_handle_copied_into_the_document_keeps_its_secrets_as_directives(secret_tree, edit, written):
+    document = load(COPY_SOURCE, SECRET_OPTIONS, include_dir=secret_tree.path())
+    edit(document)
+    text = document.to_yaml()
+    assert text.decode() == COPY_SOURCE.removesuffix("c: 0\n") + written
+    again = quendrile.loads(text, option=SECRET_OPTIONS, include_dir=secret_tree.path())
+    assert again == document.to_dict()
+    assert again["c"] != 0
+
+
+def test_a_secret_copied_within_an_included_file_is_written_in_its_place(secret_tree):
+    included = secret_tree.file("inc.yaml", "a: 1  # a\nb: !secret pw  # b\nc: 3\n")
+    document = load("inc: !include inc.yaml\n", SECRET_OPTIONS | quendrile.OPT_INCLUDES, include_dir=secret_tree.path())
+    document["inc"]["a"] = document.node["inc"]["b"]
+    document["inc"]["d"] = document.node["inc"]["b"]
+    assert quendrile.dump_includes_map(document) == {
+        included: b"a: !secret pw  # a\nb: !secret pw  # b\nc: 3\nd: !secret pw\n"}
+
+
+def test_a_value_taken_out_is_the_callers(secret_tree):
+    document = load(COPY_SOURCE, SECRET_OPTIONS, include_dir=secret_tree.path())
+    document["c"] = document.node["http"]["api_password"].value
+    assert document.to_yaml().endswith(b"c: hunter2\n")
+
+
+@pytest.mark.parametrize(
+    "source, edit",
+    [
+        ("base: &b {pw: !secret pw}\nm: {<<: *b, user: x}\n", lambda d, tree: d.__setitem__("m2", d["m"])),
+        ("rep: {k: !secret pw, k: 1, k: !secret pw}\n", lambda d, tree: d.__setitem__("r", d["rep"])),
+        ("k: !secret pw\nc: 0\n", lambda d, tree: d.__setitem__("c", {d.node["k"]: 1})),
+        ("c: 0\n", lambda d, tree: d.__setitem__("c", secret_document(tree)["http"])),
+        ("inc: !include sub/inc.yaml\nc: 0\n", lambda d, tree: d.__setitem__("c", d["inc"])),
+        ("inc: !include sub/inc.yaml\nm: {pw: !secret pw}\n", lambda d, tree: d["inc"].__setitem__("z", d["m"])),
+    ],
+    ids=["merged", "repeated keys", "as a key", "another document", "out of another directory",
+         "into another directory"],
+)
+def test_a_copy_that_cannot_keep_its_secret_is_refused(secret_tree, source, edit):
+    # sub/secrets.yaml holds another pw: a directive moved there would read it
+    secret_tree.file("sub/secrets.yaml", "pw: other\n")
+    secret_tree.file("sub/inc.yaml", "pw: !secret pw\n")
+    document = load(source, SECRET_OPTIONS | quendrile.OPT_INCLUDES, include_dir=secret_tree.path())
+    before = document.to_yaml()
+    with pytest.raises(ValueError) as caught:
+        edit(document, secret_tree)
+    assert str(caught.value) == (
+        "cannot assign a copy of !secret pw here: it cannot stay the directive, and its value would be written "
+        "in clear text; assign the value itself (.value, to_dict()) to write it on purpose")
+    assert document.to_yaml() == before
+
+
 @pytest.mark.parametrize(
     "source, edit, written",
     [

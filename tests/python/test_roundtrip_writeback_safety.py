@@ -147,6 +147,47 @@ def test_detach_of_a_deep_anchor_is_refused_where_it_would_nest_too_deep():
     quendrile.loads(before)
 
 
+def ten_fold(levels):
+    """Anchors a0 to a<levels>: a0 a list of ten x, each later one a list of
+    ten aliases of the one before, so a<n> holds 10**(n + 1) of them."""
+    return "a0: &a0 [" + ", ".join(["x"] * 10) + "]\n" + "".join(
+        f"a{i}: &a{i} [" + ", ".join([f"*a{i - 1}"] * 10) + "]\n" for i in range(1, levels + 1))
+
+
+def nested_aliases(depth):
+    """Anchors n0 to n<depth>, each a list holding an alias of the one before."""
+    return "n0: &n0 x\n" + "".join(f"n{i}: &n{i} [*n{i - 1}]\n" for i in range(1, depth + 1))
+
+
+# text whose alias b is detached -> the x leaves the written text then holds
+WHOLE_DETACHES = {
+    # past the million nodes a detached copy once stopped at
+    "an anchor of 1,111,111 nodes": (ten_fold(5) + "b: *a5\n", 10 + 10**6),
+    # past the hundred aliases it once followed inside one another
+    "aliases nested 150 deep": (nested_aliases(150) + "b: *n150\n", 2),
+}
+
+
+@pytest.mark.parametrize("text, leaves", WHOLE_DETACHES.values(), ids=WHOLE_DETACHES.keys())
+def test_a_detached_copy_is_whole(text, leaves):
+    doc = quendrile.loads(text, option=OPT_ROUND_TRIP)
+    doc.node["b"].detach()
+    written = doc.to_yaml()
+    assert b"null" not in written and written.count(b"x") == leaves
+
+
+def test_a_detach_past_the_load_budget_changes_nothing():
+    # 111,111,111 nodes: measured, never copied
+    text = ten_fold(7) + "b: *a7\n"
+    doc = quendrile.loads(text, option=OPT_ROUND_TRIP)
+    with pytest.raises(ValueError) as caught:
+        doc.node["b"].detach()
+    assert str(caught.value) == (
+        "cannot detach *a7: the copy would expand to more than the 10000000 nodes or 268435456 bytes of text "
+        "a load may expand aliases to (possible alias bomb)")
+    assert doc.node["b"].is_alias and doc.to_yaml() == text.encode()
+
+
 # -- symbolic links and temporary files -------------------------------------
 
 

@@ -21,8 +21,11 @@ def props(**properties):
     return {"properties": properties}
 
 
-@pytest.mark.parametrize("road", [None, quendrile.OPT_ANNOTATED, quendrile.OPT_ROUND_TRIP, quendrile.OPT_INCLUDES],
-                         ids=["plain", "annotated", "round-trip", "includes"])
+ROADS = {"plain": None, "annotated": quendrile.OPT_ANNOTATED, "round-trip": quendrile.OPT_ROUND_TRIP,
+         "includes": quendrile.OPT_INCLUDES}
+
+
+@pytest.mark.parametrize("road", ROADS.values(), ids=ROADS.keys())
 @pytest.mark.parametrize("text, schema, expected", [
     # merge keys: explicit keys win, earlier sources win
     ("base: &b {x: 1, y: 2}\nderived: {<<: *b, y: 3}\n",
@@ -59,12 +62,27 @@ def test_a_document_of_over_a_million_nodes_is_validated_to_its_end():
     assert violation(text, {"items": {"type": "integer"}}) == expected
 
 
-@pytest.mark.parametrize("item_type, expected", [
-    ("integer", None),
-    ("string", ("expected type string, found integer", "$.b[0][0]", 1, 8)),  # at the anchored item
-])
-def test_alias_copies_beyond_the_copy_budget_validate_as_loads_returns_them(item_type, expected):
-    # 1.1 million nodes through aliases: past the syntax-tree copy's budget,
-    # within the loader's
-    text = "a: &a [" + ", ".join(["1"] * 999) + "]\nb: [" + ", ".join(["*a"] * 1100) + "]\n"
-    assert violation(text, props(b={"items": {"items": {"type": item_type}}})) == expected
+# 1.1 million nodes through aliases, then a value the last alias copies
+PAST_A_MILLION = ("a: &a [" + ", ".join(["1"] * 999) + "]\nb: [" + ", ".join(["*a"] * 1100) + "]\n"
+                  "bad: &bad rm -rf /\nz: *bad\n")
+
+
+@pytest.mark.parametrize("road", ROADS.values(), ids=ROADS.keys())
+@pytest.mark.parametrize("schema, expected", [
+    (props(b={"items": {"items": {"type": "integer"}}}), None),
+    (props(b={"items": {"items": {"type": "string"}}}),
+     ("expected type string, found integer", "$.b[0][0]", 1, 8)),  # at the anchored item
+    # the syntax-tree copy once stopped at a million nodes and judged what lay past it as null
+    (props(z={"maxLength": 3}), ("string is longer than maxLength 3", "$.z", 4, 4)),
+], ids=["integers", "strings", "past the million"])
+def test_alias_copies_past_a_million_nodes_are_validated_as_loads_returns_them(schema, expected, road):
+    assert violation(PAST_A_MILLION, schema, road) == expected
+
+
+def test_a_document_past_the_load_budget_is_never_judged():
+    # The round trip keeps aliases unexpanded, so it loads what expands to
+    # 11 million nodes; validating the aliases would need them all.
+    text = "l0: &l0 [" + ", ".join(["x"] * 10) + "]\n" + "".join(
+        f"l{i}: &l{i} [" + ", ".join([f"*l{i - 1}"] * 10) + "]\n" for i in range(1, 7))
+    expected = ("document expands to too many nodes (possible alias bomb)", "$", 7, 45)
+    assert violation(text, props(l6={"items": {"type": "array"}}), quendrile.OPT_ROUND_TRIP) == expected

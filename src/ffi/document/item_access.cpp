@@ -12,6 +12,7 @@
 #include "directives/include_tag.hpp"
 #include "ffi/convert/alias_cache.hpp"
 #include "ffi/convert/node_convert.hpp"
+#include "ffi/document/copied_directives.hpp"
 #include "ffi/document/node_object.hpp"
 #include "ffi/document/python_to_node.hpp"
 #include "ffi/document/view_object.hpp"
@@ -315,13 +316,12 @@ namespace {
 // The node of an assigned object, built in the place the caller returns it
 // to; `compared` is set to what the same-value rule compares.
 PyResult<YamlNode> convert_compared(const DocumentRecord& record, PyObject* object, Ref& compared) {
-  compared = Ref::borrow(object);
   if (const bool view = is_document_view(object); view || is_node_handle(object)) {
-    PyResult<Ref> read = handle_value(object, view);
-    if (!read) return std::unexpected(std::move(read.error()));
-    compared = std::move(*read);
+    return copy_handle_value(object, view, record, Place::Value, compared,
+                             [&](PyObject* read) { return python_to_node(read, record); });
   }
-  return python_to_node(compared.get(), record.prefer_double_quotes, record.mode);
+  compared = Ref::borrow(object);
+  return python_to_node(object, record);
 }
 
 }  // namespace
@@ -337,6 +337,10 @@ PyResult<void> assign_over(DocumentObject& owner, YamlNode& old, std::uint32_t d
   if (!*changes) return {};
   YamlNode& converted = *value.node;
   if (PyResult<void> fits = check_nesting(parent_depth, {&converted}); !fits) return fits;
+  if (PyResult<void> placed = check_copied_directives_place(record, record.documents[document], old, false, converted);
+      !placed) {
+    return placed;
+  }
   ScalarNode* text = converted.as_scalar();
   if (const ScalarNode* replaced = old.as_scalar();
       replaced && text && PyUnicode_Check(value.value.get()) && !old.source()) {
@@ -501,6 +505,12 @@ void merge_replacement(YamlNode& old, YamlNode&& replacement) {
     replacement.source_start = old.source_start;
     replacement.source_end = old.source_end;
   }
+  // A directive a copy kept is written in that place too.
+  if (IncludeSource* kept = replacement.source().get()) {
+    kept->directive_file_id = replacement.span.file_id;
+    kept->directive_start = replacement.source_start;
+    kept->directive_end = replacement.source_end;
+  }
   replacement.set_anchor(old.anchor());
   replacement.set_tag(old.tag());
   // A None under a kept tag reads as the tag's empty text ("!!str" gives
@@ -540,9 +550,14 @@ PyResult<void> set_item(DocumentObject& owner, YamlNode& container, std::uint32_
     return assign_over(owner, mapping->pairs[found.front()].value, document, container_depth, value);
   }
   value.node->comments.modified = true;
-  PyResult<YamlNode> key_node = python_to_node(key, record.prefer_double_quotes, record.mode, 0, Place::Key);
+  PyResult<YamlNode> key_node = python_to_node(key, record, 0, Place::Key);
   if (!key_node) return std::unexpected(std::move(key_node.error()));
   if (PyResult<void> fits = check_nesting(container_depth, {&*key_node, &*value.node}); !fits) return fits;
+  if (PyResult<void> placed =
+          check_copied_directives_place(record, record.documents[document], container, true, *value.node);
+      !placed) {
+    return placed;
+  }
   key_node->comments.modified = true;
   mapping->pairs.emplace_back(std::move(*key_node), std::move(*value.node));
   if (lookup.index) {

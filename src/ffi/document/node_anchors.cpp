@@ -9,8 +9,10 @@
 #include "core/code_points.hpp"
 #include "core/comment_text.hpp"
 #include "directives/alias_guard.hpp"
-#include "directives/anchor_expansion.hpp"
+#include "decode/decoder.hpp"
 #include "directives/include_tag.hpp"
+#include "directives/load_expansion.hpp"
+#include "directives/unanchored_copy.hpp"
 #include "ffi/binding/args.hpp"
 #include "ffi/binding/entry.hpp"
 #include "ffi/document/item_access.hpp"
@@ -161,6 +163,12 @@ PyResult<void> check_alias_place(const YamlNode& root, const YamlNode& node, con
   return {};
 }
 
+std::unexpected<PendingException> detach_budget_error(std::string_view name) {
+  return value_error(cat("cannot detach *", name, ": the copy would expand to more than the ",
+                         std::to_string(kAliasNodeBudget), " nodes or ", std::to_string(kAliasTextBudget),
+                         " bytes of text a load may expand aliases to (possible alias bomb)"));
+}
+
 }  // namespace
 
 PyObject* node_get_anchor(PyObject* self, void*) {
@@ -296,8 +304,9 @@ PyObject* node_detach(PyObject* self, PyObject*) {
       PyErr_SetString(PyExc_KeyError, message.c_str());
       return python_error();
     }
-    std::uint32_t budget = kExpansionNodeBudget;
-    YamlNode copy = copy_unanchored(*definition, index, 0, budget);
+    // Measured before it is made: the copy is whole or not made at all.
+    if (exceeds_alias_budget(ExpandedCopyCost(index).of(*definition))) return detach_budget_error(alias->name);
+    YamlNode copy = copy_unanchored(*definition, index);
     const HandlePath& path = handle_of(self).path;
     const std::uint32_t parent_depth = parent_depth_in_file(edit->owner.record.documents[path.document], path.steps);
     if (PyResult<void> fits = check_nesting(parent_depth, {&copy}); !fits) return std::unexpected(std::move(fits.error()));

@@ -6,6 +6,7 @@
 #include "core/stack_guard.hpp"
 #include "encode/plain_safety.hpp"
 #include "encode/scalar_writers.hpp"
+#include "ffi/document/copied_directives.hpp"
 #include "ffi/document/node_object.hpp"
 #include "ffi/document/view_object.hpp"
 #include "ffi/types/collection.hpp"
@@ -87,10 +88,9 @@ PyResult<YamlNode> unconvertible(PyObject* value) {
   return python_error();
 }
 
-PyResult<YamlNode> convert(PyObject* value, bool prefer_double_quotes, ResolverMode mode, std::uint32_t depth,
-                           Place place);
+PyResult<YamlNode> convert(PyObject* value, const DocumentRecord& into, std::uint32_t depth, Place place);
 
-PyResult<YamlNode> list_to_node(PyObject* list, bool prefer_double_quotes, ResolverMode mode, std::uint32_t depth) {
+PyResult<YamlNode> list_to_node(PyObject* list, const DocumentRecord& into, std::uint32_t depth) {
   // The items as they are now: conversions of items cannot make one be
   // skipped or repeated.
   std::vector<Ref> items;
@@ -99,14 +99,14 @@ PyResult<YamlNode> list_to_node(PyObject* list, bool prefer_double_quotes, Resol
   SequenceNode sequence;
   sequence.items.reserve(items.size());
   for (const Ref& item : items) {
-    PyResult<YamlNode> node = convert(item.get(), prefer_double_quotes, mode, depth + 1, Place::Value);
+    PyResult<YamlNode> node = convert(item.get(), into, depth + 1, Place::Value);
     if (!node) return node;
     sequence.items.push_back(std::move(*node));
   }
   return YamlNode(std::move(sequence));
 }
 
-PyResult<YamlNode> dict_to_node(PyObject* dict, bool prefer_double_quotes, ResolverMode mode, std::uint32_t depth) {
+PyResult<YamlNode> dict_to_node(PyObject* dict, const DocumentRecord& into, std::uint32_t depth) {
   std::vector<std::pair<Ref, Ref>> entries;
   entries.reserve(static_cast<std::size_t>(PyDict_GET_SIZE(dict)));
   Py_ssize_t position = 0;
@@ -116,17 +116,18 @@ PyResult<YamlNode> dict_to_node(PyObject* dict, bool prefer_double_quotes, Resol
   MappingNode mapping;
   mapping.pairs.reserve(entries.size());
   for (const auto& [key_object, value_object] : entries) {
-    PyResult<YamlNode> key_node = convert(key_object.get(), prefer_double_quotes, mode, depth + 1, Place::Key);
+    PyResult<YamlNode> key_node = convert(key_object.get(), into, depth + 1, Place::Key);
     if (!key_node) return key_node;
-    PyResult<YamlNode> value_node = convert(value_object.get(), prefer_double_quotes, mode, depth + 1, Place::Value);
+    PyResult<YamlNode> value_node = convert(value_object.get(), into, depth + 1, Place::Value);
     if (!value_node) return value_node;
     mapping.pairs.push_back(NodePair{std::move(*key_node), std::move(*value_node)});
   }
   return YamlNode(std::move(mapping));
 }
 
-PyResult<YamlNode> convert(PyObject* value, bool prefer_double_quotes, ResolverMode mode, std::uint32_t depth,
-                           Place place) {
+PyResult<YamlNode> convert(PyObject* value, const DocumentRecord& into, std::uint32_t depth, Place place) {
+  const bool prefer_double_quotes = into.prefer_double_quotes;
+  const ResolverMode mode = into.mode;
   return with_stack_guard([&]() -> PyResult<YamlNode> {
     if (depth >= kMaxAssignDepth) {
       PyErr_SetString(PyExc_ValueError, "value is too deeply nested to assign (possible self-reference)");
@@ -153,14 +154,15 @@ PyResult<YamlNode> convert(PyObject* value, bool prefer_double_quotes, ResolverM
     if (*big) return leaf(std::move(**big));
     if (std::optional<ScalarNode> scalar = as_float(value)) return leaf(std::move(*scalar));
     if (std::optional<ScalarNode> scalar = as_str(value, prefer_double_quotes, mode, place)) return leaf(std::move(*scalar));
-    if (PyList_Check(value)) return list_to_node(value, prefer_double_quotes, mode, depth);
-    if (PyDict_Check(value)) return dict_to_node(value, prefer_double_quotes, mode, depth);
-    // A view or node handle is copied: its value as read now.
+    if (PyList_Check(value)) return list_to_node(value, into, depth);
+    if (PyDict_Check(value)) return dict_to_node(value, into, depth);
+    // A view or node handle is copied: its value as read now, its secrets
+    // kept as their directives.
     const bool view = is_document_view(value);
     if (view || is_node_handle(value)) {
-      PyResult<Ref> read = handle_value(value, view);
-      if (!read) return std::unexpected(std::move(read.error()));
-      return convert(read->get(), prefer_double_quotes, mode, depth, place);
+      Ref read;
+      return copy_handle_value(value, view, into, place, read,
+                               [&](PyObject* object) { return convert(object, into, depth, place); });
     }
     return unconvertible(value);
   });
@@ -174,9 +176,8 @@ ScalarStyle assigned_string_style(std::string_view text, bool prefer_double_quot
   return encode::is_printable_single_line(text) ? ScalarStyle::SingleQuoted : ScalarStyle::DoubleQuoted;
 }
 
-PyResult<YamlNode> python_to_node(PyObject* value, bool prefer_double_quotes, ResolverMode mode,
-                                  std::uint32_t depth, Place place) {
-  return convert(value, prefer_double_quotes, mode, depth, place);
+PyResult<YamlNode> python_to_node(PyObject* value, const DocumentRecord& into, std::uint32_t depth, Place place) {
+  return convert(value, into, depth, place);
 }
 
 ScalarStyle replacing_string_style(std::string_view text, ScalarStyle replaced, bool prefer_double_quotes,

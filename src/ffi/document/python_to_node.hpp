@@ -9,6 +9,7 @@
 
 #include "ffi/binding/pending_exception.hpp"
 #include "resolver/resolve.hpp"
+#include "roundtrip/document.hpp"
 #include "roundtrip/tree/ast.hpp"
 
 namespace quendrile::ffi {
@@ -19,11 +20,13 @@ enum class Place : unsigned char { Value, Key };
 
 // None, bool, int, float, str, list and dict (subclasses too, objects with
 // __index__ or __float__), and views and node handles as the values they
-// read (which borrows their documents: convert before an edit takes its
-// own); anything else is a TypeError. `depth` is 0 for
-// the assigned value; 1000 levels are refused (self-reference).
-PyResult<YamlNode> python_to_node(PyObject* value, bool prefer_double_quotes, ResolverMode mode,
-                                  std::uint32_t depth = 0, Place place = Place::Value);
+// read, their secrets kept as directives (copied_directives.hpp; reading
+// borrows their documents: convert before an edit takes its own); anything
+// else is a TypeError. Scalars take the styles the document `into` writes
+// them in. `depth` is 0 for the assigned value; 1000 levels are refused
+// (self-reference).
+PyResult<YamlNode> python_to_node(PyObject* value, const DocumentRecord& into, std::uint32_t depth = 0,
+                                  Place place = Place::Value);
 
 // Plain when the text reads back as itself, else quoted: double quotes when
 // preferred, when the text holds an apostrophe or cannot be written on one

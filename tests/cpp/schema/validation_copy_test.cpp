@@ -1,5 +1,5 @@
 // The validation copy of syntax trees: aliases as the loaders expand them,
-// merge keys, and the copy budget, which only alias copies spend.
+// merge keys, and the load's alias budget, which only alias copies spend.
 
 #include <gtest/gtest.h>
 
@@ -54,15 +54,13 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"properties": {"m": {"properties": {"port": {"type": "integer"}}}}})",
                     "expected type integer, found string at $.m.port 2:10"}));
 
-TEST(CopyBudget, AliasCopiesPastTheBudgetBecomeEmptyNodes) {
+TEST(CopyBudget, AliasCopiesPastAMillionNodesAreCopiedWhole) {
   std::string yaml = "a: &a [";
   for (int i = 0; i < 999; ++i) yaml += i ? ", 1" : "1";
   yaml += "]\nb: [";
   for (int i = 0; i < 1100; ++i) yaml += i ? ", *a" : "*a";
   yaml += "]\n";
-  // 1000 copies of 1000 nodes spend the budget exactly
-  EXPECT_EQ(node_verdict(yaml, R"({"properties": {"b": {"items": {"type": "array"}}}})"),
-            "expected type array, found null at $.b[1000] 2:4005");
+  EXPECT_EQ(node_verdict(yaml, R"({"properties": {"b": {"items": {"type": "array"}}}})"), "");
 }
 
 TEST(CopyBudget, NodesOfTheDocumentItselfCostNothing) {
@@ -73,15 +71,17 @@ TEST(CopyBudget, NodesOfTheDocumentItselfCostNothing) {
             "expected type integer, found string at $.b[1100000] 2:3300005");
 }
 
-TEST(CopyBudget, ExponentialAliasesStopAtTheBudget) {
+TEST(CopyBudget, ADocumentPastTheLoadsBudgetFailsWithoutACopy) {
   // each level doubles the expanded size: 2^40 nodes without a budget
   std::string yaml = "l0: &l0 [x]\n";
   for (int i = 1; i <= 40; ++i) {
     yaml += "l" + std::to_string(i) + ": &l" + std::to_string(i) + " [*l" + std::to_string(i - 1) + ", *l" +
             std::to_string(i - 1) + "]\n";
   }
-  const YamlNode copy = make_validation_copy(compose_first(yaml), ResolverMode::Yaml12);
-  EXPECT_EQ(copy.as_mapping()->pairs.size(), 41u);
+  EXPECT_FALSE(make_validation_copy(compose_first(yaml), ResolverMode::Yaml12));
+  // a schema that reads an alias needs the copy: nothing past the budget is judged
+  EXPECT_EQ(node_verdict(yaml, R"({"properties": {"l40": {"items": {"type": "array"}}}})"),
+            "document expands to too many nodes (possible alias bomb) at $ 22:18");
 }
 
 TEST(Depth, AliasCopiesFarDeeperThanTheNestingLimit) {
