@@ -305,10 +305,11 @@ EVERYTHING = None  # an edit that may write the whole text
 # removal and rewritten parents do not always keep where they stood.
 # A document without a marker after "..." is left out with comment lines
 # above its first entry, which a document of `loads_all` does not hold, and
-# comment lines above the first document's marker, which that document
-# written whole puts below it (docs/writeback.md, Limits).
+# comment lines above any document's marker, which some edits of that
+# document still write whole, the marker above them and without their blank
+# lines (docs/writeback.md, Limits).
 CONFIG_SHAPES = Shapes(deeper_comments=False, commented_empty_values=False, heads_after_end_markers=False,
-                       head_above_first_marker=False)
+                       heads_above_markers=False)
 
 KEEP_HEADER = re.compile(rb"[|>][0-9]?\+")
 
