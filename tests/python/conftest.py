@@ -1,4 +1,5 @@
 import os
+import site
 import subprocess
 import sys
 
@@ -27,7 +28,12 @@ def mypy_strict(tmp_path_factory):
     cache = tmp_path_factory.mktemp("mypy-cache")
 
     def run(paths):
-        env = dict(os.environ, MYPYPATH=package_root())
+        env = dict(os.environ)
+        # A package installed into site-packages mypy finds by itself (and
+        # refuses that folder on its search path); a development copy it is
+        # shown.
+        if package_root() not in site.getsitepackages():
+            env["MYPYPATH"] = package_root()
         command = [sys.executable, "-m", "mypy", "--strict", "--cache-dir", str(cache), *map(str, paths)]
         return subprocess.run(command, capture_output=True, text=True, env=env, timeout=300)
 
