@@ -1,7 +1,9 @@
 #include "roundtrip/document.hpp"
 
+#include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "roundtrip/emit/emit.hpp"
 #include "roundtrip/source/source_lines.hpp"
@@ -132,6 +134,95 @@ void drop_head_before(std::string& text, const std::vector<std::string>& head_be
   text.erase(start, at - start);
 }
 
+// The "---" that opens a document's content: the marker alone, or with a
+// comment after it, which then heads the root; none where the line holds
+// content or properties.
+std::optional<std::string_view> marker_comment(std::string_view line) {
+  if (!is_document_marker(line)) return std::nullopt;
+  const std::size_t after = line.find_first_not_of(" \t\r\n", 3);
+  if (after == std::string_view::npos) return std::string_view();
+  if (after == 3 || line[after] != '#') return std::nullopt;
+  return source_lines::comment_text(line.substr(after));
+}
+
+// The lines before a document's content in its part: directives, comment
+// and blank lines, its marker; `at_marker` is where those after the marker
+// begin, none without one.
+struct LinesBefore {
+  std::vector<std::string_view> comments;  // in order
+  std::size_t comments_above_marker = 0;
+  std::optional<std::size_t> at_marker;
+  std::size_t end = 0;
+};
+
+LinesBefore lines_before_content(std::string_view part) {
+  LinesBefore before;
+  std::size_t at = part.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  for (std::string_view line = line_at(part, at); line.ends_with('\n'); line = line_at(part, at)) {
+    if (line.starts_with('%') && !before.at_marker) {
+      at += line.size();
+      continue;
+    }
+    if (is_comment_or_blank(line)) {
+      const std::size_t hash = line.find('#');
+      if (hash != std::string_view::npos) before.comments.push_back(source_lines::comment_text(line.substr(hash)));
+      at += line.size();
+      continue;
+    }
+    const std::optional<std::string_view> comment = marker_comment(line);
+    if (!comment || before.at_marker) break;
+    before.comments_above_marker = before.comments.size();
+    if (!comment->empty()) before.comments.push_back(*comment);
+    at += line.size();
+    before.at_marker = at;
+  }
+  before.end = at;
+  return before;
+}
+
+// Past `comments` in the written text from `at`, the blank lines between
+// them skipped; none where a line differs.
+std::optional<std::size_t> past_written_comments(std::string_view text, std::size_t at,
+                                                 std::span<const std::string_view> comments) {
+  for (const std::string_view comment : comments) {
+    std::string_view line = line_at(text, at);
+    while (!line.empty() && source_lines::is_blank_line(line)) {
+      at += line.size();
+      line = line_at(text, at);
+    }
+    if (!source_lines::is_comment_line(line) || source_lines::comment_text(line.substr(line.find('#'))) != comment) {
+      return std::nullopt;
+    }
+    at += line.size();
+  }
+  return at;
+}
+
+// Rule lines-before-content: the directive, comment and blank lines before
+// a document's content, and its marker, are kept as they stand where the
+// written document begins with the same comments. Where only those above
+// the marker match (the head below it edited), the lines through the marker
+// are kept and the rest written below it.
+void keep_lines_before_content(std::string& text, std::string_view part) {
+  const LinesBefore before = lines_before_content(part);
+  if (before.comments.empty()) return;
+  std::size_t at = std::string_view(text).starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  while (at < text.size() && text[at] == '%') at += line_at(text, at).size();
+  if (before.at_marker) {
+    const std::optional<std::string_view> written_marker = marker_comment(line_at(text, at));
+    if (!written_marker || !written_marker->empty()) return;
+    at += line_at(text, at).size();
+  }
+  const std::span<const std::string_view> comments(before.comments);
+  if (std::optional<std::size_t> end = past_written_comments(text, at, comments)) {
+    while (*end < text.size() && source_lines::is_blank_line(line_at(text, *end))) *end += line_at(text, *end).size();
+    text.replace(0, *end, part.substr(0, before.end));
+  } else if (before.at_marker && before.comments_above_marker > 0) {
+    end = past_written_comments(text, at, comments.first(before.comments_above_marker));
+    if (end) text.replace(0, *end, part.substr(0, *before.at_marker));
+  }
+}
+
 // Documents written whole by the NodeEmitter, in the line breaks of the
 // text they were read from. Rule document-text: one that later documents
 // follow keeps the lines after its content, which are theirs, and one whose
@@ -142,6 +233,7 @@ std::string written_whole(const DocumentRecord& record, std::span<const YamlNode
                                        : emit_stream(record, source);
   if (source && uses_crlf(source->text)) text = with_crlf_breaks(text);
   drop_head_before(text, place.head_before);
+  if (source && !roots.empty()) keep_lines_before_content(text, source->text);
   if (place.followed && source && roots.size() == 1) text += text_after_content(roots.front(), *source);
   return text;
 }

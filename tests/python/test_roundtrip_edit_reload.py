@@ -304,12 +304,9 @@ EVERYTHING = None  # an edit that may write the whole text
 # the document's foot, and comment lines deeper than the entries, which
 # removal and rewritten parents do not always keep where they stood.
 # A document without a marker after "..." is left out with comment lines
-# above its first entry, which a document of `loads_all` does not hold, and
-# comment lines above any document's marker, which some edits of that
-# document still write whole, the marker above them and without their blank
-# lines (docs/writeback.md, Limits).
-CONFIG_SHAPES = Shapes(deeper_comments=False, commented_empty_values=False, heads_after_end_markers=False,
-                       heads_above_markers=False)
+# above its first entry, which a document of `loads_all` does not hold
+# (docs/writeback.md, Limits).
+CONFIG_SHAPES = Shapes(deeper_comments=False, commented_empty_values=False, heads_after_end_markers=False)
 
 KEEP_HEADER = re.compile(rb"[|>][0-9]?\+")
 

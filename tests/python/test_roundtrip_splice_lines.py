@@ -217,6 +217,15 @@ EXACT = [
      'l:\n - a\n## c\n - B\n - [ 1 ]\n - "q"  # z\n'),
     ("item below a blank and a comment line", "l:\n  - a\n\n  # c\n  - b\n", assign("l", 1, "B"),
      "l:\n  - a\n\n  # c\n  - B\n"),
+    # A document written whole keeps the lines before its content as they
+    # stand: directives, the comments above its marker, the marker with its
+    # comment, and the head lines below it with their blank lines.
+    ("whole document below a head above its marker", "# h\n---\n# c\n\nk:\n- v\n# foot\n", assign("k", [None]),
+     "# h\n---\n# c\n\nk:\n-\n# foot\n"),
+    ("whole later document below a head above its marker", "x: 1\n# h\n---\n# c\n\nk:\n- v\n# foot\n",
+     assign(1, "k", [None]), "x: 1\n# h\n---\n# c\n\nk:\n-\n# foot\n"),
+    ("whole document after directives and a marker comment", "%YAML 1.2\n# h\n--- # m\n# c\n\nk:\n- v\n# foot\n",
+     assign("k", [None]), "%YAML 1.2\n# h\n--- # m\n# c\n\nk:\n-\n# foot\n"),
 ]
 
 
