@@ -119,13 +119,14 @@ std::string_view text_after_content(const YamlNode& root, const SourceText& part
 }
 
 // The head lines that stand in the part before a document (nearest first)
-// are not written again below its marker.
+// are not written again below its marker, or above its content where it
+// has none.
 void drop_head_before(std::string& text, const std::vector<std::string>& head_before) {
+  if (head_before.empty()) return;
   std::size_t at = 0;
   while (at < text.size() && text[at] == '%') at += line_at(text, at).size();
-  if (head_before.empty() || !is_document_marker(line_at(text, at))) return;
-  const std::size_t start = at + line_at(text, at).size();
-  at = start;
+  if (is_document_marker(line_at(text, at))) at += line_at(text, at).size();
+  const std::size_t start = at;
   for (auto it = head_before.rbegin(); it != head_before.rend(); ++it) {
     const std::string_view line = line_at(text, at);
     if (!source_lines::is_comment_line(line) || source_lines::comment_text(line.substr(line.find('#'))) != *it) return;

@@ -337,6 +337,11 @@ STREAM_DOCUMENT_EDITS = [
     ("a: 1\n# x\n---\nb: 2\n", 1, after(text="f"), "---\nb: 2\n# f\n"),
     ("a: 1\n# x\n---\nb: 2\n", 1, before("b", text="x\nn"), "---\n# n\nb: 2\n"),
     ("a: 1\n# x\n---\nb: 2\nc: 3\nd: 4\n", 1, both(before("d", text=""), delete_item("c")), "---\nb: 2\n#\nd: 4\n"),
+    # So do those after "..." above a document without a marker, whose part
+    # begins at its content, on both roads.
+    ("a: 1\n# f\n...\n# c\n\nb: 2\n", 1, before(text="new"), "# new\nb: 2\n"),
+    ("a: 1\n# f\n...\n# c\n\nb: 2\n", 1, before("b", text="f\nc\nnew"), "# new\nb: 2\n"),
+    ("a: 1\n# f\n...\n# c\n\nb:\n- v\n# foot\n", 1, set_item("b", [None]), "b:\n-\n# foot\n"),
     # A document written whole is written in its own part of the stream:
     # the others stay as loaded, and so do the lines after its content,
     # which begin the next one.

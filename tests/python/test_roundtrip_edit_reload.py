@@ -201,25 +201,6 @@ def _edit(documents, paths, data):
         _on_each(documents, lambda document: _node(document, path).make_alias(name))
 
 
-def _head_before_text(loaded, at):
-    """Comment lines of document `at`'s head stand before its own text
-    (`loaded`: the texts of loads_all, each from its directives, marker or
-    first token): at the end of the text before, or above its marker."""
-    if at:
-        content = [line for line in loaded[at - 1].splitlines()
-                   if line.strip() and not line.startswith((b"...", b"%"))]
-        return bool(content) and content[-1].lstrip().startswith(b"#")
-    comment = False
-    for line in loaded[0].splitlines():
-        if line.startswith(b"---"):
-            return comment
-        if line.strip() and not line.startswith(b"%"):
-            if not line.lstrip().startswith(b"#"):
-                return False
-            comment = True
-    return False
-
-
 def written_text(document):
     """The document's text; any failure while writing it is a fault, the
     internal failure (no Exception) too."""
@@ -273,7 +254,6 @@ def test_edited_suite_documents_read_back_as_their_value(data, index, mutation, 
         event("no document, or empty ones")
         return
     roots = _roots(stream, count)
-    loaded = [document.to_yaml() for document in documents]
     for _ in range(steps):
         at = data.draw(st.integers(0, count - 1))
         if documents[at].to_tree() is None or roots[at] is None:
@@ -285,12 +265,6 @@ def test_edited_suite_documents_read_back_as_their_value(data, index, mutation, 
         except REFUSALS as refused:
             event(f"refused: {type(refused).__name__}")  # nothing changed; the text must still read back
         check_reloads(stream)
-        if _head_before_text(loaded, at):
-            # Left out until a head that stands there is kept as it stands
-            # (docs/writeback.md, Limits): `loads` reads those lines, a
-            # document of `loads_all` does not hold them.
-            event("a head before the document's own text")
-            return
         check_documents_of_the_stream(documents, written_text(stream))
 
 
@@ -303,10 +277,7 @@ EVERYTHING = None  # an edit that may write the whole text
 # empty value ("k: # c"), which the composer gives to the next entry or
 # the document's foot, and comment lines deeper than the entries, which
 # removal and rewritten parents do not always keep where they stood.
-# A document without a marker after "..." is left out with comment lines
-# above its first entry, which a document of `loads_all` does not hold
-# (docs/writeback.md, Limits).
-CONFIG_SHAPES = Shapes(deeper_comments=False, commented_empty_values=False, heads_after_end_markers=False)
+CONFIG_SHAPES = Shapes(deeper_comments=False, commented_empty_values=False)
 
 KEEP_HEADER = re.compile(rb"[|>][0-9]?\+")
 

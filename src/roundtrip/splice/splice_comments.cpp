@@ -320,7 +320,8 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
   }
   std::vector<CommentLine> old;
   const bool root = owners.front() == root_;
-  for (std::size_t start = line; start > trail.floor && start > 0;) {
+  std::size_t start = line;
+  for (; start > trail.floor && start > 0; start = line_start(source, start - 1)) {
     const std::size_t above = line_start(source, start - 1);
     if (above < trail.floor) break;
     const std::string_view text = source.substr(above, start - above);
@@ -328,11 +329,18 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
       old.push_back({above, start, comment_text(text.substr(text.find('#')))});
     } else if (!is_blank_line(text)) {
       if (root && is_marker_line(text)) {
+        // After "..." a document without a marker begins at its content:
+        // every head line above it stands before the document.
+        if (text.starts_with("...")) old.clear();
         keep_head_above_marker(line, trail.floor, old.size(), lines);
       }
       break;
     }
-    start = above;
+  }
+  // A later document's part of a stream that begins at its content has
+  // its head lines in the part before (rule document-text).
+  if (root && start == trail.floor && stream_ != nullptr && !stream_->head_before.empty()) {
+    keep_head_above_marker(line, trail.floor, old.size(), lines);
   }
   std::reverse(old.begin(), old.end());
   head_lines_done_.push_back(line);
