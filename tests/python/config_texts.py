@@ -9,7 +9,8 @@ lines stand between entries, at and below the entries' column; the
 indentation step is 2 or 4 spaces; line breaks are LF or CR LF; the final
 line break may be missing. Documents after the first begin with "---", after
 "...", or after "..." and a %YAML directive; comment lines may stand above a
-document's "---" (the composer makes them its head).
+document's "---" and between "..." and its first entry (the composer makes
+them its head).
 
 Every key, scalar and comment text carries a serial number, so that no two
 content lines are alike and a line-by-line diff tells which entry a line
@@ -176,15 +177,8 @@ class Shapes:
     empty_last_items: bool = True  # a block sequence ending in an item that is only "-"
     keep_blocks: bool = True  # block scalars of keep chomping ("|+", ">+")
     commented_empty_values: bool = True  # a comment after an empty value ("k: # c")
-    file_foot: bool = True  # a comment line after the last entry
+    file_foot: bool = True  # a comment line after a document's last entry
     feff_keys: bool = True  # nested keys that begin with U+FEFF
-    # Comment lines above a document's "---", a foot of a document that
-    # another follows included (the composer makes them its head).
-    heads_above_markers: bool = True
-    head_above_first_marker: bool = True  # the same above the first document's "---"
-    # Comment lines between "..." and the first entry of a document without
-    # a marker, which stand before its own text in the stream.
-    heads_after_end_markers: bool = True
 
 
 # What stands between two documents; each ends with the next one's first
@@ -198,16 +192,12 @@ def config_texts(draw, shapes=Shapes(), documents=st.just(1)):
     keys, ends, per_document = [], {}, []
     count = draw(documents)
     for d in range(count):
-        separators = SEPARATORS
-        if d and writer.lines[-1].startswith("#") and not shapes.heads_after_end_markers:
-            separators = [separator for separator in SEPARATORS if separator != ["..."]]
-        separator = draw(st.sampled_from(separators)) if d else draw(st.sampled_from([[], ["---"]]))
+        separator = draw(st.sampled_from(SEPARATORS)) if d else draw(st.sampled_from([[], ["---"]]))
         for line in separator:
-            above = shapes.heads_above_markers and (d or shapes.head_above_first_marker)
-            if line == "---" and above and draw(st.integers(0, 2)) == 0:
+            if line == "---" and draw(st.integers(0, 2)) == 0:
                 writer.lines.append("# " + writer.name("document head "))
             writer.lines.append(line)
-        if (separator != ["..."] or shapes.heads_after_end_markers) and draw(st.booleans()):
+        if draw(st.booleans()):
             writer.lines.append("# " + writer.name("file head "))
             if draw(st.booleans()):
                 writer.lines.append("")
@@ -221,8 +211,7 @@ def config_texts(draw, shapes=Shapes(), documents=st.just(1)):
             ends[key] = len(writer.lines)
         keys += own
         per_document.append(own)
-        last = d + 1 == count
-        if shapes.file_foot and (last or shapes.heads_above_markers) and draw(st.booleans()):
+        if shapes.file_foot and draw(st.booleans()):
             writer.lines.append("# " + writer.name("file foot "))
     text = "\n".join(writer.lines) + "\n"
     if draw(st.booleans()):
