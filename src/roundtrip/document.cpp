@@ -48,11 +48,16 @@ std::string emit_stream(const DocumentRecord& record, const std::optional<Source
   return emitter.finish();
 }
 
-// One line from `at`: up to and including its line feed, or the rest.
+// One line from `at`: up to and including its line break (LF, CR LF or a
+// lone CR), or the rest.
 std::string_view line_at(std::string_view text, std::size_t at) {
-  const std::size_t end = text.find('\n', at);
-  return text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at + 1);
+  std::size_t end = text.find_first_of("\r\n", at);
+  if (end == std::string_view::npos) return text.substr(at);
+  if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
+  return text.substr(at, end - at + 1);
 }
+
+bool ends_with_line_break(std::string_view line) { return line.ends_with('\n') || line.ends_with('\r'); }
 
 // "---" alone or followed by white space; a tab separates as a space does,
 // so "---\tscalar" needs no second marker (which would add an empty
@@ -68,14 +73,17 @@ bool is_comment_or_blank(std::string_view line) {
   return first == std::string_view::npos || line[first] == '#';
 }
 
-// Rule source-line-ending on the last road too: a text loaded with CR LF
-// line breaks keeps them when its documents are written whole.
-std::string with_crlf_breaks(std::string_view text) {
+// Rule source-line-ending on the last road too: documents written whole
+// take the line breaks of the text they were read from.
+std::string with_line_breaks(std::string_view text, std::string_view line_break) {
   std::string out;
   out.reserve(text.size() + text.size() / 16);
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out.push_back('\r');
-    out.push_back(text[i]);
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
+      out += line_break;
+    } else {
+      out.push_back(text[i]);
+    }
   }
   return out;
 }
@@ -92,7 +100,7 @@ void stamp_yaml12(std::string& text) {
       text.erase(at, line.size());
       continue;
     }
-    const bool complete = line.ends_with('\n');
+    const bool complete = ends_with_line_break(line);
     if (complete && (line.starts_with('%') || is_comment_or_blank(line))) {
       at += line.size();
       continue;
@@ -100,7 +108,8 @@ void stamp_yaml12(std::string& text) {
     marker = is_document_marker(line);
     break;
   }
-  text.insert(top, marker ? "%YAML 1.2\n" : "%YAML 1.2\n---\n");
+  const std::string line_break(first_line_break(text));
+  text.insert(top, marker ? "%YAML 1.2" + line_break : "%YAML 1.2" + line_break + "---" + line_break);
 }
 
 namespace {
@@ -159,7 +168,7 @@ struct LinesBefore {
 LinesBefore lines_before_content(std::string_view part) {
   LinesBefore before;
   std::size_t at = part.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-  for (std::string_view line = line_at(part, at); line.ends_with('\n'); line = line_at(part, at)) {
+  for (std::string_view line = line_at(part, at); ends_with_line_break(line); line = line_at(part, at)) {
     if (line.starts_with('%') && !before.at_marker) {
       at += line.size();
       continue;
@@ -232,7 +241,9 @@ std::string written_whole(const DocumentRecord& record, std::span<const YamlNode
                           const std::optional<SourceText>& source, const StreamPlace& place) {
   std::string text = roots.size() == 1 ? render_node(roots.front(), record.null_style, source)
                                        : emit_stream(record, source);
-  if (source && uses_crlf(source->text)) text = with_crlf_breaks(text);
+  if (source && first_line_break(source->text) != "\n") {
+    text = with_line_breaks(text, first_line_break(source->text));
+  }
   drop_head_before(text, place.head_before);
   if (source && !roots.empty()) keep_lines_before_content(text, source->text);
   if (place.followed && source && roots.size() == 1) text += text_after_content(roots.front(), *source);

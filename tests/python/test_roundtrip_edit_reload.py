@@ -458,6 +458,9 @@ def test_edited_config_files_read_back_and_keep_their_other_lines(data, config, 
         if edited is EVERYTHING or not remaining[index]:
             edited = set(config.documents[index])
         touched |= edited
+        # A kept block an edit wrote reads the empty lines a later deletion
+        # leaves below it, as a loaded one does.
+        keep_blocks = keep_blocks or KEEP_HEADER.search(written_text(stream)) is not None
     if not config.text.endswith(b"\n"):
         # Rule unterminated-end: an addition to a text without a final line
         # break, or an edit at its end, may have its root written anew.

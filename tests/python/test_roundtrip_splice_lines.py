@@ -193,6 +193,8 @@ EXACT = [
     # new lines end as the text's first line does.
     ("value before a lone CR", "a: 1\rb: 2\r", assign("a", 5), "a: 5\rb: 2\r"),
     ("deleted entry before a lone CR", "a: 1\rb: 2\r", delete("a"), "b: 2\r"),
+    ("whole document in lone CR breaks", "# h\r---\rk:\r- v\r# foot\r", assign("k", [None]),
+     "# h\r---\rk:\r-\r# foot\r"),
     ("entry added after lone CRs", "a: 1\rb: 2\r", assign("c", 3), "a: 1\rb: 2\rc: 3\r"),
     # An empty item that ends a block sequence lies past the sequence's
     # range, and is still an item of it.

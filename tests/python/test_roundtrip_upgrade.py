@@ -70,6 +70,18 @@ def test_rewritten_texts(mode, text, upgraded):
     assert body == "%YAML 1.2\n---\n" + (upgraded if upgraded is not None else text)
 
 
+# The stamp's lines take the text's line breaks, as every line the writer
+# adds does.
+@pytest.mark.parametrize("text, written", [
+    ("a: yes\r\nb: 1\r\n", "%YAML 1.2\r\n---\r\na: true\r\nb: 1\r\n"),
+    ("a: yes\rb: 1\r", "%YAML 1.2\r---\ra: true\rb: 1\r"),
+    ("%YAML 1.1\r\n---\r\na: 1\r\n", "%YAML 1.2\r\n---\r\na: 1\r\n"),
+])
+def test_stamp_takes_the_line_breaks_of_the_text(text, written):
+    document = quendrile.loads(text, option=OPT_ROUND_TRIP | OPT_UPGRADE_1_1)
+    assert document.to_yaml().decode() == written
+
+
 def test_upgraded_document_reads_under_yaml12_and_warns_first(caplog):
     with caplog.at_level("WARNING"):
         document = quendrile.loads("a: yes\n", option=OPT_ROUND_TRIP | OPT_UPGRADE_1_1 | OPT_YAML_1_1_WARN)

@@ -45,13 +45,6 @@ bool starts_with_indicator(std::string_view text) {
   return text.size() == 1 || text[1] == ' ' || text[1] == '\t' || text[1] == '\n' || text[1] == '\r';
 }
 
-// The line break of the text's first line: "\r\n", "\r" or "\n".
-std::string_view first_line_break(std::string_view text) {
-  const std::size_t first = text.find_first_of("\r\n");
-  if (first == std::string_view::npos || text[first] == '\n') return "\n";
-  return first + 1 < text.size() && text[first + 1] == '\n' ? "\r\n" : "\r";
-}
-
 // A foot comment that the emitter writes (that of a block collection) on a
 // node that ends the root (its last entry, that entry's last entry, ...):
 // its text stands after the root's range.
@@ -71,9 +64,10 @@ bool foot_after_range(const YamlNode& root) {
 
 }  // namespace
 
-bool uses_crlf(std::string_view text) {
-  const std::size_t first = text.find('\n');
-  return first != std::string_view::npos && first > 0 && text[first - 1] == '\r';
+std::string_view first_line_break(std::string_view text) {
+  const std::size_t first = text.find_first_of("\r\n");
+  if (first == std::string_view::npos || text[first] == '\n') return "\n";
+  return first + 1 < text.size() && text[first + 1] == '\n' ? "\r\n" : "\r";
 }
 
 FileRange range_in_file(const YamlNode& node, const YamlNode* file_root) {

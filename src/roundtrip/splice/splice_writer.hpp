@@ -195,9 +195,9 @@ class SplicePlanner {
 std::optional<std::string> splice_documents(const SourceText& source, std::span<const YamlNode> roots,
                                             encode::NullStyle null_style, const StreamPlace& stream);
 
-// Whether the text's first line ends in CR LF: new text written for it
-// takes that line break (rule source-line-ending).
-bool uses_crlf(std::string_view text);
+// The line break of the text's first line, "\r\n", "\r" or "\n": new text
+// written for it takes that line break (rule source-line-ending).
+std::string_view first_line_break(std::string_view text);
 
 // The new text of an included file: its content below `boundary`.
 std::optional<std::string> splice_include(const SourceText& source, const YamlNode& boundary);
