@@ -5,7 +5,7 @@ written text reads back as the document's values."""
 import pytest
 
 import quendrile
-from test_roundtrip_comment_edits import set_comment
+from test_roundtrip_comment_edits import both, set_comment
 
 RT = quendrile.OPT_ROUND_TRIP
 
@@ -219,6 +219,10 @@ EXACT = [
      'l:\n - a\n## c\n - B\n - [ 1 ]\n - "q"  # z\n'),
     ("item below a blank and a comment line", "l:\n  - a\n\n  # c\n  - b\n", assign("l", 1, "B"),
      "l:\n  - a\n\n  # c\n  - B\n"),
+    # A block of keep chomping an edit wrote would take the empty lines
+    # below comment lines cleared after it, as a loaded one would.
+    ("head cleared below a new block of keep chomping", "a:\n  k: v\n# note\n\nb: 1\n",
+     both(assign("a", "k", "x\n\n"), set_on_node(("b",), "comment_before", None)), "a:\n  k: |+\n    x\n\nb: 1\n"),
     # A document written whole keeps the lines before its content as they
     # stand: directives, the comments above its marker, the marker with its
     # comment, and the head lines below it with their blank lines.

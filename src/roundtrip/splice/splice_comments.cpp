@@ -344,10 +344,13 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
   }
   std::reverse(old.begin(), old.end());
   head_lines_done_.push_back(line);
-  // Comment lines that end a block of keep chomping above keep the empty
-  // lines below them out of its value: all of them cleared, the parent
-  // writes the node.
-  if (lines.empty() && !old.empty() && keep_block_above(source, old.front().start)) return false;
+  // Comment lines that end a block of keep chomping above, loaded or
+  // written by an edit, keep the empty lines below them out of its value:
+  // all of them cleared, the parent writes the node.
+  if (lines.empty() && !old.empty() &&
+      (keep_block_above(source, old.front().start) || kept_block_written_above(old.front().start))) {
+    return false;
+  }
   replace_comment_lines(old, lines, line, false, false);
   return true;
 }

@@ -129,6 +129,14 @@ std::optional<bool> SplicePlanner::block_written_at(std::size_t lo, std::size_t 
   return found;
 }
 
+bool SplicePlanner::kept_block_written_above(std::size_t at) const {
+  const std::string_view source = source_.text;
+  return std::any_of(splices_.begin(), splices_.end(), [&](const Splice& splice) {
+    return splice.kept_block && splice.end <= at &&
+           source.substr(splice.end, at - splice.end).find_first_not_of(" \t\r\n") == std::string_view::npos;
+  });
+}
+
 bool SplicePlanner::spliced_line_end_at(std::size_t at) const {
   return std::any_of(splices_.begin(), splices_.end(), [&](const Splice& splice) {
     // A removed last line leaves the line break before it ending the text.

@@ -164,6 +164,9 @@ class SplicePlanner {
   // included) and reaches `end` writes more than one line: whether one of
   // them ends with a block scalar of keep chomping.
   std::optional<bool> block_written_at(std::size_t lo, std::size_t end, std::size_t hi) const;
+  // A planned splice ends with a block scalar of keep chomping where only
+  // blank lines stand between it and `at`.
+  bool kept_block_written_above(std::size_t at) const;
   std::size_t checkpoint() const { return splices_.size(); }
   void rollback(std::size_t mark) { splices_.resize(mark); }
   NodeEmitter emitter() const;
