@@ -1,6 +1,6 @@
 // The "%YAML 1.2" stamp of upgraded documents: it replaces a %YAML line at
 // the top, keeps other directives, adds "---" only where the text has none,
-// and follows a byte order mark.
+// follows a byte order mark and takes the text's line breaks.
 #include <gtest/gtest.h>
 
 #include "roundtrip/document.hpp"
@@ -19,7 +19,9 @@ TEST(Stamp, Table) {
       {"\xEF\xBB\xBF" "a: 1\n", "\xEF\xBB\xBF%YAML 1.2\n---\na: 1\n"},
       {"%TAG !e! tag:example.com,2000:\n---\na: 1\n", "%YAML 1.2\n%TAG !e! tag:example.com,2000:\n---\na: 1\n"},
       {"--- a\n", "%YAML 1.2\n--- a\n"},
-      {"---\r\na\n", "%YAML 1.2\n---\r\na\n"},
+      // The stamp takes the line break of the text's first line.
+      {"---\r\na\n", "%YAML 1.2\r\n---\r\na\n"},
+      {"a: 1\r", "%YAML 1.2\r---\ra: 1\r"},
       {"---\tscalar\n", "%YAML 1.2\n---\tscalar\n"},
       {"----\n", "%YAML 1.2\n---\n----\n"},
       // Comments and blank lines above the directives stay where they are,
