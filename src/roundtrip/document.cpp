@@ -127,18 +127,29 @@ std::string_view text_after_content(const YamlNode& root, const SourceText& part
   return part.text.substr(end);
 }
 
+// Where a written text's lines after its byte order mark and directives
+// begin.
+std::size_t past_directives(std::string_view text) {
+  std::size_t at = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  while (at < text.size() && text[at] == '%') at += line_at(text, at).size();
+  return at;
+}
+
+bool is_comment_line_of(std::string_view line, std::string_view text) {
+  return source_lines::is_comment_line(line) && source_lines::comment_text(line.substr(line.find('#'))) == text;
+}
+
 // The head lines that stand in the part before a document (nearest first)
 // are not written again below its marker, or above its content where it
 // has none.
 void drop_head_before(std::string& text, const std::vector<std::string>& head_before) {
   if (head_before.empty()) return;
-  std::size_t at = 0;
-  while (at < text.size() && text[at] == '%') at += line_at(text, at).size();
+  std::size_t at = past_directives(text);
   if (is_document_marker(line_at(text, at))) at += line_at(text, at).size();
   const std::size_t start = at;
   for (auto it = head_before.rbegin(); it != head_before.rend(); ++it) {
     const std::string_view line = line_at(text, at);
-    if (!source_lines::is_comment_line(line) || source_lines::comment_text(line.substr(line.find('#'))) != *it) return;
+    if (!is_comment_line_of(line, *it)) return;
     at += line.size();
   }
   text.erase(start, at - start);
@@ -200,9 +211,7 @@ std::optional<std::size_t> past_written_comments(std::string_view text, std::siz
       at += line.size();
       line = line_at(text, at);
     }
-    if (!source_lines::is_comment_line(line) || source_lines::comment_text(line.substr(line.find('#'))) != comment) {
-      return std::nullopt;
-    }
+    if (!is_comment_line_of(line, comment)) return std::nullopt;
     at += line.size();
   }
   return at;
@@ -216,8 +225,7 @@ std::optional<std::size_t> past_written_comments(std::string_view text, std::siz
 void keep_lines_before_content(std::string& text, std::string_view part) {
   const LinesBefore before = lines_before_content(part);
   if (before.comments.empty()) return;
-  std::size_t at = std::string_view(text).starts_with("\xEF\xBB\xBF") ? 3 : 0;
-  while (at < text.size() && text[at] == '%') at += line_at(text, at).size();
+  std::size_t at = past_directives(text);
   if (before.at_marker) {
     const std::optional<std::string_view> written_marker = marker_comment(line_at(text, at));
     if (!written_marker || !written_marker->empty()) return;
@@ -241,8 +249,8 @@ std::string written_whole(const DocumentRecord& record, std::span<const YamlNode
                           const std::optional<SourceText>& source, const StreamPlace& place) {
   std::string text = roots.size() == 1 ? render_node(roots.front(), record.null_style, source)
                                        : emit_stream(record, source);
-  if (source && first_line_break(source->text) != "\n") {
-    text = with_line_breaks(text, first_line_break(source->text));
+  if (const std::string_view line_break = source ? first_line_break(source->text) : "\n"; line_break != "\n") {
+    text = with_line_breaks(text, line_break);
   }
   drop_head_before(text, place.head_before);
   if (source && !roots.empty()) keep_lines_before_content(text, source->text);

@@ -28,16 +28,6 @@ bool heads_with(const YamlNode& node, std::string_view text) {
   return emit_shapes::has_head(node.comments) && node.comments.head().front().text == text;
 }
 
-}  // namespace
-
-bool SplicePlanner::may_head_next_document(std::string_view comment) const {
-  if (next_root_ != nullptr) return heads_with(*next_root_, comment);
-  if (stream_ != nullptr && stream_->followed) return stream_->next_head == comment;
-  return false;
-}
-
-namespace {
-
 // What the root holds after `end`: whether `text` is the first head line
 // of a node that opens there or the first foot line of one ending there,
 // and whether any node opens there.
@@ -298,7 +288,7 @@ void SplicePlanner::keep_comment_after_lines(std::size_t first, std::size_t last
   // A directive ending the entry writes the comment on its line itself.
   if (last_in_text(pair ? pair->value : head).source()) return;
   const HeldAfter after = held_after(*root_, static_cast<std::uint32_t>(last + source_.base), comment);
-  if (!after.held && (after.followed || !may_head_next_document(comment))) return;
+  if (!after.held && (after.followed || next_head_ != comment)) return;
   if (!text.empty() && !text.ends_with('\n')) text += '\n';
   text.append(n, ' ');
   text += source.substr(tail.hash, tail.content_end - tail.hash);

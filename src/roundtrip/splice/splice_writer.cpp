@@ -441,10 +441,15 @@ bool SplicePlanner::plan_root(const YamlNode& root, std::uint32_t lo, std::uint3
                               const YamlNode* next_root) {
   file_root_ = file_root ? &root : nullptr;
   root_ = &root;
-  next_root_ = next_root;
   // A document other documents follow, in texts of their own, has no feet
   // at its end: the comment lines there head the next one.
   last_root_ = next_root == nullptr && (stream_ == nullptr || !stream_->followed);
+  next_head_.reset();
+  if (next_root != nullptr && emit_shapes::has_head(next_root->comments)) {
+    next_head_ = next_root->comments.head().front().text;
+  } else if (next_root == nullptr && stream_ != nullptr && stream_->next_head) {
+    next_head_ = *stream_->next_head;
+  }
   root_floor_ = lo >= source_.base ? local(lo) : 0;
   const NodePlace place{lo, hi, false, false, 2, 0};
   // A block root not itself marked finds its marked entries by itself:

@@ -107,9 +107,6 @@ class SplicePlanner {
   bool rewrite_entry(const YamlNode& node, std::size_t i, std::uint32_t lo, std::uint32_t n);
   void keep_comment_after_lines(std::size_t first, std::size_t last, const YamlNode& head, const NodePair* pair,
                                 std::uint32_t n, std::string& text) const;
-  // Whether `comment` is the first head line of the document after this
-  // root, in this text or the next; at the end of the stream none follows.
-  bool may_head_next_document(std::string_view comment) const;
   bool fill_after(std::size_t indicator, const YamlNode& value, std::uint32_t n, bool flow);
   void remove_gaps(const YamlNode& node, std::size_t kept);
   std::optional<std::uint32_t> entry_start(const YamlNode& node, std::size_t i) const;
@@ -184,7 +181,9 @@ class SplicePlanner {
   const YamlNode* root_ = nullptr;  // the root being planned
   std::size_t root_floor_ = 0;      // where the text of the root being planned may begin
   bool last_root_ = false;          // no document follows the root being planned
-  const YamlNode* next_root_ = nullptr;
+  // The first head line of the document after the root being planned, in
+  // this text or the next; none at the end of the stream or without a head.
+  std::optional<std::string_view> next_head_;
   // Lines whose comment lines above, or after, were planned already: the
   // nodes opening or ending on one line share them.
   std::vector<std::size_t> head_lines_done_;
