@@ -48,8 +48,4 @@ bool same_landing(const Landing& a, const Landing& b) {
   return !a.name.empty() && a.name == b.name && a.directory && a.directory == b.directory;
 }
 
-bool name_same_file(const std::string& a, const std::string& b) {
-  return same_landing(landing_by_name(a), landing_by_name(b));
-}
-
 }  // namespace quendrile

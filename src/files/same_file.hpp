@@ -28,7 +28,4 @@ Landing landing_at(const WriteTarget& target);
 // that cannot be looked at is not the same file.
 bool same_landing(const Landing& a, const Landing& b);
 
-// Whether two paths lead to one file, by same_landing.
-bool name_same_file(const std::string& a, const std::string& b);
-
 }  // namespace quendrile

@@ -4,6 +4,7 @@ comment, leave temporary files behind for good, or take an anchor name
 YAML 1.2 forbids. Every refusal leaves the document and the files as they
 were."""
 
+import gc
 import os
 import subprocess
 
@@ -420,17 +421,23 @@ DESCRIPTOR_USES = {
 }
 
 
+def edited_document(tree, tmp_path):
+    """A document with edits in the root and an include, the number of the
+    descriptor it keeps, and another directory to take that number."""
+    other = tmp_path / "other"
+    other.mkdir()
+    doc = load_tree(tree)
+    doc["name"] = "changed"
+    doc["db"]["port"] = 1
+    doc.set_origin(tree.path("root.yaml"))
+    return doc, kept_descriptor(tree.path()), other
+
+
 def test_a_descriptor_the_program_closed_is_never_written_through_nor_closed(tree, tmp_path):
     # A daemon's closerange after fork, then a directory of its own that
     # takes the document's number: write-back refuses, and freeing the
     # document leaves the program's descriptor open.
-    other = tmp_path / "other"
-    other.mkdir()
-    doc = load_tree(tree)
-    number = kept_descriptor(tree.path())
-    doc["name"] = "changed"
-    doc["db"]["port"] = 1
-    doc.set_origin(tree.path("root.yaml"))
+    doc, number, other = edited_document(tree, tmp_path)
     report = tmp_path / "report"
     before = files_below(tree.path())
     child = os.fork()
@@ -447,7 +454,6 @@ def test_a_descriptor_the_program_closed_is_never_written_through_nor_closed(tre
                 except quendrile.exceptions.QuendrileIncludeConfinementError as error:
                     results.append(str(error))
             del doc
-            import gc
             gc.collect()
             results.append(os.path.realpath(f"/proc/self/fd/{number}"))
             with open(report, "w") as out:
@@ -463,13 +469,7 @@ def test_a_descriptor_the_program_closed_is_never_written_through_nor_closed(tre
 
 @pytest.mark.parametrize("use", DESCRIPTOR_USES.values(), ids=DESCRIPTOR_USES.keys())
 def test_a_descriptor_replaced_under_the_same_number_refuses_every_use(tree, tmp_path, use):
-    other = tmp_path / "other"
-    other.mkdir()
-    doc = load_tree(tree)
-    number = kept_descriptor(tree.path())
-    doc["name"] = "changed"
-    doc["db"]["port"] = 1
-    doc.set_origin(tree.path("root.yaml"))
+    doc, number, other = edited_document(tree, tmp_path)
     replacement = os.open(other, os.O_RDONLY)
     os.dup2(replacement, number)
     os.close(replacement)

@@ -83,7 +83,7 @@ class ReadFileCheck {
 
   bool operator()(const std::string& target, const std::string& recorded) {
     if (!target_ || target_->first != target) target_.emplace(target, landing_by_name(target));
-    if (name_same_file(target, recorded)) return true;
+    if (same_landing(target_->second, landing_by_name(recorded))) return true;
     if (!root_) {
       auto root = reopen_include_root(record_.include_root);
       // Nothing is known of where the files went: refused, and reported
