@@ -32,7 +32,12 @@ bool is_confined(const IncludeContext& context, std::string_view path) {
 }
 
 FileTable include_context_into_files(IncludeContext&& context) {
-  return FileTable{std::move(context.files), std::move(context.texts), keep_include_root(std::move(context.root))};
+  // Write-back uses the directory only for files the load read besides the
+  // root text: to write an included file, or to know that a root target is
+  // one of them (a secrets.yaml too).
+  const bool read_other_files = context.files.size() > 1;
+  return FileTable{std::move(context.files), std::move(context.texts),
+                   keep_include_root(std::move(context.root), read_other_files)};
 }
 
 }  // namespace quendrile

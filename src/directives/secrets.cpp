@@ -1,5 +1,6 @@
 #include "directives/secrets.hpp"
 
+#include <cerrno>
 #include <utility>
 #include <vector>
 
@@ -18,23 +19,66 @@ namespace quendrile {
 namespace {
 
 IncludeError secrets_file_error(std::string message, const std::string& candidate,
-                                std::optional<Span> position = std::nullopt) {
-  return IncludeError{position, std::move(message), candidate, {}, IncludeErrorKind::Include};
+                                std::optional<Span> position = std::nullopt,
+                                IncludeErrorKind kind = IncludeErrorKind::Include) {
+  return IncludeError{position, std::move(message), candidate, {}, kind};
 }
 
-// The table of one secrets.yaml. A file that is missing, unreadable or
-// outside the include directory (a link leading out is ignored, not
-// refused) has no secrets; only what the file says can fail.
+std::unexpected<IncludeError> unreadable_secrets_file(const std::string& candidate, std::string reason) {
+  return std::unexpected(secrets_file_error("cannot read secrets.yaml: " + std::move(reason), candidate));
+}
+
+// A path through a missing entry, or through a file where a directory
+// would be, names no file.
+bool names_no_file(const FileError& error) {
+  return error.kind == FileError::Kind::Os && (error.code == ENOENT || error.code == ENOTDIR);
+}
+
+// The text of a secrets.yaml, or nothing when there is no such file: only
+// then does the search go on to the parent directory. A candidate that
+// exists and cannot be read or decoded (a directory, a FIFO, a link to
+// nothing or out of the include directory, text that is not UTF-8, no
+// descriptor left) fails the load, since passing it over would use the
+// parent's value of the same name without a word.
+std::expected<std::optional<std::string>, IncludeError> read_secrets_file(IncludeContext& context,
+                                                                          const std::string& candidate) {
+  if (!context.root.fd.valid()) {
+    if (names_no_file(context.root.open_error)) return std::nullopt;
+    return unreadable_secrets_file(candidate, file_error_reason(context.root.open_error));
+  }
+  WalkResult walked = walk_confined(*context.file_system, context.root, candidate, OpenAs::File);
+  switch (walked.outcome) {
+    case WalkOutcome::Found:
+      break;
+    case WalkOutcome::Outside:
+      return std::unexpected(
+          secrets_file_error(outside_message(candidate), candidate, std::nullopt, IncludeErrorKind::IncludeConfinement));
+    case WalkOutcome::DanglingLink:
+      return unreadable_secrets_file(candidate, names_no_file(walked.error) ? "symbolic link to a missing file"
+                                                                          : file_error_reason(walked.error));
+    case WalkOutcome::Missing:
+      if (too_many_links(walked.error)) {
+        return std::unexpected(secrets_file_error(too_many_links_message(candidate), candidate, std::nullopt,
+                                                  IncludeErrorKind::IncludeConfinement));
+      }
+      if (names_no_file(walked.error)) return std::nullopt;
+      return unreadable_secrets_file(candidate, file_error_reason(walked.error));
+  }
+  auto read = context.file_system->read_file(walked.entry, kMaxTextBytes);
+  if (!read) return unreadable_secrets_file(candidate, file_error_reason(read.error()));
+  return std::move(read->text);
+}
+
+// The table of one secrets.yaml: empty when there is no such file; what
+// the file says, or that it cannot be read, can fail.
 std::expected<std::unique_ptr<SecretTable>, IncludeError> load_secret_table(IncludeContext& context,
-                                                                           const std::string& candidate,
-                                                                           const Span& directive) {
+                                                                           const std::string& candidate) {
   auto table = std::make_unique<SecretTable>();
-  auto confined = resolve_confined_path(context, candidate, candidate, directive, {}, OpenAs::File);
-  if (!confined || !confined->found()) return table;
-  auto text = read_confined_file(context, *confined, kMaxTextBytes);
-  if (!text) return table;
-  const PaddedText padded(*text);
-  const std::uint32_t id = register_file(context, candidate, std::move(*text));
+  auto text = read_secrets_file(context, candidate);
+  if (!text) return std::unexpected(std::move(text.error()));
+  if (!*text) return table;
+  const PaddedText padded(**text);
+  const std::uint32_t id = register_file(context, candidate, std::move(**text));
   ComposeResult documents = compose_file_with_comments(padded, id);
   if (!documents) {
     const ScanError& error = documents.error();
@@ -71,13 +115,12 @@ std::expected<std::unique_ptr<SecretTable>, IncludeError> load_secret_table(Incl
 }
 
 // The cached table of D/secrets.yaml, loaded on first need.
-std::expected<const SecretTable*, IncludeError> secret_table_for(IncludeContext& context, std::string_view dir,
-                                                                const Span& directive) {
+std::expected<const SecretTable*, IncludeError> secret_table_for(IncludeContext& context, std::string_view dir) {
   std::string candidate = path::join(dir, "secrets.yaml");
   if (auto cached = context.secrets_cache.find(candidate); cached != context.secrets_cache.end()) {
     return cached->second.get();
   }
-  auto table = load_secret_table(context, candidate, directive);
+  auto table = load_secret_table(context, candidate);
   if (!table) return std::unexpected(std::move(table.error()));
   return context.secrets_cache.insert_or_assign(std::move(candidate), std::move(*table)).first->second.get();
 }
@@ -155,7 +198,7 @@ std::expected<YamlNode, IncludeError> resolve_secret(IncludeContext& context, co
   const StoredSecret* found = nullptr;
   const SecretTable* found_in = nullptr;
   while (dir && is_confined(context, *dir)) {
-    auto table = secret_table_for(context, *dir, node.span);
+    auto table = secret_table_for(context, *dir);
     if (!table) return std::unexpected(std::move(table.error()));
     if (auto entry = (*table)->secrets.find(name); entry != (*table)->secrets.end()) {
       found = &entry->second;

@@ -44,13 +44,20 @@ ConfinedRoot open_confined_root(FileSystem& file_system, const std::string& incl
   return root;
 }
 
-IncludeRoot keep_include_root(ConfinedRoot&& root) { return IncludeRoot{std::move(root.path), std::move(root.fd)}; }
+IncludeRoot keep_include_root(ConfinedRoot&& root, bool keep_descriptor) {
+  IncludeRoot kept{std::move(root.path), {}};
+  if (keep_descriptor) kept.directory = KeptDirectory(std::move(root.fd));
+  return kept;
+}
 
-ConfinedRoot reopen_include_root(const IncludeRoot& kept) {
+std::expected<ConfinedRoot, FileError> reopen_include_root(const IncludeRoot& kept) {
   ConfinedRoot root = unopened_root(kept.path);
-  if (kept.fd.valid()) {
-    if (auto fd = kept.fd.duplicate()) {
+  if (kept.directory.held()) {
+    auto fd = kept.directory.duplicate();
+    if (fd) {
       root.fd = std::move(*fd);
+    } else if (lost(fd.error())) {
+      return std::unexpected(fd.error());
     } else {
       root.open_error = fd.error();
     }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "core/hash.hpp"
 
 #include "files/file_system.hpp"
+#include "files/kept_directory.hpp"
 
 // Paths below the include directory are never opened by name after a
 // check: the include directory is opened once, and every path is walked
@@ -49,14 +51,16 @@ ConfinedRoot open_confined_root(FileSystem& file_system, const std::string& incl
 // been swapped for, or renamed to, since.
 struct IncludeRoot {
   std::optional<std::string> path;
-  UniqueFd fd;  // invalid when the load could not open the directory
+  KeptDirectory directory;  // nothing held when the load could not open it, or kept none
 };
 
-IncludeRoot keep_include_root(ConfinedRoot&& root);
+// The root's path, and its descriptor when `keep_descriptor`.
+IncludeRoot keep_include_root(ConfinedRoot&& root, bool keep_descriptor);
 
 // A root for new walks over the kept directory, through a descriptor of its
-// own, so the kept one is never changed by a walk.
-ConfinedRoot reopen_include_root(const IncludeRoot& kept);
+// own, so the kept one is never changed by a walk. Fails (lost()) when the
+// number kept names another file now: no walk may start from it.
+std::expected<ConfinedRoot, FileError> reopen_include_root(const IncludeRoot& kept);
 
 // Symbolic links followed by one walk, as the system's own limit.
 inline constexpr int kMaxLinksFollowed = 40;

@@ -53,6 +53,8 @@ class UniqueFd {
   ~UniqueFd();
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
+  // Gives the number up without closing it.
+  [[nodiscard]] int release() { return std::exchange(fd_, -1); }
   // Another descriptor of the same open file, closed on exec as well.
   std::expected<UniqueFd, FileError> duplicate() const;
 

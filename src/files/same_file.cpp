@@ -1,23 +1,24 @@
 #include "files/same_file.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
-#include <optional>
 #include <string_view>
 
 #include "files/byte_path.hpp"
+#include "files/link_target.hpp"
 
 namespace quendrile {
 namespace {
 
-std::optional<struct stat> status_of(const std::string& path) {
-  struct stat info;
-  if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &info) != 0) return std::nullopt;
-  return info;
-}
+std::optional<FileIdentity> identity_of(const struct stat& info) { return FileIdentity{info.st_dev, info.st_ino}; }
 
-bool same_identity(const std::optional<struct stat>& a, const std::optional<struct stat>& b) {
-  return a && b && a->st_dev == b->st_dev && a->st_ino == b->st_ino;
+std::optional<FileIdentity> identity_at(int directory, const std::string& name, int flags) {
+  struct stat info;
+  if (name.find('\0') != std::string::npos || ::fstatat(directory, name.c_str(), &info, flags) != 0) {
+    return std::nullopt;
+  }
+  return identity_of(info);
 }
 
 std::string directory_of(std::string_view path) {
@@ -27,15 +28,24 @@ std::string directory_of(std::string_view path) {
 
 }  // namespace
 
-bool name_same_file(const std::string& a, const std::string& b) {
-  const std::optional<struct stat> first = status_of(a);
-  const std::optional<struct stat> second = status_of(b);
-  if (first || second) return same_identity(first, second);
+Landing landing_by_name(const std::string& path) {
+  const std::string target = follow_final_links(path).value_or(path);
+  return Landing{identity_at(AT_FDCWD, target, 0), identity_at(AT_FDCWD, directory_of(target), 0),
+                 std::string(path::file_name(target))};
+}
+
+Landing landing_at(const WriteTarget& target) {
+  struct stat info;
+  std::optional<FileIdentity> directory;
+  if (::fstat(target.directory.get(), &info) == 0) directory = identity_of(info);
+  return Landing{identity_at(target.directory.get(), target.name, AT_SYMLINK_NOFOLLOW), directory, target.name};
+}
+
+bool same_landing(const Landing& a, const Landing& b) {
+  if (a.file || b.file) return a.file && a.file == b.file;
   // Neither exists (an included file removed since the load): writing one
   // would still create the other.
-  const std::string_view name = path::file_name(a);
-  return !name.empty() && name == path::file_name(b) &&
-         same_identity(status_of(directory_of(a)), status_of(directory_of(b)));
+  return !a.name.empty() && a.name == b.name && a.directory && a.directory == b.directory;
 }
 
 }  // namespace quendrile

@@ -22,9 +22,10 @@ struct DocumentRecord {
   // were expanded. File 0 is the loaded text itself.
   std::vector<std::string> file_paths;
   std::vector<std::optional<std::string>> file_texts;
-  // The include directory of a load with includes, its canonical path and
-  // the directory the load read, held open until the record goes:
-  // write-back walks every included file from that descriptor.
+  // The include directory of a load with includes, its canonical path and,
+  // when the load read files besides the root text, the directory the load
+  // read, held open until the record goes: write-back walks every file the
+  // load read from that descriptor.
   IncludeRoot include_root;
   std::optional<std::string> source_text;  // the loaded text, returned while nothing is modified
   std::uint32_t source_offset = 0;  // where source_text began in the text the trees were composed from

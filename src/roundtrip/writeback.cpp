@@ -205,11 +205,7 @@ std::expected<std::vector<FileWrite>, WritebackError> include_files(const Docume
     if (same == nullptr) {
       files.push_back({path, std::move(write.text)});
     } else if (same->text != write.text) {
-      return std::unexpected(WritebackError{WritebackError::Kind::Conflict,
-                                            "'" + utf8_lossy(path) +
-                                                "' is included more than once with conflicting edits; write-back "
-                                                "cannot store two different versions of one file",
-                                            path});
+      return std::unexpected(conflict_error(path));
     }
   }
   return files;
@@ -217,9 +213,17 @@ std::expected<std::vector<FileWrite>, WritebackError> include_files(const Docume
 
 }  // namespace
 
+WritebackError conflict_error(const std::string& path) {
+  return WritebackError{WritebackError::Kind::Conflict,
+                        "'" + utf8_lossy(path) +
+                            "' is included more than once with conflicting edits; write-back cannot store two "
+                            "different versions of one file",
+                        path};
+}
+
 std::expected<std::vector<FileWrite>, WritebackError> plan_save(const DocumentRecord& record,
                                                                 const std::optional<std::string>& path,
-                                                                SameFile same_file) {
+                                                                const SameFile& same_file) {
   if (auto refusal = edit_below_unwritable_directive(record)) return std::unexpected(std::move(*refusal));
   std::vector<IncludeWrite> writes;
   for (const YamlNode& root : record.documents) collect_changed_include_texts(root, record.file_texts, writes);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,9 +73,12 @@ struct WritebackError {
   std::string path;  // for Conflict: the file
 };
 
-// Whether two paths lead to one file; the caller's, since it asks the
-// file system.
-using SameFile = bool (*)(const std::string&, const std::string&);
+// Rule one-text-per-file broken: `path` would get two different texts.
+WritebackError conflict_error(const std::string& path);
+
+// Whether the root target (first) is the file the load read at the
+// recorded path (second); the caller's, since it asks the file system.
+using SameFile = std::function<bool(const std::string&, const std::string&)>;
 
 inline bool same_path_text(const std::string& a, const std::string& b) { return a == b; }
 
@@ -87,7 +91,7 @@ inline bool same_path_text(const std::string& a, const std::string& b) { return 
 // (rule root-not-over-include).
 std::expected<std::vector<FileWrite>, WritebackError> plan_save(const DocumentRecord& record,
                                                                 const std::optional<std::string>& path,
-                                                                SameFile same_file = same_path_text);
+                                                                const SameFile& same_file = same_path_text);
 
 // The text of every included file for dump_includes and dump_includes_map,
 // one entry per path in the order first reached; fails as plan_save does,

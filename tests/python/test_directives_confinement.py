@@ -13,7 +13,6 @@ from quendrile import OPT_INCLUDE_DIR_RECURSIVE, OPT_INCLUDES, OPT_ROUND_TRIP, O
 from quendrile.exceptions import (
     QuendrileIncludeConfinementError,
     QuendrileIncludeNotFoundError,
-    QuendrileSecretNotFoundError,
 )
 
 
@@ -65,7 +64,7 @@ NOT_FOUND = QuendrileIncludeNotFoundError
         ("!include dangling.yaml", 0, NOT_FOUND),
         ("!include loop1.yaml", 0, NOT_FOUND),
         ("!include \"shared\\0.yaml\"", 0, NOT_FOUND),
-        ("!secret db", OPT_SECRETS, QuendrileSecretNotFoundError),  # the linked secrets.yaml is ignored
+        ("!secret db", OPT_SECRETS, CONFINEMENT),  # the linked secrets.yaml is refused, never read
     ],
 )
 def test_attacks_are_refused(tree, directive, option, refusal):

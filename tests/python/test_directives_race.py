@@ -24,7 +24,6 @@ from quendrile import OPT_INCLUDES, OPT_ROUND_TRIP, OPT_SECRETS, dump_includes, 
 from quendrile.exceptions import (
     QuendrileIncludeConfinementError,
     QuendrileIncludeNotFoundError,
-    QuendrileSecretNotFoundError,
 )
 
 LOADS = int(os.environ.get("QUENDRILE_RACE_LOADS", "100000"))
@@ -94,8 +93,8 @@ DIRECTIVES = [
     ("!include_dir_named d", {"t": {"v": "inside"}, "u": ["inside"]}, (QuendrileIncludeConfinementError,)),
     ("!include_dir_merge_list d", [{"v": "inside"}, "inside"], (QuendrileIncludeConfinementError,)),
     ("!include_dir_merge_named d", {"v": "inside"}, (QuendrileIncludeConfinementError,)),
-    # A secrets.yaml that leads outside holds no secrets.
-    ("!include s/main.yaml", "inside", (QuendrileSecretNotFoundError,)),
+    # A secrets.yaml that leads outside is refused, never passed over.
+    ("!include s/main.yaml", "inside", (QuendrileIncludeConfinementError,)),
 ]
 
 

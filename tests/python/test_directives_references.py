@@ -1,6 +1,8 @@
 """Secrets, environment variables and what happens to unresolved ones."""
 
 import logging
+import os
+import resource
 
 import pytest
 
@@ -17,7 +19,12 @@ from quendrile import (
     OPT_YAML_1_1,
     loads,
 )
-from quendrile.exceptions import QuendrileEnvVarError, QuendrileIncludeError, QuendrileSecretNotFoundError
+from quendrile.exceptions import (
+    QuendrileEnvVarError,
+    QuendrileIncludeConfinementError,
+    QuendrileIncludeError,
+    QuendrileSecretNotFoundError,
+)
 
 
 @pytest.fixture
@@ -94,6 +101,94 @@ def test_secrets_file_faults(tree):
         loads("!secret a", option=OPT_SECRETS, include_dir=tree.path())
     assert caught.value.file == tree.path("secrets.yaml")
     assert caught.value.include_stack == []
+
+
+# A nearer secrets.yaml that exists but cannot be read or decoded fails the
+# load; only one that does not exist passes the search on to the parent's.
+# (how site/secrets.yaml is made, the error class, message; None: the
+# parent's value is used)
+NEARER_SECRETS_FILES = {
+    "missing": (lambda tree, where: None, None, None),
+    "empty": (lambda tree, where: tree.file(where, ""), None, None),
+    "latin-1": (lambda tree, where: tree.file(where, "pw: caf\xe9\n".encode("latin-1")), QuendrileIncludeError,
+                "cannot read secrets.yaml: stream did not contain valid UTF-8"),
+    "utf-16": (lambda tree, where: tree.file(where, "pw: site\n".encode("utf-16")), QuendrileIncludeError,
+               "cannot read secrets.yaml: stream did not contain valid UTF-8"),
+    "directory": (lambda tree, where: os.makedirs(tree.path(where)), QuendrileIncludeError,
+                  "cannot read secrets.yaml: Is a directory (os error 21)"),
+    "fifo": (lambda tree, where: os.mkfifo(tree.path(where)), QuendrileIncludeError,
+             "cannot read secrets.yaml: not a regular file"),
+    "dangling link": (lambda tree, where: tree.link(where, "gone.yaml"), QuendrileIncludeError,
+                      "cannot read secrets.yaml: symbolic link to a missing file"),
+    "link out": (lambda tree, where: tree.link(where, tree.file("../outside.yaml", "pw: out\n")),
+                 QuendrileIncludeConfinementError, "'{file}' resolves outside the configured include directory"),
+    "link loop": (lambda tree, where: (tree.link(where, "loop.yaml"), tree.link("site/loop.yaml", "secrets.yaml")),
+                  QuendrileIncludeError, "cannot read secrets.yaml: Too many levels of symbolic links (os error 40)"),
+}
+
+# How the directive is reached: (root text, options, root path below the tree)
+SECRET_ROADS = {
+    "plain": ("k: !secret pw\n", 0, "site/main.yaml"),
+    "annotated": ("k: !secret pw\n", OPT_ANNOTATED, "site/main.yaml"),
+    "round trip": ("k: !secret pw\n", OPT_ROUND_TRIP, "site/main.yaml"),
+    "warn": ("k: !secret pw\n", OPT_SECRET_NOT_FOUND_WARN, "site/main.yaml"),
+    "include": ("k: !include site/value.yaml\n", OPT_INCLUDES, "main.yaml"),
+    "include, round trip": ("k: !include site/value.yaml\n", OPT_INCLUDES | OPT_ROUND_TRIP, "main.yaml"),
+}
+
+
+@pytest.mark.parametrize("make, error_class, message", NEARER_SECRETS_FILES.values(), ids=NEARER_SECRETS_FILES.keys())
+@pytest.mark.parametrize("text, option, root_path", SECRET_ROADS.values(), ids=SECRET_ROADS.keys())
+def test_a_nearer_secrets_file_that_cannot_be_read_is_an_error(tree, make, error_class, message, text, option,
+                                                               root_path):
+    tree.file("secrets.yaml", "pw: top\n")
+    tree.file("site/main.yaml", "")
+    tree.file("main.yaml", "")
+    tree.file("site/value.yaml", "!secret pw\n")
+    make(tree, "site/secrets.yaml")
+    options = dict(option=OPT_SECRETS | option, include_dir=tree.path(), root_path=tree.path(root_path))
+    if error_class is None:
+        assert loads(text, **options)["k"] == "top"
+        return
+    with pytest.raises(error_class) as caught:
+        loads(text, **options)
+    failing = tree.path("site/secrets.yaml")
+    assert type(caught.value) is error_class
+    assert (str(caught.value), caught.value.file) == (f"{message.format(file=failing)} in {failing}", failing)
+
+
+def test_a_nearer_secrets_file_out_of_descriptors_is_an_error_never_the_parents_value(tree):
+    # However many descriptors are left, the load reads the nearer file or
+    # fails: it never passes it over for the parent's value, nor for None.
+    tree.file("secrets.yaml", "pw: top\n")
+    tree.file("site/secrets.yaml", "pw: site\n")
+    tree.file("site/main.yaml", "")
+    options = dict(option=OPT_SECRETS | OPT_SECRET_NOT_FOUND_WARN, include_dir=tree.path(),
+                   root_path=tree.path("site/main.yaml"))
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (min(soft, 512), hard))
+    outcomes = set()
+    try:
+        for spare in range(8):
+            held = []
+            try:
+                while True:
+                    held.append(os.open(os.devnull, os.O_RDONLY))
+            except OSError:
+                pass
+            for fd in held[:spare]:
+                os.close(fd)
+            try:
+                outcomes.add(repr(loads("k: !secret pw\n", **options)["k"]))
+            except QuendrileIncludeError as error:
+                outcomes.add(str(error).split(" in ")[0])
+            finally:
+                for fd in held[spare:]:
+                    os.close(fd)
+    finally:
+        resource.setrlimit(resource.RLIMIT_NOFILE, (soft, hard))
+    assert "'site'" in outcomes
+    assert outcomes <= {"'site'", "cannot read secrets.yaml: Too many open files (os error 24)"}
 
 
 def test_an_alias_cannot_read_a_secret(tree):

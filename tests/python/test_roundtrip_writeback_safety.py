@@ -4,6 +4,7 @@ comment, leave temporary files behind for good, or take an anchor name
 YAML 1.2 forbids. Every refusal leaves the document and the files as they
 were."""
 
+import gc
 import os
 import subprocess
 
@@ -338,3 +339,168 @@ def test_content_led_by_a_byte_order_mark_is_not_written_as_one(text, edit, expe
     written = document.to_yaml()
     assert written == expected.encode()
     assert quendrile.loads(written) == document.to_dict()
+
+
+def renamed_tree(tmp_path):
+    """The fixture's files in app/conf, loaded, then app renamed to app.old."""
+    tree = Tree(tmp_path / "app" / "conf")
+    tree.file("db.yaml", DB)
+    tree.file("secrets.yaml", "pw: hunter2\n")
+    doc = load_tree(tree)
+    os.rename(tmp_path / "app", tmp_path / "app.old")
+    return tree, doc
+
+
+# The root text over a file the load read, after the include directory was
+# renamed: that file is where write-back now finds it. (edit, the target
+# below app.old/conf, the file the message names)
+RENAMED_TARGETS = [
+    ("root", "db.yaml", "db.yaml"),
+    ("include", "db.yaml", "db.yaml"),
+    ("root", "secrets.yaml", "secrets.yaml"),
+    ("include", "link-to-db.yaml", "db.yaml"),
+]
+
+
+@pytest.mark.parametrize("edit, target, named", RENAMED_TARGETS)
+def test_save_never_writes_the_root_over_a_file_read_once_its_directory_was_renamed(tmp_path, edit, target, named):
+    tree, doc = renamed_tree(tmp_path)
+    moved = tmp_path / "app.old" / "conf"
+    os.symlink("db.yaml", moved / "link-to-db.yaml")
+    if edit == "root":
+        doc["name"] = "changed"
+    else:
+        doc["db"]["port"] = 1
+    before = files_below(tmp_path)
+    with pytest.raises(ValueError) as caught:
+        doc.save(str(moved / target))
+    assert str(caught.value) == INCLUDED.format(tree.path(named))
+    assert files_below(tmp_path) == before
+
+
+def test_write_back_gives_one_entry_one_text_where_the_tree_now_leads(tree):
+    # Two files the load read in two directories; one directory is then
+    # replaced by a link to the other, so both writes would land on one
+    # entry and the first text would be lost.
+    tree.file("a/x.yaml", "v: 1\n")
+    tree.file("b/x.yaml", "v: 2\n")
+    doc = load_tree(tree, "a: !include a/x.yaml\nb: !include b/x.yaml\n")
+    doc["a"]["v"] = 10
+    doc["b"]["v"] = 20
+    os.rename(tree.path("a"), tree.path("a.old"))
+    os.symlink("b", tree.path("a"))
+    before = files_below(tree.path())
+    message = (f"'{tree.path('a/x.yaml')}' is included more than once with conflicting edits; write-back cannot "
+               "store two different versions of one file")
+    with pytest.raises(ValueError) as caught:
+        doc.save()
+    assert str(caught.value) == message
+    with pytest.raises(quendrile.exceptions.QuendrileIncludeError) as caught:
+        quendrile.dump_includes(doc)
+    assert str(caught.value) == f"{message} in {tree.path('a/x.yaml')}"
+    assert files_below(tree.path()) == before
+
+
+def kept_descriptor(directory):
+    """The number of this process's descriptor open on the directory."""
+    found = [int(fd) for fd in os.listdir("/proc/self/fd")
+             if os.path.realpath(f"/proc/self/fd/{fd}") == os.path.realpath(directory)]
+    assert len(found) == 1
+    return found[0]
+
+
+LOST_DESCRIPTOR = ("cannot write back into '{conf}': the descriptor this document kept of the include directory was "
+                   "closed, and its number now names another file in {conf}")
+
+# Every use of the kept descriptor, after the program closed it and opened
+# another directory in its number.
+DESCRIPTOR_USES = {
+    "dump_includes": lambda tree, doc: quendrile.dump_includes(doc),
+    "save": lambda tree, doc: doc.save(),
+    "save(path)": lambda tree, doc: doc.save(tree.path("copy.yaml")),
+}
+
+
+def edited_document(tree, tmp_path):
+    """A document with edits in the root and an include, the number of the
+    descriptor it keeps, and another directory to take that number."""
+    other = tmp_path / "other"
+    other.mkdir()
+    doc = load_tree(tree)
+    doc["name"] = "changed"
+    doc["db"]["port"] = 1
+    doc.set_origin(tree.path("root.yaml"))
+    return doc, kept_descriptor(tree.path()), other
+
+
+def test_a_descriptor_the_program_closed_is_never_written_through_nor_closed(tree, tmp_path):
+    # A daemon's closerange after fork, then a directory of its own that
+    # takes the document's number: write-back refuses, and freeing the
+    # document leaves the program's descriptor open.
+    doc, number, other = edited_document(tree, tmp_path)
+    report = tmp_path / "report"
+    before = files_below(tree.path())
+    child = os.fork()
+    if child == 0:
+        try:
+            os.closerange(3, 65536)
+            while os.open(other, os.O_RDONLY) < number:
+                pass
+            results = []
+            for use in DESCRIPTOR_USES.values():
+                try:
+                    use(tree, doc)
+                    results.append("written")
+                except quendrile.exceptions.QuendrileIncludeConfinementError as error:
+                    results.append(str(error))
+            del doc
+            gc.collect()
+            results.append(os.path.realpath(f"/proc/self/fd/{number}"))
+            with open(report, "w") as out:
+                out.write(repr(results))
+        finally:
+            os._exit(0)
+    assert os.waitpid(child, 0)[1] == 0
+    lost = LOST_DESCRIPTOR.format(conf=tree.path())
+    assert eval(report.read_text()) == [lost] * len(DESCRIPTOR_USES) + [str(other)]
+    assert os.listdir(other) == []
+    assert files_below(tree.path()) == before
+
+
+@pytest.mark.parametrize("use", DESCRIPTOR_USES.values(), ids=DESCRIPTOR_USES.keys())
+def test_a_descriptor_replaced_under_the_same_number_refuses_every_use(tree, tmp_path, use):
+    doc, number, other = edited_document(tree, tmp_path)
+    replacement = os.open(other, os.O_RDONLY)
+    os.dup2(replacement, number)
+    os.close(replacement)
+    before = files_below(tree.path())
+    try:
+        with pytest.raises(quendrile.exceptions.QuendrileIncludeConfinementError) as caught:
+            use(tree, doc)
+        assert str(caught.value) == LOST_DESCRIPTOR.format(conf=tree.path())
+        del doc
+        assert os.path.realpath(f"/proc/self/fd/{number}") == str(other)
+    finally:
+        os.close(number)
+    assert os.listdir(other) == []
+    assert files_below(tree.path()) == before
+
+
+# Only a load that read a file besides the root text keeps the include
+# directory open: nothing else can be written back through it.
+KEPT_DESCRIPTORS = [
+    ("k: !env_var HOME\n", OPT_ENV_VAR, 0),
+    ("k: !secret pw\n", OPT_SECRETS, 1),
+    ("k: 1\n", OPT_SECRETS | OPT_ENV_VAR, 0),
+    ("k: 1\n", OPT_INCLUDES, 0),
+    ("k: !include db.yaml\n", OPT_INCLUDES, 1),
+]
+
+
+@pytest.mark.parametrize("text, option, kept", KEPT_DESCRIPTORS)
+def test_only_a_load_that_read_other_files_keeps_the_include_directory_open(tree, text, option, kept):
+    doc = quendrile.loads(text, option=OPT_ROUND_TRIP | option, include_dir=tree.path())
+    held = [fd for fd in os.listdir("/proc/self/fd")
+            if os.path.realpath(f"/proc/self/fd/{fd}") == os.path.realpath(tree.path())]
+    assert len(held) == kept
+    del doc

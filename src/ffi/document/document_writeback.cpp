@@ -5,6 +5,9 @@
 // anything written, each file atomically.
 
 #include <array>
+#include <functional>
+#include <optional>
+#include <utility>
 
 #include "directives/confinement.hpp"
 #include "files/atomic_write.hpp"
@@ -51,23 +54,80 @@ std::unexpected<PendingException> confinement_failure(std::string message, const
       IncludeError{std::nullopt, std::move(message), path, {}, IncludeErrorKind::IncludeConfinement}));
 }
 
+// The refusal of a document whose kept descriptor of the include
+// directory was closed by the program, its number now another file's:
+// whatever the walks would start from is not the directory the load read.
+std::unexpected<PendingException> lost_directory_failure(const DocumentRecord& record) {
+  const std::string directory = record.include_root.path.value_or(std::string());
+  return confinement_failure("cannot write back into '" + directory +
+                                 "': the descriptor this document kept of the include directory was closed, and its "
+                                 "number now names another file",
+                             directory);
+}
+
+// The include directory the load read, for one call's walks; refused
+// when its descriptor is lost.
+PyResult<ConfinedRoot> include_directory_for_writes(const DocumentRecord& record) {
+  auto root = reopen_include_root(record.include_root);
+  if (!root) return lost_directory_failure(record);
+  return std::move(*root);
+}
+
+// Rule root-not-over-include, for plan_save: whether the root target is a
+// file the load read besides the root text, found where write-back finds
+// it now (walked from the kept descriptor: a directory renamed since the
+// load moved its files with it) or at the name the load recorded.
+class ReadFileCheck {
+ public:
+  explicit ReadFileCheck(const DocumentRecord& record) : record_(record) {}
+
+  bool operator()(const std::string& target, const std::string& recorded) {
+    if (!target_ || target_->first != target) target_.emplace(target, landing_by_name(target));
+    if (same_landing(target_->second, landing_by_name(recorded))) return true;
+    if (!root_) {
+      auto root = reopen_include_root(record_.include_root);
+      // Nothing is known of where the files went: refused, and reported
+      // as the lost descriptor it is.
+      if (!root) return lost_ = true;
+      root_ = std::move(*root);
+    }
+    auto found = find_write_target(system_file_system(), *root_, recorded);
+    return found && same_landing(target_->second, landing_at(*found));
+  }
+
+  bool lost() const { return lost_; }
+
+ private:
+  const DocumentRecord& record_;
+  std::optional<std::pair<std::string, Landing>> target_;
+  std::optional<ConfinedRoot> root_;
+  bool lost_ = false;
+};
+
 // Where each included file goes, found before anything is written: the
 // confined walk of reads, from the include directory the load read (its
 // kept descriptor, never its name), so that a link planted since the load
-// refuses the whole write. The root text has no entry here: it goes where
-// the caller named it.
+// refuses the whole write. Rule one-text-per-file holds for where the
+// writes land, not only for their recorded paths: two files the tree now
+// leads to one entry (a directory swapped for a link to its sibling) may
+// not get two texts. The root text has no entry here: it goes where the
+// caller named it.
 PyResult<std::vector<std::optional<WriteTarget>>> included_file_targets(const DocumentRecord& record,
                                                                        const std::vector<FileWrite>& files,
-                                                                       PyObject* error_type) {
+                                                                       PyObject* error_type, bool as_include_error) {
   std::vector<std::optional<WriteTarget>> targets;
+  std::vector<std::pair<Landing, const FileWrite*>> landings;
   std::optional<ConfinedRoot> root;
   for (const FileWrite& file : files) {
     if (file.is_root) {
       targets.emplace_back();
       continue;
     }
-    // No include directory recorded: nothing lies inside.
-    if (!root) root = reopen_include_root(record.include_root);
+    if (!root) {
+      PyResult<ConfinedRoot> reopened = include_directory_for_writes(record);
+      if (!reopened) return std::unexpected(std::move(reopened.error()));
+      root = std::move(*reopened);
+    }
     auto found = find_write_target(system_file_system(), *root, file.path);
     if (!found) {
       switch (found.error().kind) {
@@ -80,6 +140,13 @@ PyResult<std::vector<std::optional<WriteTarget>>> included_file_targets(const Do
       }
       return write_failure(file.path, found.error().error, error_type);
     }
+    Landing landing = landing_at(*found);
+    for (const auto& [earlier, earlier_file] : landings) {
+      if (earlier_file->text != file.text && same_landing(earlier, landing)) {
+        return writeback_error_to_python(conflict_error(earlier_file->path), as_include_error);
+      }
+    }
+    landings.emplace_back(std::move(landing), &file);
     targets.emplace_back(std::move(*found));
   }
   return targets;
@@ -88,8 +155,8 @@ PyResult<std::vector<std::optional<WriteTarget>>> included_file_targets(const Do
 // Writes the files in order, each atomically, appending each path written
 // to `written` when given; the first failure ends the writes.
 PyResult<void> write_files(const DocumentRecord& record, const std::vector<FileWrite>& files, PyObject* error_type,
-                           PyObject* written) {
-  auto targets = included_file_targets(record, files, error_type);
+                           bool as_include_error, PyObject* written) {
+  auto targets = included_file_targets(record, files, error_type, as_include_error);
   if (!targets) return std::unexpected(std::move(targets.error()));
   for (std::size_t i = 0; i < files.size(); ++i) {
     const FileWrite& file = files[i];
@@ -123,11 +190,13 @@ PyResult<Ref> save_body(DocumentObject& document, PyObject* path_argument) {
     if (!converted) return std::unexpected(std::move(converted.error()));
     path = std::move(*converted);
   }
-  auto files = plan_save(document.record, path, name_same_file);
+  ReadFileCheck read_file(document.record);
+  auto files = plan_save(document.record, path, std::ref(read_file));
+  if (read_file.lost()) return lost_directory_failure(document.record);
   if (!files) return writeback_error_to_python(files.error(), false);
   PyResult<Ref> written = checked(PyList_New(0));
   if (!written) return written;
-  if (PyResult<void> ok = write_files(document.record, *files, PyExc_OSError, written->get()); !ok) {
+  if (PyResult<void> ok = write_files(document.record, *files, PyExc_OSError, false, written->get()); !ok) {
     return std::unexpected(std::move(ok.error()));
   }
   return written;
@@ -145,7 +214,7 @@ PyResult<Ref> dump_includes_body(std::span<PyObject* const> slots) {
   if (!borrow) return std::unexpected(std::move(borrow.error()));
   auto files = plan_include_writeback((*document)->record);
   if (!files) return writeback_error_to_python(files.error(), true);
-  if (PyResult<void> ok = write_files((*document)->record, *files, PyExc_ValueError, nullptr); !ok) {
+  if (PyResult<void> ok = write_files((*document)->record, *files, PyExc_ValueError, true, nullptr); !ok) {
     return std::unexpected(std::move(ok.error()));
   }
   return Ref::borrow(Py_None);

@@ -109,14 +109,22 @@ TEST(Secrets, CheckWhatASecretsFileHolds) {
             "error: secret 'logger' is not defined in any secrets.yaml");
 }
 
-TEST(Secrets, OutsideOrUnreadableFilesHoldNoSecrets) {
+TEST(Secrets, OnlyAMissingFilePassesTheSearchOn) {
   TempTree tree;
   tree.file("outside/secrets.yaml", "db: stolen\n");
-  tree.link("conf/secrets.yaml", tree.at("outside/secrets.yaml"));
-  tree.dir("conf/sub/secrets.yaml");  // a directory: unreadable
+  tree.file("conf/secrets.yaml", "db: top\n");
   tree.file("conf/sub/main.yaml", "!secret db\n");
-  Load load(tree.at("conf"), kSecrets, "!include sub/main.yaml\n");
-  EXPECT_EQ(load.first(), "error: secret 'db' is not defined in any secrets.yaml");
+  EXPECT_EQ(Load(tree.at("conf"), kSecrets, "!include sub/main.yaml\n").first(), "top");
+  tree.dir("conf/sub/secrets.yaml");  // a directory: it exists and cannot be read
+  Load unreadable(tree.at("conf"), kSecrets, "!include sub/main.yaml\n");
+  EXPECT_EQ(unreadable.first(), "error: cannot read secrets.yaml: Is a directory (os error 21)");
+  EXPECT_EQ(unreadable.roots.error().file, tree.at("conf/sub/secrets.yaml"));
+  TempTree linked;
+  linked.file("outside/secrets.yaml", "db: stolen\n");
+  linked.link("conf/secrets.yaml", linked.at("outside/secrets.yaml"));
+  Load outside(linked.at("conf"), kSecrets, "!secret db\n");
+  ASSERT_FALSE(outside.roots);
+  EXPECT_EQ(outside.roots.error().kind, IncludeErrorKind::IncludeConfinement);
 }
 
 TEST(Secrets, WarnModeRecordsAndMarksByEachCandidateOnce) {
