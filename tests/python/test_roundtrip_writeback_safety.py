@@ -192,10 +192,12 @@ def test_a_detach_past_the_load_budget_changes_nothing():
 
 
 # Run under a 1 GiB address-space cap: a copy made before it is measured
-# fails there at once instead of taking the machine's memory.
+# fails there at once instead of taking the machine's memory. (A sanitizer
+# build reserves more address space than that for itself.)
 CAPPED_COPIES = """
-import resource, sys
-resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+import os, resource, sys
+if "libasan" not in os.environ.get("LD_PRELOAD", ""):
+    resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
 import quendrile
 sources = sys.stdin.read().split("\\0")
 bomb, texts = (quendrile.loads(text, option=quendrile.OPT_ROUND_TRIP) for text in sources)
