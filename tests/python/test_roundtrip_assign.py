@@ -6,7 +6,7 @@ back as the document's value."""
 import pytest
 
 import quendrile
-from directive_tree import Tree
+from directive_tree import Tree, tree_bytes
 
 RT = quendrile.OPT_ROUND_TRIP
 
@@ -300,6 +300,78 @@ def test_a_copy_that_cannot_keep_its_secret_is_refused(secret_tree, source, edit
         "cannot assign a copy of !secret pw here: it cannot stay the directive, and its value would be written "
         "in clear text; assign the value itself (.value, to_dict()) to write it on purpose")
     assert document.to_yaml() == before
+
+
+# A handle whose node lies inside the value a directive filled: no directive
+# writes that part alone, so every copy of it is refused, whatever way it
+# takes and wherever it goes.
+INSIDE_SOURCE = ("db: &d !secret creds\nk: !secret keys\nx: *d\nm: {<<: *d, extra: 1}\ninc: !include inc.yaml\n"
+                 "whole: !include whole.yaml\nc: 0\n")
+SECRET_TEXTS = (b"T0K3N", b"bob", b"K1", b"K2")
+
+
+@pytest.fixture
+def inside_tree(tmp_path):
+    tree = Tree(tmp_path)
+    tree.file("secrets.yaml", "creds: {user: bob, api: {token: T0K3N}}\nkeys: [K1, K2]\n")
+    tree.file("inc.yaml", "db: !secret creds\nplain: 1\n")
+    tree.file("whole.yaml", "!secret creds\n")
+    return tree
+
+
+def written_texts(tree, document, name):
+    """What every output of the document writes: to_yaml, dumps,
+    dump_includes_map, and the files save(), save(path) and dump_includes
+    leave in the tree."""
+    texts = [document.to_yaml(), quendrile.dumps(document), *quendrile.dump_includes_map(document).values()]
+    document.set_origin(tree.path(f"{name}.yaml"))
+    document.save()
+    document.save(tree.path(f"{name}-copy.yaml"))
+    quendrile.dump_includes(document)
+    return texts + [text for path, text in tree_bytes(tree.path()).items() if path != "secrets.yaml"]
+
+
+INSIDE_COPIES = {
+    "view of a part": (lambda d, o: d.__setitem__("c", d["db"]["api"]), "creds"),
+    "node of an item": (lambda d, o: d.__setitem__("c", d.node["k"][0]), "keys"),
+    "located node": (lambda d, o: d.__setitem__("c", d.locate(["db", "api"])), "creds"),
+    "view through an alias": (lambda d, o: d.__setitem__("c", d["x"]["api"]), "creds"),
+    "node through an alias": (lambda d, o: d.__setitem__("c", d.node["x"]["api"]), "creds"),
+    "merge base": (lambda d, o: d.__setitem__("c", d.node["m"]["<<"]["api"]), "creds"),
+    "included file": (lambda d, o: d.__setitem__("c", d["inc"]["db"]["api"]), "creds"),
+    "include whose root is a secret": (lambda d, o: d.__setitem__("c", d["whole"]["api"]), "creds"),
+    "held in a list": (lambda d, o: d.__setitem__("c", ["x", d["db"]["api"]]), "creds"),
+    "held in a dict": (lambda d, o: d.__setitem__("c", {"a": {"b": d.node["k"][1]}}), "keys"),
+    "node value": (lambda d, o: setattr(d.node["c"], "value", d.node["db"]["api"]["token"]), "creds"),
+    "dict key": (lambda d, o: d.__setitem__("c", {d.node["k"][0]: 1}), "keys"),
+    "list key": (lambda d, o: d.__setitem__([d.node["k"][0]], 1), "keys"),
+    "into an included file": (lambda d, o: d["inc"].__setitem__("plain", d["db"]["api"]), "creds"),
+    "new key of an included file": (lambda d, o: d["inc"].__setitem__("new", d.node["k"][1]), "keys"),
+    "into another document": (lambda d, o: o.__setitem__("c", d["db"]["api"]), "creds"),
+    "node value in another document": (lambda d, o: setattr(o.node["c"], "value", d.node["k"][0]), "keys"),
+}
+
+
+@pytest.mark.parametrize("edit, name", INSIDE_COPIES.values(), ids=INSIDE_COPIES.keys())
+def test_a_handle_inside_a_secret_is_never_copied(inside_tree, edit, name):
+    document = load(INSIDE_SOURCE, quendrile.OPT_SECRETS | quendrile.OPT_INCLUDES, include_dir=inside_tree.path())
+    other = load("c: 0\n", quendrile.OPT_INCLUDES, include_dir=inside_tree.path())
+    with pytest.raises(ValueError) as caught:
+        edit(document, other)
+    assert str(caught.value) == (
+        f"cannot assign a copy of !secret {name} here: it cannot stay the directive, and its value would be "
+        "written in clear text; assign the value itself (.value, to_dict()) to write it on purpose")
+    assert document.to_yaml() == INSIDE_SOURCE.encode() and other.to_yaml() == b"c: 0\n"
+    texts = written_texts(inside_tree, document, "root") + written_texts(inside_tree, other, "other")
+    assert [text for text in texts if any(secret in text for secret in SECRET_TEXTS)] == []
+
+
+def test_a_value_taken_out_of_a_secret_is_the_callers(inside_tree):
+    document = load(INSIDE_SOURCE, quendrile.OPT_SECRETS | quendrile.OPT_INCLUDES, include_dir=inside_tree.path())
+    document["c"] = document["db"]["api"].to_dict()
+    document["inc"]["plain"] = document.node["k"][0].value
+    assert document.to_yaml().endswith(b"c:\n  token: T0K3N\n")
+    assert quendrile.dump_includes_map(document)[inside_tree.path("inc.yaml")] == b"db: !secret creds\nplain: K1\n"
 
 
 @pytest.mark.parametrize(

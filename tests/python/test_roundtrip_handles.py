@@ -571,3 +571,53 @@ def test_code_an_assigned_value_runs_comes_before_the_edit():
     with pytest.raises(TypeError, match="cannot convert never"):
         view["b"] = [EditsView()]
     assert view.to_dict() == {"b": 2}
+
+
+KEYED = "a: {b: 1}\nc: 2\nl: [1, 2]\n"
+# a key of the document's own -> its repr, its type's name
+OWN_KEYS = {
+    "view": (lambda d: d["a"], "QuendrileDocumentView(mapping)", "quendrile.QuendrileDocumentView"),
+    "node": (lambda d: d.node["c"], "QuendrileNode(scalar)", "quendrile.QuendrileNode"),
+    "document": (lambda d: d, "QuendrileDocument(documents=1)", "quendrile.QuendrileDocument"),
+}
+
+
+@pytest.mark.parametrize("make_key, shown, type_name", OWN_KEYS.values(), ids=OWN_KEYS.keys())
+def test_a_handle_of_the_document_as_a_key_is_refused_as_other_unusable_keys(make_key, shown, type_name):
+    # The key is converted before the edit takes the document, as the value
+    # is; a handle or document as the key itself is no key.
+    doc = load(KEYED)
+    key = make_key(doc)
+    for container in (doc, doc["a"]):
+        with pytest.raises(TypeError) as caught:
+            container[key] = 1
+        assert str(caught.value) == f"cannot convert {shown} to a YAML node"
+        with pytest.raises(KeyError):
+            container[key]
+        with pytest.raises(KeyError):
+            del container[key]
+        assert key not in container
+        assert container.get(key, "default") == "default"
+    with pytest.raises(TypeError) as caught:
+        doc["l"][key] = 1
+    assert str(caught.value) == f"'{type_name}' object cannot be interpreted as an integer"
+    with pytest.raises(TypeError, match="mapping keys must be str or int"):
+        doc.node[key]
+    assert key not in doc["l"] and key not in doc.node
+    assert doc.to_yaml() == KEYED.encode()
+
+
+def test_keys_are_converted_before_the_edit():
+    doc = load(KEYED)
+
+    class ReadsDocument:
+        def __repr__(self):
+            return f"a key beside {doc['c']}"
+
+    with pytest.raises(TypeError) as caught:
+        doc[ReadsDocument()] = 1
+    assert str(caught.value) == "cannot convert a key beside 2 to a YAML node"
+    # A handle inside a list key is copied as its value, as inside a value.
+    doc[[doc["a"]]] = 1
+    doc["a"][[doc.node["c"]]] = 3
+    assert doc.to_yaml() == b"a: {b: 1, [2]: 3}\nc: 2\nl: [1, 2]\n?\n  - b: 1\n: 1\n"

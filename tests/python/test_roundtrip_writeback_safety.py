@@ -7,6 +7,7 @@ were."""
 import gc
 import os
 import subprocess
+import sys
 
 import pytest
 
@@ -177,16 +178,64 @@ def test_a_detached_copy_is_whole(text, leaves):
     assert b"null" not in written and written.count(b"x") == leaves
 
 
+BUDGET = ("the copy would expand to more than the 10000000 nodes or 268435456 bytes of text a load may expand "
+          "aliases to (possible alias bomb)")
+
+
 def test_a_detach_past_the_load_budget_changes_nothing():
     # 111,111,111 nodes: measured, never copied
     text = ten_fold(7) + "b: *a7\n"
     doc = quendrile.loads(text, option=OPT_ROUND_TRIP)
     with pytest.raises(ValueError) as caught:
         doc.node["b"].detach()
-    assert str(caught.value) == (
-        "cannot detach *a7: the copy would expand to more than the 10000000 nodes or 268435456 bytes of text "
-        "a load may expand aliases to (possible alias bomb)")
+    assert str(caught.value) == f"cannot detach *a7: {BUDGET}"
     assert doc.node["b"].is_alias and doc.to_yaml() == text.encode()
+
+
+# Run under a 1 GiB address-space cap: a copy made before it is measured
+# fails there at once instead of taking the machine's memory. (A sanitizer
+# build reserves more address space than that for itself.)
+CAPPED_COPIES = """
+import os, resource, sys
+if "libasan" not in os.environ.get("LD_PRELOAD", ""):
+    resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+import quendrile
+sources = sys.stdin.read().split("\\0")
+bomb, texts = (quendrile.loads(text, option=quendrile.OPT_ROUND_TRIP) for text in sources)
+other = quendrile.loads("c: 0\\n", option=quendrile.OPT_ROUND_TRIP)
+edits = [
+    lambda: bomb.__setitem__("copy", bomb["a7"]),
+    lambda: bomb["a0"].__setitem__(0, bomb.node["a7"]),
+    lambda: other.__setitem__("c", bomb["a7"]),
+    lambda: setattr(other.node["c"], "value", {"k": [bomb["a7"]]}),
+    lambda: texts.__setitem__("copy", [texts["t"], texts["t"]]),
+]
+for edit in edits:
+    try:
+        edit()
+        print("copied")
+    except ValueError as error:
+        print(error)
+print([document.to_yaml() == text.encode() for document, text in zip((bomb, texts), sources)],
+      other.to_yaml() == b"c: 0\\n")
+"""
+
+
+def test_a_handle_copy_past_the_load_budget_changes_nothing():
+    # a7: 111,111,111 nodes; t: 130 aliases of a text of 1 MiB, so two copies
+    # of it pass the 256 MiB of text together, not alone
+    texts = "s: &s " + "x" * 2**20 + "\nt: [" + ", ".join(["*s"] * 130) + "]\n"
+    ran = subprocess.run([sys.executable, "-c", CAPPED_COPIES], input=ten_fold(7) + "\0" + texts, capture_output=True,
+                         text=True, timeout=120)
+    assert ran.stderr == ""
+    assert ran.stdout.splitlines() == [
+        f"cannot assign a copy of this view: {BUDGET}",
+        f"cannot assign a copy of this node: {BUDGET}",
+        f"cannot assign a copy of this view: {BUDGET}",
+        f"cannot assign a copy of this view: {BUDGET}",
+        f"cannot assign a copy of this view: {BUDGET}",
+        "[True, True] True",
+    ]
 
 
 # -- symbolic links and temporary files -------------------------------------

@@ -1,12 +1,15 @@
 #include "ffi/document/copied_directives.hpp"
 
+#include <span>
 #include <string>
 
 #include "core/hash.hpp"
 #include "core/stack_guard.hpp"
 #include "directives/include_tag.hpp"
+#include "directives/load_expansion.hpp"
 #include "directives/unanchored_copy.hpp"
 #include "ffi/convert/node_convert.hpp"
+#include "ffi/document/copy_budget.hpp"
 #include "ffi/document/handle.hpp"
 #include "files/byte_path.hpp"
 #include "roundtrip/tree/node_paths.hpp"
@@ -136,9 +139,46 @@ bool same_directory(const DocumentRecord& record, std::uint32_t from, std::uint3
   return path::parent(record.file_paths[from]) == path::parent(record.file_paths[to]);
 }
 
+// The first node on the way down `steps` from `root` that a secret or an
+// environment variable filled, the last step's node included.
+const YamlNode* directive_on_way(DocumentObject& owner, const YamlNode& root, std::span<const PathStep> steps) {
+  const YamlNode* node = &root;
+  for (const PathStep& step : steps) {
+    if (is_copied_directive(*node)) return node;
+    node = resolve_step_for_read(owner, *node, step);
+    if (node == nullptr) return nullptr;
+  }
+  return is_copied_directive(*node) ? node : nullptr;
+}
+
+// The directive whose value holds a handle's node, if any: on the way down
+// its path, or, for an alias, down to the definition it means. `at_node`
+// when it is that node (or definition) itself, whose copy can stay the
+// directive; any other part of its value cannot.
+struct DirectiveAbove {
+  const YamlNode* directive = nullptr;
+  bool at_node = false;
+};
+DirectiveAbove directive_above(DocumentObject& owner, const HandlePath& path, const YamlNode& node,
+                               LazyAnchors& anchors) {
+  const YamlNode& root = owner.record.documents[path.document];
+  const YamlNode* meant = &node;
+  const YamlNode* directive = directive_on_way(owner, root, path.steps);
+  if (directive == nullptr && node.as_alias()) {
+    meant = anchors.get().definition_of(node);
+    if (meant == nullptr) return {};
+    for (const YamlNode* above : ancestors_of(root, *meant)) {
+      if (is_copied_directive(*above)) return {above, false};
+    }
+    if (is_copied_directive(*meant)) directive = meant;
+  }
+  return {directive, directive == meant};
+}
+
 }  // namespace
 
-PyResult<YamlNode> copy_handle_value(PyObject* handle, bool view, const DocumentRecord& into, Place place, Ref& read,
+PyResult<YamlNode> copy_handle_value(PyObject* handle, bool view, const DocumentRecord& into, Place place,
+                                     CopyCost& copied, Ref& read,
                                      absl::FunctionRef<PyResult<YamlNode>(PyObject*)> convert) {
   // The document stays borrowed while its value converts: the subtree is
   // read again beside the converted node.
@@ -148,12 +188,29 @@ PyResult<YamlNode> copy_handle_value(PyObject* handle, bool view, const Document
   const YamlNode& source = *reading->node;
   const DocumentRecord& record = reading->owner.record;
   LazyAnchors anchors(reading->owner);
+  // Nodes that directives filled come only from loads with directives,
+  // which record their files.
+  const bool directives = !record.file_paths.empty();
+  if (directives) {
+    const DirectiveAbove above = directive_above(reading->owner, handle_of(handle).path, source, anchors);
+    if (above.directive && !above.at_node) return copy_refused(*above.directive);
+  }
+  // Measured before anything is copied: the round-trip road keeps aliases,
+  // so only a copy would expand them.
+  if (document_holds_aliases(reading->owner)) {
+    copied.add(ExpandedCopyCost(anchors.get()).of(source));
+    if (PyResult<void> fits = check_copy_budget(copied, view ? "cannot assign a copy of this view"
+                                                               : "cannot assign a copy of this node");
+        !fits) {
+      return std::unexpected(std::move(fits.error()));
+    }
+  }
   AliasObjectCache cache;
   PyResult<Ref> value = node_value_to_python(source, record.mode, record.timestamps, anchors.get(), cache);
   if (!value) return std::unexpected(std::move(value.error()));
   read = std::move(*value);
   PyResult<YamlNode> converted = convert(read.get());
-  if (!converted) return converted;
+  if (!converted || !directives) return converted;
   DirectiveKeeper keeper(anchors.get());
   if (const YamlNode* directive = keeper.directive_in(source)) {
     if (&record != &into || place == Place::Key) return copy_refused(*directive);

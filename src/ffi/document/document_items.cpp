@@ -59,10 +59,11 @@ PyResult<void> assign_document(PyObject* self, PyObject* key, PyObject* value) {
   DocumentObject& owner = owner_of(self);
   AssignedValue assigned(owner.record, value);
   if (!assigned.node) return std::unexpected(std::move(assigned.node.error()));
+  AssignedKey assigned_key(owner.record, key);
   PyResult<ExclusiveBorrow> borrow = begin_edit(owner);
   if (!borrow) return std::unexpected(std::move(borrow.error()));
   std::vector<YamlNode>& roots = owner.record.documents;
-  if (roots.size() == 1) return set_item(owner, roots.front(), 0, 1, key, assigned);
+  if (roots.size() == 1) return set_item(owner, roots.front(), 0, 1, assigned_key, assigned);
   PyResult<std::uint32_t> index = index_from_key(key);
   if (!index) return std::unexpected(std::move(index.error()));
   if (*index >= roots.size()) return index_out_of_range();

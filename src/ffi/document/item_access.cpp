@@ -311,23 +311,19 @@ PyResult<bool> assignment_changes(DocumentObject& owner, const YamlNode& node, P
   return true;
 }
 
+AssignedValue::AssignedValue(const DocumentRecord& record, PyObject* object)
+    : node(python_to_node(object, record, value)) {}
+
 namespace {
 
-// The node of an assigned object, built in the place the caller returns it
-// to; `compared` is set to what the same-value rule compares.
-PyResult<YamlNode> convert_compared(const DocumentRecord& record, PyObject* object, Ref& compared) {
-  if (const bool view = is_document_view(object); view || is_node_handle(object)) {
-    return copy_handle_value(object, view, record, Place::Value, compared,
-                             [&](PyObject* read) { return python_to_node(read, record); });
-  }
-  compared = Ref::borrow(object);
-  return python_to_node(object, record);
-}
+// Keys that convert without running Python code or reading a document.
+bool converts_alone(PyObject* key) { return PyUnicode_CheckExact(key) || PyLong_CheckExact(key); }
 
 }  // namespace
 
-AssignedValue::AssignedValue(const DocumentRecord& record, PyObject* object)
-    : node(convert_compared(record, object, value)) {}
+AssignedKey::AssignedKey(const DocumentRecord& record, PyObject* key) : object(key) {
+  if (!converts_alone(key)) node.emplace(key_to_node(key, record));
+}
 
 PyResult<void> assign_over(DocumentObject& owner, YamlNode& old, std::uint32_t document, std::uint32_t parent_depth,
                           AssignedValue& value) {
@@ -534,7 +530,8 @@ PyResult<void> check_nesting(std::uint32_t parent_depth, std::initializer_list<c
 }
 
 PyResult<void> set_item(DocumentObject& owner, YamlNode& container, std::uint32_t document,
-                        std::uint32_t container_depth, PyObject* key, AssignedValue& value) {
+                        std::uint32_t container_depth, AssignedKey& assigned_key, AssignedValue& value) {
+  PyObject* key = assigned_key.object;
   const DocumentRecord& record = owner.record;
   if (SequenceNode* sequence = container.as_sequence()) {
     PyResult<std::uint32_t> index = index_from_key(key);
@@ -550,7 +547,7 @@ PyResult<void> set_item(DocumentObject& owner, YamlNode& container, std::uint32_
     return assign_over(owner, mapping->pairs[found.front()].value, document, container_depth, value);
   }
   value.node->comments.modified = true;
-  PyResult<YamlNode> key_node = python_to_node(key, record, 0, Place::Key);
+  PyResult<YamlNode> key_node = assigned_key.node ? std::move(*assigned_key.node) : key_to_node(key, record);
   if (!key_node) return std::unexpected(std::move(key_node.error()));
   if (PyResult<void> fits = check_nesting(container_depth, {&*key_node, &*value.node}); !fits) return fits;
   if (PyResult<void> placed =

@@ -7,6 +7,7 @@
 // changes nothing.
 
 #include <initializer_list>
+#include <optional>
 
 #include "ffi/document/handle.hpp"
 
@@ -47,11 +48,23 @@ struct AssignedValue {
   PyResult<YamlNode> node;
 };
 
+// A key to assign under, converted as values are before the edit takes
+// the document: a handle inside a list or dict key reads its document, and
+// the repr in a refusal reads a handle's or the document's own. Exact str
+// and int keys, most keys, are converted only where a new entry needs them:
+// they run no Python code. A key that fails to convert fails only there; a
+// sequence reads it as an index, an existing entry may match it.
+struct AssignedKey {
+  AssignedKey(const DocumentRecord& record, PyObject* key);
+  PyObject* object;
+  std::optional<PyResult<YamlNode>> node;
+};
+
 // Assignment and deletion in the container of document `document`, under
 // the alias guard. The caller holds the document alone. `container_depth` is
 // the container's depth in the file that holds it (depth_in_file).
 PyResult<void> set_item(DocumentObject& owner, YamlNode& container, std::uint32_t document,
-                        std::uint32_t container_depth, PyObject* key, AssignedValue& value);
+                        std::uint32_t container_depth, AssignedKey& key, AssignedValue& value);
 PyResult<void> delete_item(DocumentObject& owner, YamlNode& container, std::uint32_t document, PyObject* key);
 
 // Whether assigning `value` over `node` changes the document: false when

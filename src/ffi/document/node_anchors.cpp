@@ -15,6 +15,7 @@
 #include "directives/unanchored_copy.hpp"
 #include "ffi/binding/args.hpp"
 #include "ffi/binding/entry.hpp"
+#include "ffi/document/copy_budget.hpp"
 #include "ffi/document/item_access.hpp"
 #include "ffi/document/node_object.hpp"
 #include "roundtrip/compose/nesting_depth.hpp"
@@ -163,12 +164,6 @@ PyResult<void> check_alias_place(const YamlNode& root, const YamlNode& node, con
   return {};
 }
 
-std::unexpected<PendingException> detach_budget_error(std::string_view name) {
-  return value_error(cat("cannot detach *", name, ": the copy would expand to more than the ",
-                         std::to_string(kAliasNodeBudget), " nodes or ", std::to_string(kAliasTextBudget),
-                         " bytes of text a load may expand aliases to (possible alias bomb)"));
-}
-
 }  // namespace
 
 PyObject* node_get_anchor(PyObject* self, void*) {
@@ -305,7 +300,10 @@ PyObject* node_detach(PyObject* self, PyObject*) {
       return python_error();
     }
     // Measured before it is made: the copy is whole or not made at all.
-    if (exceeds_alias_budget(ExpandedCopyCost(index).of(*definition))) return detach_budget_error(alias->name);
+    if (PyResult<void> fits = check_copy_budget(ExpandedCopyCost(index).of(*definition), cat("cannot detach *", alias->name));
+        !fits) {
+      return std::unexpected(std::move(fits.error()));
+    }
     YamlNode copy = copy_unanchored(*definition, index);
     const HandlePath& path = handle_of(self).path;
     const std::uint32_t parent_depth = parent_depth_in_file(edit->owner.record.documents[path.document], path.steps);

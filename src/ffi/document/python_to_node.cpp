@@ -88,9 +88,17 @@ PyResult<YamlNode> unconvertible(PyObject* value) {
   return python_error();
 }
 
-PyResult<YamlNode> convert(PyObject* value, const DocumentRecord& into, std::uint32_t depth, Place place);
+// One assigned value's conversion: the document it goes into, and what the
+// copies of views and node handles in it have cost so far, held to the
+// load's alias budget together (a list of many views of one large anchor).
+struct Conversion {
+  const DocumentRecord& into;
+  CopyCost copied{};
+};
 
-PyResult<YamlNode> list_to_node(PyObject* list, const DocumentRecord& into, std::uint32_t depth) {
+PyResult<YamlNode> convert(PyObject* value, Conversion& conversion, std::uint32_t depth, Place place);
+
+PyResult<YamlNode> list_to_node(PyObject* list, Conversion& conversion, std::uint32_t depth) {
   // The items as they are now: conversions of items cannot make one be
   // skipped or repeated.
   std::vector<Ref> items;
@@ -99,14 +107,14 @@ PyResult<YamlNode> list_to_node(PyObject* list, const DocumentRecord& into, std:
   SequenceNode sequence;
   sequence.items.reserve(items.size());
   for (const Ref& item : items) {
-    PyResult<YamlNode> node = convert(item.get(), into, depth + 1, Place::Value);
+    PyResult<YamlNode> node = convert(item.get(), conversion, depth + 1, Place::Value);
     if (!node) return node;
     sequence.items.push_back(std::move(*node));
   }
   return YamlNode(std::move(sequence));
 }
 
-PyResult<YamlNode> dict_to_node(PyObject* dict, const DocumentRecord& into, std::uint32_t depth) {
+PyResult<YamlNode> dict_to_node(PyObject* dict, Conversion& conversion, std::uint32_t depth) {
   std::vector<std::pair<Ref, Ref>> entries;
   entries.reserve(static_cast<std::size_t>(PyDict_GET_SIZE(dict)));
   Py_ssize_t position = 0;
@@ -116,18 +124,18 @@ PyResult<YamlNode> dict_to_node(PyObject* dict, const DocumentRecord& into, std:
   MappingNode mapping;
   mapping.pairs.reserve(entries.size());
   for (const auto& [key_object, value_object] : entries) {
-    PyResult<YamlNode> key_node = convert(key_object.get(), into, depth + 1, Place::Key);
+    PyResult<YamlNode> key_node = convert(key_object.get(), conversion, depth + 1, Place::Key);
     if (!key_node) return key_node;
-    PyResult<YamlNode> value_node = convert(value_object.get(), into, depth + 1, Place::Value);
+    PyResult<YamlNode> value_node = convert(value_object.get(), conversion, depth + 1, Place::Value);
     if (!value_node) return value_node;
     mapping.pairs.push_back(NodePair{std::move(*key_node), std::move(*value_node)});
   }
   return YamlNode(std::move(mapping));
 }
 
-PyResult<YamlNode> convert(PyObject* value, const DocumentRecord& into, std::uint32_t depth, Place place) {
-  const bool prefer_double_quotes = into.prefer_double_quotes;
-  const ResolverMode mode = into.mode;
+PyResult<YamlNode> convert(PyObject* value, Conversion& conversion, std::uint32_t depth, Place place) {
+  const bool prefer_double_quotes = conversion.into.prefer_double_quotes;
+  const ResolverMode mode = conversion.into.mode;
   return with_stack_guard([&]() -> PyResult<YamlNode> {
     if (depth >= kMaxAssignDepth) {
       PyErr_SetString(PyExc_ValueError, "value is too deeply nested to assign (possible self-reference)");
@@ -154,15 +162,15 @@ PyResult<YamlNode> convert(PyObject* value, const DocumentRecord& into, std::uin
     if (*big) return leaf(std::move(**big));
     if (std::optional<ScalarNode> scalar = as_float(value)) return leaf(std::move(*scalar));
     if (std::optional<ScalarNode> scalar = as_str(value, prefer_double_quotes, mode, place)) return leaf(std::move(*scalar));
-    if (PyList_Check(value)) return list_to_node(value, into, depth);
-    if (PyDict_Check(value)) return dict_to_node(value, into, depth);
+    if (PyList_Check(value)) return list_to_node(value, conversion, depth);
+    if (PyDict_Check(value)) return dict_to_node(value, conversion, depth);
     // A view or node handle is copied: its value as read now, its secrets
     // kept as their directives.
     const bool view = is_document_view(value);
     if (view || is_node_handle(value)) {
       Ref read;
-      return copy_handle_value(value, view, into, place, read,
-                               [&](PyObject* object) { return convert(object, into, depth, place); });
+      return copy_handle_value(value, view, conversion.into, place, conversion.copied, read,
+                               [&](PyObject* object) { return convert(object, conversion, depth, place); });
     }
     return unconvertible(value);
   });
@@ -170,14 +178,26 @@ PyResult<YamlNode> convert(PyObject* value, const DocumentRecord& into, std::uin
 
 }  // namespace
 
+PyResult<YamlNode> python_to_node(PyObject* value, const DocumentRecord& into, Ref& compared) {
+  Conversion conversion{into};
+  if (const bool view = is_document_view(value); view || is_node_handle(value)) {
+    return copy_handle_value(value, view, into, Place::Value, conversion.copied, compared,
+                             [&](PyObject* read) { return convert(read, conversion, 0, Place::Value); });
+  }
+  compared = Ref::borrow(value);
+  return convert(value, conversion, 0, Place::Value);
+}
+
+PyResult<YamlNode> key_to_node(PyObject* key, const DocumentRecord& into) {
+  if (is_document_view(key) || is_node_handle(key)) return unconvertible(key);
+  Conversion conversion{into};
+  return convert(key, conversion, 0, Place::Key);
+}
+
 ScalarStyle assigned_string_style(std::string_view text, bool prefer_double_quotes, ResolverMode mode) {
   if (!encode::needs_quotes(text, mode)) return ScalarStyle::Plain;
   if (prefer_double_quotes || text.find('\'') != std::string_view::npos) return ScalarStyle::DoubleQuoted;
   return encode::is_printable_single_line(text) ? ScalarStyle::SingleQuoted : ScalarStyle::DoubleQuoted;
-}
-
-PyResult<YamlNode> python_to_node(PyObject* value, const DocumentRecord& into, std::uint32_t depth, Place place) {
-  return convert(value, into, depth, place);
 }
 
 ScalarStyle replacing_string_style(std::string_view text, ScalarStyle replaced, bool prefer_double_quotes,

@@ -23,10 +23,17 @@ enum class Place : unsigned char { Value, Key };
 // read, their secrets kept as directives (copied_directives.hpp; reading
 // borrows their documents: convert before an edit takes its own); anything
 // else is a TypeError. Scalars take the styles the document `into` writes
-// them in. `depth` is 0 for the assigned value; 1000 levels are refused
-// (self-reference).
-PyResult<YamlNode> python_to_node(PyObject* value, const DocumentRecord& into, std::uint32_t depth = 0,
-                                  Place place = Place::Value);
+// them in; 1000 levels are refused (self-reference). `compared` is set to
+// what the same-value rule compares: the value itself, or what a view or
+// node handle read.
+PyResult<YamlNode> python_to_node(PyObject* value, const DocumentRecord& into, Ref& compared);
+
+// The key of an item assignment, as a value in a key's place: a str stays
+// on its line. A view or node handle as the key itself is refused as values
+// of no key type are (TypeError): lookups compare keys by Python equality,
+// which it never meets, so every assignment under it would add one more
+// entry. (Inside a list or dict key it is copied as its value.)
+PyResult<YamlNode> key_to_node(PyObject* key, const DocumentRecord& into);
 
 // Plain when the text reads back as itself, else quoted: double quotes when
 // preferred, when the text holds an apostrophe or cannot be written on one

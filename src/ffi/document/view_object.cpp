@@ -146,9 +146,12 @@ PyObject* view_repr(PyObject* self) {
 int view_assign(PyObject* self, PyObject* key, PyObject* value) {
   return run_status_entry([&]() -> PyResult<void> {
     std::optional<AssignedValue> assigned;
+    std::optional<AssignedKey> assigned_key;
     if (value != nullptr) {
-      assigned.emplace(document_of(handle_of(self)).record, value);
+      const DocumentRecord& record = document_of(handle_of(self)).record;
+      assigned.emplace(record, value);
       if (!assigned->node) return std::unexpected(std::move(assigned->node.error()));
+      assigned_key.emplace(record, key);
     }
     PyResult<HandleEdit> edit = edit_handle(self, true);
     if (!edit) return std::unexpected(std::move(edit.error()));
@@ -156,7 +159,7 @@ int view_assign(PyObject* self, PyObject* key, PyObject* value) {
     const HandlePath& path = handle_of(self).path;
     if (!assigned) return delete_item(edit->owner, *edit->node, path.document, key);
     const std::uint32_t depth = depth_in_file(edit->owner.record.documents[path.document], path.steps);
-    return set_item(edit->owner, *edit->node, path.document, depth, key, *assigned);
+    return set_item(edit->owner, *edit->node, path.document, depth, *assigned_key, *assigned);
   });
 }
 
