@@ -47,25 +47,34 @@ bool NodeEmitter::emit_loaded_node(const YamlNode& node) {
   if (!text) return false;
   const std::string_view source = settings_.source->text;
   const std::size_t start = node.span.offset - settings_.source->base;
-  const std::size_t column = encode::current_column(out_);
   // Lines after the first keep their indentation only at the same column.
-  if (spans_lines(*text, 0, text->size()) && start - line_start(source, start) != column) return false;
+  // The column is asked for only then: finding it walks back over the
+  // output's last line, which in a one-line flow collection is everything
+  // written so far (rule linear-flow-rewrite).
+  if (spans_lines(*text, 0, text->size()) &&
+      start - line_start(source, start) != encode::current_column(out_)) {
+    return false;
+  }
   if (scalar && scalar->style == ScalarStyle::Plain) {
     // At column 0 a plain scalar could read as a marker or a directive
     // (rule plain-structure), and a leading U+FEFF as a byte order mark
     // where a document begins; in flow context a block value's text could
     // hold indicators that end it there.
-    if (column == 0 && (text->starts_with("---") || text->starts_with("...") || text->starts_with('%') ||
+    const bool column_zero = out_.empty() || out_.back() == '\n';
+    if (column_zero && (text->starts_with("---") || text->starts_with("...") || text->starts_with('%') ||
                         text->starts_with("\xEF\xBB\xBF"))) {
       return false;
     }
     if (in_flow() && text->find_first_of(",[]{}#:") != std::string_view::npos) return false;
   }
   out_ += *text;
+  // Its line's tail is read only for a comment of its own to find there: in
+  // a one-line flow collection that tail is the rest of the collection.
+  const std::optional<CompactText>& own = node.comments.inline_comment();
+  if (!own) return true;
   const std::size_t end = start + text->size();
   const LineTail tail = read_tail(source, end);
-  const std::optional<CompactText>& own = node.comments.inline_comment();
-  if (own && tail.hash != std::string_view::npos && !tail.other &&
+  if (tail.hash != std::string_view::npos && !tail.other &&
       comment_text(source.substr(tail.hash)) == std::string_view(*own)) {
     loaded_tail_owner_ = &node.comments;
     loaded_tail_ = source.substr(end, tail.content_end - end);
