@@ -511,8 +511,14 @@ StreamPlace stream_place_of(std::string_view text, std::span<const std::uint32_t
   if (i + 1 < roots.size() && emit_shapes::has_head(roots[i + 1].comments)) {
     place.next_head = roots[i + 1].comments.head().front().text;
   }
+  // The head lines in the part before go up no further than where that
+  // part begins: the previous document's first directive or marker opens
+  // it, so the lines above are its head or an earlier one's. Walking on to
+  // the stream's start would cost the square of the documents where every
+  // part holds only markers and comments.
   if (i > 0) {
-    comment_lines_above(text, starts[i], 0, true, [&](std::string_view line) { place.head_before.emplace_back(line); });
+    comment_lines_above(text, starts[i], starts[i - 1], true,
+                        [&](std::string_view line) { place.head_before.emplace_back(line); });
   }
   return place;
 }
