@@ -48,11 +48,10 @@ bool NodeEmitter::emit_loaded_node(const YamlNode& node) {
   const std::string_view source = settings_.source->text;
   const std::size_t start = node.span.offset - settings_.source->base;
   // Lines after the first keep their indentation only at the same column.
-  // The column is asked for only then: finding it walks back over the
-  // output's last line, which in a one-line flow collection is everything
-  // written so far (rule linear-flow-rewrite).
-  if (spans_lines(*text, 0, text->size()) &&
-      start - line_start(source, start) != encode::current_column(out_)) {
+  // The output's last line is looked at no further back than that column:
+  // in a flow collection written on one line it holds all the entries
+  // written so far.
+  if (spans_lines(*text, 0, text->size()) && !encode::ends_at_column(out_, start - line_start(source, start))) {
     return false;
   }
   if (scalar && scalar->style == ScalarStyle::Plain) {
@@ -60,8 +59,7 @@ bool NodeEmitter::emit_loaded_node(const YamlNode& node) {
     // (rule plain-structure), and a leading U+FEFF as a byte order mark
     // where a document begins; in flow context a block value's text could
     // hold indicators that end it there.
-    const bool column_zero = out_.empty() || out_.back() == '\n';
-    if (column_zero && (text->starts_with("---") || text->starts_with("...") || text->starts_with('%') ||
+    if (encode::ends_at_column(out_, 0) && (text->starts_with("---") || text->starts_with("...") || text->starts_with('%') ||
                         text->starts_with("\xEF\xBB\xBF"))) {
       return false;
     }
