@@ -66,11 +66,14 @@ bool NodeEmitter::emit_loaded_node(const YamlNode& node) {
     if (in_flow() && text->find_first_of(",[]{}#:") != std::string_view::npos) return false;
   }
   out_ += *text;
-  // Its line's tail is read only for a comment of its own to find there: in
-  // a one-line flow collection that tail is the rest of the collection.
+  // Its line's tail is read only where its own comment may stand there,
+  // after blanks: in a flow collection on one line that tail is the rest
+  // of the collection.
   const std::optional<CompactText>& own = node.comments.inline_comment();
   if (!own) return true;
   const std::size_t end = start + text->size();
+  const std::size_t hash = source.find_first_not_of(" \t", end);
+  if (hash == std::string_view::npos || hash == end || source[hash] != '#') return true;
   const LineTail tail = read_tail(source, end);
   if (tail.hash != std::string_view::npos && !tail.other &&
       comment_text(source.substr(tail.hash)) == std::string_view(*own)) {

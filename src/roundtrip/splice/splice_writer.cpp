@@ -105,6 +105,7 @@ SplicePlanner::SplicePlanner(const SourceText& source, encode::NullStyle null_st
     }
     source_.text = line_feed_copy_;
   }
+  body_columns_ = source_lines::BodyColumnsBelowComments(source_.text);
 }
 
 NodeEmitter SplicePlanner::emitter() const {
@@ -291,7 +292,7 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
   const bool empty = !place.flow && !place.key && writer.writes_empty(node) && !node.tag() && !node.anchor() &&
                      after_indicator(source_.text, local(node.source_start));
   if (!empty) {
-    b = std::max(b, body_column_below_comments(source, node_end));
+    b = std::max(b, body_columns_.at(node_end));
     writer.emit_node_in_place(node, b, BlockParent{place.parent_column, place.parent_column}, place.flow, place.key);
   }
   const bool kept_block = writer.ends_with_kept_block();
