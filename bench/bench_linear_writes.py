@@ -20,6 +20,7 @@ costs give about the ratio of the sizes (4, then 5).
 """
 
 import argparse
+import gc
 import io
 import json
 import time
@@ -92,12 +93,20 @@ def timed(function):
 
 
 def best(rounds, prepare, run):
-    """Best time of run(prepare()) over the rounds, prepare untimed."""
+    """Best time of run(prepare()) over the rounds, prepare untimed; the
+    cyclic collector is off while timing, as timeit has it, since its passes
+    over every live object would otherwise be counted into the larger sizes."""
     times = []
     for _ in range(rounds):
         subject = prepare()
-        elapsed, _ = timed(lambda: run(subject))
+        gc.collect()
+        gc.disable()
+        try:
+            elapsed, _ = timed(lambda: run(subject))
+        finally:
+            gc.enable()
         times.append(elapsed)
+        del subject
     return min(times)
 
 
@@ -143,8 +152,12 @@ def rounds_for(n):
     return 5 if n <= 20_000 else 3
 
 
+def ruamel_rounds_for(n):
+    return 3 if n <= 5_000 else 1
+
+
 def table(title, rows, sizes, ruamel_max):
-    print(f"\n{title}: milliseconds (best of 5, 3 at 100k)")
+    print(f"\n{title}: milliseconds (quendrile best of 5, 3 at 100k; ruamel.yaml best of 3, 1 above 5k)")
     header = "| cost | " + " | ".join(f"{n:,}: quendrile | ruamel" for n in sizes) + " | growth |"
     print(header)
     print("|---" * (2 + 2 * len(sizes)) + "|")
@@ -170,7 +183,7 @@ def main():
         (
             name,
             lambda n, make=make, edit=edit: quendrile_write(make(n), edit, rounds_for(n)),
-            lambda n, make=make, edit=edit: ruamel_write(make(n), edit, rounds_for(n)),
+            lambda n, make=make, edit=edit: ruamel_write(make(n), edit, ruamel_rounds_for(n)),
         )
         for name, make, edit in WRITES
     ]
@@ -180,7 +193,7 @@ def main():
         (
             name,
             lambda n, make=make: quendrile_stream(make(n), n, rounds_for(n)),
-            lambda n, make=make: ruamel_stream(make(n), n, rounds_for(n)),
+            lambda n, make=make: ruamel_stream(make(n), n, ruamel_rounds_for(n)),
         )
         for name, make in STREAMS
     ]
