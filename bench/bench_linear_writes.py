@@ -6,7 +6,8 @@ At 5,000, 20,000 and 100,000 entries or documents, in one run:
     round. Shapes: a one-line JSON object (`json.dumps` of "k{i}": i), a
     one-line flow sequence with one item deleted, flow mappings nested in a
     flow sequence with one entry added to one of them, and a pretty-printed
-    JSON object;
+    JSON object; and half the values of the one-line JSON object changed
+    (the edits timed with the text);
   - loads_all: a stream of n small documents read with OPT_ROUND_TRIP,
     "--- a\\n" * n and "---\\n# c\\n" * n.
 ruamel.yaml does the same edit and dump, or load_all, beside it up to
@@ -65,6 +66,11 @@ def add_nested(document):
     document["all"][7]["z"] = 1
 
 
+def change_every_other(document):
+    for i in range(0, len(document), 2):
+        document[f"k{i}"] = -i
+
+
 # (name, text of n entries, the edit, which works on ruamel.yaml's objects too)
 WRITES = [
     ("one-line JSON, key added", json_object, add_key),
@@ -72,6 +78,7 @@ WRITES = [
     ("flow sequence, item deleted", flow_sequence, delete_item),
     ("nested flow, key added", nested_flow, add_nested),
     ("pretty JSON, key added", pretty_json, add_key),
+    ("one-line JSON, every other value changed", json_object, change_every_other),
 ]
 
 STREAMS = [
