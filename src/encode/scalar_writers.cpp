@@ -40,6 +40,12 @@ std::size_t current_column(std::string_view out) {
   return last == std::string_view::npos ? out.size() : out.size() - last - 1;
 }
 
+bool ends_at_column(std::string_view out, std::size_t column) {
+  if (out.size() < column) return false;
+  const std::size_t line = out.size() - column;
+  return out.find('\n', line) == std::string_view::npos && (line == 0 || out[line - 1] == '\n');
+}
+
 void write_folded(std::string& out, std::string_view text, std::uint32_t continuation_indent,
                   std::uint32_t width) {
   if (text.empty()) return;

@@ -25,6 +25,9 @@ bool has_interior_single_space(std::string_view text);
 
 // Bytes since the last line feed of `out`.
 std::size_t current_column(std::string_view out);
+// The last line of `out` is `column` bytes long. It looks back no further
+// than that, so asking costs no more where `out` is one long line.
+bool ends_at_column(std::string_view out, std::size_t column);
 
 // Appends `text`, turning some break points into a line feed and
 // `continuation_indent` spaces so that lines stay within `width` where the

@@ -366,3 +366,24 @@ def test_edits_in_documents_of_a_stream(text, index, edit, expected):
     stream = quendrile.loads(text.encode(), option=RT)
     edit(stream[index])
     assert b"".join(document.to_yaml() for document in documents) == stream.to_yaml()
+
+
+# A document's head lines in the part before it stand below that part's own
+# marker or directives: the lines above those head an earlier document. The
+# part before is an empty document's, which `loads` leaves out of its list,
+# so these are edited through loads_all alone; the texts joined read back
+# with the edited head.
+HEADS_AFTER_AN_EMPTY_DOCUMENT = [
+    ("w\n# z\n---\n# a\n---\nx\n", "a\nn", "---\n# n\nx\n"),
+    ("a\n...\n# q\n%YAML 1.2\n---\n# b\n---\nx\n", "b\nn", "---\n# n\nx\n"),
+    ("---\n# a\n...\n# b\n---\nx\n", "a\nb\nn", "---\n# n\nx\n"),
+]
+
+
+@pytest.mark.parametrize("text, head, expected", HEADS_AFTER_AN_EMPTY_DOCUMENT)
+def test_head_of_a_document_after_an_empty_one(text, head, expected):
+    documents = quendrile.loads_all(text.encode(), option=RT)
+    documents[-1].node.comment_before = head
+    assert documents[-1].to_yaml().decode() == expected
+    stream = b"".join(document.to_yaml() for document in documents)
+    assert quendrile.loads_all(stream, option=RT)[-1].node.comment_before == head

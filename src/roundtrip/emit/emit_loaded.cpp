@@ -47,25 +47,35 @@ bool NodeEmitter::emit_loaded_node(const YamlNode& node) {
   if (!text) return false;
   const std::string_view source = settings_.source->text;
   const std::size_t start = node.span.offset - settings_.source->base;
-  const std::size_t column = encode::current_column(out_);
   // Lines after the first keep their indentation only at the same column.
-  if (spans_lines(*text, 0, text->size()) && start - line_start(source, start) != column) return false;
+  // The output's last line is looked at no further back than that column:
+  // in a flow collection written on one line it holds all the entries
+  // written so far.
+  if (spans_lines(*text, 0, text->size()) && !encode::ends_at_column(out_, start - line_start(source, start))) {
+    return false;
+  }
   if (scalar && scalar->style == ScalarStyle::Plain) {
     // At column 0 a plain scalar could read as a marker or a directive
     // (rule plain-structure), and a leading U+FEFF as a byte order mark
     // where a document begins; in flow context a block value's text could
     // hold indicators that end it there.
-    if (column == 0 && (text->starts_with("---") || text->starts_with("...") || text->starts_with('%') ||
+    if (encode::ends_at_column(out_, 0) && (text->starts_with("---") || text->starts_with("...") || text->starts_with('%') ||
                         text->starts_with("\xEF\xBB\xBF"))) {
       return false;
     }
     if (in_flow() && text->find_first_of(",[]{}#:") != std::string_view::npos) return false;
   }
   out_ += *text;
-  const std::size_t end = start + text->size();
-  const LineTail tail = read_tail(source, end);
+  // Its line's tail is read only where its own comment may stand there,
+  // after blanks: in a flow collection on one line that tail is the rest
+  // of the collection.
   const std::optional<CompactText>& own = node.comments.inline_comment();
-  if (own && tail.hash != std::string_view::npos && !tail.other &&
+  if (!own) return true;
+  const std::size_t end = start + text->size();
+  const std::size_t hash = source.find_first_not_of(" \t", end);
+  if (hash == std::string_view::npos || hash == end || source[hash] != '#') return true;
+  const LineTail tail = read_tail(source, end);
+  if (tail.hash != std::string_view::npos && !tail.other &&
       comment_text(source.substr(tail.hash)) == std::string_view(*own)) {
     loaded_tail_owner_ = &node.comments;
     loaded_tail_ = source.substr(end, tail.content_end - end);

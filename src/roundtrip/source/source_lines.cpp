@@ -7,6 +7,8 @@ namespace {
 
 constexpr std::string_view kBlanks = " \t";
 
+bool is_blank(char c) { return kBlanks.find(c) != std::string_view::npos; }
+
 }  // namespace
 
 std::size_t line_start(std::string_view text, std::size_t at) {
@@ -26,16 +28,18 @@ std::size_t skip_blanks(std::string_view text, std::size_t at) {
   return next == std::string_view::npos ? text.size() : next;
 }
 
+// Both walk back from `at` and stop at the first byte that decides: the
+// start of the line may lie far back, in a flow collection on one line.
 bool first_on_line(std::string_view text, std::size_t at) {
-  const std::size_t start = line_start(text, at);
-  return text.substr(start, at - start).find_first_not_of(kBlanks) == std::string_view::npos;
+  while (at > 0 && is_blank(text[at - 1])) --at;
+  return at == 0 || text[at - 1] == '\n';
 }
 
 bool leads_line(std::string_view text, std::size_t at) {
-  for (std::size_t p = line_start(text, at); p < at; ++p) {
-    if (text[p] == ' ' || text[p] == '\t') continue;
-    if (text[p] == '-' && (text[p + 1] == ' ' || text[p + 1] == '\t')) continue;
-    return false;
+  for (std::size_t p = at; p > 0; --p) {
+    const char c = text[p - 1];
+    if (c == '\n') return true;
+    if (!is_blank(c) && !(c == '-' && is_blank(text[p]))) return false;
   }
   return true;
 }
@@ -153,9 +157,12 @@ std::optional<LoadedBlock> read_loaded_block(std::string_view text, std::size_t 
   return block;
 }
 
-std::uint32_t body_column_below_comments(std::string_view text, std::size_t at) {
+namespace {
+
+// body_column_below_comments from the start of the line after the content.
+std::uint32_t body_column_from(std::string_view text, std::size_t at) {
   std::uint32_t least = 0;
-  for (at = line_end(text, at); at < text.size();) {
+  while (at < text.size()) {
     const std::size_t next = text.find('\n', at);
     const std::size_t stop = next == std::string_view::npos ? text.size() : next + 1;
     const std::string_view line = text.substr(at, stop - at);
@@ -170,6 +177,21 @@ std::uint32_t body_column_below_comments(std::string_view text, std::size_t at) 
     at = stop;
   }
   return least;
+}
+
+}  // namespace
+
+std::uint32_t body_column_below_comments(std::string_view text, std::size_t at) {
+  return body_column_from(text, line_end(text, at));
+}
+
+std::uint32_t BodyColumnsBelowComments::at(std::size_t at) {
+  if (at < from_ || at >= line_end_) {
+    from_ = at;
+    line_end_ = line_end(text_, at);
+    column_ = body_column_from(text_, line_end_);
+  }
+  return column_;
 }
 
 bool has_lone_cr(std::string_view text) {

@@ -111,6 +111,23 @@ std::optional<LoadedBlock> read_loaded_block(std::string_view text, std::size_t 
 // body column that keeps them so.
 std::uint32_t body_column_below_comments(std::string_view text, std::size_t at);
 
+// The same for many offsets in one text, each line read once: the nodes
+// written in place along one line (a flow collection's entries) share the
+// lines after it, and finding its end costs the rest of the line.
+class BodyColumnsBelowComments {
+ public:
+  explicit BodyColumnsBelowComments(std::string_view text) : text_(text) {}
+  std::uint32_t at(std::size_t at);
+
+ private:
+  std::string_view text_;
+  // The last answer holds for every offset in [from_, line_end_): line_end
+  // gives them all the same line end.
+  std::size_t from_ = 0;
+  std::size_t line_end_ = 0;
+  std::uint32_t column_ = 0;
+};
+
 // The text holds a CR that is a line break of its own, not before a LF.
 bool has_lone_cr(std::string_view text);
 

@@ -105,6 +105,7 @@ SplicePlanner::SplicePlanner(const SourceText& source, encode::NullStyle null_st
     }
     source_.text = line_feed_copy_;
   }
+  body_columns_ = source_lines::BodyColumnsBelowComments(source_.text);
 }
 
 NodeEmitter SplicePlanner::emitter() const {
@@ -291,7 +292,7 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
   const bool empty = !place.flow && !place.key && writer.writes_empty(node) && !node.tag() && !node.anchor() &&
                      after_indicator(source_.text, local(node.source_start));
   if (!empty) {
-    b = std::max(b, body_column_below_comments(source, node_end));
+    b = std::max(b, body_columns_.at(node_end));
     writer.emit_node_in_place(node, b, BlockParent{place.parent_column, place.parent_column}, place.flow, place.key);
   }
   const bool kept_block = writer.ends_with_kept_block();
@@ -511,8 +512,14 @@ StreamPlace stream_place_of(std::string_view text, std::span<const std::uint32_t
   if (i + 1 < roots.size() && emit_shapes::has_head(roots[i + 1].comments)) {
     place.next_head = roots[i + 1].comments.head().front().text;
   }
+  // The head lines in the part before go up no further than where that
+  // part begins: the previous document's first directive or marker opens
+  // it, so the lines above are its head or an earlier one's. Walking on to
+  // the stream's start would cost the square of the documents where every
+  // part holds only markers and comments.
   if (i > 0) {
-    comment_lines_above(text, starts[i], 0, true, [&](std::string_view line) { place.head_before.emplace_back(line); });
+    comment_lines_above(text, starts[i], starts[i - 1], true,
+                        [&](std::string_view line) { place.head_before.emplace_back(line); });
   }
   return place;
 }

@@ -189,6 +189,8 @@ class SplicePlanner {
   std::vector<std::size_t> head_lines_done_;
   std::vector<std::size_t> foot_lines_done_;
   std::vector<Splice> splices_;  // offsets local to source_.text
+  // Rule body-below-comments for the nodes written in place, in source_.text.
+  source_lines::BodyColumnsBelowComments body_columns_{{}};
 };
 
 // The new text of a loaded source, or nothing when some edit cannot be

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,15 @@ TEST(BreakPoints, InteriorSingleSpace) {
   EXPECT_FALSE(has_interior_single_space(" ab "));
   EXPECT_FALSE(has_interior_single_space("a\t b"));
   EXPECT_FALSE(has_interior_single_space("ab"));
+}
+
+TEST(Columns, EndsAtColumnAgreesWithCurrentColumn) {
+  const std::string_view outputs[] = {"", "ab", "\n", "a\n", "a\nbc", "a\n\nbcd", "{k: 1, j: 2"};
+  for (const std::string_view out : outputs) {
+    for (std::size_t column = 0; column <= out.size() + 1; ++column) {
+      EXPECT_EQ(ends_at_column(out, column), current_column(out) == column) << out << " at " << column;
+    }
+  }
 }
 
 TEST(ScalarChecks, PrintableSingleLineAndLiteralFit) {
