@@ -34,6 +34,10 @@ def inline(*path, text):
     return set_comment("comment", *path, text=text)
 
 
+def replace(*path, value):
+    return set_comment("value", *path, text=value)
+
+
 def comment_texts(document):
     """Every comment line the tree holds, through the handles."""
     texts = []
@@ -342,6 +346,13 @@ STREAM_DOCUMENT_EDITS = [
     ("a: 1\n# f\n...\n# c\n\nb: 2\n", 1, before(text="new"), "# new\nb: 2\n"),
     ("a: 1\n# f\n...\n# c\n\nb: 2\n", 1, before("b", text="f\nc\nnew"), "# new\nb: 2\n"),
     ("a: 1\n# f\n...\n# c\n\nb:\n- v\n# foot\n", 1, set_item("b", [None]), "b:\n-\n# foot\n"),
+    # That part begins with the line of its content: its indentation and the
+    # properties or flow key before its first scalar are its own.
+    ("a: 1\n...\n&x k: v\n", 0, set_item("a", 2), "a: 2\n...\n"),
+    ("a: 1\n...\n&x k: v\n", 1, set_item("k", 2), "&x k: 2\n"),
+    ("a: 1\n...\n[f]: v\n", 1, set_item("k", 2), "[f]: v\nk: 2\n"),
+    ("a: 1\n...\n&x k: v\n", 1, both(replace(value={"k": {"j": 1}}), after(text="f")), "k:\n  j: 1\n# f\n"),
+    ("a: 1\n...\n  b: 2\n", 1, both(replace(value={"k": {"j": 1}}), after(text="f")), "k:\n  j: 1\n# f\n"),
     # A document written whole is written in its own part of the stream:
     # the others stay as loaded, and so do the lines after its content,
     # which begin the next one.
@@ -365,4 +376,6 @@ def test_edits_in_documents_of_a_stream(text, index, edit, expected):
     # The loads road writes the same for the same edit.
     stream = quendrile.loads(text.encode(), option=RT)
     edit(stream[index])
-    assert b"".join(document.to_yaml() for document in documents) == stream.to_yaml()
+    joined = b"".join(document.to_yaml() for document in documents)
+    assert joined == stream.to_yaml()
+    assert quendrile.loads_all(joined) == [document.to_dict() for document in documents]
