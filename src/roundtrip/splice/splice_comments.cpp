@@ -425,6 +425,10 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
     return k;
   };
   std::vector<CommentLine> old;
+  // The comments on the markers of those empty documents, before any other
+  // comment line, are feet too, on lines that stay (rule marker-feet).
+  std::vector<std::pair<std::string_view, std::size_t>> on_markers;  // text, column of "#"
+  std::size_t past_markers = after;
   bool at_end = true;
   for (std::size_t start = after; start < source.size();) {
     const std::size_t stop = next_line(source, start);
@@ -432,10 +436,15 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
     if (is_comment_line(text)) {
       old.push_back({start, stop, comment_text(text.substr(text.find('#')))});
     } else if (is_marker_line(text)) {
+      const std::size_t hash = text.find(" #");
+      if (last_root_ && old.empty() && text.starts_with("---") && hash != std::string_view::npos) {
+        on_markers.emplace_back(comment_text(text.substr(hash + 1)), hash + 1);
+      }
       // After the last root only empty documents, which the composer drops,
       // stand between it and its feet: their lines stay.
       if (last_root_ && old.empty()) {
         start = stop;
+        past_markers = stop;
         continue;
       }
       // Comments after an end marker are feet this plan does not reach.
@@ -455,6 +464,19 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
     for (const CommentLine& line : old) {
       feet[owner_at(source.substr(line.start, line.end - line.start).find('#'))].old.push_back(line);
     }
+  }
+  // Rule marker-feet: a marker's comment still among the feet set stays on
+  // its line; those set are compared without it.
+  // An owner whose feet set begin with the comments on those markers keeps
+  // them there; its other lines go below them.
+  std::vector<std::size_t> kept_on_markers(feet.size(), 0);
+  for (const auto& [text, column] : on_markers) {
+    const std::size_t k = owner_at(column);
+    std::vector<NewCommentLine>& lines = feet[k].lines;
+    if (kept_on_markers[k] < lines.size() && lines[kept_on_markers[k]].text == text) ++kept_on_markers[k];
+  }
+  for (std::size_t k = 0; k < feet.size(); ++k) {
+    feet[k].lines.erase(feet[k].lines.begin(), feet[k].lines.begin() + static_cast<std::ptrdiff_t>(kept_on_markers[k]));
   }
   const bool same = std::all_of(feet.begin(), feet.end(), [](const Feet& f) {
     return std::equal(f.old.begin(), f.old.end(), f.lines.begin(), f.lines.end(),
@@ -480,6 +502,7 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
       return !own.empty() && line.start >= own.front().start && line.start <= own.back().start;
     });
     const bool alternate = static_cast<std::size_t>(spanned) > own.size();
+    if (kept_on_markers[k] > 0) inner_end = std::max(inner_end, past_markers);
     replace_comment_lines(own, feet[k].lines, inner_end, true, alternate);
     if (!own.empty()) inner_end = std::max(inner_end, own.back().end);
   }
