@@ -341,6 +341,11 @@ STREAM_DOCUMENT_EDITS = [
     ("a: 1\n# x\n---\nb: 2\n", 1, after(text="f"), "---\nb: 2\n# f\n"),
     ("a: 1\n# x\n---\nb: 2\n", 1, before("b", text="x\nn"), "---\n# n\nb: 2\n"),
     ("a: 1\n# x\n---\nb: 2\nc: 3\nd: 4\n", 1, both(before("d", text=""), delete_item("c")), "---\nb: 2\n#\nd: 4\n"),
+    # Only the root's own head lines stand there: not a block scalar's lines
+    # that read as comments, nor the marker comment of an empty document.
+    ("a: |\n  # x\n--- # m\nk: 1\n", 1, after(text="f"), "--- # m\nk: 1\n# f\n"),
+    ("--- # m\n# c\n---\nk: 1\n", (1, None), after(text="f"), "---\nk: 1\n# f\n"),
+    ("k: 1\n--- # m\n--- # n\nd: 1\n", (2, 1), after(text="f"), "--- # n\nd: 1\n# f\n"),
     # So do those after "..." above a document without a marker, whose part
     # begins at its content, on both roads.
     ("a: 1\n# f\n...\n# c\n\nb: 2\n", 1, before(text="new"), "# new\nb: 2\n"),
@@ -370,12 +375,15 @@ STREAM_DOCUMENT_EDITS = [
 
 @pytest.mark.parametrize("text, index, edit, expected", STREAM_DOCUMENT_EDITS)
 def test_edits_in_documents_of_a_stream(text, index, edit, expected):
+    # A pair where loads drops empty documents before the edited one: its
+    # index there, None for a stream of that one document.
+    index, loads_index = index if isinstance(index, tuple) else (index, index)
     documents = quendrile.loads_all(text.encode(), option=RT)
     edit(documents[index])
     assert documents[index].to_yaml().decode() == expected
     # The loads road writes the same for the same edit.
     stream = quendrile.loads(text.encode(), option=RT)
-    edit(stream[index])
+    edit(stream if loads_index is None else stream[loads_index])
     joined = b"".join(document.to_yaml() for document in documents)
     assert joined == stream.to_yaml()
     assert quendrile.loads_all(joined) == [document.to_dict() for document in documents]
