@@ -346,6 +346,9 @@ STREAM_DOCUMENT_EDITS = [
     ("a: |\n  # x\n--- # m\nk: 1\n", 1, after(text="f"), "--- # m\nk: 1\n# f\n"),
     ("--- # m\n# c\n---\nk: 1\n", (1, None), after(text="f"), "---\nk: 1\n# f\n"),
     ("k: 1\n--- # m\n--- # n\nd: 1\n", (2, 1), after(text="f"), "--- # n\nd: 1\n# f\n"),
+    # A later document written whole writes what it writes alone.
+    ("z: 0\n---\na: 1\n", 1, both(before(text="h"), set_anchor(name="r")), "---\n# h\n&r\na: 1\n"),
+    ("z: 0\n# x\n---\na: 1\n", 1, both(before(text="x\nh"), set_anchor(name="r")), "---\n# h\n&r\na: 1\n"),
     # So do those after "..." above a document without a marker, whose part
     # begins at its content, on both roads.
     ("a: 1\n# f\n...\n# c\n\nb: 2\n", 1, before(text="new"), "# new\nb: 2\n"),

@@ -185,13 +185,19 @@ bool SplicePlanner::head_matches(const YamlNode& node, std::uint32_t lo) const {
   }
   std::size_t matched = 0;
   bool same = true;
-  comment_lines_above(source_.text, at, floor, root, [&](std::string_view text) {
+  const auto compare = [&](std::string_view text) {
     ++matched;
     if (matched > head.size() || head[head.size() - matched].text != text) same = false;
-  });
+  };
+  comment_lines_above(source_.text, at, floor, root, compare);
   // The head of a later document of a stream may begin in the text of the
-  // one before, which its document's text (loads_all) does not hold.
+  // one before, which its document's part does not hold: the lines there
+  // are those its place in the stream knows.
   const bool cut = root && lo <= source_.base && source_.base > 0;
+  if (cut && stream_ != nullptr) {
+    for (const std::string& text : stream_->head_before) compare(text);
+    return same && matched == head.size();
+  }
   return same && (matched == head.size() || (cut && matched < head.size()));
 }
 
