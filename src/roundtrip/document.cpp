@@ -283,7 +283,7 @@ std::string written_whole(const DocumentRecord& record, std::span<const YamlNode
                           const std::optional<SourceText>& source, const StreamPlace& place) {
   std::string text = roots.size() == 1 ? render_node(roots.front(), record.null_style, source)
                                        : emit_stream(record, source);
-  if (const std::string_view line_break = source ? first_line_break(source->text) : "\n"; line_break != "\n") {
+  if (const std::string_view line_break = source ? line_break_of(source->text, place) : "\n"; line_break != "\n") {
     text = with_line_breaks(text, line_break);
   }
   drop_head_before(text, place.head_before);

@@ -332,6 +332,9 @@ STREAM_DOCUMENT_EDITS = [
     (STREAM, 1, set_item("m", "n", 2),
      "---\nname: web\nimage: nginx  # old\nport: 80\nm:\n  k:\n  s: |  # h\n    body\n  l:\n    - 1\n  n: 2\n"),
     ("a: 1\r\n---\r\nb: 2\r\n", 1, inline("b", text="n"), "---\r\nb: 2 # n\r\n"),
+    # A part without a line break of its own writes the stream's.
+    ("a: 1\r\n...\r\nb: 2", 1, set_item("c", 3), "b: 2\r\nc: 3\r\n"),
+    ("a: 1\r...\rb: 2", 1, both(before(text="h"), replace(value={"x": [1]})), "# h\rx:\r- 1\r"),
     # The comment lines after a document that another follows are that
     # one's head: a foot set before them leaves them there.
     ("a: 1\n# x\n---\nb: 2\n", 0, after(text="f"), "a: 1\n# f\n# x\n"),

@@ -70,6 +70,10 @@ std::string_view first_line_break(std::string_view text) {
   return first + 1 < text.size() && text[first + 1] == '\n' ? "\r\n" : "\r";
 }
 
+std::string_view line_break_of(std::string_view part, const StreamPlace& place) {
+  return part.find_first_of("\r\n") == std::string_view::npos ? place.line_break : first_line_break(part);
+}
+
 FileRange range_in_file(const YamlNode& node, const YamlNode* file_root) {
   if (node.source() && &node != file_root) {
     const IncludeSource& directive = *node.source();
@@ -487,7 +491,7 @@ std::string SplicePlanner::apply() const {
   // their order in the text.
   std::stable_sort(order.begin(), order.end(), [](const Splice* a, const Splice* b) { return a->start < b->start; });
   const std::string_view source = loaded_;
-  const std::string_view line_break = first_line_break(source);
+  const std::string_view line_break = stream_ != nullptr ? line_break_of(source, *stream_) : first_line_break(source);
   const bool line_feeds = line_break == "\n";
   std::string out;
   out.reserve(source.size() + 64);
@@ -528,6 +532,7 @@ StreamPlace stream_place_of(std::string_view text, std::span<const std::uint32_t
                             std::span<const YamlNode> roots, std::size_t i) {
   StreamPlace place;
   place.followed = i + 1 < starts.size();
+  place.line_break = first_line_break(text);
   if (i + 1 < roots.size() && emit_shapes::has_head(roots[i + 1].comments)) {
     place.next_head = roots[i + 1].comments.head().front().text;
   }

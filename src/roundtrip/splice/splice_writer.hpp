@@ -61,6 +61,7 @@ struct StreamPlace {
   bool followed = false;
   std::optional<std::string> next_head;
   std::vector<std::string> head_before;
+  std::string_view line_break = "\n";  // the stream's, for a part that has none (a literal)
 };
 
 // Where document `i` of a stream stands, from the stream's text, the offset
@@ -200,6 +201,10 @@ std::optional<std::string> splice_documents(const SourceText& source, std::span<
 // The line break of the text's first line, "\r\n", "\r" or "\n": new text
 // written for it takes that line break (rule source-line-ending).
 std::string_view first_line_break(std::string_view text);
+
+// The line break new text of a document's part takes: its own first one,
+// else the stream's.
+std::string_view line_break_of(std::string_view part, const StreamPlace& place);
 
 // The new text of an included file: its content below `boundary`.
 std::optional<std::string> splice_include(const SourceText& source, const YamlNode& boundary);
