@@ -393,3 +393,24 @@ def test_edits_in_documents_of_a_stream(text, index, edit, expected):
     joined = b"".join(document.to_yaml() for document in documents)
     assert joined == stream.to_yaml()
     assert quendrile.loads_all(joined) == [document.to_dict() for document in documents]
+
+
+# Empty documents of loads_all, which loads drops: their comments are
+# written as comment lines around their marker (the stream's text joined).
+EMPTY_DOCUMENT_COMMENTS = [
+    ("a: 1\n---\n", 1, after(text="f"), "a: 1\n---\n# f\n"),
+    ("a: 1\n---\n# c\n", 1, after(text="f"), "a: 1\n---\n# f\n"),
+    ("a: 1\n--- # m\n", 1, after(text="f"), "a: 1\n--- # m\n# f\n"),
+    ("a: 1\n---\n# c\n", 1, after(text=None), "a: 1\n---\n"),
+    # Before another document the lines below the marker are its head.
+    ("k: 1\n--- # m\n--- # n\nd: 1\n", 1, after(text="f"), "k: 1\n--- # m\n# f\n--- # n\nd: 1\n"),
+]
+
+
+@pytest.mark.parametrize("text, index, edit, expected", EMPTY_DOCUMENT_COMMENTS)
+def test_comments_on_empty_documents_of_a_stream(text, index, edit, expected):
+    documents = quendrile.loads_all(text.encode(), option=RT)
+    edit(documents[index])
+    joined = b"".join(document.to_yaml() for document in documents)
+    assert joined.decode() == expected
+    assert quendrile.loads_all(joined) == [document.to_dict() for document in documents]

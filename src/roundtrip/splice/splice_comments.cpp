@@ -364,7 +364,7 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
   // Only a root and a block collection have feet; after anything else the
   // lines may be the rest of its entry.
   if ((&node != root_ && !is_non_empty_block(node)) || !node.has_source_range() ||
-      node.source_start == node.source_end) {
+      (node.source_start == node.source_end && &node != root_)) {
     return !emit_shapes::has_foot(node.comments);
   }
   const std::string_view source = source_.text;
@@ -507,6 +507,17 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
     if (!own.empty()) inner_end = std::max(inner_end, own.back().end);
   }
   return true;
+}
+
+// An empty document has no line of its own: its head stands above its
+// marker, its comment on it, its feet below.
+bool SplicePlanner::splice_empty_root_comments(const YamlNode& root, std::uint32_t lo) {
+  const std::size_t at = local(root.source_start);
+  if (!source_.text.substr(at).starts_with("---") || !head_matches(root, lo) ||
+      !same_comment(source_.text, line_comment(source_.text, at + 3), root.comments.inline_comment())) {
+    return false;
+  }
+  return splice_foot_lines(root);
 }
 
 bool SplicePlanner::splice_inline(const YamlNode& node, const NodePlace& place) {

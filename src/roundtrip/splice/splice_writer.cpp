@@ -416,7 +416,9 @@ bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
   if (root.source_start == root.source_end && no_content) {
     // An empty document (or what replaced one): its content goes in after
     // its marker line, or where the next token stands, which must begin
-    // its line; the comments around it stay as they are.
+    // its line; the comments around it stay as they are. Where only its
+    // comments changed, only comment lines are written.
+    if (!root.comments.modified) return splice_empty_root_comments(root, lo);
     if (rest.starts_with("---")) at = line_end(source, at + 3);
     if (at != line_start(source, at) || (at == source.size() && at > 0 && source[at - 1] != '\n')) return false;
     NodeEmitter writer = emitter();

@@ -122,6 +122,7 @@ class SplicePlanner {
   bool splice_comments(const YamlNode& node, const NodePlace& place);
   bool splice_head_lines(const YamlNode& node);
   bool splice_foot_lines(const YamlNode& node);
+  bool splice_empty_root_comments(const YamlNode& root, std::uint32_t lo);
   bool splice_inline(const YamlNode& node, const NodePlace& place);
   // The comment of an empty value after its key's ":" or its "-".
   bool splice_comment_after_indicator(std::size_t indicator, const YamlNode& value);
