@@ -76,10 +76,15 @@ COMMENT_EDITS = [
     ("a: 1\nb: [ 2 ]\n", before(text="note"), "# note\na: 1\nb: [ 2 ]\n"),
     ("m:\n  a: 1\n  b: 2\n", before("m", text="n"), "# n\nm:\n  a: 1\n  b: 2\n"),
     ("---\na: 1\n", before(text="h"), "---\n# h\na: 1\n"),
-    # Head lines above the marker stay as they stand: lines set after them,
-    # or instead of them, are written below the marker.
+    # Head lines above the marker stay as they stand while the lines set
+    # begin with them: the others are written below the marker. Lines set
+    # otherwise replace them there (one for one, the blank lines between
+    # kept, where there are as many), any more below the marker.
     ("# a\n\n# b\n---\nk: 1\n", after(text="foot"), "# a\n\n# b\n---\nk: 1\n# foot\n"),
-    ("# a\n\n# b\n---\nk: 1\n", before("k", text="new"), "# a\n\n# b\n---\n# new\nk: 1\n"),
+    ("# a\n\n# b\n---\nk: 1\n", before("k", text="new"), "# new\n---\nk: 1\n"),
+    ("# a\n\n# b\n---\nk: 1\n", before(text=None), "---\nk: 1\n"),
+    ("# a\n\n# b\n---\n# c\nk: 1\n", before(text="x\ny\nz"), "# x\n\n# y\n---\n# z\nk: 1\n"),
+    ("# a\n%YAML 1.2\n# b\n---\nk: 1\n", before(text="new"), "# new\n%YAML 1.2\n---\nk: 1\n"),
     ("# a\n\n# b\n---\nk: 1\n", before(text="a\nb\nnew"), "# a\n\n# b\n---\n# new\nk: 1\n"),
     ("# a\n%YAML 1.2\n# b\n---\n# c\nk: 1\n", before("k", text="a\nb\nX"),
      "# a\n%YAML 1.2\n# b\n---\n# X\nk: 1\n"),
@@ -354,7 +359,6 @@ STREAM_DOCUMENT_EDITS = [
     ("z: 0\n# x\n---\na: 1\n", 1, both(before(text="x\nh"), set_anchor(name="r")), "---\n# h\n&r\na: 1\n"),
     # So do those after "..." above a document without a marker, whose part
     # begins at its content, on both roads.
-    ("a: 1\n# f\n...\n# c\n\nb: 2\n", 1, before(text="new"), "# new\nb: 2\n"),
     ("a: 1\n# f\n...\n# c\n\nb: 2\n", 1, before("b", text="f\nc\nnew"), "# new\nb: 2\n"),
     ("a: 1\n# f\n...\n# c\n\nb:\n- v\n# foot\n", 1, set_item("b", [None]), "b:\n-\n# foot\n"),
     # That part begins with the line of its content: its indentation and the
@@ -414,3 +418,25 @@ def test_comments_on_empty_documents_of_a_stream(text, index, edit, expected):
     joined = b"".join(document.to_yaml() for document in documents)
     assert joined.decode() == expected
     assert quendrile.loads_all(joined) == [document.to_dict() for document in documents]
+
+
+# The head lines of a later document that stand before its part of the
+# stream (above its marker, or after "..." above its content) are in the
+# text of the document before: a head set without them first is refused on
+# both roads, and nothing changes.
+@pytest.mark.parametrize("text, index, head", [
+    ("z: 0\n# a\n\n# b\n---\nk: 1\n", 1, "new"),
+    ("z: 0\n# a\n\n# b\n---\nk: 1\n", 1, None),
+    ("z: 0\n# a\n---\n# b\nk: 1\n", 1, "b"),
+    ("a: 1\n# f\n...\n# c\n\nb: 2\n", 1, "new"),
+])
+def test_a_head_that_drops_lines_before_a_later_documents_part_is_refused(text, index, head):
+    for documents in (quendrile.loads_all(text, option=RT), quendrile.loads(text, option=RT)):
+        with pytest.raises(ValueError, match="must begin with its head lines that stand before its part"):
+            documents[index].node.comment_before = head
+        with pytest.raises(ValueError, match="must begin with its head lines"):
+            documents[index].node[next(iter(documents[index].node.value))].comment_before = head
+    stream = quendrile.loads(text, option=RT)
+    with pytest.raises(ValueError):
+        stream[index].node.comment_before = head
+    assert stream.to_yaml() == text.encode()

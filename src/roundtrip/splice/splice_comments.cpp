@@ -256,7 +256,7 @@ void SplicePlanner::replace_comment_lines(const std::vector<CommentLine>& old,
 // line, "--- # c"). Those lines stay as they stand: new lines that begin
 // with them are planned after them, any others below the marker, against
 // the `below` loaded lines there.
-void SplicePlanner::keep_head_above_marker(std::size_t line, std::size_t floor, std::size_t below,
+bool SplicePlanner::keep_head_above_marker(std::size_t line, std::size_t floor, std::size_t below,
                                            std::vector<NewCommentLine>& lines) const {
   std::vector<std::string_view> head;  // every head line, nearest first
   comment_lines_above(source_.text, line, floor, true, [&](std::string_view text) { head.push_back(text); });
@@ -264,11 +264,48 @@ void SplicePlanner::keep_head_above_marker(std::size_t line, std::size_t floor, 
   // the lines above them stand in the part before (rule document-text).
   if (stream_ != nullptr) head.insert(head.end(), stream_->head_before.begin(), stream_->head_before.end());
   const std::size_t kept = head.size() - below;
-  if (lines.size() < kept) return;
+  if (lines.size() < kept) return false;
   for (std::size_t i = 0; i < kept; ++i) {
-    if (lines[i].text != head[head.size() - 1 - i]) return;
+    if (lines[i].text != head[head.size() - 1 - i]) return false;
   }
   lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(kept));
+  return true;
+}
+
+// Rule head-above-marker: head lines set that do not begin with those above
+// the marker replace them, in this text's part of the document: the first
+// of the new lines stand there (one for one, the blank lines between kept,
+// when there are as many), the rest below the marker. Not where a marker
+// carries one of them.
+void SplicePlanner::replace_head_above_marker(std::size_t marker, std::size_t floor,
+                                              std::vector<NewCommentLine>& lines) {
+  // Only in the first document's part: a later one's lines above its
+  // marker stand in the part before it.
+  if (floor > 0 || (stream_ != nullptr && !stream_->head_before.empty())) return;
+  const std::string_view source = source_.text;
+  if (source.substr(marker, next_line(source, marker) - marker).find(" #") != std::string_view::npos) return;
+  std::vector<CommentLine> above;  // nearest first
+  bool between = false;            // directive or marker lines stand between them
+  for (std::size_t start = marker; start > floor && start > 0;) {
+    const std::size_t at = line_start(source, start - 1);
+    if (at < floor) break;
+    const std::string_view text = source.substr(at, start - at);
+    if (is_comment_line(text)) {
+      above.push_back({at, start, comment_text(text.substr(text.find('#')))});
+    } else if (is_marker_line(text)) {
+      if (text.find(" #") != std::string_view::npos || text.starts_with("...")) return;
+      between = between || !above.empty();
+    } else if (!is_blank_line(text)) {
+      break;
+    }
+    start = at;
+  }
+  if (above.empty()) return;
+  std::reverse(above.begin(), above.end());
+  const std::size_t taken = std::min(lines.size(), above.size());
+  const std::vector<NewCommentLine> first(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(taken));
+  replace_comment_lines(above, first, above.front().start, false, taken == above.size() || between);
+  lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(taken));
 }
 
 // The comment lines above the line where `node` opens are the heads of every
@@ -332,7 +369,9 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
         // After "..." a document without a marker begins at its content:
         // every head line above it stands before the document.
         if (text.starts_with("...")) old.clear();
-        keep_head_above_marker(line, trail.floor, old.size(), lines);
+        if (!keep_head_above_marker(line, trail.floor, old.size(), lines) && !text.starts_with("...")) {
+          replace_head_above_marker(above, trail.floor, lines);
+        }
       }
       break;
     }

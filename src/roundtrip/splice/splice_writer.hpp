@@ -140,8 +140,9 @@ class SplicePlanner {
   };
   void replace_comment_lines(const std::vector<CommentLine>& old, const std::vector<NewCommentLine>& lines,
                              std::size_t insert_at, bool after_old, bool one_by_one);
-  void keep_head_above_marker(std::size_t line, std::size_t floor, std::size_t below,
+  bool keep_head_above_marker(std::size_t line, std::size_t floor, std::size_t below,
                               std::vector<NewCommentLine>& lines) const;
+  void replace_head_above_marker(std::size_t marker, std::size_t floor, std::vector<NewCommentLine>& lines);
 
   bool has_place(const YamlNode& node, const NodePlace& place) const;
   FileRange own_range(const YamlNode& node) const { return range_in_file(node, file_root_); }
