@@ -354,6 +354,10 @@ STREAM_DOCUMENT_EDITS = [
     ("a: |\n  # x\n--- # m\nk: 1\n", 1, after(text="f"), "--- # m\nk: 1\n# f\n"),
     ("--- # m\n# c\n---\nk: 1\n", (1, None), after(text="f"), "---\nk: 1\n# f\n"),
     ("k: 1\n--- # m\n--- # n\nd: 1\n", (2, 1), after(text="f"), "--- # n\nd: 1\n# f\n"),
+    # Head lines between a later document's directives and its marker are
+    # in its own part: a head set replaces them, on both roads.
+    ("a: 1\n...\n%YAML 1.2\n# h\n---\nb: 2\n", 1, before(text=None), "%YAML 1.2\n---\nb: 2\n"),
+    ("a: 1\n...\n%YAML 1.2\n# h\n---\nb: 2\n", 1, before(text="n"), "%YAML 1.2\n# n\n---\nb: 2\n"),
     # A later document written whole writes what it writes alone.
     ("z: 0\n---\na: 1\n", 1, both(before(text="h"), set_anchor(name="r")), "---\n# h\n&r\na: 1\n"),
     ("z: 0\n# x\n---\na: 1\n", 1, both(before(text="x\nh"), set_anchor(name="r")), "---\n# h\n&r\na: 1\n"),

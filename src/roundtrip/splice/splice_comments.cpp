@@ -275,32 +275,34 @@ bool SplicePlanner::keep_head_above_marker(std::size_t line, std::size_t floor, 
 // Rule head-above-marker: head lines set that do not begin with those above
 // the marker replace them, in this text's part of the document: the first
 // of the new lines stand there (one for one, the blank lines between kept,
-// when there are as many), the rest below the marker. Not where a marker
-// carries one of them.
+// when there are as many), the rest below the marker. Not where a marker or
+// directive line carries one of them.
 void SplicePlanner::replace_head_above_marker(std::size_t marker, std::size_t floor,
                                               std::vector<NewCommentLine>& lines) {
-  // Only in the first document's part: a later one's lines above its
-  // marker stand in the part before it.
-  if (floor > 0 || (stream_ != nullptr && !stream_->head_before.empty())) return;
   const std::string_view source = source_.text;
   if (source.substr(marker, next_line(source, marker) - marker).find(" #") != std::string_view::npos) return;
   std::vector<CommentLine> above;  // nearest first
-  bool between = false;            // directive or marker lines stand between them
+  bool between = false;            // directive lines stand between them
+  std::optional<std::size_t> below_directives;  // how many stand below the document's first directive
   for (std::size_t start = marker; start > floor && start > 0;) {
     const std::size_t at = line_start(source, start - 1);
     if (at < floor) break;
     const std::string_view text = source.substr(at, start - at);
     if (is_comment_line(text)) {
       above.push_back({at, start, comment_text(text.substr(text.find('#')))});
-    } else if (is_marker_line(text)) {
-      if (text.find(" #") != std::string_view::npos || text.starts_with("...")) return;
+    } else if (text.starts_with('%')) {
+      if (text.find(" #") != std::string_view::npos) return;
       between = between || !above.empty();
+      below_directives = above.size();
     } else if (!is_blank_line(text)) {
       break;
     }
     start = at;
   }
-  if (above.empty()) return;
+  // A later document's part of the stream begins at its first directive:
+  // lines above it stand in the part before, which this one cannot change.
+  const bool first_part = floor == 0 && (stream_ == nullptr || stream_->head_before.empty());
+  if (above.empty() || (!first_part && above.size() != below_directives)) return;
   std::reverse(above.begin(), above.end());
   const std::size_t taken = std::min(lines.size(), above.size());
   const std::vector<NewCommentLine> first(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(taken));

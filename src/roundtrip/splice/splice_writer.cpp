@@ -516,20 +516,6 @@ std::string SplicePlanner::apply() const {
   return out;
 }
 
-namespace {
-
-// How many of a root's head lines stand above its part of the stream that
-// begins at `start`: those the composer attached, less those in the part.
-std::size_t head_lines_before_part(std::string_view text, std::size_t start, const YamlNode& root) {
-  const std::size_t head = root.comments.head().size();
-  if (!root.has_source_range() || root.source_start < start) return head;
-  std::size_t in_part = 0;
-  comment_lines_above(text, root.source_start, start, true, [&](std::string_view) { ++in_part; });
-  return head - std::min(head, in_part);
-}
-
-}  // namespace
-
 StreamPlace stream_place_of(std::string_view text, std::span<const std::uint32_t> starts,
                             std::span<const YamlNode> roots, std::size_t i) {
   StreamPlace place;
@@ -539,11 +525,16 @@ StreamPlace stream_place_of(std::string_view text, std::span<const std::uint32_t
     place.next_head = roots[i + 1].comments.head().front().text;
   }
   if (i > 0) {
-    comment_lines_above(text, starts[i], 0, true, [&](std::string_view line) { place.head_before.emplace_back(line); });
-    // Only the root's own head lines: lines above them that read as
-    // comments (a block scalar's, the marker comment of an empty document
-    // before) are not its own.
-    place.head_before.resize(std::min(place.head_before.size(), head_lines_before_part(text, starts[i], roots[i])));
+    // Below the last line of the document before: lines there that read as
+    // comments (a block scalar's, the comment on an empty document's
+    // marker) are not this root's.
+    const YamlNode& before = roots[i - 1];
+    // An empty root stands at its marker, whose line is its own.
+    const std::size_t end = before.source_end + (before.source_start == before.source_end ? 1 : 0);
+    const std::size_t floor =
+        before.has_source_range() && before.source_end <= starts[i] ? source_lines::line_end(text, end) : 0;
+    comment_lines_above(text, starts[i], floor, true,
+                        [&](std::string_view line) { place.head_before.emplace_back(line); });
   }
   return place;
 }

@@ -65,7 +65,8 @@ struct StreamPlace {
 };
 
 // Where document `i` of a stream stands, from the stream's text, the offset
-// where each document's part begins and the documents' roots.
+// where each document's part begins and the documents' roots (of the one
+// before `i` only its range is read: it may have been moved out).
 StreamPlace stream_place_of(std::string_view text, std::span<const std::uint32_t> starts,
                             std::span<const YamlNode> roots, std::size_t i);
 
