@@ -358,6 +358,8 @@ STREAM_DOCUMENT_EDITS = [
     # in its own part: a head set replaces them, on both roads.
     ("a: 1\n...\n%YAML 1.2\n# h\n---\nb: 2\n", 1, before(text=None), "%YAML 1.2\n---\nb: 2\n"),
     ("a: 1\n...\n%YAML 1.2\n# h\n---\nb: 2\n", 1, before(text="n"), "%YAML 1.2\n# n\n---\nb: 2\n"),
+    # A byte order mark may begin the first of them.
+    ("w: x\n...\n\ufeff# C\n# D\napiVersion: v1\n", 1, before("apiVersion", text="C\nD\nh"), "# h\napiVersion: v1\n"),
     # A later document written whole writes what it writes alone.
     ("z: 0\n---\na: 1\n", 1, both(before(text="h"), set_anchor(name="r")), "---\n# h\n&r\na: 1\n"),
     ("z: 0\n# x\n---\na: 1\n", 1, both(before(text="x\nh"), set_anchor(name="r")), "---\n# h\n&r\na: 1\n"),
@@ -433,6 +435,7 @@ def test_comments_on_empty_documents_of_a_stream(text, index, edit, expected):
     ("z: 0\n# a\n\n# b\n---\nk: 1\n", 1, None),
     ("z: 0\n# a\n---\n# b\nk: 1\n", 1, "b"),
     ("a: 1\n# f\n...\n# c\n\nb: 2\n", 1, "new"),
+    ("w: x\n...\n\ufeff# C\n# D\napiVersion: v1\n", 1, "D\nh"),
 ])
 def test_a_head_that_drops_lines_before_a_later_documents_part_is_refused(text, index, head):
     for documents in (quendrile.loads_all(text, option=RT), quendrile.loads(text, option=RT)):
