@@ -360,6 +360,9 @@ STREAM_DOCUMENT_EDITS = [
     ("a: 1\n...\n%YAML 1.2\n# h\n---\nb: 2\n", 1, before(text="n"), "%YAML 1.2\n# n\n---\nb: 2\n"),
     # A byte order mark may begin the first of them.
     ("w: x\n...\n\ufeff# C\n# D\napiVersion: v1\n", 1, before("apiVersion", text="C\nD\nh"), "# h\napiVersion: v1\n"),
+    # New entries go last, after an entry with an empty key too.
+    ("a: 1\n...\n:\n", 1, set_item("k", True), ":\nk: true\n"),
+    ("a: 1\n---\n:\n", 1, set_item("k", True), "---\n:\nk: true\n"),
     # A later document written whole writes what it writes alone.
     ("z: 0\n---\na: 1\n", 1, both(before(text="h"), set_anchor(name="r")), "---\n# h\n&r\na: 1\n"),
     ("z: 0\n# x\n---\na: 1\n", 1, both(before(text="x\nh"), set_anchor(name="r")), "---\n# h\n&r\na: 1\n"),
