@@ -506,10 +506,9 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
       feet[owner_at(source.substr(line.start, line.end - line.start).find('#'))].old.push_back(line);
     }
   }
-  // Rule marker-feet: a marker's comment still among the feet set stays on
-  // its line; those set are compared without it.
-  // An owner whose feet set begin with the comments on those markers keeps
-  // them there; its other lines go below them.
+  // Rule marker-feet: an owner whose feet set begin with the comments on
+  // those markers keeps them there; its other lines are compared without
+  // them and go below them.
   std::vector<std::size_t> kept_on_markers(feet.size(), 0);
   for (const auto& [text, column] : on_markers) {
     const std::size_t k = owner_at(column);
