@@ -241,6 +241,40 @@ void keep_lines_before_content(std::string& text, std::string_view part) {
   }
 }
 
+// Rule lines-after-content: after the last document's content stand its
+// feet and the markers of the empty documents after it, which loads drops.
+// The emitter ends a document written whole with its feet; where they are
+// the loaded ones, the loaded lines stand instead, those markers with them.
+void keep_lines_after_content(std::string& text, std::string_view after) {
+  std::vector<std::string_view> comments;
+  bool markers = false;
+  for (std::size_t at = 0; at < after.size();) {
+    const std::string_view line = line_at(after, at);
+    at += line.size();
+    if (!is_comment_or_blank(line)) {
+      markers = true;
+      if (line.starts_with('%')) continue;
+    }
+    const std::size_t hash = line.find('#');
+    if (hash != std::string_view::npos && (hash == 0 || line[hash - 1] == ' ' || line[hash - 1] == '\t')) {
+      comments.push_back(source_lines::comment_text(line.substr(hash)));
+    }
+  }
+  if (!markers) return;
+  std::size_t end = text.size();
+  for (auto it = comments.rbegin(); it != comments.rend(); ++it) {
+    if (end == 0) return;
+    std::size_t stop = end;
+    if (text[stop - 1] == '\n') --stop;
+    if (stop > 0 && text[stop - 1] == '\r') --stop;
+    const std::size_t previous = stop == 0 ? std::string::npos : text.find_last_of("\r\n", stop - 1);
+    const std::size_t start = previous == std::string::npos ? 0 : previous + 1;
+    if (!is_comment_line_of(std::string_view(text).substr(start, end - start), *it)) return;
+    end = start;
+  }
+  text.replace(end, std::string::npos, after);
+}
+
 // Documents written whole by the NodeEmitter, in the line breaks of the
 // text they were read from. Rule document-text: one that later documents
 // follow keeps the lines after its content, which are theirs, and one whose
@@ -249,12 +283,18 @@ std::string written_whole(const DocumentRecord& record, std::span<const YamlNode
                           const std::optional<SourceText>& source, const StreamPlace& place) {
   std::string text = roots.size() == 1 ? render_node(roots.front(), record.null_style, source)
                                        : emit_stream(record, source);
-  if (const std::string_view line_break = source ? first_line_break(source->text) : "\n"; line_break != "\n") {
+  if (const std::string_view line_break = source ? line_break_of(source->text, place) : "\n"; line_break != "\n") {
     text = with_line_breaks(text, line_break);
   }
   drop_head_before(text, place.head_before);
   if (source && !roots.empty()) keep_lines_before_content(text, source->text);
-  if (place.followed && source && roots.size() == 1) text += text_after_content(roots.front(), *source);
+  if (source && roots.size() == 1) {
+    if (place.followed) {
+      text += text_after_content(roots.front(), *source);
+    } else {
+      keep_lines_after_content(text, text_after_content(roots.front(), *source));
+    }
+  }
   return text;
 }
 

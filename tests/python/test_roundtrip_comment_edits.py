@@ -34,6 +34,10 @@ def inline(*path, text):
     return set_comment("comment", *path, text=text)
 
 
+def replace(*path, value):
+    return set_comment("value", *path, text=value)
+
+
 def comment_texts(document):
     """Every comment line the tree holds, through the handles."""
     texts = []
@@ -72,10 +76,15 @@ COMMENT_EDITS = [
     ("a: 1\nb: [ 2 ]\n", before(text="note"), "# note\na: 1\nb: [ 2 ]\n"),
     ("m:\n  a: 1\n  b: 2\n", before("m", text="n"), "# n\nm:\n  a: 1\n  b: 2\n"),
     ("---\na: 1\n", before(text="h"), "---\n# h\na: 1\n"),
-    # Head lines above the marker stay as they stand: lines set after them,
-    # or instead of them, are written below the marker.
+    # Head lines above the marker stay as they stand while the lines set
+    # begin with them: the others are written below the marker. Lines set
+    # otherwise replace them there (one for one, the blank lines between
+    # kept, where there are as many), any more below the marker.
     ("# a\n\n# b\n---\nk: 1\n", after(text="foot"), "# a\n\n# b\n---\nk: 1\n# foot\n"),
-    ("# a\n\n# b\n---\nk: 1\n", before("k", text="new"), "# a\n\n# b\n---\n# new\nk: 1\n"),
+    ("# a\n\n# b\n---\nk: 1\n", before("k", text="new"), "# new\n---\nk: 1\n"),
+    ("# a\n\n# b\n---\nk: 1\n", before(text=None), "---\nk: 1\n"),
+    ("# a\n\n# b\n---\n# c\nk: 1\n", before(text="x\ny\nz"), "# x\n\n# y\n---\n# z\nk: 1\n"),
+    ("# a\n%YAML 1.2\n# b\n---\nk: 1\n", before(text="new"), "# new\n%YAML 1.2\n---\nk: 1\n"),
     ("# a\n\n# b\n---\nk: 1\n", before(text="a\nb\nnew"), "# a\n\n# b\n---\n# new\nk: 1\n"),
     ("# a\n%YAML 1.2\n# b\n---\n# c\nk: 1\n", before("k", text="a\nb\nX"),
      "# a\n%YAML 1.2\n# b\n---\n# X\nk: 1\n"),
@@ -328,6 +337,9 @@ STREAM_DOCUMENT_EDITS = [
     (STREAM, 1, set_item("m", "n", 2),
      "---\nname: web\nimage: nginx  # old\nport: 80\nm:\n  k:\n  s: |  # h\n    body\n  l:\n    - 1\n  n: 2\n"),
     ("a: 1\r\n---\r\nb: 2\r\n", 1, inline("b", text="n"), "---\r\nb: 2 # n\r\n"),
+    # A part without a line break of its own writes the stream's.
+    ("a: 1\r\n...\r\nb: 2", 1, set_item("c", 3), "b: 2\r\nc: 3\r\n"),
+    ("a: 1\r...\rb: 2", 1, both(before(text="h"), replace(value={"x": [1]})), "# h\rx:\r- 1\r"),
     # The comment lines after a document that another follows are that
     # one's head: a foot set before them leaves them there.
     ("a: 1\n# x\n---\nb: 2\n", 0, after(text="f"), "a: 1\n# f\n# x\n"),
@@ -337,11 +349,34 @@ STREAM_DOCUMENT_EDITS = [
     ("a: 1\n# x\n---\nb: 2\n", 1, after(text="f"), "---\nb: 2\n# f\n"),
     ("a: 1\n# x\n---\nb: 2\n", 1, before("b", text="x\nn"), "---\n# n\nb: 2\n"),
     ("a: 1\n# x\n---\nb: 2\nc: 3\nd: 4\n", 1, both(before("d", text=""), delete_item("c")), "---\nb: 2\n#\nd: 4\n"),
+    # Only the root's own head lines stand there: not a block scalar's lines
+    # that read as comments, nor the marker comment of an empty document.
+    ("a: |\n  # x\n--- # m\nk: 1\n", 1, after(text="f"), "--- # m\nk: 1\n# f\n"),
+    ("--- # m\n# c\n---\nk: 1\n", (1, None), after(text="f"), "---\nk: 1\n# f\n"),
+    ("k: 1\n--- # m\n--- # n\nd: 1\n", (2, 1), after(text="f"), "--- # n\nd: 1\n# f\n"),
+    # Head lines between a later document's directives and its marker are
+    # in its own part: a head set replaces them, on both roads.
+    ("a: 1\n...\n%YAML 1.2\n# h\n---\nb: 2\n", 1, before(text=None), "%YAML 1.2\n---\nb: 2\n"),
+    ("a: 1\n...\n%YAML 1.2\n# h\n---\nb: 2\n", 1, before(text="n"), "%YAML 1.2\n# n\n---\nb: 2\n"),
+    # A byte order mark may begin the first of them.
+    ("w: x\n...\n\ufeff# C\n# D\napiVersion: v1\n", 1, before("apiVersion", text="C\nD\nh"), "# h\napiVersion: v1\n"),
+    # New entries go last, after an entry with an empty key too.
+    ("a: 1\n...\n:\n", 1, set_item("k", True), ":\nk: true\n"),
+    ("a: 1\n---\n:\n", 1, set_item("k", True), "---\n:\nk: true\n"),
+    # A later document written whole writes what it writes alone.
+    ("z: 0\n---\na: 1\n", 1, both(before(text="h"), set_anchor(name="r")), "---\n# h\n&r\na: 1\n"),
+    ("z: 0\n# x\n---\na: 1\n", 1, both(before(text="x\nh"), set_anchor(name="r")), "---\n# h\n&r\na: 1\n"),
     # So do those after "..." above a document without a marker, whose part
     # begins at its content, on both roads.
-    ("a: 1\n# f\n...\n# c\n\nb: 2\n", 1, before(text="new"), "# new\nb: 2\n"),
     ("a: 1\n# f\n...\n# c\n\nb: 2\n", 1, before("b", text="f\nc\nnew"), "# new\nb: 2\n"),
     ("a: 1\n# f\n...\n# c\n\nb:\n- v\n# foot\n", 1, set_item("b", [None]), "b:\n-\n# foot\n"),
+    # That part begins with the line of its content: its indentation and the
+    # properties or flow key before its first scalar are its own.
+    ("a: 1\n...\n&x k: v\n", 0, set_item("a", 2), "a: 2\n...\n"),
+    ("a: 1\n...\n&x k: v\n", 1, set_item("k", 2), "&x k: 2\n"),
+    ("a: 1\n...\n[f]: v\n", 1, set_item("k", 2), "[f]: v\nk: 2\n"),
+    ("a: 1\n...\n&x k: v\n", 1, both(replace(value={"k": {"j": 1}}), after(text="f")), "k:\n  j: 1\n# f\n"),
+    ("a: 1\n...\n  b: 2\n", 1, both(replace(value={"k": {"j": 1}}), after(text="f")), "k:\n  j: 1\n# f\n"),
     # A document written whole is written in its own part of the stream:
     # the others stay as loaded, and so do the lines after its content,
     # which begin the next one.
@@ -359,13 +394,62 @@ STREAM_DOCUMENT_EDITS = [
 
 @pytest.mark.parametrize("text, index, edit, expected", STREAM_DOCUMENT_EDITS)
 def test_edits_in_documents_of_a_stream(text, index, edit, expected):
+    # A pair where loads drops empty documents before the edited one: its
+    # index there, None for a stream of that one document.
+    index, loads_index = index if isinstance(index, tuple) else (index, index)
     documents = quendrile.loads_all(text.encode(), option=RT)
     edit(documents[index])
     assert documents[index].to_yaml().decode() == expected
     # The loads road writes the same for the same edit.
     stream = quendrile.loads(text.encode(), option=RT)
-    edit(stream[index])
-    assert b"".join(document.to_yaml() for document in documents) == stream.to_yaml()
+    edit(stream if loads_index is None else stream[loads_index])
+    joined = b"".join(document.to_yaml() for document in documents)
+    assert joined == stream.to_yaml()
+    assert quendrile.loads_all(joined) == [document.to_dict() for document in documents]
+
+
+# Empty documents of loads_all, which loads drops: their comments are
+# written as comment lines around their marker (the stream's text joined).
+EMPTY_DOCUMENT_COMMENTS = [
+    ("a: 1\n---\n", 1, after(text="f"), "a: 1\n---\n# f\n"),
+    ("a: 1\n---\n# c\n", 1, after(text="f"), "a: 1\n---\n# f\n"),
+    ("a: 1\n--- # m\n", 1, after(text="f"), "a: 1\n--- # m\n# f\n"),
+    ("a: 1\n---\n# c\n", 1, after(text=None), "a: 1\n---\n"),
+    # Before another document the lines below the marker are its head.
+    ("k: 1\n--- # m\n--- # n\nd: 1\n", 1, after(text="f"), "k: 1\n--- # m\n# f\n--- # n\nd: 1\n"),
+]
+
+
+@pytest.mark.parametrize("text, index, edit, expected", EMPTY_DOCUMENT_COMMENTS)
+def test_comments_on_empty_documents_of_a_stream(text, index, edit, expected):
+    documents = quendrile.loads_all(text.encode(), option=RT)
+    edit(documents[index])
+    joined = b"".join(document.to_yaml() for document in documents)
+    assert joined.decode() == expected
+    assert quendrile.loads_all(joined) == [document.to_dict() for document in documents]
+
+
+# The head lines of a later document that stand before its part of the
+# stream (above its marker, or after "..." above its content) are in the
+# text of the document before: a head set without them first is refused on
+# both roads, and nothing changes.
+@pytest.mark.parametrize("text, index, head", [
+    ("z: 0\n# a\n\n# b\n---\nk: 1\n", 1, "new"),
+    ("z: 0\n# a\n\n# b\n---\nk: 1\n", 1, None),
+    ("z: 0\n# a\n---\n# b\nk: 1\n", 1, "b"),
+    ("a: 1\n# f\n...\n# c\n\nb: 2\n", 1, "new"),
+    ("w: x\n...\n\ufeff# C\n# D\napiVersion: v1\n", 1, "D\nh"),
+])
+def test_a_head_that_drops_lines_before_a_later_documents_part_is_refused(text, index, head):
+    for documents in (quendrile.loads_all(text, option=RT), quendrile.loads(text, option=RT)):
+        with pytest.raises(ValueError, match="must begin with its head lines that stand before its part"):
+            documents[index].node.comment_before = head
+        with pytest.raises(ValueError, match="must begin with its head lines"):
+            documents[index].node[next(iter(documents[index].node.value))].comment_before = head
+    stream = quendrile.loads(text, option=RT)
+    with pytest.raises(ValueError):
+        stream[index].node.comment_before = head
+    assert stream.to_yaml() == text.encode()
 
 
 # A document's head lines in the part before it stand below that part's own

@@ -274,6 +274,13 @@ DROPPED_DOCUMENTS = [
     ("a: 1\n---\n", lambda document: setattr(document.node["a"], "comment", "c"), "a: 1 # c\n---\n"),
     ("a: 1\n---\n# c\n", lambda document: setattr(document.node, "comment_after", "f"), "a: 1\n---\n# f\n"),
     ("a: 1\n---\n", lambda document: setattr(document.node, "comment_after", "f"), "a: 1\n# f\n---\n"),
+    # A root written whole keeps them, and a marker's comment is a foot that
+    # stays on its line.
+    ("a: 1\n---\n# c\n", set_anchor((), "r"), "&r\na: 1\n---\n# c\n"),
+    ("a: 1\n--- # m\n", set_comment_lines("comment_before", (), "h"), "# h\na: 1\n--- # m\n"),
+    ("a: 1\n--- # m\n", set_comment_lines("comment_after", (), "m\nf"), "a: 1\n--- # m\n# f\n"),
+    ("a:\n- 1\n--- # m\n--- # n\n", set_comment_lines("comment_after", ("a",), "m\nn\nf"),
+     "a:\n- 1\n--- # m\n--- # n\n# f\n"),
 ]
 
 

@@ -54,6 +54,25 @@ bool same_lines(const std::vector<HeadComment>& a, const std::vector<HeadComment
   });
 }
 
+// Rule head-above-marker: the head lines of a later document that stand
+// above its part of the stream (above its marker, or after "..." above its
+// content) lie in the part of the document before, nearest first.
+std::vector<std::string> head_lines_before_part(const DocumentRecord& record, std::size_t document) {
+  if (record.documents.size() == 1) return record.stream_place.head_before;
+  if (document == 0 || !record.source_text || record.document_starts.size() != record.documents.size()) return {};
+  return stream_place_of(*record.source_text, record.document_starts, record.documents, document).head_before;
+}
+
+// Those lines cannot be replaced through this document: a head set there
+// must begin with them.
+bool keeps_lines_before_part(const std::vector<HeadComment>& head, const std::vector<std::string>& before) {
+  if (head.size() < before.size()) return false;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (std::string_view(head[i].text) != before[before.size() - 1 - i]) return false;
+  }
+  return true;
+}
+
 PyResult<Ref> text_or_none(std::optional<std::string> text) {
   if (!text) return Ref::borrow(Py_None);
   return make_str(*text);
@@ -134,6 +153,16 @@ int node_set_comment_before(PyObject* self, PyObject* value, void*) {
     }
     for (HeadComment& line : kept_below) head.push_back(std::move(line));
     if (same_lines(head, node.comments.head())) return {};
+    const std::size_t document = handle_of(self).path.document;
+    const std::vector<YamlNode>& roots = edit->owner.record.documents;
+    if (document < roots.size() && &node == &roots[document] &&
+        !keeps_lines_before_part(head, head_lines_before_part(edit->owner.record, document))) {
+      PyErr_SetString(PyExc_ValueError,
+                      "comment_before of this document must begin with its head lines that stand before its "
+                      "part of the stream (above its marker, or after \"...\"), which belong to the text of the "
+                      "document before");
+      return python_error();
+    }
     if (!head.empty() || node.comments.has_texts()) node.comments.edit_texts().edit_head() = std::move(head);
     node.comments.comments_edited = true;
     return {};

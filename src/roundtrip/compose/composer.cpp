@@ -1,6 +1,7 @@
 // The entry points and the documents of a stream.
 #include "roundtrip/compose/composer.hpp"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -104,7 +105,12 @@ ComposeStatus compose_implicit_document(Composer& c, PendingDirectives& pending,
   NodeComposed composed = compose_node(c, false, kRootContext, root);
   if (!composed) return std::unexpected(std::move(composed.error()));
   if (*composed) {
-    add_root(c, pending, start_offset, false, root);
+    // Its part of the stream begins with its first line: indentation and
+    // the properties before its first token are its own.
+    const std::uint32_t first = root.has_source_range() ? std::min(start_offset, root.source_start) : start_offset;
+    const std::size_t break_before = first == 0 ? std::string_view::npos : c.text.find_last_of("\r\n", first - 1);
+    add_root(c, pending, break_before == std::string_view::npos ? 0 : static_cast<std::uint32_t>(break_before + 1), false,
+             root);
     return finish_document(c);
   }
   // A stray token: skipped, and it ends the document's anchors and handles

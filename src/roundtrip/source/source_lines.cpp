@@ -52,6 +52,8 @@ std::size_t next_line(std::string_view text, std::size_t start) {
 bool is_blank_line(std::string_view line) { return line.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 bool is_comment_line(std::string_view line) {
+  // A byte order mark may begin the line of a comment before a document.
+  if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
   const std::size_t first = line.find_first_not_of(kBlanks);
   return first != std::string_view::npos && line[first] == '#';
 }

@@ -107,7 +107,8 @@ std::optional<std::uint32_t> SplicePlanner::entry_end(const YamlNode& node, std:
     return std::max(item.end, item.start + 1);
   }
   const NodePair& pair = node.as_mapping()->pairs[i];
-  if (empty_after_colon(pair.value)) return pair.key.source_end;
+  // An empty key stands at its ":", which the entry's text takes in.
+  if (empty_after_colon(pair.value)) return std::max(pair.key.source_end, pair.key.source_start + 1);
   const FileRange value = own_range(pair.value);
   if (!value.placed() || value.file_id != source_.file_id || value.start < pair.key.source_end) return std::nullopt;
   return value.end;

@@ -256,7 +256,7 @@ void SplicePlanner::replace_comment_lines(const std::vector<CommentLine>& old,
 // line, "--- # c"). Those lines stay as they stand: new lines that begin
 // with them are planned after them, any others below the marker, against
 // the `below` loaded lines there.
-void SplicePlanner::keep_head_above_marker(std::size_t line, std::size_t floor, std::size_t below,
+bool SplicePlanner::keep_head_above_marker(std::size_t line, std::size_t floor, std::size_t below,
                                            std::vector<NewCommentLine>& lines) const {
   std::vector<std::string_view> head;  // every head line, nearest first
   comment_lines_above(source_.text, line, floor, true, [&](std::string_view text) { head.push_back(text); });
@@ -264,11 +264,50 @@ void SplicePlanner::keep_head_above_marker(std::size_t line, std::size_t floor, 
   // the lines above them stand in the part before (rule document-text).
   if (stream_ != nullptr) head.insert(head.end(), stream_->head_before.begin(), stream_->head_before.end());
   const std::size_t kept = head.size() - below;
-  if (lines.size() < kept) return;
+  if (lines.size() < kept) return false;
   for (std::size_t i = 0; i < kept; ++i) {
-    if (lines[i].text != head[head.size() - 1 - i]) return;
+    if (lines[i].text != head[head.size() - 1 - i]) return false;
   }
   lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(kept));
+  return true;
+}
+
+// Rule head-above-marker: head lines set that do not begin with those above
+// the marker replace them, in this text's part of the document: the first
+// of the new lines stand there (one for one, the blank lines between kept,
+// when there are as many), the rest below the marker. Not where a marker or
+// directive line carries one of them.
+void SplicePlanner::replace_head_above_marker(std::size_t marker, std::size_t floor,
+                                              std::vector<NewCommentLine>& lines) {
+  const std::string_view source = source_.text;
+  if (source.substr(marker, next_line(source, marker) - marker).find(" #") != std::string_view::npos) return;
+  std::vector<CommentLine> above;  // nearest first
+  bool between = false;            // directive lines stand between them
+  std::optional<std::size_t> below_directives;  // how many stand below the document's first directive
+  for (std::size_t start = marker; start > floor && start > 0;) {
+    const std::size_t at = line_start(source, start - 1);
+    if (at < floor) break;
+    const std::string_view text = source.substr(at, start - at);
+    if (is_comment_line(text)) {
+      above.push_back({at, start, comment_text(text.substr(text.find('#')))});
+    } else if (text.starts_with('%')) {
+      if (text.find(" #") != std::string_view::npos) return;
+      between = between || !above.empty();
+      below_directives = above.size();
+    } else if (!is_blank_line(text)) {
+      break;
+    }
+    start = at;
+  }
+  // A later document's part of the stream begins at its first directive:
+  // lines above it stand in the part before, which this one cannot change.
+  const bool first_part = floor == 0 && (stream_ == nullptr || stream_->head_before.empty());
+  if (above.empty() || (!first_part && above.size() != below_directives)) return;
+  std::reverse(above.begin(), above.end());
+  const std::size_t taken = std::min(lines.size(), above.size());
+  const std::vector<NewCommentLine> first(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(taken));
+  replace_comment_lines(above, first, above.front().start, false, taken == above.size() || between);
+  lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(taken));
 }
 
 // The comment lines above the line where `node` opens are the heads of every
@@ -332,7 +371,9 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
         // After "..." a document without a marker begins at its content:
         // every head line above it stands before the document.
         if (text.starts_with("...")) old.clear();
-        keep_head_above_marker(line, trail.floor, old.size(), lines);
+        if (!keep_head_above_marker(line, trail.floor, old.size(), lines) && !text.starts_with("...")) {
+          replace_head_above_marker(above, trail.floor, lines);
+        }
       }
       break;
     }
@@ -364,7 +405,7 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
   // Only a root and a block collection have feet; after anything else the
   // lines may be the rest of its entry.
   if ((&node != root_ && !is_non_empty_block(node)) || !node.has_source_range() ||
-      node.source_start == node.source_end) {
+      (node.source_start == node.source_end && &node != root_)) {
     return !emit_shapes::has_foot(node.comments);
   }
   const std::string_view source = source_.text;
@@ -425,6 +466,10 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
     return k;
   };
   std::vector<CommentLine> old;
+  // The comments on the markers of those empty documents, before any other
+  // comment line, are feet too, on lines that stay (rule marker-feet).
+  std::vector<std::pair<std::string_view, std::size_t>> on_markers;  // text, column of "#"
+  std::size_t past_markers = after;
   bool at_end = true;
   for (std::size_t start = after; start < source.size();) {
     const std::size_t stop = next_line(source, start);
@@ -432,10 +477,15 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
     if (is_comment_line(text)) {
       old.push_back({start, stop, comment_text(text.substr(text.find('#')))});
     } else if (is_marker_line(text)) {
+      const std::size_t hash = text.find(" #");
+      if (last_root_ && old.empty() && text.starts_with("---") && hash != std::string_view::npos) {
+        on_markers.emplace_back(comment_text(text.substr(hash + 1)), hash + 1);
+      }
       // After the last root only empty documents, which the composer drops,
       // stand between it and its feet: their lines stay.
       if (last_root_ && old.empty()) {
         start = stop;
+        past_markers = stop;
         continue;
       }
       // Comments after an end marker are feet this plan does not reach.
@@ -455,6 +505,18 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
     for (const CommentLine& line : old) {
       feet[owner_at(source.substr(line.start, line.end - line.start).find('#'))].old.push_back(line);
     }
+  }
+  // Rule marker-feet: an owner whose feet set begin with the comments on
+  // those markers keeps them there; its other lines are compared without
+  // them and go below them.
+  std::vector<std::size_t> kept_on_markers(feet.size(), 0);
+  for (const auto& [text, column] : on_markers) {
+    const std::size_t k = owner_at(column);
+    std::vector<NewCommentLine>& lines = feet[k].lines;
+    if (kept_on_markers[k] < lines.size() && lines[kept_on_markers[k]].text == text) ++kept_on_markers[k];
+  }
+  for (std::size_t k = 0; k < feet.size(); ++k) {
+    feet[k].lines.erase(feet[k].lines.begin(), feet[k].lines.begin() + static_cast<std::ptrdiff_t>(kept_on_markers[k]));
   }
   const bool same = std::all_of(feet.begin(), feet.end(), [](const Feet& f) {
     return std::equal(f.old.begin(), f.old.end(), f.lines.begin(), f.lines.end(),
@@ -480,10 +542,22 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
       return !own.empty() && line.start >= own.front().start && line.start <= own.back().start;
     });
     const bool alternate = static_cast<std::size_t>(spanned) > own.size();
+    if (kept_on_markers[k] > 0) inner_end = std::max(inner_end, past_markers);
     replace_comment_lines(own, feet[k].lines, inner_end, true, alternate);
     if (!own.empty()) inner_end = std::max(inner_end, own.back().end);
   }
   return true;
+}
+
+// An empty document has no line of its own: its head stands above its
+// marker, its comment on it, its feet below.
+bool SplicePlanner::splice_empty_root_comments(const YamlNode& root, std::uint32_t lo) {
+  const std::size_t at = local(root.source_start);
+  if (!source_.text.substr(at).starts_with("---") || !head_matches(root, lo) ||
+      !same_comment(source_.text, line_comment(source_.text, at + 3), root.comments.inline_comment())) {
+    return false;
+  }
+  return splice_foot_lines(root);
 }
 
 bool SplicePlanner::splice_inline(const YamlNode& node, const NodePlace& place) {

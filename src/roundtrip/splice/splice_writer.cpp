@@ -70,6 +70,10 @@ std::string_view first_line_break(std::string_view text) {
   return first + 1 < text.size() && text[first + 1] == '\n' ? "\r\n" : "\r";
 }
 
+std::string_view line_break_of(std::string_view part, const StreamPlace& place) {
+  return part.find_first_of("\r\n") == std::string_view::npos ? place.line_break : first_line_break(part);
+}
+
 FileRange range_in_file(const YamlNode& node, const YamlNode* file_root) {
   if (node.source() && &node != file_root) {
     const IncludeSource& directive = *node.source();
@@ -186,13 +190,19 @@ bool SplicePlanner::head_matches(const YamlNode& node, std::uint32_t lo) const {
   }
   std::size_t matched = 0;
   bool same = true;
-  comment_lines_above(source_.text, at, floor, root, [&](std::string_view text) {
+  const auto compare = [&](std::string_view text) {
     ++matched;
     if (matched > head.size() || head[head.size() - matched].text != text) same = false;
-  });
+  };
+  comment_lines_above(source_.text, at, floor, root, compare);
   // The head of a later document of a stream may begin in the text of the
-  // one before, which its document's text (loads_all) does not hold.
+  // one before, which its document's part does not hold: the lines there
+  // are those its place in the stream knows.
   const bool cut = root && lo <= source_.base && source_.base > 0;
+  if (cut && stream_ != nullptr) {
+    for (const std::string& text : stream_->head_before) compare(text);
+    return same && matched == head.size();
+  }
   return same && (matched == head.size() || (cut && matched < head.size()));
 }
 
@@ -407,7 +417,9 @@ bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
   if (root.source_start == root.source_end && no_content) {
     // An empty document (or what replaced one): its content goes in after
     // its marker line, or where the next token stands, which must begin
-    // its line; the comments around it stay as they are.
+    // its line; the comments around it stay as they are. Where only its
+    // comments changed, only comment lines are written.
+    if (!root.comments.modified) return splice_empty_root_comments(root, lo);
     if (rest.starts_with("---")) at = line_end(source, at + 3);
     if (at != line_start(source, at) || (at == source.size() && at > 0 && source[at - 1] != '\n')) return false;
     NodeEmitter writer = emitter();
@@ -482,7 +494,7 @@ std::string SplicePlanner::apply() const {
   // their order in the text.
   std::stable_sort(order.begin(), order.end(), [](const Splice* a, const Splice* b) { return a->start < b->start; });
   const std::string_view source = loaded_;
-  const std::string_view line_break = first_line_break(source);
+  const std::string_view line_break = stream_ != nullptr ? line_break_of(source, *stream_) : first_line_break(source);
   const bool line_feeds = line_break == "\n";
   std::string out;
   out.reserve(source.size() + 64);
@@ -509,16 +521,23 @@ StreamPlace stream_place_of(std::string_view text, std::span<const std::uint32_t
                             std::span<const YamlNode> roots, std::size_t i) {
   StreamPlace place;
   place.followed = i + 1 < starts.size();
+  place.line_break = first_line_break(text);
   if (i + 1 < roots.size() && emit_shapes::has_head(roots[i + 1].comments)) {
     place.next_head = roots[i + 1].comments.head().front().text;
   }
-  // The head lines in the part before go up no further than where that
-  // part begins: the previous document's first directive or marker opens
-  // it, so the lines above are its head or an earlier one's. Walking on to
-  // the stream's start would cost the square of the documents where every
-  // part holds only markers and comments.
+  // The head lines in the part before stand below the last line of the
+  // document before: lines above that which read as comments (a block
+  // scalar's, the comment on an empty document's marker) are not this
+  // root's. Looking no further up also keeps a stream whose parts hold only
+  // markers and comments linear to read.
   if (i > 0) {
-    comment_lines_above(text, starts[i], starts[i - 1], true,
+    const YamlNode& before = roots[i - 1];
+    // An empty root stands at its marker, whose line is its own.
+    const std::size_t end = before.source_end + (before.source_start == before.source_end ? 1 : 0);
+    const std::size_t floor = before.has_source_range() && before.source_end <= starts[i]
+                                  ? source_lines::line_end(text, end)
+                                  : starts[i - 1];
+    comment_lines_above(text, starts[i], floor, true,
                         [&](std::string_view line) { place.head_before.emplace_back(line); });
   }
   return place;

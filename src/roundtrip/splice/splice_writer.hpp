@@ -61,10 +61,12 @@ struct StreamPlace {
   bool followed = false;
   std::optional<std::string> next_head;
   std::vector<std::string> head_before;
+  std::string_view line_break = "\n";  // the stream's, for a part that has none (a literal)
 };
 
 // Where document `i` of a stream stands, from the stream's text, the offset
-// where each document's part begins and the documents' roots.
+// where each document's part begins and the documents' roots (of the one
+// before `i` only its range is read: it may have been moved out).
 StreamPlace stream_place_of(std::string_view text, std::span<const std::uint32_t> starts,
                             std::span<const YamlNode> roots, std::size_t i);
 
@@ -121,6 +123,7 @@ class SplicePlanner {
   bool splice_comments(const YamlNode& node, const NodePlace& place);
   bool splice_head_lines(const YamlNode& node);
   bool splice_foot_lines(const YamlNode& node);
+  bool splice_empty_root_comments(const YamlNode& root, std::uint32_t lo);
   bool splice_inline(const YamlNode& node, const NodePlace& place);
   // The comment of an empty value after its key's ":" or its "-".
   bool splice_comment_after_indicator(std::size_t indicator, const YamlNode& value);
@@ -138,8 +141,9 @@ class SplicePlanner {
   };
   void replace_comment_lines(const std::vector<CommentLine>& old, const std::vector<NewCommentLine>& lines,
                              std::size_t insert_at, bool after_old, bool one_by_one);
-  void keep_head_above_marker(std::size_t line, std::size_t floor, std::size_t below,
+  bool keep_head_above_marker(std::size_t line, std::size_t floor, std::size_t below,
                               std::vector<NewCommentLine>& lines) const;
+  void replace_head_above_marker(std::size_t marker, std::size_t floor, std::vector<NewCommentLine>& lines);
 
   bool has_place(const YamlNode& node, const NodePlace& place) const;
   FileRange own_range(const YamlNode& node) const { return range_in_file(node, file_root_); }
@@ -202,6 +206,10 @@ std::optional<std::string> splice_documents(const SourceText& source, std::span<
 // The line break of the text's first line, "\r\n", "\r" or "\n": new text
 // written for it takes that line break (rule source-line-ending).
 std::string_view first_line_break(std::string_view text);
+
+// The line break new text of a document's part takes: its own first one,
+// else the stream's.
+std::string_view line_break_of(std::string_view part, const StreamPlace& place);
 
 // The new text of an included file: its content below `boundary`.
 std::optional<std::string> splice_include(const SourceText& source, const YamlNode& boundary);
