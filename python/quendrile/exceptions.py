@@ -51,12 +51,11 @@ class QuendrileParseError(_LocatedError):
 
     A load with directives also sets ``include_stack``: how the failing
     file was reached, outermost first, as (path, line) tuples, each line one
-    of that path; empty for the text itself. Other loads leave it absent.
+    of that path; empty for the text itself. Other loads leave it None.
     """
 
     _attributes = ("file", "line", "column", "include_stack")
-    # Declared for type checkers only: absent until the extension sets it.
-    include_stack: list[tuple[str, int]]
+    include_stack: list[tuple[str, int]] | None = None
 
 
 class QuendrileDuplicateKeyError(QuendrileParseError):
