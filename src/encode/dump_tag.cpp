@@ -80,7 +80,8 @@ std::expected<std::string, std::string> dump_tag_form(std::string tag) {
   if (auto readable = check_tag_characters(tag); !readable) return std::unexpected(std::move(readable.error()));
   // The scanner ends a verbatim tag at its first ">" and unescapes nothing.
   if (const std::size_t close = tag.find('>'); close != std::string::npos)
-    return invalid_found(tag, "a tag that does not start with '!' is written verbatim ('!<...>') and cannot contain '>'",
+    return invalid_found(tag,
+                         "a tag that does not start with '!' is written verbatim ('!<...>') and cannot contain '>'",
                          tag.substr(close, 1));
   return "!<" + tag + ">";
 }

@@ -81,7 +81,8 @@ PyResult<Ref> loads_with_directives(std::string text, const ReadingSwitches& swi
   if (roots.empty()) return Ref::borrow(Py_None);
   const TreeCheckFindings findings = without_gil(
       [&] { return find_tree_problems(roots, anchors, switches, {expanded->files.files, options.root_path}); });
-  if (PyResult<void> passed = report_tree_problems(findings, file_names_of(expanded->files), options.root_path); !passed) {
+  const LoadFileNames names = file_names_of(expanded->files);
+  if (PyResult<void> passed = report_tree_problems(findings, names, options.root_path); !passed) {
     return std::unexpected(std::move(passed.error()));
   }
   if (PyResult<void> valid = validate_with_schema(roots, schema, switches.mode); !valid) {

@@ -107,8 +107,8 @@ PyResult<Ref> loads_round_trip(std::string text, const ReadingSwitches& switches
   PyResult<encode::NullStyle> nulls = null_style_option(option);
   if (!nulls) return std::unexpected(std::move(nulls.error()));
   DocumentRecord record = record_with_settings(option, *nulls, switches.mode);
-  if (PyResult<void> passed = complex_key_pre_pass(text, switches, options.root_path,
-                                                    includes_enabled(option) ? DirectiveLoad::Yes : DirectiveLoad::No); !passed) {
+  const DirectiveLoad directives = includes_enabled(option) ? DirectiveLoad::Yes : DirectiveLoad::No;
+  if (PyResult<void> passed = complex_key_pre_pass(text, switches, options.root_path, directives); !passed) {
     return std::unexpected(std::move(passed.error()));
   }
   const LoadChecks checks{switches.mode, record.upgrade_1_1, switches.decode.warn_yaml11,
@@ -153,7 +153,8 @@ PyResult<Ref> loads_round_trip(std::string text, const ReadingSwitches& switches
     if (!composed) return std::unexpected(scan_error_to_python(composed.error(), options.root_path));
     findings = std::move(*composed);
   }
-  if (PyResult<void> passed = report_load_findings(findings, LoadFileNames{record.file_paths, file_origins}, options.root_path); !passed) {
+  const LoadFileNames names{record.file_paths, file_origins};
+  if (PyResult<void> passed = report_load_findings(findings, names, options.root_path); !passed) {
     release_without_gil(record.documents);
     return std::unexpected(std::move(passed.error()));
   }

@@ -106,28 +106,12 @@ Span block_mapping_start(Composer& c) {
 
 enum class Content : std::uint8_t { None, Empty, Scalar, Alias, Mapping, Sequence, Indentless };
 
-// The closing bracket of the flow collection just composed, if any.
-const Token* closing_bracket(const Composer& c, const YamlNode& node) {
-  if (node.style != CollectionStyle::Flow || c.cursor == 0) return nullptr;
-  const Token& close = c.previous();
-  const bool bracket = close.kind == TokenKind::MappingEnd || close.kind == TokenKind::SequenceEnd;
-  return bracket ? &close : nullptr;
-}
-
-// A flow collection ends just past its closing bracket, so that its end
-// position and offset give its exact text, as users read them (annotated
-// ends, range()); its children end before it.
-void end_at_closing_bracket(const Composer& c, YamlNode& node) {
-  const Token* close = closing_bracket(c, node);
-  if (close == nullptr) return;
-  node.end_offset = close->span.offset + 1;
-  node.end_line = close->span.line;
-  node.end_column = close->span.column + 1;
-}
-
 // The node's whole source text (docs/writeback.md): its properties, and its
 // content through the closing bracket of a flow collection, the name of an
-// alias, the kept body of a block scalar.
+// alias, the kept body of a block scalar. A flow collection also ends just
+// past that bracket, so that its end position and offset give its exact
+// text as users read them (annotated ends, range()); its children end
+// before it.
 void set_source_range(const Composer& c, YamlNode& node, Content content, std::optional<std::uint32_t> properties,
                       std::uint32_t properties_end) {
   std::uint32_t end = node.source_end;  // children's, for a collection
@@ -136,8 +120,14 @@ void set_source_range(const Composer& c, YamlNode& node, Content content, std::o
     end = raw ? node.span.offset + static_cast<std::uint32_t>(raw->size()) : node.end_offset;
   } else if (content == Content::Alias) {
     end = token_text_end(c.previous());
-  } else if (const Token* close = closing_bracket(c, node)) {
-    end = close->span.offset + 1;
+  } else if (node.style == CollectionStyle::Flow && c.cursor > 0) {
+    const Token& close = c.previous();
+    if (close.kind == TokenKind::MappingEnd || close.kind == TokenKind::SequenceEnd) {
+      end = close.span.offset + 1;
+      node.end_offset = end;
+      node.end_line = close.span.line;
+      node.end_column = close.span.column + 1;
+    }
   }
   node.source_start = properties.value_or(node.span.offset);
   node.source_end = std::max({end, properties_end, node.span.offset});
@@ -222,10 +212,7 @@ NodeComposed compose_node_inner(Composer& c, bool indentless_ok, const NodeConte
       break;
   }
   if (!children) return std::unexpected(std::move(children.error()));
-  if (!out.as_scalar()) {
-    set_end_from_children(out);
-    end_at_closing_bracket(c, out);
-  }
+  if (!out.as_scalar()) set_end_from_children(out);
   set_source_range(c, out, content, properties_end != 0 ? std::optional(properties_start) : std::nullopt,
                    properties_end);
   // Recorded after the content, so an alias inside the node to its own
