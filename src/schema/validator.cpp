@@ -68,9 +68,6 @@ bool Validator<Node>::validate_here(const Node& node, const Value& schema, const
 template <class Node>
 bool Validator<Node>::follow_ref(const Node& node, KeywordTable& table, const PathStep& path, Sink sink,
                                  std::uint32_t ref_depth) {
-  // A $ref the walk cannot follow is a fault of the schema, recorded on a
-  // scratch branch too: inside `not` or `anyOf` a failure would turn into a
-  // pass.
   if (ref_depth >= kMaxRefDepth || ref_budget_ == 0) {
     return schema_fault(node, path, "schema $ref nesting too deep (cyclic reference?)");
   }

@@ -64,14 +64,18 @@ DOUBLING = {f"b{i}": {"allOf": [{"$ref": f"#/$defs/b{i + 1}"}, {"$ref": f"#/$def
     "b20": {"type": "integer"}}
 
 
-# A reached $ref limit is a fault of the schema: the document fails with
-# it, never passes because a scratch branch read the failure as a mismatch.
+BAD_PATTERN = ("schema has an invalid regex pattern /(/", "$")
+
+
+# A reached $ref limit, a $ref that names nothing and a pattern the regex
+# engine refuses are faults of the schema: the document fails with them,
+# never passes because a scratch branch read the failure as a mismatch.
 @pytest.mark.parametrize("text, schema, expected", [
     ("5", {"not": CHAIN}, TOO_DEEP),
     ("5", {"oneOf": [CHAIN, {"type": "integer"}]}, TOO_DEEP),
     ("5", {"anyOf": [CHAIN, {"type": "integer"}]}, TOO_DEEP),
     ("5", {"anyOf": [{"type": "string"}, {"not": CHAIN}]}, TOO_DEEP),
-    ("[5]", {"contains": CHAIN}, TOO_DEEP),
+    ("[5]", {"contains": CHAIN}, ("schema $ref nesting too deep (cyclic reference?)", "$[0]")),
     ("a: 1", {"propertyNames": {"not": {"allOf": [CHAIN]}}}, ("schema $ref nesting too deep (cyclic reference?)", "$.a")),
     ("5", {"not": {"$ref": "#/$defs/b0"}}, TOO_DEEP),
     ("5", {"not": {"anyOf": [CHAIN]}}, TOO_DEEP),
@@ -79,8 +83,18 @@ DOUBLING = {f"b{i}": {"allOf": [{"$ref": f"#/$defs/b{i + 1}"}, {"$ref": f"#/$def
     ("5", {"not": {"$ref": "#/$defs/missing"}}, ("unresolvable schema $ref '#/$defs/missing'", "$")),
     ("5", {"oneOf": [{"$ref": "#/$defs/missing"}, {"type": "integer"}]},
      ("unresolvable schema $ref '#/$defs/missing'", "$")),
+    # and a pattern that does not compile, met where it applies
+    ('"x"', {"not": {"pattern": "("}}, BAD_PATTERN),
+    ('"x"', {"not": {"pattern": "(x{1000}){1000}"}}, ("schema has an invalid regex pattern /(x{1000}){1000}/", "$")),
+    ('"x"', {"oneOf": [{"not": {"pattern": "("}}, {"type": "integer"}]}, BAD_PATTERN),
+    ('"x"', {"anyOf": [{"pattern": "("}, {"type": "string"}]}, BAD_PATTERN),
+    ("a: 1", {"not": {"patternProperties": {"(": {}}}}, BAD_PATTERN),
+    ("{}", {"anyOf": [{"patternProperties": {"(": {}}}, {"type": "object"}]}, BAD_PATTERN),
+    ('["x", 1]', {"contains": {"pattern": "("}}, ("schema has an invalid regex pattern /(/", "$[0]")),
+    ("a: 1", {"propertyNames": {"not": {"pattern": "("}}}, ("schema has an invalid regex pattern /(/", "$.a")),
+    ("5", {"not": {"pattern": "("}}, ("value must not match the 'not' schema", "$")),  # a number reads no pattern
 ])
-def test_a_ref_limit_fails_the_document_whatever_keyword_encloses_it(text, schema, expected):
+def test_a_fault_of_the_schema_fails_the_document_whatever_keyword_encloses_it(text, schema, expected):
     assert outcome(text, {"$defs": REF_CHAIN | DOUBLING} | schema) == expected
 
 
