@@ -50,6 +50,20 @@ std::expected<void, std::string> check_tag_characters(std::string_view tag) {
   return {};
 }
 
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A global tag (a URI) opens with a scheme: a letter, then letters, digits,
+// "+", "-" or ".", then ":" ("tag:", "urn:", "http:").
+bool starts_with_uri_scheme(std::string_view tag) {
+  if (tag.empty() || !is_ascii_letter(tag.front())) return false;
+  for (std::size_t i = 1; i < tag.size(); ++i) {
+    const char c = tag[i];
+    if (c == ':') return true;
+    if (!is_ascii_letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::expected<void, std::string> validate_dump_tag(std::string_view tag) {
@@ -73,7 +87,7 @@ std::expected<void, std::string> validate_dump_tag(std::string_view tag) {
 }
 
 std::expected<std::string, std::string> dump_tag_form(std::string tag) {
-  if (tag.empty() || tag.front() == '!') {
+  if (!starts_with_uri_scheme(tag)) {
     if (auto valid = validate_dump_tag(tag); !valid) return std::unexpected(std::move(valid.error()));
     return tag;
   }
@@ -81,7 +95,7 @@ std::expected<std::string, std::string> dump_tag_form(std::string tag) {
   // The scanner ends a verbatim tag at its first ">" and unescapes nothing.
   if (const std::size_t close = tag.find('>'); close != std::string::npos)
     return invalid_found(tag,
-                         "a tag that does not start with '!' is written verbatim ('!<...>') and cannot contain '>'",
+                         "a global tag is written verbatim ('!<...>') and cannot contain '>'",
                          tag.substr(close, 1));
   return "!<" + tag + ">";
 }

@@ -151,8 +151,14 @@ ENCODE_ERRORS = [
      "the original bytes and handle them explicitly) before dumping"),
     (b"\xff", "cannot serialize bytes that are not valid UTF-8; decode them yourself (e.g. base64) before dumping"),
     (q.QuendrileTag("!a", q.QuendrileTag("!b", 1)), "cannot attach a tag to a value that already carries a tag"),
+    (q.QuendrileTag("a", 1), "invalid tag \"a\": a tag must start with '!'"),
     (q.QuendrileTag("", 1), "invalid tag \"\": a tag must start with '!'"),
-    (q.QuendrileTag("tag:a>b", 1), "invalid tag \"tag:a>b\": a tag that does not start with '!' is written "
+    # only a tag that opens with a URI scheme is written verbatim
+    (q.QuendrileTag("1tag:x", 1), "invalid tag \"1tag:x\": a tag must start with '!'"),
+    (q.QuendrileTag("my_app:x", 1), "invalid tag \"my_app:x\": a tag must start with '!'"),
+    (q.QuendrileTag(":x", 1), "invalid tag \":x\": a tag must start with '!'"),
+    (q.QuendrileTag("/a:b", 1), "invalid tag \"/a:b\": a tag must start with '!'"),
+    (q.QuendrileTag("tag:a>b", 1), "invalid tag \"tag:a>b\": a global tag is written "
      "verbatim ('!<...>') and cannot contain '>' (found '>')"),
     (q.QuendrileTag("tag:a\tb", 1),
      "invalid tag \"tag:a\\tb\": a tag cannot contain whitespace or control characters (found '\\t')"),
@@ -202,8 +208,9 @@ def test_tags_are_written_and_dropped_in_json():
     assert q.dumps([q.QuendrileTag("!<tag:x,y>", 1)]) == b"- !<tag:x,y> 1\n"
 
 
-# A tag a %TAG handle resolved does not start with "!": dumps writes it in
-# its verbatim form, which reads back as the same tag.
+# A tag a %TAG handle resolves to a URI prefix is a global tag: dumps writes
+# it in its verbatim form, which reads back as the same tag. One resolved to
+# a local "!" prefix is a local tag, written as it reads.
 TAG_HANDLE_TEXT = "%TAG !e! tag:example.com,2000:\n---\na: !e!point 1\nb: !e!box [x, !e!in {k: v}]\n"
 BLOCK_DUMP = (b"a: !<tag:example.com,2000:point> \"1\"\nb: !<tag:example.com,2000:box>\n  - x\n"
               b"  - !<tag:example.com,2000:in>\n    k: v\n")
@@ -224,6 +231,22 @@ def test_a_tag_resolved_through_a_tag_handle_dumps_back(kwargs, expected):
     assert text == expected
     seen = q.loads(text, tag_handler=lambda tag, value: (tag, value))
     assert seen == q.loads(TAG_HANDLE_TEXT, tag_handler=lambda tag, value: (tag, value))
+
+
+@pytest.mark.parametrize("text, expected", [
+    ("%TAG !e! urn:app:\n---\n!e!point x\n", b"!<urn:app:point> x\n"),
+    ("%TAG ! tag:example.com,2000:app/\n---\n!foo x\n", b"!<tag:example.com,2000:app/foo> x\n"),
+    ("%TAG !! tag:other.org,2001:\n---\n!!int x\n", b"!<tag:other.org,2001:int> x\n"),
+    ("%TAG !e! http://example.com/t/\n---\n!e!p%21 x\n", b"!<http://example.com/t/p%21> x\n"),
+    ("%TAG !e! !my-\n---\n!e!point x\n", b"!my-point x\n"),
+    ("%TAG !e! !\n---\n!e!point x\n", b"!point x\n"),
+])
+def test_a_tag_read_through_any_tag_handle_dumps_back(text, expected):
+    def seen(source):
+        return q.loads(source, tag_handler=lambda tag, value: (tag, value))
+
+    dumped = q.dumps(q.loads(text, option=q.OPT_PASSTHROUGH_TAG))
+    assert (dumped, seen(dumped)) == (expected, seen(text))
 
 
 def test_verbatim_tags_are_written_in_keys_and_flow_and_from_serializers_and_descriptors():
@@ -263,7 +286,7 @@ def test_serializers():
         ([1, 2], "a tags callback must return a QuendrileTag or a (tag, value) tuple"),
         (("!a", 1, 2), "a tags callback must return a QuendrileTag or a (tag, value) tuple"),
         (("!a", q.QuendrileTag("!b", 1)), "cannot attach a tag to a value that already carries a tag"),
-        (("", 1), "invalid tag \"\": a tag must start with '!'"),
+        (("bad", 1), "invalid tag \"bad\": a tag must start with '!'"),
     ],
 )
 def test_serializer_result_errors(result, message):

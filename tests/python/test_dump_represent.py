@@ -144,7 +144,7 @@ def test_quendrile_tag_and_serializers():
     [
         (q.QuendrileTag("!a", q.QuendrileTag("!b", 1)), {}, QuendrileEncodeError,
          "cannot attach a tag to a value that already carries a tag"),
-        (q.QuendrileTag("", 1), {}, QuendrileEncodeError, """invalid tag "": a tag must start with '!'"""),
+        (q.QuendrileTag("bad", 1), {}, QuendrileEncodeError, """invalid tag "bad": a tag must start with '!'"""),
         (q.QuendrileTag("!a\x01", 1), {}, QuendrileEncodeError, "a tag cannot contain whitespace or control"),
         (q.QuendrileTag("!a\x85", 1), {}, QuendrileEncodeError, "a tag cannot contain whitespace or control"),
         (q.QuendrileTag("!a\ufffe", 1), {}, QuendrileEncodeError, "a tag cannot contain whitespace or control"),
@@ -451,7 +451,7 @@ def test_collection_tags(tag, text, expected):
     assert dump("r", lambda o: descriptor if o == "r" else None) == expected
 
 
-@pytest.mark.parametrize("tag", ["tag:a>b", "map\n", "!a b", "!x!y", "!a,b", "!<>", "!a\x00"])
+@pytest.mark.parametrize("tag", ["map", "tag:a>b", "map\n", "!a b", "!x!y", "!a,b", "!<>", "!a\x00"])
 def test_invalid_descriptor_tags(tag):
     with pytest.raises(QuendrileEncodeError, match="^invalid tag"):
         dump("r", lambda o: q.QuendrileSequence([], tag=tag) if o == "r" else None)
@@ -584,7 +584,7 @@ def test_explicit_plain_is_quoted_where_a_flow_reader_would_misread_it(text, opt
 
 def test_tag_is_checked_before_the_style():
     with pytest.raises(QuendrileEncodeError):
-        scalar_text(q.QuendrileScalar("", style="plain", tag="b>d"))
+        scalar_text(q.QuendrileScalar("", style="plain", tag="bad"))
 
 
 # --- Options ---------------------------------------------------------------------------
