@@ -40,14 +40,22 @@ class QuendrileError(Exception):
 
 
 class _LocatedError(QuendrileError):
-    _attributes = ("file", "line", "column")
+    _attributes: tuple[str, ...] = ("file", "line", "column")
     file: str | None = None
     line: int | None = None
     column: int | None = None
 
 
 class QuendrileParseError(_LocatedError):
-    """The text is not valid YAML (``file`` is None for the text itself)."""
+    """The text is not valid YAML (``file`` is None for the text itself).
+
+    A load with directives also sets ``include_stack``: how the failing
+    file was reached, outermost first, as (path, line) tuples, each line one
+    of that path; empty for the text itself. Other loads leave it None.
+    """
+
+    _attributes = ("file", "line", "column", "include_stack")
+    include_stack: list[tuple[str, int]] | None = None
 
 
 class QuendrileDuplicateKeyError(QuendrileParseError):

@@ -54,7 +54,8 @@ std::expected<IncludedFile, IncludeError> load_included_file(IncludeContext& con
   }
   context.included_bytes += text->size();
   const PaddedText padded(*text);
-  const std::uint32_t id = register_file(context, path.path(), std::move(*text));
+  const std::uint32_t id =
+      register_file(context, path.path(), std::move(*text), IncludedFrom{directive.file_id, directive.line});
   ComposeResult documents = compose_file_with_comments(padded, id);
   if (!documents) {
     ScanError& error = documents.error();

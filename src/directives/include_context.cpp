@@ -1,5 +1,6 @@
 #include "directives/include_context.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "files/byte_path.hpp"
@@ -17,9 +18,11 @@ IncludeContext include_context_new(FileSystem& file_system, std::string include_
   return context;
 }
 
-std::uint32_t register_file(IncludeContext& context, std::string path, std::string text) {
+std::uint32_t register_file(IncludeContext& context, std::string path, std::string text,
+                            std::optional<IncludedFrom> origin) {
   context.files.push_back(std::move(path));
   context.texts.push_back(std::move(text));
+  context.origins.push_back(origin);
   return static_cast<std::uint32_t>(context.files.size() - 1);
 }
 
@@ -36,8 +39,21 @@ FileTable include_context_into_files(IncludeContext&& context) {
   // root text: to write an included file, or to know that a root target is
   // one of them (a secrets.yaml too).
   const bool read_other_files = context.files.size() > 1;
-  return FileTable{std::move(context.files), std::move(context.texts),
+  return FileTable{std::move(context.files), std::move(context.texts), std::move(context.origins),
                    keep_include_root(std::move(context.root), read_other_files)};
+}
+
+IncludeChain include_chain_of(const LoadFileNames& files, std::uint32_t file_id) {
+  IncludeChain chain;
+  // Every origin names a file read before it, so the walk ends.
+  while (file_id < files.origins.size() && files.origins[file_id]) {
+    const IncludedFrom from = *files.origins[file_id];
+    if (from.file_id >= file_id || from.file_id >= files.paths.size()) break;
+    chain.push_back({files.paths[from.file_id], from.line});
+    file_id = from.file_id;
+  }
+  std::ranges::reverse(chain);
+  return chain;
 }
 
 }  // namespace quendrile

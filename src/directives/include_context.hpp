@@ -45,6 +45,7 @@ struct IncludeContext {
   std::string root_base;
   std::vector<std::string> files;
   std::vector<std::string> texts;
+  std::vector<std::optional<IncludedFrom>> origins;
   std::uint32_t files_read = 0;  // included files attempted; root and secrets files not counted
   std::uint64_t included_bytes = 0;  // text of the included files read so far
   std::uint64_t included_bytes_limit = kDefaultIncludedBytesLimit;
@@ -65,7 +66,10 @@ struct IncludeContext {
 
 IncludeContext include_context_new(FileSystem& file_system, std::string include_dir, DirectiveSwitches switches);
 
-std::uint32_t register_file(IncludeContext& context, std::string path, std::string text);
+// `origin` is the directive that included the file; none for the text
+// itself and for a secrets.yaml.
+std::uint32_t register_file(IncludeContext& context, std::string path, std::string text,
+                            std::optional<IncludedFrom> origin = std::nullopt);
 
 // The path of a registered file, or the include directory for an id beyond
 // the table.
@@ -77,10 +81,14 @@ bool is_confined(const IncludeContext& context, std::string_view path);
 struct FileTable {
   std::vector<std::string> files;
   std::vector<std::string> texts;
+  std::vector<std::optional<IncludedFrom>> origins;
   IncludeRoot include_root;  // the include directory, as the load read it
 };
 
 // The file table, taken out of a context that is done with.
 FileTable include_context_into_files(IncludeContext&& context);
+
+// The names its errors give the files of `table`.
+inline LoadFileNames file_names_of(const FileTable& table) { return {table.files, table.origins}; }
 
 }  // namespace quendrile

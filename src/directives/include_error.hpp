@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,27 @@ struct IncludeFrame {
 
 // Outermost first; the root text's chain is empty.
 using IncludeChain = std::vector<IncludeFrame>;
+
+// How an included file was reached: the file holding the directive that
+// read it, and that directive's 0-based line.
+struct IncludedFrom {
+  std::uint32_t file_id = 0;
+  std::uint32_t line = 0;
+};
+
+// The files of a load with directives as its errors name them, by file id:
+// each path, and how each file was reached (none for the text itself and
+// for a secrets.yaml, which no directive includes).
+struct LoadFileNames {
+  std::span<const std::string> paths;
+  std::span<const std::optional<IncludedFrom>> origins;
+};
+
+// The chain of the file `file_id` as an error leaving the load carries it:
+// each file from the text itself on, paired with the line, in it, of the
+// directive that went on towards `file_id`. Empty for a file no directive
+// included.
+IncludeChain include_chain_of(const LoadFileNames& files, std::uint32_t file_id);
 
 // A secret or variable not found while its warn switch is on.
 struct UnresolvedReference {

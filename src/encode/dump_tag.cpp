@@ -39,10 +39,7 @@ bool is_forbidden_tag_character(char32_t c) {
          c == 0xFFFF;
 }
 
-}  // namespace
-
-std::expected<void, std::string> validate_dump_tag(std::string_view tag) {
-  if (tag.empty() || tag.front() != '!') return invalid(tag, "a tag must start with '!'");
+std::expected<void, std::string> check_tag_characters(std::string_view tag) {
   for (std::size_t i = 0; i < tag.size();) {
     const CodePoint cp = decode_at(tag, i);
     if (is_forbidden_tag_character(cp.value))
@@ -50,6 +47,28 @@ std::expected<void, std::string> validate_dump_tag(std::string_view tag) {
                            tag.substr(i, cp.length));
     i += cp.length;
   }
+  return {};
+}
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A global tag (a URI) opens with a scheme: a letter, then letters, digits,
+// "+", "-" or ".", then ":" ("tag:", "urn:", "http:").
+bool starts_with_uri_scheme(std::string_view tag) {
+  if (tag.empty() || !is_ascii_letter(tag.front())) return false;
+  for (std::size_t i = 1; i < tag.size(); ++i) {
+    const char c = tag[i];
+    if (c == ':') return true;
+    if (!is_ascii_letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::expected<void, std::string> validate_dump_tag(std::string_view tag) {
+  if (tag.empty() || tag.front() != '!') return invalid(tag, "a tag must start with '!'");
+  if (auto readable = check_tag_characters(tag); !readable) return readable;
   if (tag == "!") return {};
   if (tag.starts_with("!<")) {
     if (tag.size() >= 4 && tag.back() == '>' &&
@@ -65,6 +84,20 @@ std::expected<void, std::string> validate_dump_tag(std::string_view tag) {
   if (const std::size_t flow = tag.find_first_of(",]}"); flow != std::string_view::npos)
     return invalid_found(tag, "a shorthand tag cannot contain a flow indicator", tag.substr(flow, 1));
   return {};
+}
+
+std::expected<std::string, std::string> dump_tag_form(std::string tag) {
+  if (!starts_with_uri_scheme(tag)) {
+    if (auto valid = validate_dump_tag(tag); !valid) return std::unexpected(std::move(valid.error()));
+    return tag;
+  }
+  if (auto readable = check_tag_characters(tag); !readable) return std::unexpected(std::move(readable.error()));
+  // The scanner ends a verbatim tag at its first ">" and unescapes nothing.
+  if (const std::size_t close = tag.find('>'); close != std::string::npos)
+    return invalid_found(tag,
+                         "a global tag is written verbatim ('!<...>') and cannot contain '>'",
+                         tag.substr(close, 1));
+  return "!<" + tag + ">";
 }
 
 }  // namespace quendrile::encode

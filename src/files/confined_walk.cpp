@@ -80,7 +80,29 @@ class ConfinedWalk {
     std::reverse(pending_.begin(), pending_.end());
   }
 
+  // A component that is missing, or a file on the way, does not end a path
+  // whose rest climbs back over it ("a/../base/x.yaml" where "a" does not
+  // exist): as the system takes a path it cannot resolve, the path is then
+  // taken in its lexical form, which the walk found to lie inside, and that
+  // form is walked in turn under the same rules, links included.
   WalkResult run(OpenAs how) {
+    WalkResult walked = walk(how);
+    const bool missing_on_the_way = walked.error.kind == FileError::Kind::Os &&
+                                    (walked.error.code == ENOENT || walked.error.code == ENOTDIR);
+    if (walked.outcome != WalkOutcome::Missing || !climbs_after_missing_ || !missing_on_the_way) return walked;
+    pending_.clear();
+    for (std::string_view part : path::components(walked.entry.path)) pending_.emplace_back(part);
+    std::reverse(pending_.begin(), pending_.end());
+    enter_root();
+    inside_ = false;
+    matched_ = 0;
+    own_ = UniqueFd();
+    last_was_link_ = false;
+    return walk(how);
+  }
+
+ private:
+  WalkResult walk(OpenAs how) {
     if (pending_.empty() || pending_.back() != "/") return outside();
     while (!pending_.empty()) {
       std::string part = std::move(pending_.back());
@@ -148,7 +170,6 @@ class ConfinedWalk {
     return found(std::move(*reopened));
   }
 
- private:
   int directory() const { return names_.empty() ? root_.fd.get() : current_; }
 
   void enter_root() {
@@ -262,7 +283,8 @@ class ConfinedWalk {
 
   // The rest of the path is taken lexically, so that "missing/../../x" is
   // still judged by where it points.
-  WalkResult missing(FileError error) const {
+  WalkResult missing(FileError error) {
+    climbs_after_missing_ = std::ranges::find(pending_, "..") != pending_.end();
     std::string lexical = position();
     for (auto it = pending_.rbegin(); it != pending_.rend(); ++it) lexical = path::join(lexical, *it);
     lexical = path::normalize_path_lexically(lexical);
@@ -286,6 +308,7 @@ class ConfinedWalk {
   UniqueFd own_;
   int links_ = 0;
   bool last_was_link_ = false;
+  bool climbs_after_missing_ = false;  // the rest of a path that met a missing component holds ".."
 };
 
 }  // namespace

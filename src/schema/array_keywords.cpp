@@ -77,8 +77,10 @@ bool apply_array_keywords(Validator<Node>& v, const Node& node, KeywordTable& ta
   }
   if (const Value* contains = table.get(Keyword::Contains)) {
     bool found = false;
+    std::size_t index = 0;
     for (const Node& item : *items) {
-      if (v.validate(item, *contains, path, Sink::Scratch)) {
+      // The item's own path names it should a fault of the schema be met there.
+      if (v.validate(item, *contains, PathStep::child_index(path, index++), Sink::Scratch)) {
         found = true;
         break;
       }

@@ -81,8 +81,7 @@ bool check_string(Validator<Node>& v, const Node& node, std::string_view text, K
   if (!table.pattern) table.pattern = v.index().pattern(*pattern->as_string());
   const CompiledPattern compiled = *table.pattern;
   if (compiled.regex == nullptr) {
-    return v.fail(sink, node, path,
-                  [&] { return "schema has an invalid regex pattern /" + std::string(compiled.text) + "/"; });
+    return v.schema_fault(node, path, "schema has an invalid regex pattern /" + std::string(compiled.text) + "/");
   }
   if (RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *compiled.regex)) return true;
   return v.fail(sink, node, path,

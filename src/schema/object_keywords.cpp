@@ -77,9 +77,8 @@ bool check_pairs(Validator<Node>& v, const Node& node, const typename TreeAccess
     patterns = &v.index().pattern_properties(table);
     for (const PatternProperty& entry : *patterns) {
       if (entry.pattern.regex != nullptr) continue;
-      return v.fail(sink, node, path, [&] {
-        return "schema has an invalid regex pattern /" + std::string(entry.pattern.text) + "/";
-      });
+      return v.schema_fault(node, path,
+                            "schema has an invalid regex pattern /" + std::string(entry.pattern.text) + "/");
     }
   }
   const Value* additional = table.get(Keyword::AdditionalProperties);

@@ -13,6 +13,7 @@ namespace quendrile {
 template <class Node>
 bool Validator<Node>::validate(const Node& node, const Value& schema, const PathStep& path, Sink sink,
                                std::uint32_t ref_depth) {
+  if (schema_fault_) return false;  // unwinding: the document fails, whatever this answer
   if constexpr (std::is_same_v<Node, YamlNode>) {
     if (needs_copy_) return false;  // unwinding: this walk's answer no longer counts
     if (unexpanded_ && !reads_as_copied(node)) {
@@ -68,14 +69,12 @@ template <class Node>
 bool Validator<Node>::follow_ref(const Node& node, KeywordTable& table, const PathStep& path, Sink sink,
                                  std::uint32_t ref_depth) {
   if (ref_depth >= kMaxRefDepth || ref_budget_ == 0) {
-    return fail(sink, node, path, [] { return "schema $ref nesting too deep (cyclic reference?)"; });
+    return schema_fault(node, path, "schema $ref nesting too deep (cyclic reference?)");
   }
   --ref_budget_;
   const Value* target = index_.ref_target(table);
   if (target == nullptr) {
-    return fail(sink, node, path, [&] {
-      return "unresolvable schema $ref '" + *table.get(Keyword::Ref)->as_string() + "'";
-    });
+    return schema_fault(node, path, "unresolvable schema $ref '" + *table.get(Keyword::Ref)->as_string() + "'");
   }
   return validate(node, *target, path, sink, ref_depth + 1);
 }
@@ -204,7 +203,9 @@ bool value_tree_reads_like_nodes(const Value& document) {
 bool value_passes(const Value& document, const Value& schema, ResolverMode mode, const SchemaLinks& links) {
   if (!value_tree_reads_like_nodes(document)) return false;
   Validator<Value> validator(schema, links, mode, count_value_nodes(document));
-  return validator.validate(document, schema, PathStep::root(), Sink::Scratch);
+  const bool passed = validator.validate(document, schema, PathStep::root(), Sink::Scratch);
+  // A scratch walk records no violation but a fault of the schema.
+  return passed && !validator.take_violation();
 }
 
 }  // namespace quendrile

@@ -65,7 +65,17 @@ class Validator {
     return false;
   }
 
-  std::optional<SchemaViolation> take_violation() { return std::move(first_); }
+  // Records a fault of the schema met at `node` (a $ref the walk cannot
+  // follow, a pattern RE2 refuses) on any sink, and returns false. It is
+  // not a property of the instance: inside `not` or `anyOf` a failure would
+  // turn into a pass, so the document fails with it and the walk unwinds.
+  bool schema_fault(const Node& node, const PathStep& path, std::string message) {
+    if (!schema_fault_) schema_fault_ = SchemaViolation{std::move(message), render_path(path), Access::span(node)};
+    return false;
+  }
+
+  // A fault of the schema comes first, wherever the walk met it.
+  std::optional<SchemaViolation> take_violation() { return std::move(schema_fault_ ? schema_fault_ : first_); }
   // The walk met what only the validation copy reads right.
   bool needs_copy() const { return needs_copy_; }
 
@@ -91,6 +101,8 @@ class Validator {
   bool needs_copy_ = false;
   std::uint64_t ref_budget_;  // shared by every branch, scratch ones too
   std::optional<SchemaViolation> first_;
+  // The first fault of the schema met (see schema_fault).
+  std::optional<SchemaViolation> schema_fault_;
   // Answers of shared schemas by node, schema and $ref depth.
   using MemoKey = std::tuple<const Node*, const Value*, std::uint32_t>;
   HashMap<MemoKey, bool> memo_;

@@ -61,6 +61,11 @@ NOT_FOUND = QuendrileIncludeNotFoundError
         ("!include loop1.yaml/x.yaml", 0, CONFINEMENT),
         ("!include base/../loop1.yaml/x.yaml", 0, CONFINEMENT),
         ("!include_dir_list loop1.yaml/sub", 0, CONFINEMENT),
+        # a path climbing back over a missing component is judged as it normalises
+        ("!include a/../bad_link.yaml", 0, CONFINEMENT),
+        ("!include a/../out_dir/secret.yaml", 0, CONFINEMENT),
+        ("!include_dir_list a/../out_dir", 0, CONFINEMENT),
+        ("!include a/../dangling.yaml", 0, NOT_FOUND),
         ("!include dangling.yaml", 0, NOT_FOUND),
         ("!include loop1.yaml", 0, NOT_FOUND),
         ("!include \"shared\\0.yaml\"", 0, NOT_FOUND),
@@ -96,6 +101,31 @@ def test_what_stays_inside_is_read(tree):
     # An include directory reached through a link: a missing file is missing, not outside.
     with pytest.raises(NOT_FOUND, match="No such file or directory"):
         loads("!include new.yaml", option=OPT_INCLUDES, include_dir=tree.path("linkconf"))
+
+
+# A component that does not exist, or a file on the way, which the rest of
+# the path climbs back over, does not end it: the path is read as it
+# normalises, walked again from the include directory.
+@pytest.mark.parametrize("directive, expected", [
+    ("!include a/../base/shared.yaml", {"shared": 1}),
+    ("!include a/b/../../base/shared.yaml", {"shared": 1}),
+    ("!include walk/a.yaml/../../base/shared.yaml", {"shared": 1}),
+    ("!include a/../good_link.yaml", {"shared": 1}),
+    ("!include_dir_list a/../walk", ["a"]),
+    ("!include_dir_named a/../base", {"shared": {"shared": 1}}),
+])
+def test_a_path_is_read_as_it_normalises_past_a_missing_component(tree, directive, expected):
+    for option in (0, OPT_ROUND_TRIP):
+        loaded = loads(directive, option=OPT_INCLUDES | option, include_dir=tree.path("conf"))
+        assert (loaded.to_dict() if option else loaded) == expected
+
+
+def test_write_back_reaches_the_file_a_normalised_path_read(tree):
+    document = loads("x: !include a/../base/shared.yaml\n", option=OPT_ROUND_TRIP | OPT_INCLUDES,
+                     include_dir=tree.path("conf"))
+    document["x"]["shared"] = 2
+    shared = os.path.realpath(tree.path("conf/base/shared.yaml"))
+    assert (document.save(), open(shared).read()) == ([shared], "shared: 2\n")
 
 
 def test_a_fifo_is_refused_without_being_opened(tree):

@@ -285,6 +285,44 @@ def test_an_error_in_a_file_read_for_the_load_names_it_in_its_message(
     assert (str(caught.value), caught.value.file) == (message.format(file=path), path)
 
 
+# An error of a file reached through includes (main includes mid.yaml,
+# which includes the failing file on its second line) carries how it was
+# reached, as the syntax errors of included texts do; one of the text
+# itself an empty stack. (failing text, options, class, message)
+PARSE_ERRORS_ON_THE_INCLUDE_ROAD = {
+    "syntax": ("z: [1,\n", OPT_INCLUDES, QuendrileParseError, "unclosed flow collection at end of input at line 2, column 1"),
+    "duplicate key": ("a: 1\na: 2\n", OPT_INCLUDES | OPT_DUPLICATE_KEYS_ERROR, QuendrileDuplicateKeyError,
+                      "duplicate mapping key: a at line 2, column 1"),
+    "duplicate key, annotated": ("a: 1\na: 2\n", OPT_INCLUDES | OPT_ANNOTATED | OPT_DUPLICATE_KEYS_ERROR,
+                                 QuendrileDuplicateKeyError, "duplicate mapping key: a at line 2, column 1"),
+    "duplicate key, round trip": ("a: 1\na: 2\n", OPT_INCLUDES | OPT_ROUND_TRIP | OPT_DUPLICATE_KEYS_ERROR,
+                                  QuendrileDuplicateKeyError, "duplicate mapping key: a at line 2, column 1"),
+    "complex key": ("[1]: 2\n", OPT_INCLUDES | OPT_REJECT_COMPLEX_KEYS, QuendrileComplexKeyError,
+                    "complex mapping key (a sequence used as a key) at line 1, column 1"),
+    "complex key, round trip": ("[1]: 2\n", OPT_INCLUDES | OPT_ROUND_TRIP | OPT_REJECT_COMPLEX_KEYS,
+                                QuendrileComplexKeyError,
+                                "complex mapping key (a sequence used as a key) at line 1, column 1"),
+    "unknown alias": ("k: *nope\n", OPT_INCLUDES | OPT_ANNOTATED, QuendrileParseError,
+                      "unknown alias: *nope at line 1, column 4"),
+    "alias bomb": (billion_laughs(), OPT_INCLUDES, QuendrileParseError, BOMB_MESSAGE),
+}
+
+
+@pytest.mark.parametrize("failing, option, error_class, message", PARSE_ERRORS_ON_THE_INCLUDE_ROAD.values(),
+                         ids=PARSE_ERRORS_ON_THE_INCLUDE_ROAD.keys())
+def test_a_parse_error_of_an_included_file_carries_its_include_stack(tree, failing, option, error_class, message):
+    tree.file("mid.yaml", "m: 1\nx: !include leaf.yaml\n")
+    leaf = tree.file("leaf.yaml", failing)
+    with pytest.raises(error_class) as caught:
+        loads("top: !include mid.yaml\n", option=option, include_dir=tree.path())
+    error = caught.value
+    assert (type(error), str(error), error.file, error.include_stack) == (
+        error_class, f"{message} in {leaf}", leaf, [(tree.path("<root>"), 1), (tree.path("mid.yaml"), 2)])
+    with pytest.raises(error_class) as caught:
+        loads(failing, option=option, include_dir=tree.path())
+    assert (str(caught.value), caught.value.include_stack) == (message, [])
+
+
 def test_included_text_past_the_limit_fails_at_its_directive_before_it_is_read(tree):
     # A sparse file: its size alone refuses it, nothing is read.
     with open(tree.file("huge.yaml", ""), "wb") as huge:

@@ -152,6 +152,16 @@ ENCODE_ERRORS = [
     (b"\xff", "cannot serialize bytes that are not valid UTF-8; decode them yourself (e.g. base64) before dumping"),
     (q.QuendrileTag("!a", q.QuendrileTag("!b", 1)), "cannot attach a tag to a value that already carries a tag"),
     (q.QuendrileTag("a", 1), "invalid tag \"a\": a tag must start with '!'"),
+    (q.QuendrileTag("", 1), "invalid tag \"\": a tag must start with '!'"),
+    # only a tag that opens with a URI scheme is written verbatim
+    (q.QuendrileTag("1tag:x", 1), "invalid tag \"1tag:x\": a tag must start with '!'"),
+    (q.QuendrileTag("my_app:x", 1), "invalid tag \"my_app:x\": a tag must start with '!'"),
+    (q.QuendrileTag(":x", 1), "invalid tag \":x\": a tag must start with '!'"),
+    (q.QuendrileTag("/a:b", 1), "invalid tag \"/a:b\": a tag must start with '!'"),
+    (q.QuendrileTag("tag:a>b", 1), "invalid tag \"tag:a>b\": a global tag is written "
+     "verbatim ('!<...>') and cannot contain '>' (found '>')"),
+    (q.QuendrileTag("tag:a\tb", 1),
+     "invalid tag \"tag:a\\tb\": a tag cannot contain whitespace or control characters (found '\\t')"),
     (q.QuendrileTag("!a b", 1),
      "invalid tag \"!a b\": a tag cannot contain whitespace or control characters (found ' ')"),
     (q.QuendrileTag("!a\x7f", 1),
@@ -196,6 +206,55 @@ def test_tags_are_written_and_dropped_in_json():
     assert q.dumps(tagged) == b"!point\n  x: 1\n"
     assert q.to_json(tagged) == b'{"x":1}'
     assert q.dumps([q.QuendrileTag("!<tag:x,y>", 1)]) == b"- !<tag:x,y> 1\n"
+
+
+# A tag a %TAG handle resolves to a URI prefix is a global tag: dumps writes
+# it in its verbatim form, which reads back as the same tag. One resolved to
+# a local "!" prefix is a local tag, written as it reads.
+TAG_HANDLE_TEXT = "%TAG !e! tag:example.com,2000:\n---\na: !e!point 1\nb: !e!box [x, !e!in {k: v}]\n"
+BLOCK_DUMP = (b"a: !<tag:example.com,2000:point> \"1\"\nb: !<tag:example.com,2000:box>\n  - x\n"
+              b"  - !<tag:example.com,2000:in>\n    k: v\n")
+RESOLVED_TAG_DUMPS = {
+    "plain": ({}, BLOCK_DUMP),
+    "represent": ({"represent": lambda obj: None}, BLOCK_DUMP),
+    "flow": ({"option": q.OPT_FLOW_STYLE},
+             b"{a: !<tag:example.com,2000:point> \"1\", b: !<tag:example.com,2000:box> "
+             b"[x, !<tag:example.com,2000:in> {k: v}]}\n"),
+}
+
+
+@pytest.mark.parametrize("kwargs, expected", RESOLVED_TAG_DUMPS.values(), ids=RESOLVED_TAG_DUMPS.keys())
+def test_a_tag_resolved_through_a_tag_handle_dumps_back(kwargs, expected):
+    loaded = q.loads(TAG_HANDLE_TEXT, option=q.OPT_PASSTHROUGH_TAG)
+    assert loaded["a"].tag == "tag:example.com,2000:point"
+    text = q.dumps(loaded, **kwargs)
+    assert text == expected
+    seen = q.loads(text, tag_handler=lambda tag, value: (tag, value))
+    assert seen == q.loads(TAG_HANDLE_TEXT, tag_handler=lambda tag, value: (tag, value))
+
+
+@pytest.mark.parametrize("text, expected", [
+    ("%TAG !e! urn:app:\n---\n!e!point x\n", b"!<urn:app:point> x\n"),
+    ("%TAG ! tag:example.com,2000:app/\n---\n!foo x\n", b"!<tag:example.com,2000:app/foo> x\n"),
+    ("%TAG !! tag:other.org,2001:\n---\n!!int x\n", b"!<tag:other.org,2001:int> x\n"),
+    ("%TAG !e! http://example.com/t/\n---\n!e!p%21 x\n", b"!<http://example.com/t/p%21> x\n"),
+    ("%TAG !e! !my-\n---\n!e!point x\n", b"!my-point x\n"),
+    ("%TAG !e! !\n---\n!e!point x\n", b"!point x\n"),
+])
+def test_a_tag_read_through_any_tag_handle_dumps_back(text, expected):
+    def seen(source):
+        return q.loads(source, tag_handler=lambda tag, value: (tag, value))
+
+    dumped = q.dumps(q.loads(text, option=q.OPT_PASSTHROUGH_TAG))
+    assert (dumped, seen(dumped)) == (expected, seen(text))
+
+
+def test_verbatim_tags_are_written_in_keys_and_flow_and_from_serializers_and_descriptors():
+    assert q.dumps({q.QuendrileTag("tag:k.com:k", "x"): [q.QuendrileTag("tag:x,y]", 1)]},
+                   option=q.OPT_FLOW_STYLE) == b"{!<tag:k.com:k> x: [!<tag:x,y]> 1]}\n"
+    assert q.dumps({"a": Celsius(1)}, serializers={Celsius: lambda c: ("tag:t.com:c", c.degrees)}) == \
+        b"a: !<tag:t.com:c> 1\n"
+    assert q.dumps(1, represent=lambda o: q.QuendrileScalar(str(o), tag="tag:t.com:i")) == b"!<tag:t.com:i> '1'\n"
 
 
 class Celsius:

@@ -451,7 +451,7 @@ def test_collection_tags(tag, text, expected):
     assert dump("r", lambda o: descriptor if o == "r" else None) == expected
 
 
-@pytest.mark.parametrize("tag", ["map", "!a b", "!x!y", "!a,b", "!<>", "!a\x00"])
+@pytest.mark.parametrize("tag", ["map", "tag:a>b", "map\n", "!a b", "!x!y", "!a,b", "!<>", "!a\x00"])
 def test_invalid_descriptor_tags(tag):
     with pytest.raises(QuendrileEncodeError, match="^invalid tag"):
         dump("r", lambda o: q.QuendrileSequence([], tag=tag) if o == "r" else None)

@@ -20,6 +20,7 @@ from quendrile import (
     OPT_PASSTHROUGH_TAG,
     OPT_PYYAML_COMPAT,
     OPT_REJECT_COMPLEX_KEYS,
+    OPT_ROUND_TRIP,
     OPT_TIMESTAMPS,
     OPT_YAML_1_1,
     OPT_YAML_1_1_WARN,
@@ -121,6 +122,42 @@ class TestRecords:
         # The first document is empty, however much the next one holds.
         assert quendrile.loads("---\n---\na: 1\n", option=A) is None
         assert quendrile.loads_all("---\n---\na: 1\n", option=A) == [None, {"a": 1}]
+
+
+# A collection's positions give its exact text: a flow collection ends just
+# past its closing bracket, and so does a block collection that ends with
+# one. (text, path to the node, its text, (line, column, end line, end column))
+COLLECTION_ENDS = {
+    "nested flow": ("a: [1, [2, 3]]\n", ["a"], "[1, [2, 3]]", (1, 4, 1, 15)),
+    "inner flow": ("a: [1, [2, 3]]\n", ["a", 1], "[2, 3]", (1, 8, 1, 14)),
+    "block over flow": ("a: [1, [2, 3]]\n", [], "a: [1, [2, 3]]", (1, 1, 1, 15)),
+    "flow mapping at the root": ("{a: 1, b: {c: 2}}\n", [], "{a: 1, b: {c: 2}}", (1, 1, 1, 18)),
+    "nested flow mapping": ("{a: 1, b: {c: 2}}\n", ["b"], "{c: 2}", (1, 11, 1, 17)),
+    "multi-line flow": ("a: [1,\n  2\n  ]\nb: 1\n", ["a"], "[1,\n  2\n  ]", (1, 4, 3, 4)),
+    "empty flow mapping": ("a: {}\n", ["a"], "{}", (1, 4, 1, 6)),
+    "empty flow sequence and a comment": ("a: [ ]  # c\n", ["a"], "[ ]", (1, 4, 1, 7)),
+    "block sequence of flows": ("- [a, b]\n- {x: é}\n", [], "- [a, b]\n- {x: é}", (1, 1, 2, 9)),
+    "flow with properties": ("a: !t &x [1]\n", ["a"], "[1]", (1, 10, 1, 13)),
+}
+
+
+@pytest.mark.parametrize("text, path, source, position", COLLECTION_ENDS.values(), ids=COLLECTION_ENDS.keys())
+def test_a_collection_ends_at_its_closing_bracket(text, path, source, position):
+    data = text.encode()
+    value = quendrile.loads(text, option=A)
+    for step in path:
+        value = value[step]
+    assert (data[value.__offset__:value.__end_offset__].decode(),
+            (value.__line__, value.__column__, value.__end_line__, value.__end_column__)) == (source, position)
+    document = quendrile.loads(text, option=OPT_ROUND_TRIP)
+    node = document.node
+    for step in path:
+        node = node[step]
+    assert (data[node.offset:node.end_offset].decode(), node.range()) == (source, position)
+    view = document[path[0]] if path else document
+    for step in path[1:]:
+        view = view[step]
+    assert view.range() == position
 
 
 class TestTags:

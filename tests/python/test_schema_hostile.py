@@ -45,17 +45,57 @@ TOO_DEEP = ("schema $ref nesting too deep (cyclic reference?)", "$")
     (ref_fan_out("allOf", shared=True), None),
     (ref_fan_out("oneOf", shared=True), ("value matches 0 of the oneOf schemas (exactly one required)", "$")),
     (ref_fan_out("anyOf"), None),  # the first member passes at once
-    # every member of oneOf is tried: the budget runs out in scratch branches,
-    # where its exhaustion shapes the verdict; what matters is the end
-    (ref_fan_out("oneOf"), "any"),
+    # every member of oneOf is tried: the budget runs out in a scratch branch
+    (ref_fan_out("oneOf"), TOO_DEEP),
     ({"definitions": {"a": {"$ref": "#/definitions/b"}, "b": {"$ref": "#/definitions/a"}}, "$ref": "#/definitions/a"},
      TOO_DEEP),
     ({"allOf": [{"$ref": "#"}]}, TOO_DEEP),
 ])
 def test_ref_explosions_stop_at_the_budget(schema, expected):
-    result = outcome("x", schema)
-    if expected != "any":
-        assert result == expected
+    assert outcome("x", schema) == expected
+
+
+# 128 $ref hops in a row to {"type": "integer"}, one past the limit.
+REF_CHAIN = {f"d{i}": {"$ref": f"#/$defs/d{i + 1}"} for i in range(128)} | {"d128": {"type": "integer"}}
+CHAIN = {"$ref": "#/$defs/d0"}
+# Two references per level, twenty levels: past the budget of resolutions
+# long before the depth limit.
+DOUBLING = {f"b{i}": {"allOf": [{"$ref": f"#/$defs/b{i + 1}"}, {"$ref": f"#/$defs/b{i + 1}"}]} for i in range(20)} | {
+    "b20": {"type": "integer"}}
+
+
+BAD_PATTERN = ("schema has an invalid regex pattern /(/", "$")
+
+
+# A reached $ref limit, a $ref that names nothing and a pattern the regex
+# engine refuses are faults of the schema: the document fails with them,
+# never passes because a scratch branch read the failure as a mismatch.
+@pytest.mark.parametrize("text, schema, expected", [
+    ("5", {"not": CHAIN}, TOO_DEEP),
+    ("5", {"oneOf": [CHAIN, {"type": "integer"}]}, TOO_DEEP),
+    ("5", {"anyOf": [CHAIN, {"type": "integer"}]}, TOO_DEEP),
+    ("5", {"anyOf": [{"type": "string"}, {"not": CHAIN}]}, TOO_DEEP),
+    ("[5]", {"contains": CHAIN}, ("schema $ref nesting too deep (cyclic reference?)", "$[0]")),
+    ("a: 1", {"propertyNames": {"not": {"allOf": [CHAIN]}}}, ("schema $ref nesting too deep (cyclic reference?)", "$.a")),
+    ("5", {"not": {"$ref": "#/$defs/b0"}}, TOO_DEEP),
+    ("5", {"not": {"anyOf": [CHAIN]}}, TOO_DEEP),
+    # so is a $ref that names nothing
+    ("5", {"not": {"$ref": "#/$defs/missing"}}, ("unresolvable schema $ref '#/$defs/missing'", "$")),
+    ("5", {"oneOf": [{"$ref": "#/$defs/missing"}, {"type": "integer"}]},
+     ("unresolvable schema $ref '#/$defs/missing'", "$")),
+    # and a pattern that does not compile, met where it applies
+    ('"x"', {"not": {"pattern": "("}}, BAD_PATTERN),
+    ('"x"', {"not": {"pattern": "(x{1000}){1000}"}}, ("schema has an invalid regex pattern /(x{1000}){1000}/", "$")),
+    ('"x"', {"oneOf": [{"not": {"pattern": "("}}, {"type": "integer"}]}, BAD_PATTERN),
+    ('"x"', {"anyOf": [{"pattern": "("}, {"type": "string"}]}, BAD_PATTERN),
+    ("a: 1", {"not": {"patternProperties": {"(": {}}}}, BAD_PATTERN),
+    ("{}", {"anyOf": [{"patternProperties": {"(": {}}}, {"type": "object"}]}, BAD_PATTERN),
+    ('["x", 1]', {"contains": {"pattern": "("}}, ("schema has an invalid regex pattern /(/", "$[0]")),
+    ("a: 1", {"propertyNames": {"not": {"pattern": "("}}}, ("schema has an invalid regex pattern /(/", "$.a")),
+    ("5", {"not": {"pattern": "("}}, ("value must not match the 'not' schema", "$")),  # a number reads no pattern
+])
+def test_a_fault_of_the_schema_fails_the_document_whatever_keyword_encloses_it(text, schema, expected):
+    assert outcome(text, {"$defs": REF_CHAIN | DOUBLING} | schema) == expected
 
 
 def test_violations_do_not_multiply():

@@ -22,10 +22,11 @@ PyResult<Value> attach_tag(std::string tag, Value value) {
 }
 
 PyResult<Value> tagged_value(std::string tag, PyObject* value, const EncodeContext& ctx) {
-  if (auto valid = encode::validate_dump_tag(tag); !valid) return encode_error(std::move(valid.error()));
+  auto written = encode::dump_tag_form(std::move(tag));
+  if (!written) return encode_error(std::move(written.error()));
   PyResult<Value> converted = python_to_value(value, ctx);
   if (!converted) return converted;
-  return attach_tag(std::move(tag), std::move(*converted));
+  return attach_tag(std::move(*written), std::move(*converted));
 }
 
 PyResult<Value> serializer_result_to_value(PyObject* result, const EncodeContext& ctx) {

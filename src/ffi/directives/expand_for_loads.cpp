@@ -78,7 +78,8 @@ PyResult<ExpandedText> expand_for_loads(std::string_view text, const LoadOptions
     return expanded;
   }();
   if (!roots && roots.error().kind == IncludeErrorKind::ExpansionBudget) {
-    return std::unexpected(expansion_budget_error(*roots.error().position, context->files, options.root_path));
+    return std::unexpected(expansion_budget_error(*roots.error().position,
+                                                  LoadFileNames{context->files, context->origins}, options.root_path));
   }
   if (!roots) return std::unexpected(include_error_to_python(roots.error()));
   log_warnings(context->warnings);

@@ -94,10 +94,24 @@ PendingException include_error_to_python(const IncludeError& error) {
   return exception;
 }
 
-PendingException expansion_budget_error(const Span& place, std::span<const std::string> files,
+void set_include_stack_of_file(PendingException& exception, const LoadFileNames& files, std::uint32_t file_id) {
+  exception.object();
+  set_include_stack(exception, include_chain_of(files, file_id));
+}
+
+PendingException load_error_in_file(const LoadError& error, const LoadFileNames& files, std::uint32_t file_id) {
+  PendingException exception = load_error_to_python(error, files.paths[file_id], FileInMessage::Yes);
+  set_include_stack_of_file(exception, files, file_id);
+  return exception;
+}
+
+PendingException expansion_budget_error(const Span& place, const LoadFileNames& files,
                                         const std::optional<std::string>& root_path) {
-  const FileOfFailure named = file_of_failure(place, files, root_path);
-  return load_error_to_python(LoadError{std::string(kAliasBombMessage), place}, named.file, named.naming);
+  const FileOfFailure named = file_of_failure(place, files.paths, root_path);
+  PendingException exception =
+      load_error_to_python(LoadError{std::string(kAliasBombMessage), place}, named.file, named.naming);
+  set_include_stack_of_file(exception, files, place.file_id);
+  return exception;
 }
 
 }  // namespace quendrile::ffi

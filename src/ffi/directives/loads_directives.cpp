@@ -24,22 +24,6 @@ namespace {
 // A text without "*" holds no alias, so it cannot expand beyond its size.
 bool has_alias(std::string_view text) { return text.find('*') != std::string_view::npos; }
 
-// The decoding checks over every file read for the load, without the lock;
-// a failure names its file, in its message too. File 0 is the text itself,
-// checked already. Without the full checks only texts with aliases are decoded: an alias
-// without its anchor fails there. The alias budget of the load is counted
-// before, over all files together.
-PyResult<void> check_included_texts(const FileTable& files, const ReadingSwitches& switches, bool full_checks) {
-  DecodeSwitches checks;
-  checks.reject_complex_keys = switches.decode.reject_complex_keys;
-  for (std::size_t id = 1; id < files.texts.size(); ++id) {
-    if (!full_checks && !has_alias(files.texts[id])) continue;
-    auto decoded = without_gil([&] { return decode_stream(PaddedText(files.texts[id]), switches.mode, checks); });
-    if (!decoded) return std::unexpected(load_error_to_python(decoded.error(), files.files[id], FileInMessage::Yes));
-  }
-  return {};
-}
-
 bool any_alias(const FileTable& files) {
   return std::ranges::any_of(files.texts, [](const std::string& text) { return has_alias(text); });
 }
@@ -57,10 +41,21 @@ PyResult<AnchorIndex> bind_within_budget(const ExpandedText& expanded, const std
     return find_load_expansion_overflow(expanded.roots, anchors, expanded.directive_spans);
   });
   if (!overflow) return anchors;
-  return std::unexpected(expansion_budget_error(*overflow, expanded.files.files, root_path));
+  return std::unexpected(expansion_budget_error(*overflow, file_names_of(expanded.files), root_path));
 }
 
 }  // namespace
+
+PyResult<void> check_included_texts(const FileTable& files, const ReadingSwitches& switches, bool full_checks) {
+  DecodeSwitches checks;
+  checks.reject_complex_keys = switches.decode.reject_complex_keys;
+  for (std::size_t id = 1; id < files.texts.size(); ++id) {
+    if (!full_checks && !has_alias(files.texts[id])) continue;
+    auto decoded = without_gil([&] { return decode_stream(PaddedText(files.texts[id]), switches.mode, checks); });
+    if (!decoded) return std::unexpected(load_error_in_file(decoded.error(), file_names_of(files), id));
+  }
+  return {};
+}
 
 PyResult<Ref> loads_with_directives(std::string text, const ReadingSwitches& switches, const TagHooks& hooks,
                                     const LoadOptions& options, PyObject* schema) {
@@ -70,7 +65,7 @@ PyResult<Ref> loads_with_directives(std::string text, const ReadingSwitches& swi
   // text with aliases takes it, whatever the options.
   const bool full_checks = annotated || switches.decode.reject_complex_keys;
   if (full_checks || has_alias(text)) {
-    if (PyResult<void> passed = decoding_pre_pass(text, switches, options.root_path); !passed) {
+    if (PyResult<void> passed = decoding_pre_pass(text, switches, options.root_path, DirectiveLoad::Yes); !passed) {
       return std::unexpected(std::move(passed.error()));
     }
   }
@@ -86,7 +81,8 @@ PyResult<Ref> loads_with_directives(std::string text, const ReadingSwitches& swi
   if (roots.empty()) return Ref::borrow(Py_None);
   const TreeCheckFindings findings = without_gil(
       [&] { return find_tree_problems(roots, anchors, switches, {expanded->files.files, options.root_path}); });
-  if (PyResult<void> passed = report_tree_problems(findings, expanded->files.files, options.root_path); !passed) {
+  const LoadFileNames names = file_names_of(expanded->files);
+  if (PyResult<void> passed = report_tree_problems(findings, names, options.root_path); !passed) {
     return std::unexpected(std::move(passed.error()));
   }
   if (PyResult<void> valid = validate_with_schema(roots, schema, switches.mode); !valid) {

@@ -10,6 +10,7 @@
 #include "directives/anchor_index.hpp"
 #include "directives/load_checks.hpp"
 #include "ffi/directives/expand_for_loads.hpp"
+#include "ffi/directives/loads_directives.hpp"
 #include "ffi/document/document_object.hpp"
 #include "ffi/errors/duplicate_key.hpp"
 #include "ffi/binding/gil.hpp"
@@ -62,7 +63,7 @@ LoadFindings run_load_checks(std::span<YamlNode> roots, const LoadChecks& checks
 // In the order the checks ran: the warnings of a check before the error of
 // a later one.
 // A duplicate key of the text itself names `root_path` when there is one.
-PyResult<void> report_load_findings(const LoadFindings& findings, LoadFilePaths files,
+PyResult<void> report_load_findings(const LoadFindings& findings, const LoadFileNames& files,
                                     const std::optional<std::string>& root_path) {
   log_warnings(findings.yaml11_warnings);
   if (findings.duplicate) {
@@ -74,9 +75,10 @@ PyResult<void> report_load_findings(const LoadFindings& findings, LoadFilePaths 
 
 // Complex keys are refused as on the plain road, by its decoder.
 PyResult<void> complex_key_pre_pass(const std::string& text, const ReadingSwitches& switches,
-                                    const std::optional<std::string>& root_path) {
+                                    const std::optional<std::string>& root_path,
+                                    DirectiveLoad directives = DirectiveLoad::No) {
   if (!switches.decode.reject_complex_keys) return {};
-  return decoding_pre_pass(text, switches, root_path);
+  return decoding_pre_pass(text, switches, root_path, directives);
 }
 
 DocumentRecord record_with_settings(OptionFlags option, encode::NullStyle nulls, ResolverMode mode) {
@@ -105,16 +107,26 @@ PyResult<Ref> loads_round_trip(std::string text, const ReadingSwitches& switches
   PyResult<encode::NullStyle> nulls = null_style_option(option);
   if (!nulls) return std::unexpected(std::move(nulls.error()));
   DocumentRecord record = record_with_settings(option, *nulls, switches.mode);
-  if (PyResult<void> passed = complex_key_pre_pass(text, switches, options.root_path); !passed) {
+  const DirectiveLoad directives = includes_enabled(option) ? DirectiveLoad::Yes : DirectiveLoad::No;
+  if (PyResult<void> passed = complex_key_pre_pass(text, switches, options.root_path, directives); !passed) {
     return std::unexpected(std::move(passed.error()));
   }
   const LoadChecks checks{switches.mode, record.upgrade_1_1, switches.decode.warn_yaml11,
                           switches.decode.duplicate_keys_error, switches.decode.duplicate_keys_warn};
   LoadFindings findings;
+  std::vector<std::optional<IncludedFrom>> file_origins;
   bool alias_free = false;  // included files may bring aliases: not claimed for them
   if (includes_enabled(option)) {
     PyResult<ExpandedText> expanded = expand_for_loads(text, options);
     if (!expanded) return std::unexpected(std::move(expanded.error()));
+    // Included texts refuse complex keys as the text itself does.
+    if (switches.decode.reject_complex_keys) {
+      if (PyResult<void> passed = check_included_texts(expanded->files, switches, true); !passed) {
+        release_without_gil(expanded->roots);
+        return std::unexpected(std::move(passed.error()));
+      }
+    }
+    file_origins = std::move(expanded->files.origins);
     record.documents = std::move(expanded->roots);
     bool any_alias = false;
     for (std::string& file_text : expanded->files.texts) {
@@ -141,7 +153,8 @@ PyResult<Ref> loads_round_trip(std::string text, const ReadingSwitches& switches
     if (!composed) return std::unexpected(scan_error_to_python(composed.error(), options.root_path));
     findings = std::move(*composed);
   }
-  if (PyResult<void> passed = report_load_findings(findings, record.file_paths, options.root_path); !passed) {
+  const LoadFileNames names{record.file_paths, file_origins};
+  if (PyResult<void> passed = report_load_findings(findings, names, options.root_path); !passed) {
     release_without_gil(record.documents);
     return std::unexpected(std::move(passed.error()));
   }

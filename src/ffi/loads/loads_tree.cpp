@@ -10,6 +10,7 @@
 #include "directives/load_checks.hpp"
 #include "ffi/binding/gil.hpp"
 #include "ffi/convert/annotate.hpp"
+#include "ffi/directives/include_errors.hpp"
 #include "ffi/errors/duplicate_key.hpp"
 #include "ffi/errors/located.hpp"
 #include "ffi/errors/warnings.hpp"
@@ -21,12 +22,14 @@
 namespace quendrile::ffi {
 
 PyResult<void> decoding_pre_pass(std::string_view text, const ReadingSwitches& switches,
-                                 const std::optional<std::string>& root_path) {
+                                 const std::optional<std::string>& root_path, DirectiveLoad directives) {
   DecodeSwitches checks;
   checks.reject_complex_keys = switches.decode.reject_complex_keys;
   auto decoded = without_gil([&] { return decode_stream(PaddedText(text), switches.mode, checks); });
-  if (!decoded) return std::unexpected(load_error_to_python(decoded.error(), root_path));
-  return {};
+  if (decoded) return {};
+  PendingException error = load_error_to_python(decoded.error(), root_path);
+  if (directives == DirectiveLoad::Yes) set_include_stack_of_file(error, {}, 0);
+  return std::unexpected(std::move(error));
 }
 
 namespace {
@@ -127,7 +130,7 @@ TreeCheckFindings find_tree_problems(std::span<const YamlNode> roots, const Anch
   return findings;
 }
 
-PyResult<void> report_tree_problems(const TreeCheckFindings& findings, LoadFilePaths files,
+PyResult<void> report_tree_problems(const TreeCheckFindings& findings, const LoadFileNames& files,
                                     const std::optional<std::string>& root_path) {
   if (findings.duplicate) {
     return std::unexpected(duplicate_key_error_to_python(*findings.duplicate, files, root_path));

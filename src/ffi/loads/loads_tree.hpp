@@ -14,17 +14,23 @@
 #include "ffi/option_flags.hpp"
 #include "ffi/tags/tag_hooks.hpp"
 #include "directives/anchor_index.hpp"
+#include "directives/include_error.hpp"
 #include "directives/load_checks.hpp"
 #include "roundtrip/tree/ast.hpp"
 #include "scanner/padded_text.hpp"
 
 namespace quendrile::ffi {
 
+// Whether a text is the root of a load with directives, whose errors carry
+// an include_stack (empty for that text).
+enum class DirectiveLoad : bool { No, Yes };
+
 // The plain decoder over the whole text, results dropped: syntax errors,
 // complex keys and alias bombs fail exactly as they do on the plain road.
 // Releases the lock. A failure names `root_path` when there is one.
 PyResult<void> decoding_pre_pass(std::string_view text, const ReadingSwitches& switches,
-                                 const std::optional<std::string>& root_path);
+                                 const std::optional<std::string>& root_path,
+                                 DirectiveLoad directives = DirectiveLoad::No);
 
 // What the load checks found in syntax trees, gathered without the lock and
 // delivered with it. Warnings name the file they lie in (`files`).
@@ -40,7 +46,7 @@ TreeCheckFindings find_tree_problems(std::span<const YamlNode> roots, const Anch
 
 // Duplicate keys (an error, or a warning each), then the YAML 1.1 warnings.
 // A duplicate key of the text itself names `root_path` when there is one.
-PyResult<void> report_tree_problems(const TreeCheckFindings& findings, LoadFilePaths files = {},
+PyResult<void> report_tree_problems(const TreeCheckFindings& findings, const LoadFileNames& files = {},
                                     const std::optional<std::string>& root_path = std::nullopt);
 
 // Releases trees without the lock; they hold no Python object.

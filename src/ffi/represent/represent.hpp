@@ -68,7 +68,7 @@ PyResult<void> represent_mapping(RepresentState& state, ObjectPairs pairs, std::
 // collection or a key.
 YamlNode value_to_node(Value value, const RepresentState& state, bool position);
 // A descriptor tag with the "tag:yaml.org,2002:" prefix shortened to "!!",
-// checked like every tag dumps writes.
+// checked and put in the form dumps writes (encode::dump_tag_form).
 PyResult<std::optional<std::string>> normalize_dump_tag(std::optional<std::string> tag);
 // The descriptor comments on the node; comment_after only where it can be
 // written.

@@ -180,8 +180,9 @@ PyResult<void> represent_mapping(RepresentState& state, ObjectPairs pairs, std::
 PyResult<std::optional<std::string>> normalize_dump_tag(std::optional<std::string> tag) {
   if (!tag) return tag;
   if (tag->starts_with(kCoreTagPrefix)) tag->replace(0, kCoreTagPrefix.size(), "!!");
-  if (auto valid = encode::validate_dump_tag(*tag); !valid) return encode_error(std::move(valid.error()));
-  return tag;
+  auto written = encode::dump_tag_form(std::move(*tag));
+  if (!written) return encode_error(std::move(written.error()));
+  return std::move(*written);
 }
 
 PyResult<void> attach_descriptor_comments(YamlNode& node, const std::optional<std::string>& comment_before,

@@ -95,7 +95,8 @@ ObjectPairs dict_pairs(PyObject* dict) {
 
 PyResult<void> represent_tagged(RepresentState& state, std::string tag, PyObject* value, std::uint32_t depth,
                                 bool in_flow, bool in_key, YamlNode& out) {
-  if (auto valid = encode::validate_dump_tag(tag); !valid) return encode_error(std::move(valid.error()));
+  auto written = encode::dump_tag_form(std::move(tag));
+  if (!written) return encode_error(std::move(written.error()));
   if (PyResult<void> done = represent_object(state, value, depth + 1, in_flow, in_key, out); !done) return done;
   if (out.type() == NodeType::Alias) return value_error("cannot attach a tag to a self-referential or shared value");
   if (out.tag()) return encode_error("cannot attach a tag to a value that already carries a tag");
@@ -106,7 +107,7 @@ PyResult<void> represent_tagged(RepresentState& state, std::string tag, PyObject
     state.anchor_of.erase(anchor);
     state.active.erase(identity);
   }
-  out.set_tag(std::move(tag));
+  out.set_tag(std::move(*written));
   return {};
 }
 

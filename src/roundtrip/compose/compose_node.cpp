@@ -108,7 +108,10 @@ enum class Content : std::uint8_t { None, Empty, Scalar, Alias, Mapping, Sequenc
 
 // The node's whole source text (docs/writeback.md): its properties, and its
 // content through the closing bracket of a flow collection, the name of an
-// alias, the kept body of a block scalar.
+// alias, the kept body of a block scalar. A flow collection also ends just
+// past that bracket, so that its end position and offset give its exact
+// text as users read them (annotated ends, range()); its children end
+// before it.
 void set_source_range(const Composer& c, YamlNode& node, Content content, std::optional<std::uint32_t> properties,
                       std::uint32_t properties_end) {
   std::uint32_t end = node.source_end;  // children's, for a collection
@@ -119,7 +122,12 @@ void set_source_range(const Composer& c, YamlNode& node, Content content, std::o
     end = token_text_end(c.previous());
   } else if (node.style == CollectionStyle::Flow && c.cursor > 0) {
     const Token& close = c.previous();
-    if (close.kind == TokenKind::MappingEnd || close.kind == TokenKind::SequenceEnd) end = close.span.offset + 1;
+    if (close.kind == TokenKind::MappingEnd || close.kind == TokenKind::SequenceEnd) {
+      end = close.span.offset + 1;
+      node.end_offset = end;
+      node.end_line = close.span.line;
+      node.end_column = close.span.column + 1;
+    }
   }
   node.source_start = properties.value_or(node.span.offset);
   node.source_end = std::max({end, properties_end, node.span.offset});
