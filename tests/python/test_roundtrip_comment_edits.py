@@ -351,6 +351,15 @@ STREAM_DOCUMENT_EDITS = [
     # A comment on the last line of a collection that an edit empties or
     # replaces goes with it unless it heads the next document, which a
     # document of loads_all knows from its place in the stream.
+    # A document written whole above the next one's head lines: a block
+    # scalar that ends it stands deeper than they do.
+    ("a: s\n  # c\n---\nq: 1\n", 0, both(before(text="h"), set_comment("value", text={"d": "x\n"})),
+     "# h\nd: |\n   x\n  # c\n"),
+    ("a: s\n\n  # c\n---\nq: 1\n", 0, both(before(text="h"), set_comment("value", text={"d": "x\n\n"})),
+     "# h\nd: |+\n   x\n\n  # c\n"),
+    # Properties cannot begin a value at its key's column (a byte order
+    # mark read as content there).
+    ("a\n---\nk:\n\ufeffv\n", 1, set_comment("anchor", "k", text="anc"), '---\nk: &anc "\ufeffv"\n'),
     ("m:\n  b: 2  # c2\n---\nx: 1\n", 0, delete_item("m", "b"), "m: {}\n"),
     ("m:\n  - 2  # c2\n# h\n---\nx: 1\n", 0, set_item("m", 1), "m: 1\n# h\n"),
     ("m:\n  b: [1,\n    2]  # c2\n---\nx: 1\n", 0, delete_item("m", "b"), "m: {}\n# c2\n"),

@@ -280,7 +280,9 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
 void SplicePlanner::keep_comment_after_lines(std::size_t first, std::size_t last, const YamlNode& head,
                                              const NodePair* pair, std::uint32_t n, std::string& text) const {
   const std::string_view source = source_.text;
-  if (!spans_lines(source, first, last)) return;
+  // A block scalar's text ends with its line break: the line after it is
+  // another's.
+  if (!spans_lines(source, first, last) || source[last - 1] == '\n') return;
   const LineTail tail = read_tail(source, last);
   if (tail.hash == std::string_view::npos || tail.other) return;
   const std::string_view comment = comment_text(source.substr(tail.hash));
@@ -349,7 +351,9 @@ bool SplicePlanner::plan_block(const YamlNode& node, const NodePlace& place) {
     // Rule added-entries: after the last loaded entry's line, at its column.
     const std::size_t at = past_entry_lines(node, kept - 1, local(ends[kept - 1]));
     NodeEmitter writer = emitter();
-    writer.set_body_floor(body_column_below_comments(source_.text, at));
+    // Below the lines the removals leave, which come to follow the entries
+    // added here.
+    writer.set_body_floor(body_column_below_comments(source_.text, past_removed(at)));
     for (std::size_t i = kept; i < count; ++i) {
       if (const MappingNode* mapping = node.as_mapping())
         writer.emit_new_pair(mapping->pairs[i], n);

@@ -388,10 +388,15 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
     // take a comment line there into its text.
     if (loaded_block_keeps_trailing_lines(last)) after = past_blank_lines(source, after);
     if (&last == root_) {
+      // Only a content line deeper than column 0 sets a body column that a
+      // comment line at column 0 stands outside of.
+      bool deeper_content = false;
       for (std::size_t p = next_line(source, local(last.source_start)); p < local(last.source_end);
            p = next_line(source, p)) {
         if (source[p] != ' ' && source[p] != '\n' && source[p] != '\r') return false;
+        deeper_content = deeper_content || !is_blank_line(source.substr(p, next_line(source, p) - p));
       }
+      if (!deeper_content) return false;
     }
   }
   if (std::find(foot_lines_done_.begin(), foot_lines_done_.end(), after) != foot_lines_done_.end()) return true;
@@ -424,9 +429,12 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
     while (k + 1 < owners.size() && is_non_empty_block(*owners[k + 1]) && owners[k + 1]->span.column <= column) ++k;
     return k;
   };
+  // Lines that entries removed from this collection take with them are no
+  // feet: the new lines go after them.
+  const std::size_t kept_after = past_removed(after);
   std::vector<CommentLine> old;
   bool at_end = true;
-  for (std::size_t start = after; start < source.size();) {
+  for (std::size_t start = kept_after; start < source.size();) {
     const std::size_t stop = next_line(source, start);
     const std::string_view text = source.substr(start, stop - start);
     if (is_comment_line(text)) {
@@ -473,7 +481,7 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
   // Inner feet first. Each owner's lines change among its own loaded ones
   // only, which may alternate with an outer owner's; an owner without
   // loaded lines gets them after the inner ones'.
-  std::size_t inner_end = after;
+  std::size_t inner_end = kept_after;
   for (std::size_t k = feet.size(); k-- > 0;) {
     const std::vector<CommentLine>& own = feet[k].old;
     const auto spanned = std::count_if(old.begin(), old.end(), [&](const CommentLine& line) {

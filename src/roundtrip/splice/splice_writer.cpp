@@ -137,6 +137,19 @@ bool SplicePlanner::kept_block_written_above(std::size_t at) const {
   });
 }
 
+std::size_t SplicePlanner::past_removed(std::size_t at) const {
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (const Splice& splice : splices_) {
+      if (splice.text.empty() && splice.start <= at && splice.end > at) {
+        at = splice.end;
+        moved = true;
+      }
+    }
+  }
+  return at;
+}
+
 bool SplicePlanner::spliced_line_end_at(std::size_t at) const {
   return std::any_of(splices_.begin(), splices_.end(), [&](const Splice& splice) {
     // A removed last line leaves the line break before it ending the text.
@@ -272,6 +285,19 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
   const std::string_view source = source_.text;
   const std::size_t start = local(node.source_start);
   const std::size_t end = local(node.source_end);
+  // So is what replaced a block mapping below its key, which a new value
+  // would leave standing on that line, as a sequence does.
+  if (!place.flow && !place.key && &node != root_ && first_on_line(source, start) &&
+      begins_implicit_key(source, start)) {
+    return false;
+  }
+  // A value on a line of its own no deeper than its key (a scalar the
+  // loader reads on there) cannot begin with properties: its entry is
+  // written.
+  if (!place.flow && !place.key && &node != root_ && (node.anchor() || node.tag()) && first_on_line(source, start) &&
+      start - line_start(source, start) <= static_cast<std::size_t>(place.parent_column)) {
+    return false;
+  }
   // Rule empty-items: the text replaced ran on past its range through empty
   // items; its parent knows those lines.
   if (!place.flow && !place.key) {

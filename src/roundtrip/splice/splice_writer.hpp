@@ -164,6 +164,9 @@ class SplicePlanner {
   // A planned splice ends with a block scalar of keep chomping where only
   // blank lines stand between it and `at`.
   bool kept_block_written_above(std::size_t at) const;
+  // Past the lines that planned removals take from `at` on: what comes to
+  // follow the text before `at`.
+  std::size_t past_removed(std::size_t at) const;
   std::size_t checkpoint() const { return splices_.size(); }
   void rollback(std::size_t mark) { splices_.resize(mark); }
   NodeEmitter emitter() const;
