@@ -250,6 +250,22 @@ EXACT = [
     # A value at its key's column cannot begin with properties.
     ("anchor on a value at its key's column", "k:\nv\nj: 1\n", set_on_node(("k",), "anchor", "a"),
      "k: &a v\nj: 1\n"),
+    # A value that kept the comment of its key's line as a head and one of
+    # its own: each stays on its line when the value is replaced.
+    ("value replaced below its key's comment keeps its own", "a: 1\nkey: # intro\n  value # trailing\n",
+     assign("key", "new"), "a: 1\nkey: # intro\n  new # trailing\n"),
+    ("value replaced below its key's comment and a head line", "key: # intro\n  # h\n  value # trailing\n",
+     assign("key", "new"), "key: # intro\n  # h\n  new # trailing\n"),
+    ("block of keep chomping replaced by a mapping above the next entry's head",
+     "m:\n  k: |+\n    x\n\n  # head j\n  j: 1\n", assign("m", "k", {"q": 1}), "m:\n  k:\n    q: 1\n  # head j\n  j: 1\n"),
+    # The foot of a collection an edit empties stays after it unless it is
+    # cleared, before or after the removal.
+    ("foot cleared on a sequence then emptied", "j: 1\nk:\n  - a\n  # f\n",
+     delete_then_comment(("k", 0), ("k",), "comment_after", None), "j: 1\nk: []\n"),
+    ("foot cleared on a mapping before it is emptied", "j: 1\nk:\n  a: 1\n  # f\n# r\n",
+     lambda document: (set_on_node(("k",), "comment_after", None)(document), delete("k", "a")(document)),
+     "j: 1\nk: {}\n# r\n"),
+    ("foot of an emptied sequence kept", "j: 1\nk:\n- a\n# f\n", delete("k", 0), "j: 1\nk: []\n# f\n"),
     # A foot on a root block scalar without content would be its text.
     ("foot on a root folded block without a body", ">\n", set_on_node((), "comment_after", "note"),
      ">-2\n\n# note\n"),

@@ -266,7 +266,10 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
   keep_comment_after_lines(local(*first), local(*last), head, pair, n, text);
   if (end == source.size() && !source.ends_with('\n') && !text.ends_with('\n')) text += '\n';
   add(start, end, std::move(text), kept_block);
-  return true;
+  // The feet of a collection the edit emptied stay after the entry: a
+  // cleared one goes there.
+  const YamlNode& value = pair ? pair->value : head;
+  return !emptied_block(value) || !value.comments.comments_edited || splice_foot_lines(value);
 }
 
 // The comment after the last line of an entry of several lines belongs to

@@ -363,7 +363,8 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
   if (node.source() && &node != file_root_) return true;
   // Only a root and a block collection have feet; after anything else the
   // lines may be the rest of its entry.
-  if ((&node != root_ && !is_non_empty_block(node)) || !node.has_source_range() ||
+  if ((&node != root_ && !is_non_empty_block(node) && !splice_entries::emptied_block(node)) ||
+      !node.has_source_range() ||
       node.source_start == node.source_end) {
     return !emit_shapes::has_foot(node.comments);
   }
@@ -426,7 +427,8 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
   // innermost block collection down the chain not deeper than its "#".
   const auto owner_at = [&](std::size_t column) {
     std::size_t k = 0;
-    while (k + 1 < owners.size() && is_non_empty_block(*owners[k + 1]) && owners[k + 1]->span.column <= column) ++k;
+    const auto block = [&](const YamlNode& n) { return is_non_empty_block(n) || splice_entries::emptied_block(n); };
+    while (k + 1 < owners.size() && block(*owners[k + 1]) && owners[k + 1]->span.column <= column) ++k;
     return k;
   };
   // Lines that entries removed from this collection take with them are no
