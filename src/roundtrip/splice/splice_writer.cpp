@@ -62,6 +62,23 @@ bool foot_after_range(const YamlNode& root) {
   }
 }
 
+// The first head line of a later root where the trailing rule left it on
+// the content line above that root's comment lines (the comment after a
+// value of several lines): only then is a comment at the end of the text
+// before it that line. None where a comment line of its own begins it.
+std::optional<std::string_view> head_on_content_line(std::string_view text, std::uint32_t base,
+                                                     const YamlNode& root) {
+  if (!emit_shapes::has_head(root.comments) || !root.has_source_range() || root.source_start < base) {
+    return std::nullopt;
+  }
+  const std::size_t at = emit_shapes::lead_offset(root) - base;
+  if (at > text.size()) return std::nullopt;
+  std::size_t lines = 0;
+  comment_lines_above(text, at, 0, true, [&](std::string_view) { ++lines; });
+  if (lines >= root.comments.head().size()) return std::nullopt;
+  return std::string_view(root.comments.head().front().text);
+}
+
 }  // namespace
 
 std::string_view first_line_break(std::string_view text) {
@@ -471,8 +488,8 @@ bool SplicePlanner::plan_root(const YamlNode& root, std::uint32_t lo, std::uint3
   // at its end: the comment lines there head the next one.
   last_root_ = next_root == nullptr && (stream_ == nullptr || !stream_->followed);
   next_head_.reset();
-  if (next_root != nullptr && emit_shapes::has_head(next_root->comments)) {
-    next_head_ = next_root->comments.head().front().text;
+  if (next_root != nullptr) {
+    next_head_ = head_on_content_line(source_.text, source_.base, *next_root);
   } else if (next_root == nullptr && stream_ != nullptr && stream_->next_head) {
     next_head_ = *stream_->next_head;
   }
@@ -534,8 +551,8 @@ StreamPlace stream_place_of(std::string_view text, std::span<const std::uint32_t
                             std::span<const YamlNode> roots, std::size_t i) {
   StreamPlace place;
   place.followed = i + 1 < starts.size();
-  if (i + 1 < roots.size() && emit_shapes::has_head(roots[i + 1].comments)) {
-    place.next_head = roots[i + 1].comments.head().front().text;
+  if (i + 1 < roots.size()) {
+    if (const std::optional<std::string_view> head = head_on_content_line(text, 0, roots[i + 1])) place.next_head = *head;
   }
   if (i > 0) {
     comment_lines_above(text, starts[i], 0, true, [&](std::string_view line) { place.head_before.emplace_back(line); });

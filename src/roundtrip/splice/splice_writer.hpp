@@ -54,7 +54,8 @@ struct FileRange {
 FileRange range_in_file(const YamlNode& node, const YamlNode* file_root);
 
 // Where a text stands in its stream (rule document-text): whether documents
-// follow it, the first head line of the one that follows, and the comment
+// follow it, the first head line of the one that follows where that line is
+// the comment on this text's last content line, and the comment
 // lines of its first root's head that stand in the text before it, nearest
 // first.
 struct StreamPlace {
@@ -185,7 +186,9 @@ class SplicePlanner {
   std::size_t root_floor_ = 0;      // where the text of the root being planned may begin
   bool last_root_ = false;          // no document follows the root being planned
   // The first head line of the document after the root being planned, in
-  // this text or the next; none at the end of the stream or without a head.
+  // this text or the next, where it is the comment on the last content line
+  // before that document; none at the end of the stream, without a head, or
+  // where a comment line of its own begins it.
   std::optional<std::string_view> next_head_;
   // Lines whose comment lines above, or after, were planned already: the
   // nodes opening or ending on one line share them.
