@@ -272,6 +272,15 @@ DIRECTIVE_COMMENTS = [
     # An empty included file is no entry added after the loaded ones.
     ("l:\n  - 1\n  - !include sub.yaml\n", "", inline("l", 0, text="c"), ["root.yaml"],
      "l:\n  - 1 # c\n  - !include sub.yaml\n", ""),
+    # An included file without content keeps its lines: comments, a
+    # marker, directives; the content goes after them, before an end marker.
+    ("a: !include sub.yaml\n", "# c\n---\n", set_item("a", "k", 1), ["sub.yaml"], "a: !include sub.yaml\n",
+     "# c\n---\nk: 1\n"),
+    ("a: !include sub.yaml\n", "%YAML 1.2\n--- # m\n", set_item("a", "k", 1), ["sub.yaml"],
+     "a: !include sub.yaml\n", "%YAML 1.2\n--- # m\nk: 1\n"),
+    ("a: !include sub.yaml\n", "# c\n...\n", set_item("a", "k", 1), ["sub.yaml"], "a: !include sub.yaml\n",
+     "# c\nk: 1\n...\n"),
+    ("a: !include sub.yaml\n", "# c", set_item("a", "k", 1), ["sub.yaml"], "a: !include sub.yaml\n", "# c\nk: 1\n"),
     # The feet of the root do not take those of an included last item.
     ("- 1\n- !include sub.yaml\n", "- 2\n# end\n", after(text="f"), ["root.yaml"],
      "- 1\n- !include sub.yaml\n# f\n", "- 2\n# end\n"),

@@ -515,6 +515,28 @@ bool SplicePlanner::plan_root(const YamlNode& root, std::uint32_t lo, std::uint3
   return rewrite_root(root, lo);
 }
 
+// An included file without content keeps its lines (comments, blank lines,
+// directives, a marker): the content goes after them, before an end marker,
+// as an empty document's goes after its marker line.
+std::optional<std::string> SplicePlanner::fill_empty_file(const YamlNode& boundary) {
+  const std::string_view text = source_.text;
+  std::size_t at = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  for (; at < text.size() && !text.substr(at).starts_with("..."); at = next_line(text, at)) {
+    const std::string_view line = text.substr(at, next_line(text, at) - at);
+    if (is_blank_line(line) || is_comment_line(line) || line.starts_with('%')) continue;
+    // "---" alone or with a comment after it.
+    const LineTail tail = read_tail(text, at + 3);
+    if (!line.starts_with("---") || tail.other || (line.size() > 3 && line[3] != ' ' && line[3] != '\t' &&
+                                                  line[3] != '\n' && line[3] != '\r')) {
+      return std::nullopt;
+    }
+  }
+  std::string content = render_include_content(boundary);
+  if (at == text.size() && at > 0 && text.back() != '\n') content.insert(0, "\n");
+  add(at, at, std::move(content));
+  return apply();
+}
+
 std::string SplicePlanner::apply() const {
   std::vector<const Splice*> order;
   order.reserve(splices_.size());
@@ -579,6 +601,7 @@ std::optional<std::string> splice_documents(const SourceText& source, std::span<
 
 std::optional<std::string> splice_include(const SourceText& source, const YamlNode& boundary) {
   SplicePlanner planner(source, encode::NullStyle::Keyword);
+  if (!range_in_file(boundary, &boundary).placed()) return planner.fill_empty_file(boundary);
   const std::uint32_t text_end = source.base + static_cast<std::uint32_t>(source.text.size());
   if (!planner.plan_root(boundary, source.base, text_end, true, nullptr)) return std::nullopt;
   return planner.apply();

@@ -87,6 +87,10 @@ class SplicePlanner {
 
   bool empty() const { return splices_.empty(); }
 
+  // The text of an included file that held no content, with the content of
+  // `boundary` written after its lines; none where the file holds content.
+  std::optional<std::string> fill_empty_file(const YamlNode& boundary);
+
  private:
   // Rule node-in-place and its fallbacks, for a node with marks in its
   // subtree; false: the parent must write it.
