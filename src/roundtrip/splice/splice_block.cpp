@@ -293,7 +293,7 @@ void SplicePlanner::keep_comment_after_lines(std::size_t first, std::size_t last
   // A directive ending the entry writes the comment on its line itself.
   if (last_in_text(pair ? pair->value : head).source()) return;
   const HeldAfter after = held_after(*root_, static_cast<std::uint32_t>(last + source_.base), comment);
-  if (!after.held && (after.followed || next_head_ != comment)) return;
+  if (!after.held && (after.followed || next_head() != comment)) return;
   if (!text.empty() && !text.ends_with('\n')) text += '\n';
   text.append(n, ' ');
   text += source.substr(tail.hash, tail.content_end - tail.hash);

@@ -73,9 +73,21 @@ std::optional<std::string_view> head_on_content_line(std::string_view text, std:
   }
   const std::size_t at = emit_shapes::lead_offset(root) - base;
   if (at > text.size()) return std::nullopt;
+  // The comment lines above it, as comment_lines_above reads them, counted
+  // no further than the head's length.
+  const std::size_t head = root.comments.head().size();
   std::size_t lines = 0;
-  comment_lines_above(text, at, 0, true, [&](std::string_view) { ++lines; });
-  if (lines >= root.comments.head().size()) return std::nullopt;
+  for (std::size_t start = line_start(text, at); start > 0 && lines < head;) {
+    const std::size_t above = line_start(text, start - 1);
+    const std::string_view line = text.substr(above, start - above);
+    if (is_comment_line(line) || (line.starts_with("---") && line.find(" #") != std::string_view::npos)) {
+      ++lines;
+    } else if (!is_marker_line(line) && !is_blank_line(line)) {
+      break;
+    }
+    start = above;
+  }
+  if (lines >= head) return std::nullopt;
   return std::string_view(root.comments.head().front().text);
 }
 
@@ -152,6 +164,12 @@ bool SplicePlanner::kept_block_written_above(std::size_t at) const {
     return splice.kept_block && splice.end <= at &&
            source.substr(splice.end, at - splice.end).find_first_not_of(" \t\r\n") == std::string_view::npos;
   });
+}
+
+std::optional<std::string_view> SplicePlanner::next_head() const {
+  if (next_root_ != nullptr) return head_on_content_line(source_.text, source_.base, *next_root_);
+  if (stream_ != nullptr && stream_->next_head) return *stream_->next_head;
+  return std::nullopt;
 }
 
 std::size_t SplicePlanner::past_removed(std::size_t at) const {
@@ -487,12 +505,7 @@ bool SplicePlanner::plan_root(const YamlNode& root, std::uint32_t lo, std::uint3
   // A document other documents follow, in texts of their own, has no feet
   // at its end: the comment lines there head the next one.
   last_root_ = next_root == nullptr && (stream_ == nullptr || !stream_->followed);
-  next_head_.reset();
-  if (next_root != nullptr) {
-    next_head_ = head_on_content_line(source_.text, source_.base, *next_root);
-  } else if (next_root == nullptr && stream_ != nullptr && stream_->next_head) {
-    next_head_ = *stream_->next_head;
-  }
+  next_root_ = next_root;
   root_floor_ = lo >= source_.base ? local(lo) : 0;
   const NodePlace place{lo, hi, false, false, 2, 0};
   // A block root not itself marked finds its marked entries by itself:

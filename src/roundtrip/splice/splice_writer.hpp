@@ -162,6 +162,11 @@ class SplicePlanner {
   // Plans a splice over [start, end) of source_.text: local offsets, which
   // local() gives for a node's range (rule document-text).
   void add(std::size_t start, std::size_t end, std::string text, bool kept_block = false);
+  // The first head line of the document after the root being planned, in
+  // this text or the next, where it is the comment on the last content line
+  // before that document; none at the end of the stream, without a head, or
+  // where a comment line of its own begins it.
+  std::optional<std::string_view> next_head() const;
   // A planned splice that begins in [lo, hi] (entries added at `hi`
   // included) and reaches `end` writes more than one line: whether one of
   // them ends with a block scalar of keep chomping.
@@ -189,11 +194,8 @@ class SplicePlanner {
   const YamlNode* root_ = nullptr;  // the root being planned
   std::size_t root_floor_ = 0;      // where the text of the root being planned may begin
   bool last_root_ = false;          // no document follows the root being planned
-  // The first head line of the document after the root being planned, in
-  // this text or the next, where it is the comment on the last content line
-  // before that document; none at the end of the stream, without a head, or
-  // where a comment line of its own begins it.
-  std::optional<std::string_view> next_head_;
+  // The root of the document after the root being planned, in this text.
+  const YamlNode* next_root_ = nullptr;
   // Lines whose comment lines above, or after, were planned already: the
   // nodes opening or ending on one line share them.
   std::vector<std::size_t> head_lines_done_;
