@@ -538,11 +538,9 @@ std::optional<std::string> SplicePlanner::fill_empty_file(const YamlNode& bounda
     const std::string_view line = text.substr(at, next_line(text, at) - at);
     if (is_blank_line(line) || is_comment_line(line) || line.starts_with('%')) continue;
     // "---" alone or with a comment after it.
-    const LineTail tail = read_tail(text, at + 3);
-    if (!line.starts_with("---") || tail.other || (line.size() > 3 && line[3] != ' ' && line[3] != '\t' &&
-                                                  line[3] != '\n' && line[3] != '\r')) {
-      return std::nullopt;
-    }
+    const bool marker = line.starts_with("---") && (line.size() == 3 || line[3] == ' ' || line[3] == '\t' ||
+                                                    line[3] == '\n' || line[3] == '\r');
+    if (!marker || read_tail(text, at + 3).other) return std::nullopt;
   }
   std::string content = render_include_content(boundary);
   if (at == text.size() && at > 0 && text.back() != '\n') content.insert(0, "\n");
