@@ -127,6 +127,23 @@ std::string_view text_after_content(const YamlNode& root, const SourceText& part
   return part.text.substr(end);
 }
 
+// A document root written whole above `after`, the lines of its part that
+// stay below it: a block scalar ending it has its body deeper than their
+// comments (rule body-below-comments), and one of keep chomping takes the
+// blank lines that lead them (rule kept-lines), which would join its value.
+std::string render_above(const YamlNode& root, encode::NullStyle null_style, const std::optional<SourceText>& source,
+                         std::string_view& after) {
+  EmitterSettings settings;
+  settings.null_style = null_style;
+  settings.source = source;
+  NodeEmitter emitter(settings);
+  emitter.set_body_floor(source_lines::body_column_below_comments(after, 0));
+  if (root.leading_bom) emitter.output() += "\xEF\xBB\xBF";
+  emitter.emit_document(root);
+  if (emitter.ends_with_kept_block()) after.remove_prefix(source_lines::past_blank_lines(after, 0));
+  return emitter.finish();
+}
+
 // Where a written text's lines after its byte order mark and directives
 // begin.
 std::size_t past_directives(std::string_view text) {
@@ -281,7 +298,9 @@ void keep_lines_after_content(std::string& text, std::string_view after) {
 // head begins in the part before does not write those lines again.
 std::string written_whole(const DocumentRecord& record, std::span<const YamlNode> roots,
                           const std::optional<SourceText>& source, const StreamPlace& place) {
-  std::string text = roots.size() == 1 ? render_node(roots.front(), record.null_style, source)
+  std::string_view after =
+      place.followed && source && roots.size() == 1 ? text_after_content(roots.front(), *source) : std::string_view();
+  std::string text = roots.size() == 1 ? render_above(roots.front(), record.null_style, source, after)
                                        : emit_stream(record, source);
   if (const std::string_view line_break = source ? line_break_of(source->text, place) : "\n"; line_break != "\n") {
     text = with_line_breaks(text, line_break);
@@ -290,7 +309,7 @@ std::string written_whole(const DocumentRecord& record, std::span<const YamlNode
   if (source && !roots.empty()) keep_lines_before_content(text, source->text);
   if (source && roots.size() == 1) {
     if (place.followed) {
-      text += text_after_content(roots.front(), *source);
+      text += after;
     } else {
       keep_lines_after_content(text, text_after_content(roots.front(), *source));
     }

@@ -281,6 +281,15 @@ DIRECTIVE_COMMENTS = [
     # An empty included file is no entry added after the loaded ones.
     ("l:\n  - 1\n  - !include sub.yaml\n", "", inline("l", 0, text="c"), ["root.yaml"],
      "l:\n  - 1 # c\n  - !include sub.yaml\n", ""),
+    # An included file without content keeps its lines: comments, a
+    # marker, directives; the content goes after them, before an end marker.
+    ("a: !include sub.yaml\n", "# c\n---\n", set_item("a", "k", 1), ["sub.yaml"], "a: !include sub.yaml\n",
+     "# c\n---\nk: 1\n"),
+    ("a: !include sub.yaml\n", "%YAML 1.2\n--- # m\n", set_item("a", "k", 1), ["sub.yaml"],
+     "a: !include sub.yaml\n", "%YAML 1.2\n--- # m\nk: 1\n"),
+    ("a: !include sub.yaml\n", "# c\n...\n", set_item("a", "k", 1), ["sub.yaml"], "a: !include sub.yaml\n",
+     "# c\nk: 1\n...\n"),
+    ("a: !include sub.yaml\n", "# c", set_item("a", "k", 1), ["sub.yaml"], "a: !include sub.yaml\n", "# c\nk: 1\n"),
     # The feet of the root do not take those of an included last item.
     ("- 1\n- !include sub.yaml\n", "- 2\n# end\n", after(text="f"), ["root.yaml"],
      "- 1\n- !include sub.yaml\n# f\n", "- 2\n# end\n"),
@@ -386,9 +395,22 @@ STREAM_DOCUMENT_EDITS = [
     # A comment on the last line of a collection that an edit empties or
     # replaces goes with it unless it heads the next document, which a
     # document of loads_all knows from its place in the stream.
+    # A document written whole above the next one's head lines: a block
+    # scalar that ends it stands deeper than they do.
+    ("a: s\n  # c\n---\nq: 1\n", 0, both(before(text="h"), set_comment("value", text={"d": "x\n"})),
+     "# h\nd: |\n   x\n  # c\n"),
+    ("a: s\n\n  # c\n---\nq: 1\n", 0, both(before(text="h"), set_comment("value", text={"d": "x\n\n"})),
+     "# h\nd: |+\n   x\n\n  # c\n"),
+    # Properties cannot begin a value at its key's column (a byte order
+    # mark read as content there).
+    ("a\n---\nk:\n\ufeffv\n", 1, set_comment("anchor", "k", text="anc"), '---\nk: &anc "\ufeffv"\n'),
     ("m:\n  b: 2  # c2\n---\nx: 1\n", 0, delete_item("m", "b"), "m: {}\n"),
     ("m:\n  - 2  # c2\n# h\n---\nx: 1\n", 0, set_item("m", 1), "m: 1\n# h\n"),
     ("m:\n  b: [1,\n    2]  # c2\n---\nx: 1\n", 0, delete_item("m", "b"), "m: {}\n# c2\n"),
+    # Places are compared, not texts: a removed entry's comment that reads
+    # as the next document's first head line is still the entry's.
+    ("w:\n  s: x  # c\n# c\n---\n- 1\n", 0, delete_item("w", "s"), "w: {}\n# c\n"),
+    ("m:\n  b: [1,\n    2]  # c\n# c\n---\nx: 1\n", 0, delete_item("m", "b"), "m: {}\n# c\n# c\n"),
 ]
 
 

@@ -338,6 +338,27 @@ def test_alias_reads_mean_the_latest_definition():
     assert doc.anchors["x"].line == 3
 
 
+# An anchor in a value that a repeated key shadows: reads through the alias
+# agree with to_dict, and an edit through it changes the anchored text.
+@pytest.mark.parametrize(
+    "text, alias, key, edited",
+    [
+        ("a: &A1 {p: 1}\na: 2\nc: *A1\n", "c", "p", "a: &A1 {p: 5}\na: 2\nc: *A1\n"),
+        ("m:\n  a: &A [0, 1]\n  a: 2\nc: *A\n", "c", 1, "m:\n  a: &A [0, 5]\n  a: 2\nc: *A\n"),
+        ("a: {x: 0}\na: {x: &A {p: 1}}\na: 3\nc: *A\n", "c", "p", "a: {x: 0}\na: {x: &A {p: 5}}\na: 3\nc: *A\n"),
+    ],
+)
+def test_alias_reads_into_a_value_a_repeated_key_shadows(text, alias, key, edited):
+    doc = load(text)
+    expected = doc.to_dict()[alias][key]
+    assert doc[alias][key] == expected
+    assert doc.node[alias][key].value == expected
+    assert doc.node[alias].target.value == doc.to_dict()[alias]
+    doc[alias][key] = 5
+    assert doc.to_yaml().decode() == edited
+    assert doc.to_dict() == quendrile.loads(edited)
+
+
 # -- node handles ----------------------------------------------------------
 
 

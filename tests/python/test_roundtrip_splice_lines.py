@@ -230,6 +230,47 @@ EXACT = [
      "# h\n---\n# c\n\nk:\n-\n# foot\n"),
     ("whole later document below a head above its marker", "x: 1\n# h\n---\n# c\n\nk:\n- v\n# foot\n",
      assign(1, "k", [None]), "x: 1\n# h\n---\n# c\n\nk:\n-\n# foot\n"),
+    # Lines a removal leaves come to follow what an edit writes before them:
+    # a new block stands deeper than their comments, and a foot goes below
+    # them at its own column, never over lines the removal takes.
+    ("block added after a removal stands below the deeper comment it leaves", "a: 1\nb: 2\n    # deep\n",
+     delete_then_assign(("b",), ("n",), "m\n"), "a: 1\nn: |\n     m\n    # deep\n"),
+    ("document foot set after its last entry is removed below a block", "a: |\n  x\nb:\n  - 1\n    # below\n",
+     delete_then_comment(("b",), (), "comment_after", "f"), "a: |\n  x\n# f\n"),
+    # A block scalar's text ends with its line break: a comment line after
+    # it, shallower than its body, is no comment of its last line.
+    ("block replaced by a mapping above a shallower comment", "keep: |\n  text\n # Trail\n",
+     set_on_node(("keep",), "value", {"a": 1}), "keep:\n  a: 1\n # Trail\n"),
+    # A block mapping replaced by a scalar is written with its entry, as a
+    # sequence is; a scalar below its key stays there.
+    ("block mapping replaced by a scalar", "a:\n  h: 1\nb: 2\n", assign("a", "x"), "a: x\nb: 2\n"),
+    ("block mapping with a quoted first key replaced by a scalar", "a:\n  'h''': 1\nb: 2\n", assign("a", 1),
+     "a: 1\nb: 2\n"),
+    ("scalar below its key replaced by a scalar", "a:\n  h 1\nb: 2\n", assign("a", "x"), "a:\n  x\nb: 2\n"),
+    # A value at its key's column cannot begin with properties.
+    ("anchor on a value at its key's column", "k:\nv\nj: 1\n", set_on_node(("k",), "anchor", "a"),
+     "k: &a v\nj: 1\n"),
+    # A value that kept the comment of its key's line as a head and one of
+    # its own: each stays on its line when the value is replaced.
+    ("value replaced below its key's comment keeps its own", "a: 1\nkey: # intro\n  value # trailing\n",
+     assign("key", "new"), "a: 1\nkey: # intro\n  new # trailing\n"),
+    ("value replaced below its key's comment and a head line", "key: # intro\n  # h\n  value # trailing\n",
+     assign("key", "new"), "key: # intro\n  # h\n  new # trailing\n"),
+    ("block of keep chomping replaced by a mapping above the next entry's head",
+     "m:\n  k: |+\n    x\n\n  # head j\n  j: 1\n", assign("m", "k", {"q": 1}), "m:\n  k:\n    q: 1\n  # head j\n  j: 1\n"),
+    # The foot of a collection an edit empties stays after it unless it is
+    # cleared, before or after the removal.
+    ("foot cleared on a sequence then emptied", "j: 1\nk:\n  - a\n  # f\n",
+     delete_then_comment(("k", 0), ("k",), "comment_after", None), "j: 1\nk: []\n"),
+    ("foot cleared on a mapping before it is emptied", "j: 1\nk:\n  a: 1\n  # f\n# r\n",
+     lambda document: (set_on_node(("k",), "comment_after", None)(document), delete("k", "a")(document)),
+     "j: 1\nk: {}\n# r\n"),
+    ("foot of an emptied sequence kept", "j: 1\nk:\n- a\n# f\n", delete("k", 0), "j: 1\nk: []\n# f\n"),
+    # A foot on a root block scalar without content would be its text.
+    ("foot on a root folded block without a body", ">\n", set_on_node((), "comment_after", "note"),
+     ">-2\n\n# note\n"),
+    ("foot on a root literal block without a body", "|\r\n", set_on_node((), "comment_after", "note"),
+     "|-2\r\n\r\n# note\r\n"),
     ("whole document after directives and a marker comment", "%YAML 1.2\n# h\n--- # m\n# c\n\nk:\n- v\n# foot\n",
      assign("k", [None]), "%YAML 1.2\n# h\n--- # m\n# c\n\nk:\n-\n# foot\n"),
 ]

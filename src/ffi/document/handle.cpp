@@ -68,7 +68,7 @@ void forget_key_index_above(DocumentObject& owner, const HandlePath& key_path) {
 
 const YamlNode* resolve_step_for_read(DocumentObject& document, const YamlNode& node, const PathStep& step) {
   const MappingNode* mapping = node.as_mapping();
-  if (mapping == nullptr || step.kind == PathStep::Kind::Index) return resolve_step(node, step);
+  if (mapping == nullptr || step.kind == PathStep::Kind::Index || step.index > 0) return resolve_step(node, step);
   const NodePair* pair = last_entry_with_text(document.record, *mapping, step.text);
   if (pair == nullptr) return nullptr;
   return step.kind == PathStep::Kind::Key ? &pair->value : &pair->key;

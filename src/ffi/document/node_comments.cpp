@@ -39,7 +39,7 @@ std::optional<HeadOwner> head_owner(std::span<const YamlNode> roots, const Handl
   }
   const MappingNode* mapping = container->as_mapping();
   if (mapping == nullptr) return std::nullopt;
-  const std::optional<std::size_t> entry = matching_entry(*mapping, last.text);
+  const std::optional<std::size_t> entry = matching_entry(*mapping, last.text, last.index);
   if (!entry) return std::nullopt;
   if (last.kind == PathStep::Kind::KeyNode || *entry > 0) return HeadOwner{&mapping->pairs[*entry].key, HeadPart::All};
   const bool item_mapping = rest.steps.size() >= 1 && rest.steps.back().kind == PathStep::Kind::Index;

@@ -175,13 +175,26 @@ void NodeEmitter::emit_mapping_value(const YamlNode& value, std::uint32_t n, Blo
 
 void NodeEmitter::emit_value_below_comment(const YamlNode& node, std::uint32_t c, BlockParent parent,
                                            bool below_introducer_only) {
+  // A comment that trails the value keeps its line; its first head line
+  // ends the key's line, where the reader takes it back from (kept-both
+  // rule of docs/comments.md).
+  const std::vector<HeadComment>& heads = node.comments.head();
+  const bool trails = !node.comments.inline_before_value && emit_shapes::has_inline(node.comments) &&
+                      !heads.empty() && !emit_shapes::is_block_scalar(node);
   emit_trailing_properties(node);
-  emit_inline_comment(node.comments);
+  if (trails) {
+    out_ += heads.front().text.empty() ? " #" : " # ";
+    out_ += heads.front().text;
+  } else {
+    emit_inline_comment(node.comments);
+  }
   out_.push_back('\n');
-  for (const HeadComment& head : node.comments.head())
-    if (head.below_introducer || !below_introducer_only) emit_comment_line(head.text, c);
+  for (std::size_t i = trails ? 1 : 0; i < heads.size(); ++i) {
+    if (heads[i].below_introducer || !below_introducer_only) emit_comment_line(heads[i].text, c);
+  }
   out_.append(c, ' ');
   emit_node(node, c, parent);
+  if (trails) emit_inline_comment(node.comments);
   line_feed_unless_at_line_start();
 }
 

@@ -94,6 +94,48 @@ std::size_t past_blank_lines(std::string_view text, std::size_t at) {
   return at;
 }
 
+bool begins_implicit_key(std::string_view text, std::size_t at) {
+  const std::string_view line = text.substr(at, next_line(text, at) - at);
+  const auto separates = [&](std::size_t p) {
+    return p >= line.size() || line[p] == ' ' || line[p] == '\t' || line[p] == '\r' || line[p] == '\n';
+  };
+  std::size_t p = 0;
+  // Anchors and tags before the key.
+  while (p < line.size() && (line[p] == '&' || line[p] == '!')) {
+    while (!separates(p)) ++p;
+    p = std::min(line.find_first_not_of(kBlanks, p), line.size());
+  }
+  if (p >= line.size()) return false;
+  const char first = line[p];
+  if (first == '*') {
+    // An alias's name runs to a blank: a ":" in it is no indicator.
+    while (!separates(p)) ++p;
+    p = std::min(line.find_first_not_of(kBlanks, p), line.size());
+    return p < line.size() && line[p] == ':' && separates(p + 1);
+  }
+  if (first == '"' || first == '\'') {
+    for (++p; p < line.size(); ++p) {
+      if (first == '"' && line[p] == '\\') {
+        ++p;
+      } else if (line[p] == first) {
+        // '' inside single quotes is a quote of the text.
+        if (first == '"' || p + 1 >= line.size() || line[p + 1] != '\'') break;
+        ++p;
+      }
+    }
+    if (p >= line.size()) return false;
+    p = std::min(line.find_first_not_of(kBlanks, p + 1), line.size());
+    return p < line.size() && line[p] == ':' && separates(p + 1);
+  }
+  const bool indicator = (first == '-' || first == '?' || first == ':') && separates(p + 1);
+  if (indicator || std::string_view("|>[{#%@`,]}").find(first) != std::string_view::npos) return false;
+  for (; p < line.size() && line[p] != '\n'; ++p) {
+    if (line[p] == '#' && (line[p - 1] == ' ' || line[p - 1] == '\t')) return false;
+    if (line[p] == ':' && separates(p + 1)) return true;
+  }
+  return false;
+}
+
 std::size_t indent_of(std::string_view line) {
   return std::min(line.find_first_not_of(" \t"), line.find_last_not_of("\r\n") + 1);
 }
@@ -184,10 +226,12 @@ std::uint32_t body_column_from(std::string_view text, std::size_t at) {
 }  // namespace
 
 std::uint32_t body_column_below_comments(std::string_view text, std::size_t at) {
-  return body_column_from(text, line_end(text, at));
+  // At the text's start no content ends: its first line is read too.
+  return body_column_from(text, at == 0 ? 0 : line_end(text, at));
 }
 
 std::uint32_t BodyColumnsBelowComments::at(std::size_t at) {
+  if (at == 0) return body_column_below_comments(text_, 0);
   if (at < from_ || at >= line_end_) {
     from_ = at;
     line_end_ = line_end(text_, at);

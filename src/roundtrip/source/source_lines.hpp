@@ -72,6 +72,11 @@ std::size_t past_empty_items(std::string_view text, std::size_t at, std::size_t 
 // them into its value, so its splice takes them.
 std::size_t past_blank_lines(std::string_view text, std::size_t at);
 
+// The content from `at` on its line begins with an implicit mapping key
+// (a plain or one-line quoted scalar, properties before it allowed, then
+// ":" and a blank or the line's end): a block mapping begins there.
+bool begins_implicit_key(std::string_view text, std::size_t at);
+
 // The blanks that begin a line, no further than its line break.
 std::size_t indent_of(std::string_view line);
 

@@ -267,7 +267,10 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
   keep_comment_after_lines(local(*first), local(*last), head, pair, n, text);
   if (end == source.size() && !source.ends_with('\n') && !text.ends_with('\n')) text += '\n';
   add(start, end, std::move(text), kept_block);
-  return true;
+  // The feet of a collection the edit emptied stay after the entry: a
+  // cleared one goes there.
+  const YamlNode& value = pair ? pair->value : head;
+  return !emptied_block(value) || !value.comments.comments_edited || splice_foot_lines(value);
 }
 
 // The comment after the last line of an entry of several lines belongs to
@@ -281,7 +284,9 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
 void SplicePlanner::keep_comment_after_lines(std::size_t first, std::size_t last, const YamlNode& head,
                                              const NodePair* pair, std::uint32_t n, std::string& text) const {
   const std::string_view source = source_.text;
-  if (!spans_lines(source, first, last)) return;
+  // A block scalar's text ends with its line break: the line after it is
+  // another's.
+  if (!spans_lines(source, first, last) || source[last - 1] == '\n') return;
   const LineTail tail = read_tail(source, last);
   if (tail.hash == std::string_view::npos || tail.other) return;
   const std::string_view comment = comment_text(source.substr(tail.hash));
@@ -289,7 +294,7 @@ void SplicePlanner::keep_comment_after_lines(std::size_t first, std::size_t last
   // A directive ending the entry writes the comment on its line itself.
   if (last_in_text(pair ? pair->value : head).source()) return;
   const HeldAfter after = held_after(*root_, static_cast<std::uint32_t>(last + source_.base), comment);
-  if (!after.held && (after.followed || next_head_ != comment)) return;
+  if (!after.held && (after.followed || next_head() != comment)) return;
   if (!text.empty() && !text.ends_with('\n')) text += '\n';
   text.append(n, ' ');
   text += source.substr(tail.hash, tail.content_end - tail.hash);
@@ -350,7 +355,9 @@ bool SplicePlanner::plan_block(const YamlNode& node, const NodePlace& place) {
     // Rule added-entries: after the last loaded entry's line, at its column.
     const std::size_t at = past_entry_lines(node, kept - 1, local(ends[kept - 1]));
     NodeEmitter writer = emitter();
-    writer.set_body_floor(body_column_below_comments(source_.text, at));
+    // Below the lines the removals leave, which come to follow the entries
+    // added here.
+    writer.set_body_floor(body_column_below_comments(source_.text, past_removed(at)));
     for (std::size_t i = kept; i < count; ++i) {
       if (const MappingNode* mapping = node.as_mapping())
         writer.emit_new_pair(mapping->pairs[i], n);

@@ -404,8 +404,8 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
   if (node.source() && &node != file_root_) return true;
   // Only a root and a block collection have feet; after anything else the
   // lines may be the rest of its entry.
-  if ((&node != root_ && !is_non_empty_block(node)) || !node.has_source_range() ||
-      (node.source_start == node.source_end && &node != root_)) {
+  if ((&node != root_ && !is_non_empty_block(node) && !splice_entries::emptied_block(node)) ||
+      !node.has_source_range() || (node.source_start == node.source_end && &node != root_)) {
     return !emit_shapes::has_foot(node.comments);
   }
   const std::string_view source = source_.text;
@@ -429,10 +429,15 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
     // take a comment line there into its text.
     if (loaded_block_keeps_trailing_lines(last)) after = past_blank_lines(source, after);
     if (&last == root_) {
+      // Only a content line deeper than column 0 sets a body column that a
+      // comment line at column 0 stands outside of.
+      bool deeper_content = false;
       for (std::size_t p = next_line(source, local(last.source_start)); p < local(last.source_end);
            p = next_line(source, p)) {
         if (source[p] != ' ' && source[p] != '\n' && source[p] != '\r') return false;
+        deeper_content = deeper_content || !is_blank_line(source.substr(p, next_line(source, p) - p));
       }
+      if (!deeper_content) return false;
     }
   }
   if (std::find(foot_lines_done_.begin(), foot_lines_done_.end(), after) != foot_lines_done_.end()) return true;
@@ -462,16 +467,20 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
   // innermost block collection down the chain not deeper than its "#".
   const auto owner_at = [&](std::size_t column) {
     std::size_t k = 0;
-    while (k + 1 < owners.size() && is_non_empty_block(*owners[k + 1]) && owners[k + 1]->span.column <= column) ++k;
+    const auto block = [&](const YamlNode& n) { return is_non_empty_block(n) || splice_entries::emptied_block(n); };
+    while (k + 1 < owners.size() && block(*owners[k + 1]) && owners[k + 1]->span.column <= column) ++k;
     return k;
   };
+  // Lines that entries removed from this collection take with them are no
+  // feet: the new lines go after them.
+  const std::size_t kept_after = past_removed(after);
   std::vector<CommentLine> old;
   // The comments on the markers of those empty documents, before any other
   // comment line, are feet too, on lines that stay (rule marker-feet).
   std::vector<std::pair<std::string_view, std::size_t>> on_markers;  // text, column of "#"
-  std::size_t past_markers = after;
+  std::size_t past_markers = kept_after;
   bool at_end = true;
-  for (std::size_t start = after; start < source.size();) {
+  for (std::size_t start = kept_after; start < source.size();) {
     const std::size_t stop = next_line(source, start);
     const std::string_view text = source.substr(start, stop - start);
     if (is_comment_line(text)) {
@@ -535,7 +544,7 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
   // Inner feet first. Each owner's lines change among its own loaded ones
   // only, which may alternate with an outer owner's; an owner without
   // loaded lines gets them after the inner ones'.
-  std::size_t inner_end = after;
+  std::size_t inner_end = kept_after;
   for (std::size_t k = feet.size(); k-- > 0;) {
     const std::vector<CommentLine>& own = feet[k].old;
     const auto spanned = std::count_if(old.begin(), old.end(), [&](const CommentLine& line) {

@@ -62,6 +62,35 @@ bool foot_after_range(const YamlNode& root) {
   }
 }
 
+// The first head line of a later root where the trailing rule left it on
+// the content line above that root's comment lines (the comment after a
+// value of several lines): only then is a comment at the end of the text
+// before it that line. None where a comment line of its own begins it.
+std::optional<std::string_view> head_on_content_line(std::string_view text, std::uint32_t base,
+                                                     const YamlNode& root) {
+  if (!emit_shapes::has_head(root.comments) || !root.has_source_range() || root.source_start < base) {
+    return std::nullopt;
+  }
+  const std::size_t at = emit_shapes::lead_offset(root) - base;
+  if (at > text.size()) return std::nullopt;
+  // The comment lines above it, as comment_lines_above reads them, counted
+  // no further than the head's length.
+  const std::size_t head = root.comments.head().size();
+  std::size_t lines = 0;
+  for (std::size_t start = line_start(text, at); start > 0 && lines < head;) {
+    const std::size_t above = line_start(text, start - 1);
+    const std::string_view line = text.substr(above, start - above);
+    if (is_comment_line(line) || (line.starts_with("---") && line.find(" #") != std::string_view::npos)) {
+      ++lines;
+    } else if (!is_marker_line(line) && !is_blank_line(line)) {
+      break;
+    }
+    start = above;
+  }
+  if (lines >= head) return std::nullopt;
+  return std::string_view(root.comments.head().front().text);
+}
+
 }  // namespace
 
 std::string_view first_line_break(std::string_view text) {
@@ -140,6 +169,25 @@ bool SplicePlanner::kept_block_written_above(std::size_t at) const {
     return splice.kept_block && splice.end <= at &&
            source.substr(splice.end, at - splice.end).find_first_not_of(" \t\r\n") == std::string_view::npos;
   });
+}
+
+std::optional<std::string_view> SplicePlanner::next_head() const {
+  if (next_root_ != nullptr) return head_on_content_line(source_.text, source_.base, *next_root_);
+  if (stream_ != nullptr && stream_->next_head) return *stream_->next_head;
+  return std::nullopt;
+}
+
+std::size_t SplicePlanner::past_removed(std::size_t at) const {
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (const Splice& splice : splices_) {
+      if (splice.text.empty() && splice.start <= at && splice.end > at) {
+        at = splice.end;
+        moved = true;
+      }
+    }
+  }
+  return at;
 }
 
 bool SplicePlanner::spliced_line_end_at(std::size_t at) const {
@@ -283,6 +331,19 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
   const std::string_view source = source_.text;
   const std::size_t start = local(node.source_start);
   const std::size_t end = local(node.source_end);
+  // So is what replaced a block mapping below its key, which a new value
+  // would leave standing on that line, as a sequence does.
+  if (!place.flow && !place.key && &node != root_ && first_on_line(source, start) &&
+      begins_implicit_key(source, start)) {
+    return false;
+  }
+  // A value on a line of its own no deeper than its key (a scalar the
+  // loader reads on there) cannot begin with properties: its entry is
+  // written.
+  if (!place.flow && !place.key && &node != root_ && (node.anchor() || node.tag()) && first_on_line(source, start) &&
+      start - line_start(source, start) <= static_cast<std::size_t>(place.parent_column)) {
+    return false;
+  }
   // Rule empty-items: the text replaced ran on past its range through empty
   // items; its parent knows those lines.
   if (!place.flow && !place.key) {
@@ -457,12 +518,7 @@ bool SplicePlanner::plan_root(const YamlNode& root, std::uint32_t lo, std::uint3
   // A document other documents follow, in texts of their own, has no feet
   // at its end: the comment lines there head the next one.
   last_root_ = next_root == nullptr && (stream_ == nullptr || !stream_->followed);
-  next_head_.reset();
-  if (next_root != nullptr && emit_shapes::has_head(next_root->comments)) {
-    next_head_ = next_root->comments.head().front().text;
-  } else if (next_root == nullptr && stream_ != nullptr && stream_->next_head) {
-    next_head_ = *stream_->next_head;
-  }
+  next_root_ = next_root;
   root_floor_ = lo >= source_.base ? local(lo) : 0;
   const NodePlace place{lo, hi, false, false, 2, 0};
   // A block root not itself marked finds its marked entries by itself:
@@ -483,6 +539,26 @@ bool SplicePlanner::plan_root(const YamlNode& root, std::uint32_t lo, std::uint3
   rollback(mark);
   if (entries_only && !needs_work(root)) return true;
   return rewrite_root(root, lo);
+}
+
+// An included file without content keeps its lines (comments, blank lines,
+// directives, a marker): the content goes after them, before an end marker,
+// as an empty document's goes after its marker line.
+std::optional<std::string> SplicePlanner::fill_empty_file(const YamlNode& boundary) {
+  const std::string_view text = source_.text;
+  std::size_t at = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  for (; at < text.size() && !text.substr(at).starts_with("..."); at = next_line(text, at)) {
+    const std::string_view line = text.substr(at, next_line(text, at) - at);
+    if (is_blank_line(line) || is_comment_line(line) || line.starts_with('%')) continue;
+    // "---" alone or with a comment after it.
+    const bool marker = line.starts_with("---") && (line.size() == 3 || line[3] == ' ' || line[3] == '\t' ||
+                                                    line[3] == '\n' || line[3] == '\r');
+    if (!marker || read_tail(text, at + 3).other) return std::nullopt;
+  }
+  std::string content = render_include_content(boundary);
+  if (at == text.size() && at > 0 && text.back() != '\n') content.insert(0, "\n");
+  add(at, at, std::move(content));
+  return apply();
 }
 
 std::string SplicePlanner::apply() const {
@@ -522,8 +598,8 @@ StreamPlace stream_place_of(std::string_view text, std::span<const std::uint32_t
   StreamPlace place;
   place.followed = i + 1 < starts.size();
   place.line_break = first_line_break(text);
-  if (i + 1 < roots.size() && emit_shapes::has_head(roots[i + 1].comments)) {
-    place.next_head = roots[i + 1].comments.head().front().text;
+  if (i + 1 < roots.size()) {
+    if (const std::optional<std::string_view> head = head_on_content_line(text, 0, roots[i + 1])) place.next_head = *head;
   }
   // The head lines in the part before stand below the last line of the
   // document before: lines above that which read as comments (a block
@@ -562,6 +638,7 @@ std::optional<std::string> splice_documents(const SourceText& source, std::span<
 
 std::optional<std::string> splice_include(const SourceText& source, const YamlNode& boundary) {
   SplicePlanner planner(source, encode::NullStyle::Keyword);
+  if (!range_in_file(boundary, &boundary).placed()) return planner.fill_empty_file(boundary);
   const std::uint32_t text_end = source.base + static_cast<std::uint32_t>(source.text.size());
   if (!planner.plan_root(boundary, source.base, text_end, true, nullptr)) return std::nullopt;
   return planner.apply();

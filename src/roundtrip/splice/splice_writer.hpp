@@ -54,7 +54,8 @@ struct FileRange {
 FileRange range_in_file(const YamlNode& node, const YamlNode* file_root);
 
 // Where a text stands in its stream (rule document-text): whether documents
-// follow it, the first head line of the one that follows, and the comment
+// follow it, the first head line of the one that follows where that line is
+// the comment on this text's last content line, and the comment
 // lines of its first root's head that stand in the text before it, nearest
 // first.
 struct StreamPlace {
@@ -87,6 +88,10 @@ class SplicePlanner {
   std::string apply() const;
 
   bool empty() const { return splices_.empty(); }
+
+  // The text of an included file that held no content, with the content of
+  // `boundary` written after its lines; none where the file holds content.
+  std::optional<std::string> fill_empty_file(const YamlNode& boundary);
 
  private:
   // Rule node-in-place and its fallbacks, for a node with marks in its
@@ -161,6 +166,11 @@ class SplicePlanner {
   // Plans a splice over [start, end) of source_.text: local offsets, which
   // local() gives for a node's range (rule document-text).
   void add(std::size_t start, std::size_t end, std::string text, bool kept_block = false);
+  // The first head line of the document after the root being planned, in
+  // this text or the next, where it is the comment on the last content line
+  // before that document; none at the end of the stream, without a head, or
+  // where a comment line of its own begins it.
+  std::optional<std::string_view> next_head() const;
   // A planned splice that begins in [lo, hi] (entries added at `hi`
   // included) and reaches `end` writes more than one line: whether one of
   // them ends with a block scalar of keep chomping.
@@ -168,6 +178,9 @@ class SplicePlanner {
   // A planned splice ends with a block scalar of keep chomping where only
   // blank lines stand between it and `at`.
   bool kept_block_written_above(std::size_t at) const;
+  // Past the lines that planned removals take from `at` on: what comes to
+  // follow the text before `at`.
+  std::size_t past_removed(std::size_t at) const;
   std::size_t checkpoint() const { return splices_.size(); }
   void rollback(std::size_t mark) { splices_.resize(mark); }
   NodeEmitter emitter() const;
@@ -185,9 +198,8 @@ class SplicePlanner {
   const YamlNode* root_ = nullptr;  // the root being planned
   std::size_t root_floor_ = 0;      // where the text of the root being planned may begin
   bool last_root_ = false;          // no document follows the root being planned
-  // The first head line of the document after the root being planned, in
-  // this text or the next; none at the end of the stream or without a head.
-  std::optional<std::string_view> next_head_;
+  // The root of the document after the root being planned, in this text.
+  const YamlNode* next_root_ = nullptr;
   // Lines whose comment lines above, or after, were planned already: the
   // nodes opening or ending on one line share them.
   std::vector<std::size_t> head_lines_done_;

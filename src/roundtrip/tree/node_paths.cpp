@@ -14,7 +14,7 @@ template <class Node>
 Node* step_into(Node& node, const PathStep& step) {
   if (auto* mapping = node.as_mapping()) {
     if (step.kind == PathStep::Kind::Index) return nullptr;
-    const std::optional<std::size_t> entry = matching_entry(*mapping, step.text);
+    const std::optional<std::size_t> entry = matching_entry(*mapping, step.text, step.index);
     if (!entry) return nullptr;
     auto& pair = mapping->pairs[*entry];
     return step.kind == PathStep::Kind::Key ? &pair.value : &pair.key;
@@ -71,11 +71,40 @@ void walk_with_paths(const YamlNode& root, Visit&& visit) {
   }
 }
 
+// The path to `target` whose Key and KeyNode steps pass over the later
+// entries with the same key text; none under a key that is no scalar.
+std::optional<NodePath> path_past_repeated_keys(const YamlNode& root, const YamlNode& target) {
+  std::vector<const YamlNode*> chain = ancestors_of(root, target);
+  if (chain.empty() && &root != &target) return std::nullopt;
+  chain.push_back(&target);
+  NodePath path;
+  for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
+    const YamlNode* child = chain[i + 1];
+    if (const SequenceNode* sequence = chain[i]->as_sequence()) {
+      std::uint32_t item = 0;
+      while (&sequence->items[item] != child) ++item;
+      path.push_back(PathStep::at(item));
+      continue;
+    }
+    const auto& pairs = chain[i]->as_mapping()->pairs;
+    std::size_t entry = 0;
+    while (&pairs[entry].key != child && &pairs[entry].value != child) ++entry;
+    const ScalarNode* key = pairs[entry].key.as_scalar();
+    if (key == nullptr) return std::nullopt;
+    PathStep step = &pairs[entry].key == child ? PathStep::key_node(key->text.str()) : PathStep::key(key->text.str());
+    for (std::size_t later = entry + 1; later < pairs.size(); ++later) {
+      if (key_has_text(pairs[later].key, step.text)) ++step.index;
+    }
+    path.push_back(std::move(step));
+  }
+  return path;
+}
+
 }  // namespace
 
-std::optional<std::size_t> matching_entry(const MappingNode& mapping, std::string_view text) {
+std::optional<std::size_t> matching_entry(const MappingNode& mapping, std::string_view text, std::uint32_t passed) {
   for (std::size_t i = mapping.pairs.size(); i-- > 0;) {
-    if (key_has_text(mapping.pairs[i].key, text)) return i;
+    if (key_has_text(mapping.pairs[i].key, text) && passed-- == 0) return i;
   }
   return std::nullopt;
 }
@@ -100,7 +129,12 @@ std::vector<NodePath> collect_paths(const YamlNode& root, const std::function<bo
     if (!wanted(node)) return true;
     const YamlNode* reached = &root;
     for (const PathStep& step : path) reached = reached == nullptr ? nullptr : resolve_step(*reached, step);
-    if (reached == &node) paths.push_back(path);
+    if (reached == &node) {
+      paths.push_back(path);
+    } else if (std::optional<NodePath> past = path_past_repeated_keys(root, node)) {
+      // A value a repeated key shadows: its steps pass over the later keys.
+      paths.push_back(std::move(*past));
+    }
     return true;
   });
   return paths;

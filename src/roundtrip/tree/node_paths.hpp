@@ -25,14 +25,16 @@ struct HandlePath {
 };
 
 // The child a step addresses: a Key or KeyNode step takes the last entry
-// whose key is a scalar with exactly the step's text; aliases are never
-// followed.
+// whose key is a scalar with exactly the step's text (before it as many as
+// the step passes over); aliases are never followed.
 const YamlNode* resolve_step(const YamlNode& node, const PathStep& step);
 YamlNode* resolve_step(YamlNode& node, const PathStep& step);
 
 // The entry position of a Key or KeyNode step in a mapping (the one
-// resolve_step takes), if any.
-std::optional<std::size_t> matching_entry(const MappingNode& mapping, std::string_view text);
+// resolve_step takes), if any: the last with the text, `passed` later ones
+// passed over.
+std::optional<std::size_t> matching_entry(const MappingNode& mapping, std::string_view text,
+                                          std::uint32_t passed = 0);
 
 // The node a path addresses, or nullptr.
 const YamlNode* resolve_path(std::span<const YamlNode> roots, const HandlePath& path);

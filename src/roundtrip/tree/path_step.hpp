@@ -15,6 +15,9 @@ struct PathStep {
   };
   Kind kind = Kind::Index;
   std::string text;
+  // Index: the item. Key and KeyNode: the later entries with the same key
+  // text passed over, 0 for the last, which a reader sees; more only for a
+  // value a repeated key shadows (an anchor there stays reachable).
   std::uint32_t index = 0;
 
   static PathStep key(std::string text) { return {Kind::Key, std::move(text), 0}; }

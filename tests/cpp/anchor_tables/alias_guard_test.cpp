@@ -76,8 +76,12 @@ TEST(NodePaths, RepeatedKeysResolveToTheLastEntry) {
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(found->as_scalar()->text, "2");
   EXPECT_EQ(resolve_path(std::span<const YamlNode>(roots), HandlePath{1, {}}), nullptr);
+  // The shadowed value is reached by passing over the later "a".
   const YamlNode& earlier = roots[0].as_mapping()->pairs[0].value;
-  EXPECT_EQ(path_to_node(roots[0], earlier), std::nullopt);  // no path reaches it
+  PathStep past_later = PathStep::key("a");
+  past_later.index = 1;
+  EXPECT_EQ(path_to_node(roots[0], earlier), (std::optional<NodePath>(NodePath{past_later})));
+  EXPECT_EQ(resolve_path(std::span<const YamlNode>(roots), HandlePath{0, {past_later}}), &earlier);
   EXPECT_EQ(path_to_node(roots[0], roots[0].as_mapping()->pairs[1].key),
             (std::optional<NodePath>(NodePath{PathStep::key_node("a")})));
 }
