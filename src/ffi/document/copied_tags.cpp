@@ -65,6 +65,15 @@ class TagKeeper {
   }
 
  private:
+  // Only collections go deeper: a leaf needs no guard.
+  void keep_child(const YamlNode& source, YamlNode& converted) {
+    if (source.as_scalar() || source.is_null()) {
+      keep_here(source, converted);
+    } else {
+      keep(source, converted);
+    }
+  }
+
   void keep_here(const YamlNode& source, YamlNode& converted) {
     const YamlNode* node = &source;
     while (node && node->as_alias()) node = anchors_.definition_of(*node);
@@ -80,13 +89,13 @@ class TagKeeper {
       MappingNode* pairs = converted.as_mapping();
       if (pairs == nullptr || !pairs_match(*mapping, *pairs, handles_)) return;
       for (std::size_t i = 0; i < mapping->pairs.size(); ++i) {
-        keep(mapping->pairs[i].key, pairs->pairs[i].key);
-        keep(mapping->pairs[i].value, pairs->pairs[i].value);
+        keep_child(mapping->pairs[i].key, pairs->pairs[i].key);
+        keep_child(mapping->pairs[i].value, pairs->pairs[i].value);
       }
     } else if (const SequenceNode* sequence = node->as_sequence()) {
       SequenceNode* items = converted.as_sequence();
       if (items == nullptr || items->items.size() != sequence->items.size()) return;
-      for (std::size_t i = 0; i < sequence->items.size(); ++i) keep(sequence->items[i], items->items[i]);
+      for (std::size_t i = 0; i < sequence->items.size(); ++i) keep_child(sequence->items[i], items->items[i]);
     }
   }
 
