@@ -439,6 +439,33 @@ def test_a_copied_handle_keeps_its_tags(source, edit, written):
     assert quendrile.loads(text, option=RT).to_dict() == document.to_dict()
 
 
+@pytest.mark.parametrize(
+    "source, edits, written",
+    [
+        # The anchor index copies share is built again after each edit: a
+        # renamed definition, a new alias or a replaced anchored value is
+        # what the next copy reads.
+        ("a: &x [1]\nb: *x\nc: &x [2]\nd: *x\ne: 0\nf: 0\n",
+         [lambda d: d.__setitem__("e", d["d"]), lambda d: setattr(d.node["c"], "anchor", "z"),
+          lambda d: d.__setitem__("f", d["d"])],
+         "a: &x [1]\nb: *x\nc: &z [2]\nd: *x\ne:\n- 2\nf:\n- 1\n"),
+        ("a: &x [1]\nb: *x\nc: 0\nd: 0\n",
+         [lambda d: d.__setitem__("c", d["b"]), lambda d: d.__setitem__("a", [2, 3]),
+          lambda d: d.__setitem__("d", d["b"])],
+         "a: &x\n- 2\n- 3\nb: *x\nc:\n- 1\nd:\n- 2\n- 3\n"),
+        ("a: &x [1]\nb: *x\nc: 0\nd: 0\n",
+         [lambda d: d.__setitem__("c", d["b"]), lambda d: d.node["c"].make_alias("x"),
+          lambda d: d.__setitem__("d", [d["c"], d["b"]])],
+         "a: &x [1]\nb: *x\nc: *x\nd:\n-\n  - 1\n-\n  - 1\n"),
+    ],
+)
+def test_copies_between_edits_read_the_anchors_as_they_are(source, edits, written):
+    document = load(source)
+    for edit in edits:
+        edit(document)
+    assert document.to_yaml().decode() == written
+
+
 def test_a_stale_view_assigned_changes_nothing():
     document = load("a: {x: 1}\nb: 2\n")
     view = document["a"]

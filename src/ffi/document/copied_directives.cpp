@@ -179,7 +179,9 @@ PyResult<YamlNode> copy_handle_value(PyObject* handle, bool view, const Document
   if (reading->node == nullptr) return stale(view);
   const YamlNode& source = *reading->node;
   const DocumentRecord& record = reading->owner.record;
-  LazyAnchors anchors(reading->owner);
+  // Held with the interpreter lock under the shared borrow taken above: the
+  // document's index serves every copy until the next edit.
+  LazyAnchors anchors(reading->owner, true);
   // Nodes that directives filled come only from loads with directives,
   // which record their files.
   const bool directives = !record.file_paths.empty();
