@@ -399,6 +399,73 @@ def test_a_handle_of_the_document_is_assigned_as_a_copy(source, edit, written):
         document.to_dict() if len(quendrile.loads_all(text)) > 1 else [document.to_dict()])
 
 
+def copy_into_another(source, take):
+    def edit(document):
+        other = load(source)
+        document["y"] = take(other)
+    return edit
+
+
+@pytest.mark.parametrize(
+    "source, edit, written",
+    [
+        # Tags on items, collections, keys, core and custom, through
+        # aliases, into another document and within one.
+        ("m: 1\n", copy_into_another("c: [!x 2]\n", lambda d: d["c"]), "m: 1\ny:\n- !x 2\n"),
+        ("m: 1\n", copy_into_another("c: !x {!k a: !!str 1}\n", lambda d: d["c"]),
+         "m: 1\ny: !x\n  !k a: !!str 1\n"),
+        ("m: 1\n", copy_into_another("c: !!binary aGVsbG8=\n", lambda d: d.node["c"]), "m: 1\ny: !!binary aGVsbG8=\n"),
+        ("m: 1\n", copy_into_another("c: !!set {a, b}\n", lambda d: d["c"]), "m: 1\ny: !!set\n  a:\n  b:\n"),
+        ("m: 1\n", copy_into_another("a: &a !x [!y b]\nc: [*a]\n", lambda d: d["c"]), "m: 1\ny:\n- !x\n  - !y b\n"),
+        # A %TAG handle of the copied document is written verbatim.
+        ("m: 1\n", copy_into_another("%TAG !e! tag:e.org,2000:\n---\nc: [!e!f 2]\n", lambda d: d["c"]),
+         "m: 1\ny:\n- !<tag:e.org,2000:f> 2\n"),
+        ("c: !x 2\ny: 0\n", lambda d: d.__setitem__("y", d.node["c"]), "c: !x 2\ny: !x 2\n"),
+        ("c: !x [1]\ny: !old 0\n", lambda d: d.__setitem__("y", d["c"]), "c: !x [1]\ny: !x\n- 1\n"),
+        ("c: {!x a: 1}\ny: 0\n", lambda d: d.__setitem__("y", [d["c"]]), "c: {!x a: 1}\ny:\n- !x a: 1\n"),
+        # Under a merge key the dict holds no pair for each pair: no tags
+        # come back below the mapping's own, the value read stays.
+        ("y: 0\n", copy_into_another("c: !x {<<: {a: !t 1}}\n", lambda d: d["c"]), "y: !x\n  a: \"1\"\n"),
+        # Detach already kept them.
+        ("a: &a !x {k: !!str 1}\nb: *a\n", lambda d: d.node["b"].detach(),
+         "a: &a !x {k: !!str 1}\nb: !x {k: !!str 1}\n"),
+    ],
+)
+def test_a_copied_handle_keeps_its_tags(source, edit, written):
+    document = load(source)
+    edit(document)
+    text = document.to_yaml()
+    assert text.decode() == written
+    assert quendrile.loads(text, option=RT).to_dict() == document.to_dict()
+
+
+@pytest.mark.parametrize(
+    "source, edits, written",
+    [
+        # The anchor index copies share is built again after each edit: a
+        # renamed definition, a new alias or a replaced anchored value is
+        # what the next copy reads.
+        ("a: &x [1]\nb: *x\nc: &x [2]\nd: *x\ne: 0\nf: 0\n",
+         [lambda d: d.__setitem__("e", d["d"]), lambda d: setattr(d.node["c"], "anchor", "z"),
+          lambda d: d.__setitem__("f", d["d"])],
+         "a: &x [1]\nb: *x\nc: &z [2]\nd: *x\ne:\n- 2\nf:\n- 1\n"),
+        ("a: &x [1]\nb: *x\nc: 0\nd: 0\n",
+         [lambda d: d.__setitem__("c", d["b"]), lambda d: d.__setitem__("a", [2, 3]),
+          lambda d: d.__setitem__("d", d["b"])],
+         "a: &x\n- 2\n- 3\nb: *x\nc:\n- 1\nd:\n- 2\n- 3\n"),
+        ("a: &x [1]\nb: *x\nc: 0\nd: 0\n",
+         [lambda d: d.__setitem__("c", d["b"]), lambda d: d.node["c"].make_alias("x"),
+          lambda d: d.__setitem__("d", [d["c"], d["b"]])],
+         "a: &x [1]\nb: *x\nc: *x\nd:\n-\n  - 1\n-\n  - 1\n"),
+    ],
+)
+def test_copies_between_edits_read_the_anchors_as_they_are(source, edits, written):
+    document = load(source)
+    for edit in edits:
+        edit(document)
+    assert document.to_yaml().decode() == written
+
+
 def test_a_stale_view_assigned_changes_nothing():
     document = load("a: {x: 1}\nb: 2\n")
     view = document["a"]

@@ -238,6 +238,39 @@ def test_a_handle_copy_past_the_load_budget_changes_nothing():
     ]
 
 
+# A plain value that holds one object many times (to_dict() of an alias bomb
+# shares one list per anchor) is built once per time it is held, so its
+# conversion counts what it builds; 2 GiB leaves room for the ten million
+# nodes it may build before it is refused.
+CAPPED_PLAIN_VALUES = """
+import os, resource, sys
+if "libasan" not in os.environ.get("LD_PRELOAD", ""):
+    resource.setrlimit(resource.RLIMIT_AS, (2 << 30, 2 << 30))
+import quendrile
+bomb = quendrile.loads(sys.stdin.read(), option=quendrile.OPT_ROUND_TRIP)
+other = quendrile.loads("c: 0\\n", option=quendrile.OPT_ROUND_TRIP)
+text = "x" * 2**20
+edits = [
+    lambda: other.__setitem__("c", bomb["a7"].to_dict()),
+    lambda: setattr(other.node["c"], "value", {"k": [text] * 300}),
+]
+for edit in edits:
+    try:
+        edit()
+        print("copied")
+    except ValueError as error:
+        print(error)
+print(other.to_yaml() == b"c: 0\\n")
+"""
+
+
+def test_a_plain_value_past_the_load_budget_changes_nothing():
+    ran = subprocess.run([sys.executable, "-c", CAPPED_PLAIN_VALUES], input=ten_fold(7), capture_output=True,
+                         text=True, timeout=120)
+    assert ran.stderr == ""
+    assert ran.stdout.splitlines() == [f"cannot assign this value: {BUDGET}"] * 2 + ["True"]
+
+
 # -- symbolic links and temporary files -------------------------------------
 
 

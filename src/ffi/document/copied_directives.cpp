@@ -9,6 +9,8 @@
 #include "directives/load_expansion.hpp"
 #include "directives/unanchored_copy.hpp"
 #include "ffi/convert/node_convert.hpp"
+#include "decode/directive_block.hpp"
+#include "ffi/document/copied_tags.hpp"
 #include "ffi/document/copy_budget.hpp"
 #include "ffi/document/handle.hpp"
 #include "files/byte_path.hpp"
@@ -31,21 +33,10 @@ std::unexpected<PendingException> copy_refused(const YamlNode& directive) {
   return python_error();
 }
 
-// A mapping whose dict holds its pairs one for one, in order: no key merges
-// (a tagged key may, through %TAG handles) and no two keys load as one.
-bool pairs_match(const MappingNode& source, const MappingNode& converted) {
-  if (source.pairs.size() != converted.pairs.size()) return false;
-  for (const NodePair& pair : source.pairs) {
-    const ScalarNode* key = pair.key.as_scalar();
-    if (pair.key.tag() || (key && key->style == ScalarStyle::Plain && key->text == "<<")) return false;
-  }
-  return true;
-}
-
 // Walks a handle's subtree beside the node its value converted to.
 class DirectiveKeeper {
  public:
-  explicit DirectiveKeeper(const AnchorIndex& anchors) : anchors_(anchors) {}
+  DirectiveKeeper(const AnchorIndex& anchors, const TagHandles& handles) : anchors_(anchors), handles_(handles) {}
 
   // The first node below `node`, aliases followed, that a secret or an
   // environment variable filled; each definition is searched once.
@@ -96,7 +87,7 @@ class DirectiveKeeper {
       return {};
     }
     const MappingNode* mapping = node->as_mapping();
-    if (MappingNode* pairs = converted.as_mapping(); mapping && pairs && pairs_match(*mapping, *pairs)) {
+    if (MappingNode* pairs = converted.as_mapping(); mapping && pairs && pairs_match(*mapping, *pairs, handles_)) {
       for (std::size_t i = 0; i < mapping->pairs.size(); ++i) {
         if (const YamlNode* in_key = directive_in(mapping->pairs[i].key)) return copy_refused(*in_key);
         if (PyResult<void> kept = keep(mapping->pairs[i].value, pairs->pairs[i].value); !kept) return kept;
@@ -114,6 +105,7 @@ class DirectiveKeeper {
   }
 
   const AnchorIndex& anchors_;
+  const TagHandles& handles_;
   HashMap<const YamlNode*, const YamlNode*> searched_;
 };
 
@@ -187,7 +179,9 @@ PyResult<YamlNode> copy_handle_value(PyObject* handle, bool view, const Document
   if (reading->node == nullptr) return stale(view);
   const YamlNode& source = *reading->node;
   const DocumentRecord& record = reading->owner.record;
-  LazyAnchors anchors(reading->owner);
+  // Held with the interpreter lock under the shared borrow taken above: the
+  // document's index serves every copy until the next edit.
+  LazyAnchors anchors(reading->owner, true);
   // Nodes that directives filled come only from loads with directives,
   // which record their files.
   const bool directives = !record.file_paths.empty();
@@ -210,8 +204,12 @@ PyResult<YamlNode> copy_handle_value(PyObject* handle, bool view, const Document
   if (!value) return std::unexpected(std::move(value.error()));
   read = std::move(*value);
   PyResult<YamlNode> converted = convert(read.get());
-  if (!converted || !directives) return converted;
-  DirectiveKeeper keeper(anchors.get());
+  if (!converted) return converted;
+  const std::vector<std::string>& declared = record.documents[handle_of(handle).path.document].directives();
+  const TagHandles handles = declared.empty() ? TagHandles{} : declared_tag_handles(declared);
+  keep_copied_tags(source, *converted, anchors.get(), handles);
+  if (!directives) return converted;
+  DirectiveKeeper keeper(anchors.get(), handles);
   if (const YamlNode* directive = keeper.directive_in(source)) {
     if (&record != &into || place == Place::Key) return copy_refused(*directive);
     if (PyResult<void> kept = keeper.keep(source, *converted); !kept) return std::unexpected(std::move(kept.error()));

@@ -83,6 +83,15 @@ PyResult<ExclusiveBorrow> begin_edit(DocumentObject& document) {
   return borrow;
 }
 
+const AnchorIndex& anchors_between_edits(DocumentObject& document) {
+  DocumentCaches& caches = document.caches;
+  if (!caches.anchors || caches.anchors_at != caches.edit_count) {
+    caches.anchors = index_documents(document.record.documents);
+    caches.anchors_at = caches.edit_count;
+  }
+  return *caches.anchors;
+}
+
 bool document_holds_aliases(DocumentObject& document) {
   if (!document.caches.holds_aliases) document.caches.holds_aliases = has_aliases(document.record.documents);
   return *document.caches.holds_aliases;

@@ -8,6 +8,7 @@
 #include "ffi/binding/borrow_flag.hpp"
 #include "ffi/binding/pending_exception.hpp"
 #include "core/hash.hpp"
+#include "directives/anchor_index.hpp"
 #include "ffi/document/read_memo.hpp"
 #include "roundtrip/document.hpp"
 
@@ -23,6 +24,10 @@ struct DocumentCaches {
   std::uint64_t edit_count = 0;
   // What reads found under str keys since the last edit.
   ReadMemo read_memo;
+  // The anchor index of the stream after `anchors_at` edits: it names
+  // nodes, which the next edit may move or free (anchors_between_edits).
+  std::optional<AnchorIndex> anchors;
+  std::uint64_t anchors_at = 0;
 };
 
 struct DocumentObject {
@@ -40,6 +45,12 @@ PyResult<Ref> make_document(DocumentRecord record);
 
 // The object as a document (the class or a subclass), or nullptr.
 DocumentObject* as_document(PyObject* object);
+
+// The anchor index of the stream, built again only after an edit began
+// (rule anchors-between-edits): for readers that hold a shared borrow of the
+// document with the interpreter lock, so that no edit is under way while it
+// is built or read and no other thread builds it meanwhile.
+const AnchorIndex& anchors_between_edits(DocumentObject& document);
 
 // The exclusive borrow of every edit of the trees.
 PyResult<ExclusiveBorrow> begin_edit(DocumentObject& document);

@@ -101,12 +101,16 @@ PyResult<Ref> node_range_tuple(const YamlNode& node);
 // "scalar", "sequence", "mapping", "alias" or "null".
 const char* node_kind_name(const YamlNode& node);
 
-// An anchor index built only when some conversion meets an alias.
+// An anchor index built only when some conversion meets an alias. With
+// `between_edits`, the document's own, kept until the next edit
+// (anchors_between_edits says who may ask for it).
 class LazyAnchors {
  public:
-  explicit LazyAnchors(DocumentObject& document) : document_(document) {}
+  explicit LazyAnchors(DocumentObject& document, bool between_edits = false)
+      : document_(document), between_edits_(between_edits) {}
   const AnchorIndex& get() {
     if (!document_holds_aliases(document_)) return none_;
+    if (between_edits_) return anchors_between_edits(document_);
     if (!index_) index_ = index_documents(document_.record.documents);
     return *index_;
   }
@@ -115,6 +119,7 @@ class LazyAnchors {
 
  private:
   DocumentObject& document_;
+  bool between_edits_;
   std::optional<AnchorIndex> index_;
   AnchorIndex none_;
 };

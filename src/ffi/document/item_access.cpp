@@ -337,7 +337,8 @@ PyResult<void> assign_over(DocumentObject& owner, YamlNode& old, std::uint32_t d
       !placed) {
     return placed;
   }
-  ScalarNode* text = converted.as_scalar();
+  // A copy's tagged scalar keeps the style it was copied with.
+  ScalarNode* text = converted.tag() ? nullptr : converted.as_scalar();
   if (const ScalarNode* replaced = old.as_scalar();
       replaced && text && PyUnicode_Check(value.value.get()) && !old.source()) {
     text->style = replacing_string_style(text->text, replaced->style, record.prefer_double_quotes, record.mode);
@@ -508,7 +509,9 @@ void merge_replacement(YamlNode& old, YamlNode&& replacement) {
     kept->directive_end = replacement.source_end;
   }
   replacement.set_anchor(old.anchor());
-  replacement.set_tag(old.tag());
+  // A copied handle brings the tag of what it copied; a Python value has
+  // none and keeps the old one.
+  if (!replacement.tag()) replacement.set_tag(old.tag());
   // A None under a kept tag reads as the tag's empty text ("!!str" gives
   // ""), as a loaded one does, so it is written like one: empty.
   if (replacement.is_null() && replacement.tag()) replacement.synthetic = false;

@@ -6,7 +6,9 @@
 #include "core/stack_guard.hpp"
 #include "encode/plain_safety.hpp"
 #include "encode/scalar_writers.hpp"
+#include "decode/decoder.hpp"
 #include "ffi/document/copied_directives.hpp"
+#include "ffi/document/copy_budget.hpp"
 #include "ffi/document/node_object.hpp"
 #include "ffi/document/view_object.hpp"
 #include "ffi/types/collection.hpp"
@@ -18,9 +20,6 @@ constexpr std::uint32_t kMaxAssignDepth = 1000;
 
 ScalarNode plain(std::string text) { return ScalarNode{std::move(text), ScalarStyle::Plain}; }
 
-// The node made in the result itself: a node costs more to move than its
-// scalar.
-PyResult<YamlNode> leaf(ScalarNode&& scalar) { return PyResult<YamlNode>(std::in_place, std::move(scalar)); }
 
 // An attempt that fails clears its exception, so the next case can be tried.
 bool cleared_failure() {
@@ -88,12 +87,24 @@ PyResult<YamlNode> unconvertible(PyObject* value) {
   return python_error();
 }
 
-// One assigned value's conversion: the document it goes into, and what the
+// One assigned value's conversion: the document it goes into, what the
 // copies of views and node handles in it have cost so far, held to the
-// load's alias budget together (a list of many views of one large anchor).
+// load's alias budget together (a list of many views of one large anchor),
+// and what it has built. A Python value may hold one object many times
+// (to_dict() of an alias bomb shares one per anchor), and each time is
+// built in full: the nodes and texts built are held to the same budget, so
+// such a value is refused before memory runs out.
 struct Conversion {
   const DocumentRecord& into;
   CopyCost copied{};
+  CopyCost built{};
+
+  // The node made in the result itself: a node costs more to move than its
+  // scalar.
+  PyResult<YamlNode> leaf(ScalarNode&& scalar) {
+    built.text_bytes += scalar.text.size();
+    return PyResult<YamlNode>(std::in_place, std::move(scalar));
+  }
 };
 
 PyResult<YamlNode> convert(PyObject* value, Conversion& conversion, std::uint32_t depth, Place place);
@@ -141,6 +152,12 @@ PyResult<YamlNode> convert(PyObject* value, Conversion& conversion, std::uint32_
       PyErr_SetString(PyExc_ValueError, "value is too deeply nested to assign (possible self-reference)");
       return python_error();
     }
+    ++conversion.built.nodes;
+    if (conversion.built.nodes > kAliasNodeBudget || conversion.built.text_bytes > kAliasTextBudget) [[unlikely]] {
+      if (PyResult<void> fits = check_copy_budget(conversion.built, "cannot assign this value"); !fits) {
+        return std::unexpected(std::move(fits.error()));
+      }
+    }
     if (value == Py_None) {
       YamlNode empty;
       empty.synthetic = true;
@@ -149,19 +166,19 @@ PyResult<YamlNode> convert(PyObject* value, Conversion& conversion, std::uint32_
     // Keys are mostly str: the numeric readings below would each raise and
     // clear a TypeError for one.
     if (PyUnicode_CheckExact(value)) {
-      if (std::optional<ScalarNode> scalar = as_str(value, prefer_double_quotes, mode, place)) return leaf(std::move(*scalar));
+      if (std::optional<ScalarNode> scalar = as_str(value, prefer_double_quotes, mode, place)) return conversion.leaf(std::move(*scalar));
     }
     // An exact int or float is no bool: asking its type for numpy's costs
     // more than the rest of its conversion.
     if (!PyLong_CheckExact(value) && !PyFloat_CheckExact(value)) {
-      if (std::optional<ScalarNode> scalar = as_bool(value)) return leaf(std::move(*scalar));
+      if (std::optional<ScalarNode> scalar = as_bool(value)) return conversion.leaf(std::move(*scalar));
     }
-    if (std::optional<ScalarNode> scalar = as_int(value)) return leaf(std::move(*scalar));
+    if (std::optional<ScalarNode> scalar = as_int(value)) return conversion.leaf(std::move(*scalar));
     PyResult<std::optional<ScalarNode>> big = as_big_int(value);
     if (!big) return std::unexpected(std::move(big.error()));
-    if (*big) return leaf(std::move(**big));
-    if (std::optional<ScalarNode> scalar = as_float(value)) return leaf(std::move(*scalar));
-    if (std::optional<ScalarNode> scalar = as_str(value, prefer_double_quotes, mode, place)) return leaf(std::move(*scalar));
+    if (*big) return conversion.leaf(std::move(**big));
+    if (std::optional<ScalarNode> scalar = as_float(value)) return conversion.leaf(std::move(*scalar));
+    if (std::optional<ScalarNode> scalar = as_str(value, prefer_double_quotes, mode, place)) return conversion.leaf(std::move(*scalar));
     if (PyList_Check(value)) return list_to_node(value, conversion, depth);
     if (PyDict_Check(value)) return dict_to_node(value, conversion, depth);
     // A view or node handle is copied: its value as read now, its secrets

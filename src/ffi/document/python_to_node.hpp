@@ -20,10 +20,13 @@ enum class Place : unsigned char { Value, Key };
 
 // None, bool, int, float, str, list and dict (subclasses too, objects with
 // __index__ or __float__), and views and node handles as the values they
-// read, their secrets kept as directives (copied_directives.hpp; reading
-// borrows their documents: convert before an edit takes its own); anything
-// else is a TypeError. Scalars take the styles the document `into` writes
-// them in; 1000 levels are refused (self-reference). `compared` is set to
+// read, their tags kept (copied_tags.hpp) and their secrets kept as
+// directives (copied_directives.hpp; reading borrows their documents:
+// convert before an edit takes its own); anything else is a TypeError.
+// Scalars take the styles the document `into` writes them in; 1000 levels
+// are refused (self-reference), and so is a value that builds more nodes or
+// text than the load's alias budget (an object held many times is built
+// each time: ValueError). `compared` is set to
 // what the same-value rule compares: the value itself, or what a view or
 // node handle read.
 PyResult<YamlNode> python_to_node(PyObject* value, const DocumentRecord& into, Ref& compared);
