@@ -15,7 +15,12 @@ namespace quendrile {
 
 inline std::filesystem::path yaml_suite_root() {
   if (const char* env = std::getenv("QUENDRILE_YAML_TEST_SUITE")) return env;
-  return std::filesystem::path(__FILE__).parent_path() / "../../yaml-test-suite";
+  std::filesystem::path here = std::filesystem::path(__FILE__).parent_path();
+  // Under ccache's base directory the compiler names this file relative to
+  // the build folder, which also holds the test programs: run from anywhere,
+  // they find the data from where they lie.
+  if (here.is_relative()) here = std::filesystem::read_symlink("/proc/self/exe").parent_path() / here;
+  return here / "../../yaml-test-suite";
 }
 
 // What a test that finds no case says, so that missing data fails the run
