@@ -245,7 +245,7 @@ std::expected<std::vector<FileWrite>, WritebackError> plan_save(const DocumentRe
     }
     if (change != FileChange::None) {
       if (!record.origin) {
-        return std::unexpected(refused("save() needs a path: this document was not loaded from a file"));
+        return std::unexpected(refused("save() needs a path: this document has no origin (see set_origin)"));
       }
       target = record.origin;
     }

@@ -6,11 +6,11 @@
 #                                   for that long, new inputs in a work dir
 set -e
 root=$(cd "$(dirname "$0")/../.." && pwd)
-suite=${QUENDRILE_YAML_TEST_SUITE:-$root/../shared/conformance/yaml-test-suite}
+suite=${QUENDRILE_YAML_TEST_SUITE:-$root/tests/yaml-test-suite}
 work=${TMPDIR:-/tmp}/quendrile_fuzz
 build=$root/build/fuzz
-if [ ! -d "$suite" ]; then
-  echo "no YAML test suite at $suite (set QUENDRILE_YAML_TEST_SUITE)" >&2
+if [ -z "$(find "$suite" -name in.yaml 2>/dev/null | head -n 1)" ]; then
+  echo "no YAML test suite cases at $suite (the data ships in tests/yaml-test-suite; QUENDRILE_YAML_TEST_SUITE overrides it)" >&2
   exit 1
 fi
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER="${CLANGXX:-clang++-19}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -9,18 +9,10 @@ such a case must still differ, so the list never goes stale.
 
 import json
 import math
-import os
-import pathlib
-
-import pytest
 
 import quendrile
 from quendrile.exceptions import QuendrileParseError
-
-SUITE = pathlib.Path(
-    os.environ.get("QUENDRILE_YAML_TEST_SUITE")
-    or pathlib.Path(__file__).resolve().parents[3] / "shared" / "conformance" / "yaml-test-suite"
-)
+from yaml_suite import suite_cases
 
 # Case id -> why this library reads it differently from the suite's JSON.
 DELIBERATE_DIFFERENCES = {
@@ -28,24 +20,6 @@ DELIBERATE_DIFFERENCES = {
     "L24T/01": "clip chomping keeps no line break where the input ends without one, as PyYAML and ruamel.yaml "
                "read it; the suite's JSON adds one",
 }
-
-
-def suite_cases():
-    """(case id, directory) of every case; multi-case ids have numbered subdirectories."""
-    if not SUITE.is_dir():
-        return []
-    cases = []
-    for entry in sorted(SUITE.iterdir()):
-        # "name" and "tags" are indexes of links back into the cases.
-        if not entry.is_dir() or entry.name in ("name", "tags"):
-            continue
-        if (entry / "in.yaml").is_file():
-            cases.append((entry.name, entry))
-            continue
-        for sub in sorted(entry.iterdir()):
-            if (sub / "in.yaml").is_file():
-                cases.append((f"{entry.name}/{sub.name}", sub))
-    return cases
 
 
 def json_stream(text):
@@ -113,7 +87,6 @@ def check_case(directory):
     return None
 
 
-@pytest.mark.skipif(not SUITE.is_dir(), reason="YAML test suite data not present")
 def test_yaml_test_suite():
     passed, failed, unexpected, stale = 0, 0, [], []
     for case_id, directory in suite_cases():

@@ -5,6 +5,7 @@ import pytest
 from directive_tree import Tree
 from quendrile import (
     OPT_ANNOTATED,
+    OPT_DUPLICATE_KEYS_ERROR,
     OPT_ENV_VAR,
     OPT_INCLUDE_DIR_RECURSIVE,
     OPT_INCLUDES,
@@ -17,6 +18,7 @@ from quendrile import (
 from quendrile.exceptions import (
     QuendrileCircularIncludeError,
     QuendrileComplexKeyError,
+    QuendrileDuplicateKeyError,
     QuendrileEnvVarError,
     QuendrileIncludeConfinementError,
     QuendrileIncludeDepthError,
@@ -77,6 +79,48 @@ def test_merge_forms(tree):
 def test_an_included_file_gives_its_first_document(tree, included, value):
     tree.file("part.yaml", included)
     assert loads("x: !include part.yaml\n", option=OPT_INCLUDES, include_dir=tree.path()) == {"x": value}
+
+
+# What directory includes make of a folder: (files, text, option, value).
+FOLDERS = [
+    # A secrets.yaml among the files is data without OPT_SECRETS, left out with it.
+    ({"conf/a.yaml": "1\n", "conf/secrets.yaml": "pw: x\n"}, "!include_dir_named conf", OPT_INCLUDES,
+     {"a": 1, "secrets": {"pw": "x"}}),
+    ({"conf/a.yaml": "1\n", "conf/secrets.yaml": "pw: x\n"}, "!include_dir_list conf", OPT_INCLUDES | OPT_SECRETS,
+     [1]),
+    # Stems are scalars: True.yaml and true.yaml fall on one key, the last file's.
+    ({"conf/True.yaml": "upper\n", "conf/true.yaml": "lower\n"}, "!include_dir_named conf", OPT_INCLUDES,
+     {True: "lower"}),
+    # A folder that does not exist gives an empty value.
+    ({}, "[!include_dir_list no, !include_dir_named no, !include_dir_merge_list no, !include_dir_merge_named no]",
+     OPT_INCLUDES, [[], {}, [], {}]),
+    # An included file's %YAML 1.1 line leaves it to the root's version rules.
+    ({"old.yaml": "%YAML 1.1\n---\non: yes\nmode: 0700\n"}, "!include old.yaml", OPT_INCLUDES,
+     {"on": "yes", "mode": "0700"}),
+    ({"old.yaml": "%YAML 1.1\n---\non: yes\nmode: 0700\n"}, "%YAML 1.1\n---\n!include old.yaml", OPT_INCLUDES,
+     {True: True, "mode": 448}),
+]
+
+
+@pytest.mark.parametrize("files, text, option, value", FOLDERS)
+def test_what_includes_make_of_folders_and_versions(tree, files, text, option, value):
+    for name, content in files.items():
+        tree.file(name, content)
+    assert loads(text, option=option, include_dir=tree.path()) == value
+
+
+def test_stems_that_fall_on_one_key_are_a_repeated_key(tree):
+    tree.file("conf/True.yaml", "upper\n")
+    tree.file("conf/true.yaml", "lower\n")
+    with pytest.raises(QuendrileDuplicateKeyError, match="^duplicate mapping key: true at line 1, column 1 in "):
+        loads("!include_dir_named conf", option=OPT_INCLUDES | OPT_DUPLICATE_KEYS_ERROR, include_dir=tree.path())
+
+
+def test_an_included_file_must_be_utf8(tree):
+    tree.file("wide.yaml", "a: 1\n".encode("utf-16"))
+    with pytest.raises(QuendrileIncludeError, match="^cannot read included file 'wide.yaml': stream did not contain "
+                                                    "valid UTF-8 in "):
+        loads("!include wide.yaml", option=OPT_INCLUDES, include_dir=tree.path())
 
 
 def test_the_default_include_directory_is_the_working_directory(tree, monkeypatch):

@@ -253,6 +253,17 @@ def test_callbacks_and_warnings_come_in_order(tree, events, monkeypatch):
     ]
 
 
+def test_without_root_path_or_include_dir_the_text_is_named_root_in_the_working_directory(tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    missing = []
+    loads("a: !secret s1\n", option=OPT_SECRETS, on_missing_secret=lambda *args: missing.append(args))
+    assert missing == [("s1", "./<root>", 1)]
+    with pytest.raises(QuendrileSecretNotFoundError) as caught:
+        loads("a: !secret s1\n", option=OPT_SECRETS)
+    assert (caught.value.file, str(caught.value)) == (
+        "./<root>", "secret 's1' is not defined in any secrets.yaml in ./<root>, line 1, column 12")
+
+
 @pytest.mark.parametrize(
     "option, callbacks, expected_kinds",
     [

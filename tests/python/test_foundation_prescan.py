@@ -1,17 +1,10 @@
 """yaml_version and schema_ref: the light pre-scans of the leading block of
 blank, comment and directive lines."""
 
-import os
-import pathlib
-
 import pytest
 
 import quendrile
-
-SUITE = pathlib.Path(
-    os.environ.get("QUENDRILE_YAML_TEST_SUITE")
-    or pathlib.Path(__file__).resolve().parents[3] / "shared" / "conformance" / "yaml-test-suite"
-)
+from yaml_suite import suite_case
 
 VERSIONS = [
     ("%YAML 1.1\n---\na: 1", "1.1"),
@@ -67,10 +60,7 @@ SUITE_VERSIONS = {
 
 @pytest.mark.parametrize("case, version", sorted(SUITE_VERSIONS.items()))
 def test_yaml_version_of_suite_cases(case, version):
-    path = SUITE / case / "in.yaml"
-    if not path.exists():
-        pytest.skip("the YAML test suite is not beside the repository")
-    assert quendrile.yaml_version(path.read_bytes()) == version
+    assert quendrile.yaml_version((suite_case(case) / "in.yaml").read_bytes()) == version
 
 
 SCHEMA_REFS = [

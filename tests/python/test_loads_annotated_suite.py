@@ -16,7 +16,7 @@ import quendrile
 from quendrile import (OPT_ANNOTATE_NUMBERS, OPT_ANNOTATED, QuendrileAnnotatedDict, QuendrileAnnotatedFloat,
                        QuendrileAnnotatedInt, QuendrileAnnotatedList, QuendrileAnnotatedStr)
 
-from test_conformance import SUITE, suite_cases
+from yaml_suite import suite_cases
 
 ROADS = [OPT_ANNOTATED, OPT_ANNOTATED | OPT_ANNOTATE_NUMBERS]
 
@@ -141,7 +141,6 @@ def check_case(directory):
     return "; ".join(problems) or None
 
 
-@pytest.mark.skipif(not SUITE.is_dir(), reason="YAML test suite data not present")
 def test_annotated_roads_agree_with_the_plain_road():
     failures = []
     for case_id, directory in suite_cases():

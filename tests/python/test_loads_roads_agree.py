@@ -21,7 +21,7 @@ from quendrile import (OPT_ANNOTATED, OPT_DUPLICATE_KEYS_ERROR, OPT_DUPLICATE_KE
                        QuendrileAnnotatedStr)
 from quendrile.exceptions import QuendrileComplexKeyError, QuendrileDuplicateKeyError, QuendrileParseError
 
-from test_conformance import suite_cases
+from yaml_suite import suite_cases
 
 INCLUDE_DIR = os.path.dirname(os.path.abspath(__file__))
 
@@ -432,9 +432,8 @@ def road_outcomes(text, option=0):
     return pairs
 
 
-@pytest.mark.skipif(not SUITE_TEXTS, reason="YAML test suite data not present")
 @settings(max_examples=EXAMPLES, deadline=None, suppress_health_check=[HealthCheck.too_slow])
-@given(source=st.sampled_from(SUITE_TEXTS or [""]), edits=EDITS,
+@given(source=st.sampled_from(SUITE_TEXTS), edits=EDITS,
        option=st.sampled_from([0, OPT_DUPLICATE_KEYS_ERROR, OPT_REJECT_COMPLEX_KEYS, OPT_YAML_1_1]))
 def test_syntax_tree_roads_agree_with_the_plain_road(source, edits, option):
     text = mutated(source, edits)

@@ -33,8 +33,8 @@ from hypothesis import HealthCheck, event, given, note, settings
 
 import quendrile
 from config_texts import Shapes, config_texts
-from test_conformance import suite_cases
 from test_roundtrip_edits_model import COMMENTS, NAMES, values
+from yaml_suite import suite_cases
 
 RT = quendrile.OPT_ROUND_TRIP
 

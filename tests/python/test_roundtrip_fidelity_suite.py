@@ -6,7 +6,7 @@ import math
 import re
 
 import pytest
-from test_conformance import suite_cases
+from yaml_suite import suite_cases
 
 import quendrile
 

@@ -66,7 +66,7 @@ def test_edit_inside_an_include_rewrites_only_that_file_keeping_its_mode(tree):
 def test_root_edit_needs_a_path_before_any_include_is_written(tree, tmp_path):
     text = ROOT + "debug: off\n"
     document = load(tree, text)
-    with pytest.raises(ValueError, match=r"save\(\) needs a path: this document was not loaded from a file"):
+    with pytest.raises(ValueError, match=r"save\(\) needs a path: this document has no origin \(see set_origin\)"):
         document.save()
     assert read(tree.path("db.yaml")) == DB
     document.set_origin(tree.path("root.yaml"))

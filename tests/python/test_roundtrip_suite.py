@@ -8,7 +8,7 @@ import pytest
 import quendrile
 from quendrile import OPT_ROUND_TRIP, OPT_UPGRADE_1_1, OPT_YAML_1_1
 
-from test_conformance import suite_cases
+from yaml_suite import suite_cases
 
 
 def accepted(data):

@@ -39,7 +39,8 @@ EXCEPTIONS = {
 
 def suite_cases():
     if not os.path.isdir(SUITE):
-        return []
+        # A missing suite stops the run rather than leaving it with no cases.
+        raise RuntimeError(f"no JSON-Schema-Test-Suite at {SUITE} (Debian package json-schema-test-suite)")
     names = []
     for directory, _, files in os.walk(SUITE):
         for file_name in files:
@@ -62,7 +63,6 @@ def suite_cases():
     return cases
 
 
-@pytest.mark.skipif(not os.path.isdir(SUITE), reason="json-schema-test-suite is not installed")
 @pytest.mark.parametrize("schema, data, valid", suite_cases())
 def test_draft7_case(schema, data, valid):
     text = json.dumps(data, ensure_ascii=False)

@@ -182,14 +182,15 @@ PyMethodDef document_methods[] = {
     {"to_yaml", document_to_yaml_method, METH_NOARGS,
      "to_yaml($self)\n--\n\nThe document as YAML bytes: the loaded text while unchanged."},
     {"set_origin", fastcall(document_set_origin), METH_FASTCALL | METH_KEYWORDS,
-     "set_origin($self, path)\n--\n\nRecord the path this document was loaded from (used by `save`)."},
+     "set_origin($self, path)\n--\n\nSet `origin`, the path `save()` with no argument writes the document to."},
     {"save", fastcall(document_save), METH_FASTCALL | METH_KEYWORDS,
      "save($self, path=None)\n--\n\n"
      "Write the document back to disk, saving **only the changed files**.\n\n"
      "Included files whose content was modified are rewritten in place; untouched\n"
      "includes are left exactly as they were. The root file is rewritten only if\n"
      "root-level content changed, or when an explicit `path` is given. With no\n"
-     "`path`, the document must have been loaded from disk (see `set_origin`).\n"
+     "`path`, the document must have an `origin` (see `set_origin`). An edit\n"
+     "below an `!include_dir_*` value makes it raise ValueError.\n"
      "Returns the list of paths that were written."},
     {"range", document_range, METH_NOARGS,
      "range($self)\n--\n\n(start line, start column, end line, end column) of the first document, 1-based."},
@@ -199,17 +200,18 @@ PyMethodDef document_methods[] = {
      "to_dict($self)\n--\n\nThe document as plain Python values; a list of them for a stream of several."},
     {"walk", document_walk, METH_NOARGS,
      "walk($self)\n--\n\n"
-     "Walk every scalar leaf of the first document, yielding (path, value) pairs.\n\n"
-     "The result is a list; each path is a tuple of mapping keys and sequence\n"
-     "indices, so a leaf can be edited by descending through all but the last\n"
-     "element and assigning through the last."},
+     "Every scalar leaf of document 0 (the first of a stream) as a list of\n"
+     "(path, value) pairs.\n\n"
+     "Each path is a tuple of mapping keys and sequence indices, so a leaf can\n"
+     "be edited by descending through all but the last element and assigning\n"
+     "through the last."},
     {"locate", fastcall(document_locate), METH_FASTCALL | METH_KEYWORDS,
      "locate($self, path)\n--\n\nThe node handle at a path of keys and indices, or None."},
     {nullptr, nullptr, 0, nullptr},
 };
 
 PyGetSetDef document_getset[] = {
-    {"origin", get_origin, nullptr, "The path this document was loaded from, if any.", nullptr},
+    {"origin", get_origin, nullptr, "The path `save()` writes to; set only by `set_origin` (not by `root_path`), else None.", nullptr},
     {"explicit_start", get_explicit_start, nullptr, "The first document began with \"---\".", nullptr},
     {"node", document_node, nullptr, "The node handle (QuendrileNode) of the first document's root.", nullptr},
     {"anchors", document_anchors, nullptr, "The anchored nodes of the first document by name.", nullptr},

@@ -1,11 +1,10 @@
 // Where comments and blank lines land, and that every comment lands once.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "../support/yaml_suite.hpp"
 #include "compose_support.hpp"
 #include "scanner/scanner.hpp"
 
@@ -100,22 +99,12 @@ void collect_texts(const YamlNode& node, std::vector<std::string>& out) {
   }
 }
 
-namespace fs = std::filesystem;
-
-fs::path suite_root() {
-  if (const char* env = std::getenv("QUENDRILE_YAML_TEST_SUITE")) return env;
-  return fs::path(__FILE__).parent_path() / "../../../../shared/conformance/yaml-test-suite";
-}
-
 TEST(CommentPlacement, EveryCollectedCommentLandsOnceOverTheSuite) {
-  if (!fs::exists(suite_root())) GTEST_SKIP() << "test suite data not found at " << suite_root();
+  const auto dirs = yaml_suite_cases();
+  ASSERT_FALSE(dirs.empty()) << yaml_suite_missing();
   std::size_t checked = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(fs::canonical(suite_root()))) {
-    if (!entry.is_regular_file() || entry.path().filename() != "in.yaml") continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    PaddedText text(buffer.str());
+  for (const std::filesystem::path& dir : dirs) {
+    PaddedText text(read_file(dir / "in.yaml"));
     auto composed = compose_all_with_comments(text);
     if (!composed || composed->roots.empty()) continue;
     auto scanned = scan_tokens(text.view(), ScanOptions{.keep_comments = true});
@@ -126,7 +115,7 @@ TEST(CommentPlacement, EveryCollectedCommentLandsOnceOverTheSuite) {
     for (const YamlNode& root : composed->roots) collect_texts(root, landed);
     std::sort(expected.begin(), expected.end());
     std::sort(landed.begin(), landed.end());
-    EXPECT_EQ(landed, expected) << entry.path();
+    EXPECT_EQ(landed, expected) << dir;
     ++checked;
   }
   EXPECT_GT(checked, 0u);

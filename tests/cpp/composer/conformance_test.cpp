@@ -52,7 +52,7 @@ std::string check_case(const fs::path& dir) {
 
 TEST(ComposerConformance, SuiteCases) {
   auto dirs = yaml_suite_cases();
-  if (dirs.empty()) GTEST_SKIP() << "test suite data not found at " << yaml_suite_root();
+  ASSERT_FALSE(dirs.empty()) << yaml_suite_missing();
   const std::string report = suite_case_problems(dirs, kReasonedExceptions, check_case);
   EXPECT_TRUE(report.empty()) << "of " << dirs.size() << " cases:\n" << report;
 }

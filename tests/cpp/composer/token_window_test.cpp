@@ -139,7 +139,7 @@ TEST(ComposerTokenWindow, LongTextsComposeAsTheWholeList) {
 
 TEST(ComposerTokenWindow, SuiteCasesComposeAsTheWholeList) {
   auto dirs = yaml_suite_cases();
-  if (dirs.empty()) GTEST_SKIP() << "test suite data not found at " << yaml_suite_root();
+  ASSERT_FALSE(dirs.empty()) << yaml_suite_missing();
   for (const auto& dir : dirs) {
     SCOPED_TRACE(yaml_suite_case_name(dir));
     expect_same_as_whole_list(read_file(dir / "in.yaml"), {1, 2, 3, 5});

@@ -97,7 +97,7 @@ std::string check_document(YamlNode& root, const Value& expected, Variant varian
 
 TEST(SuiteReload, EveryAcceptedDocumentReloadsToItsValue) {
   const auto dirs = yaml_suite_cases();
-  if (dirs.empty()) GTEST_SKIP() << "YAML test suite not found at " << yaml_suite_root();
+  ASSERT_FALSE(dirs.empty()) << yaml_suite_missing();
   std::size_t checked = 0;
   for (const fs::path& dir : dirs) {
     const std::string source = read_file(dir / "in.yaml");

@@ -32,7 +32,7 @@ std::optional<std::string> stream_values(std::string_view text) {
 
 TEST(DocumentText, SuiteStreamsVerbatimAndReemitted) {
   const auto dirs = yaml_suite_cases();
-  if (dirs.empty()) GTEST_SKIP() << "YAML test suite not found at " << yaml_suite_root();
+  ASSERT_FALSE(dirs.empty()) << yaml_suite_missing();
   std::size_t checked = 0;
   std::string failures;
   for (const fs::path& dir : dirs) {

@@ -146,7 +146,7 @@ TEST_F(Writeback, RootAndIncludeEditsIncludesFirstRootLast) {
   edit({"nested", "x"}, "2");
   edit({"name"}, "renamed");
   // Checked before any include is written.
-  EXPECT_EQ(refusal(), "save() needs a path: this document was not loaded from a file");
+  EXPECT_EQ(refusal(), "save() needs a path: this document has no origin (see set_origin)");
   record_.origin = dir_.at("root.yaml");
   EXPECT_EQ(planned_paths(), (std::vector<std::string>{dir_.at("outer.yaml"), dir_.at("root.yaml")}));
   auto files = plan_save(record_, std::nullopt);

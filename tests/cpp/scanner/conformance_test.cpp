@@ -117,14 +117,12 @@ std::string check_case(const fs::path& dir) {
 }
 
 TEST(Conformance, WellFormedCasesScanLikeTheirEvents) {
-  fs::path root = yaml_suite_root();
-  if (!fs::exists(root)) GTEST_SKIP() << "no test suite at " << root;
+  const auto dirs = yaml_suite_cases();
+  ASSERT_FALSE(dirs.empty()) << yaml_suite_missing();
   int checked = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.path().filename() != "in.yaml") continue;
-    fs::path dir = entry.path().parent_path();
+  for (const fs::path& dir : dirs) {
     if (fs::exists(dir / "error") || !fs::exists(dir / "test.event")) continue;
-    std::string name = fs::relative(dir, root).string();
+    std::string name = yaml_suite_case_name(dir);
     std::string problem = check_case(dir);
     if (kDeliberateDifferences.contains(name)) {
       EXPECT_FALSE(problem.empty()) << name << ": scans like its events but is listed as a deliberate difference";

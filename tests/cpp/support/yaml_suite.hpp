@@ -1,6 +1,6 @@
 #pragma once
 
-// Where the YAML test suite's data lies (beside the repository, or where
+// Where the YAML test suite's data lies (tests/yaml-test-suite, or where
 // QUENDRILE_YAML_TEST_SUITE says) and how its cases are read.
 
 #include <algorithm>
@@ -15,7 +15,19 @@ namespace quendrile {
 
 inline std::filesystem::path yaml_suite_root() {
   if (const char* env = std::getenv("QUENDRILE_YAML_TEST_SUITE")) return env;
-  return std::filesystem::path(__FILE__).parent_path() / "../../../../shared/conformance/yaml-test-suite";
+  std::filesystem::path here = std::filesystem::path(__FILE__).parent_path();
+  // Under ccache's base directory the compiler names this file relative to
+  // the build folder, which also holds the test programs: run from anywhere,
+  // they find the data from where they lie.
+  if (here.is_relative()) here = std::filesystem::read_symlink("/proc/self/exe").parent_path() / here;
+  return here / "../../yaml-test-suite";
+}
+
+// What a test that finds no case says, so that missing data fails the run
+// instead of leaving it nothing to check.
+inline std::string yaml_suite_missing() {
+  return "no YAML test suite cases at " + yaml_suite_root().string() +
+         " (the data ships in tests/yaml-test-suite; QUENDRILE_YAML_TEST_SUITE overrides it)";
 }
 
 inline std::string read_file(const std::filesystem::path& path) {
@@ -26,7 +38,7 @@ inline std::string read_file(const std::filesystem::path& path) {
 }
 
 // Every case directory (one holding "in.yaml"), sorted; none when the suite
-// is missing.
+// is missing (see yaml_suite_missing).
 inline std::vector<std::filesystem::path> yaml_suite_cases() {
   namespace fs = std::filesystem;
   std::vector<fs::path> dirs;
