@@ -267,7 +267,10 @@ def test_edited_suite_documents_read_back_as_their_value(data, index, mutation, 
         except REFUSALS as refused:
             event(f"refused: {type(refused).__name__}")  # nothing changed; the text must still read back
         check_reloads(stream)
-        check_documents_of_the_stream(documents, written_text(stream))
+        written = written_text(stream)
+        check_documents_of_the_stream(documents, written)
+        if CONFIG_CHECKS.document_count:
+            assert len(quendrile.loads_all(written)) == count, written
 
 
 # -- configuration-shaped texts ------------------------------------------------
@@ -524,11 +527,13 @@ def _shared_heads(document, path):
         if tree.kind == "sequence":
             shared.append(shared[-1] + (0,))
             tree = tree.value[0]
-        elif isinstance(tree.value[0][0].value, str):
-            shared.append(shared[-1] + (tree.value[0][0].value,))
-            tree = tree.value[0][1]
         else:
-            break
+            first = tree.value[0][0].value
+            # A key repeated later names its last entry, not this one.
+            if not isinstance(first, str) or any(key.value == first for key, _ in tree.value[1:]):
+                break
+            shared.append(shared[-1] + (first,))
+            tree = tree.value[0][1]
     return shared
 
 
@@ -603,8 +608,8 @@ def _cycle(text, log, count, road):
             return None  # a later document's root became a scalar: no handle reaches it
         try:
             edit.make(documents[edit.index])
-        except REFUSALS:
-            continue
+        except (*REFUSALS, AttributeError):
+            continue  # or a later edit replaced its collection by a scalar
     if road == "loads":
         return written_text(stream)
     return b"".join(written_text(document) for document in documents)
@@ -663,7 +668,8 @@ def check_later_documents_alone(parts, documents, log, text):
 @dataclass(frozen=True)
 class Checks:
     """What the configuration test checks beyond reading back and keeping
-    the other lines; each can be left out while the writer still fails it."""
+    the other lines (the document count the suite test too); each can be
+    left out while the writer still fails it."""
 
     comments_written: bool = True  # comments set through properties are in the written text
     comments_read_back: bool = True  # and read back on their nodes where the attachment model allows
