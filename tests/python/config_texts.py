@@ -137,11 +137,15 @@ class _Writer:
 
     def entry(self, column, depth, key, anchor=None):
         rest, below = self.value(column, depth)
+        block = rest.lstrip()[:1] in ("|", ">")
         if anchor:
+            empty = not below and not rest.split("#")[0].strip()
+            if empty and not self.shapes.anchored_empty_values:
+                rest = " " + self.name("v") + rest
             rest = " &" + anchor + rest
         self.lines.append(" " * column + key + ":" + rest)
         self.lines.extend(below)
-        self.after_block = rest.lstrip()[:1] in ("|", ">") or (bool(below) and self.after_block)
+        self.after_block = block or (bool(below) and self.after_block)
 
     def mapping(self, column, depth):
         count = self.draw(st.integers(1, 3))
@@ -204,6 +208,7 @@ class Shapes:
     empty_last_blocks: bool = True  # a block scalar with an empty body ending a document before another
     shallow_block_comments: bool = True  # comment lines below such a block, less indented than its body
     repeated_keys: bool = True  # a nested mapping repeating its anchored first key, an alias after
+    anchored_empty_values: bool = True  # that first key's value may be empty ("k: &a")
 
 
 # What stands between two documents; each ends with the next one's first

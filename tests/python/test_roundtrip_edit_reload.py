@@ -16,7 +16,12 @@ Streams of several documents are edited on both roads that read them, the
 same edits through `loads` (`stream[i]`) and through `loads_all`: each text
 reads back, the `loads_all` texts joined are the `loads` text (rule
 document-text of docs/writeback.md), and any failure while writing, the
-internal one too, fails the test.
+internal one too, fails the test. The configuration test also checks,
+each behind a switch of `Checks`: every comment set through a property is
+written and reads back on its node where the attachment model gives it
+the lines; a plain `loads_all` of the written text has as many documents;
+three cycles of loading, the same edits and saving write what one writes;
+a later document edited writes what its text alone writes.
 
 QUENDRILE_EDIT_RELOAD_EXAMPLES sets the number of examples of both (for long
 runs by hand, e.g. several processes with `-p no:randomly`, each drawing its
@@ -295,6 +300,11 @@ CONFIG_SHAPES = Shapes(
     # next root writes loaded head lines again below its marker, or
     # replaces one of them.
     byte_order_mark_after_dots=False,
+    # An empty value with an anchor, before an entry with head lines whose
+    # sequence ends in an empty item: heads set on that entry and on its
+    # last item write the entry's loaded head into the empty value, with a
+    # "null" below it ("k: &x\n  # n\n  null").
+    anchored_empty_values=False,
 )
 
 KEEP_HEADER = re.compile(rb"[|>][0-9]?\+")
