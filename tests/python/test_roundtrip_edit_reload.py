@@ -562,6 +562,8 @@ def check_comments_kept(log, documents, written, read_back):
       scalar's text;
     - a comment on a root block collection, written as a head line above it
       (read back as `comment_before`);
+    - a comment on an empty value, which the composer gives to the next
+      node;
     - head lines of a node whose first line a collection above it or its
       own first entry shares (the root and its first entry, a sequence item
       and its first key): they read back on one of them, joined with that
@@ -591,7 +593,7 @@ def check_comments_kept(log, documents, written, read_back):
             continue
         where = f"{which} {text!r} of {list(edit.target)} in document {edit.index} reads back {read!r}"
         if which == "comment":
-            assert node.style in BLOCK_SCALAR_STYLES or (not edit.target and node.style == "block"), where
+            assert node.style in (*BLOCK_SCALAR_STYLES, "null") or (not edit.target and node.style == "block"), where
         elif which == "comment_before":
             shared = _shared_heads(document, edit.target)
             assert len(shared) > 1 or edit.index > 0, where
@@ -690,14 +692,18 @@ class Checks:
 
 # Checks the writer still fails, each waiting for its fault:
 CONFIG_CHECKS = Checks(
-    # A foot set on a root whose value became an empty flow collection
-    # (`node.value = []`) is not written.
+    # A foot set on a collection that becomes an empty flow collection
+    # (`node.value = []`, or its entries deleted) is not written; nor a
+    # head set on a later document's root written whole.
     comments_written=False,
     # A head set on the first item of a block sequence that is a mapping's
     # value is written between key and dash, where no node reads it; a head
     # set on an entry after the entry above it was deleted is written above
     # its loaded head lines; a head set on a document's first entry whose
-    # value becomes a block collection is written below that value.
+    # value becomes a block collection is written below that value; a flow
+    # collection written one entry per line leaves its comment after "]";
+    # the foot of a collection replaced by a scalar, or the comment of a
+    # collection's last value replaced by "[]", stays as its parent's.
     comments_read_back=False,
     # Besides the heads above: a line comment of an empty value moves right
     # when a block collection is assigned there, at every save.
