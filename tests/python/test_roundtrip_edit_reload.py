@@ -305,6 +305,10 @@ CONFIG_SHAPES = Shapes(
     # last item write the entry's loaded head into the empty value, with a
     # "null" below it ("k: &x\n  # n\n  null").
     anchored_empty_values=False,
+    # An empty block of keep chomping with a comment line below it is
+    # written again as "|-2" and an empty line when a foot is set on a
+    # sequence item above it whose value became a collection.
+    empty_last_blocks=False,
 )
 
 KEEP_HEADER = re.compile(rb"[|>][0-9]?\+")
@@ -709,7 +713,8 @@ CONFIG_CHECKS = Checks(
     # when a block collection is assigned there, at every save.
     no_drift=False,
     # A head set on the root of a later document is dropped when that root
-    # is written whole.
+    # is written whole; alone, a document written whole drops the "..."
+    # below its foot.
     later_documents_alone=False,
 )
 
