@@ -567,7 +567,7 @@ def check_comments_kept(log, documents, written, read_back):
     - a comment on a root block collection, written as a head line above it
       (read back as `comment_before`);
     - a comment on an empty value, which the composer gives to the next
-      node;
+      node, whose head lines it then begins;
     - head lines of a node whose first line a collection above it or its
       own first entry shares (the root and its first entry, a sequence item
       and its first key): they read back on one of them, joined with that
@@ -599,10 +599,13 @@ def check_comments_kept(log, documents, written, read_back):
         if which == "comment":
             assert node.style in (*BLOCK_SCALAR_STYLES, "null") or (not edit.target and node.style == "block"), where
         elif which == "comment_before":
+            # Set lines may be joined below the comment of an empty value above.
             shared = _shared_heads(document, edit.target)
-            assert len(shared) > 1 or edit.index > 0, where
             heads = [_node(document, path).comment_before for path in shared]
-            assert not text or any(_holds_run(head, _lines(text)) for head in heads), where
+            if text:
+                assert any(_holds_run(head, _lines(text)) for head in heads), where
+            else:  # cleared: only lines of another node may stand there
+                assert len(shared) > 1 or edit.index > 0, where
         elif _ends_document(document, edit.target):
             if edit.index < len(reloaded) - 1:
                 assert not text or _holds_run(reloaded[edit.index + 1].node.comment_before, _lines(text)), where
