@@ -491,10 +491,16 @@ def check_documents_of_the_stream(documents, written):
 def _covers(edit, path, which):
     """Whether `edit`, made after the comment property `which` was set on
     the node at `path`, may take that comment with it: it sets the same
-    property, replaces or removes that node or one above it, or removes a
-    sibling of it in a sequence, which moves it."""
+    property (head lines: on a node above or below, which may share them),
+    replaces or removes that node or one above it, or removes a sibling of
+    it in a sequence, which moves it."""
     if edit.comment:
-        return edit.target == path and edit.comment[0] == which
+        if edit.comment[0] != which:
+            return False
+        if which == "comment_before":  # a node above or below may share the lines
+            shorter = min(len(edit.target), len(path))
+            return edit.target[:shorter] == path[:shorter]
+        return edit.target == path
     if path[:len(edit.target)] == edit.target:
         return True
     container = edit.target[:-1]
@@ -551,6 +557,21 @@ def _shared_heads(document, path):
     return shared
 
 
+def _after_empty_value(document, path):
+    """Whether the entry before the node at `path` has an empty value,
+    whose comment the composer gives to this node."""
+    if not path:
+        return False
+    _, parent = _steps(document, path[:-1])
+    if parent.kind == "sequence":
+        at = path[-1]
+        before = parent.value[at - 1] if at else None
+    else:
+        at = max(i for i, (key, _) in enumerate(parent.value) if key.value == path[-1])
+        before = parent.value[at - 1][1] if at else None
+    return before is not None and before.kind == "scalar" and before.value is None
+
+
 def _ends_document(document, path):
     """Whether the node at `path` ends its document: the last entry of the
     last entry and so on up to the root."""
@@ -605,7 +626,7 @@ def check_comments_kept(log, documents, written, read_back):
             if text:
                 assert any(_holds_run(head, _lines(text)) for head in heads), where
             else:  # cleared: only lines of another node may stand there
-                assert len(shared) > 1 or edit.index > 0, where
+                assert len(shared) > 1 or edit.index > 0 or _after_empty_value(document, edit.target), where
         elif _ends_document(document, edit.target):
             if edit.index < len(reloaded) - 1:
                 assert not text or _holds_run(reloaded[edit.index + 1].node.comment_before, _lines(text)), where
@@ -713,7 +734,9 @@ CONFIG_CHECKS = Checks(
     # collection's last value replaced by "[]", stays as its parent's.
     comments_read_back=False,
     # Besides the heads above: a line comment of an empty value moves right
-    # when a block collection is assigned there, at every save.
+    # when a block collection is assigned there, at every save; a comment
+    # below a block scalar, less indented than its body, is written twice
+    # when the value becomes a collection.
     no_drift=False,
     # A head set on the root of a later document is dropped when that root
     # is written whole; alone, a document written whole drops the "..."
