@@ -309,6 +309,10 @@ CONFIG_SHAPES = Shapes(
     # written again as "|-2" and an empty line when a foot is set on a
     # sequence item above it whose value became a collection.
     empty_last_blocks=False,
+    # A comment line below a block scalar, less indented than its body, is
+    # written twice when the value becomes a collection (on `loads` the
+    # copy goes again when the next document's head is edited).
+    shallow_block_comments=False,
 )
 
 KEEP_HEADER = re.compile(rb"[|>][0-9]?\+")
