@@ -600,6 +600,7 @@ def check_comments_kept(log, documents, written, read_back):
     - a foot anywhere but at the end of the last document: the composer
       reads comment lines as feet only there (foot rule), elsewhere they are
       the next node's head, the next document's at the end of another;
+      there, the foot of the innermost last collection at its column;
     - a foot on a collection that a later edit emptied: an empty flow
       collection has no lines of its own below it."""
     reloaded = quendrile.loads_all(written, option=RT)
@@ -635,8 +636,18 @@ def check_comments_kept(log, documents, written, read_back):
             if edit.index < len(reloaded) - 1:
                 assert not text or _holds_run(reloaded[edit.index + 1].node.comment_before, _lines(text)), where
             else:
-                tree = _steps(document, edit.target)[1]
-                assert tree.kind in ("mapping", "sequence") and not tree.value, where
+                # A foot at the column of a last entry's collection is that
+                # collection's: the lines may read back on one further down.
+                path, tree = edit.target, _steps(document, edit.target)[1]
+                emptied = tree.kind in ("mapping", "sequence") and not tree.value
+                feet = []
+                while tree.kind in ("mapping", "sequence") and tree.value:
+                    path += (len(tree.value) - 1 if tree.kind == "sequence" else tree.value[-1][0].value,)
+                    tree = tree.value[-1] if tree.kind == "sequence" else tree.value[-1][1]
+                    if not isinstance(path[-1], (int, str)):
+                        break
+                    feet.append(_node(document, path).comment_after)
+                assert emptied or (text and any(_holds_run(foot, _lines(text)) for foot in feet)), where
 
 
 def _cycle(text, log, count, road):
