@@ -495,16 +495,17 @@ def check_documents_of_the_stream(documents, written):
 def _covers(edit, path, which):
     """Whether `edit`, made after the comment property `which` was set on
     the node at `path`, may take that comment with it: it sets the same
-    property (head lines: on a node above or below, which may share them),
-    replaces or removes that node or one above it, or removes a sibling of
-    it in a sequence, which moves it."""
+    property (head or foot lines: on a node above or below, which may share
+    them), replaces or removes that node or one above it, or removes a
+    sibling of it in a sequence, which moves it."""
     if edit.comment:
         if edit.comment[0] != which:
             return False
-        if which == "comment_before":  # a node above or below may share the lines
-            shorter = min(len(edit.target), len(path))
-            return edit.target[:shorter] == path[:shorter]
-        return edit.target == path
+        if which == "comment":
+            return edit.target == path
+        # Head or foot lines: a node above or below may share them.
+        shorter = min(len(edit.target), len(path))
+        return edit.target[:shorter] == path[:shorter]
     if path[:len(edit.target)] == edit.target:
         return True
     container = edit.target[:-1]
