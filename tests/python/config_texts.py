@@ -142,6 +142,8 @@ class _Writer:
             empty = not below and not rest.split("#")[0].strip()
             if empty and not self.shapes.anchored_empty_values:
                 rest = " " + self.name("v") + rest
+            if not self.shapes.anchored_commented_values:
+                rest = rest.split(" #")[0]
             rest = " &" + anchor + rest
         self.lines.append(" " * column + key + ":" + rest)
         self.lines.extend(below)
@@ -209,6 +211,7 @@ class Shapes:
     shallow_block_comments: bool = True  # comment lines below such a block, less indented than its body
     repeated_keys: bool = True  # a nested mapping repeating its anchored first key, an alias after
     anchored_empty_values: bool = True  # that first key's value may be empty ("k: &a")
+    anchored_commented_values: bool = True  # or have a comment after its anchor ("k: &a  # c")
 
 
 # What stands between two documents; each ends with the next one's first

@@ -305,6 +305,9 @@ CONFIG_SHAPES = Shapes(
     # last item write the entry's loaded head into the empty value, with a
     # "null" below it ("k: &x\n  # n\n  null").
     anchored_empty_values=False,
+    # Below a block of keep chomping, clearing an entry's head writes it
+    # again, and "k: &a  # c" loses a space before its comment.
+    anchored_commented_values=False,
     # An empty block of keep chomping with a comment line below it is
     # written again as "|-2" and an empty line when a foot is set on a
     # sequence item above it whose value became a collection.
