@@ -143,7 +143,7 @@ class _Writer:
             if empty and not self.shapes.anchored_empty_values:
                 rest = " " + self.name("v") + rest
             if not self.shapes.anchored_commented_values:
-                rest = rest.split(" #")[0]
+                rest = rest.split(" #")[0].rstrip()
             rest = " &" + anchor + rest
         self.lines.append(" " * column + key + ":" + rest)
         self.lines.extend(below)
