@@ -10,7 +10,13 @@ indentation step is 2 or 4 spaces; line breaks are LF or CR LF; the final
 line break may be missing. Documents after the first begin with "---", after
 "...", or after "..." and a %YAML directive; comment lines may stand above a
 document's "---" and between "..." and its first entry (the composer makes
-them its head).
+them its head). Where the shapes allow: a document without a marker after
+"..." may be indented as a whole or have a first key that carries an anchor
+or a tag or is quoted or a flow sequence; a byte order mark may begin the
+line after "..."; the last value of a document before another may be a
+block scalar with an empty body or with comment lines below it less
+indented than its body; a nested mapping may repeat its first key, whose
+first value an alias after them names.
 
 Every key, scalar and comment text carries a serial number, so that no two
 content lines are alike and a line-by-line diff tells which entry a line
@@ -129,18 +135,37 @@ class _Writer:
         below, self.lines = self.lines, saved
         return head, below
 
-    def entry(self, column, depth, key):
+    def entry(self, column, depth, key, anchor=None):
         rest, below = self.value(column, depth)
+        block = rest.lstrip()[:1] in ("|", ">")
+        if anchor:
+            empty = not below and not rest.split("#")[0].strip()
+            if empty and not self.shapes.anchored_empty_values:
+                rest = " " + self.name("v") + rest
+            if not self.shapes.anchored_commented_values:
+                rest = rest.split(" #")[0].rstrip()
+            rest = " &" + anchor + rest
         self.lines.append(" " * column + key + ":" + rest)
         self.lines.extend(below)
-        self.after_block = rest.lstrip()[:1] in ("|", ">") or (bool(below) and self.after_block)
+        self.after_block = block or (bool(below) and self.after_block)
 
     def mapping(self, column, depth):
         count = self.draw(st.integers(1, 3))
+        repeated = self.shapes.repeated_keys and self.draw(st.integers(0, 3)) == 0
+        anchor = self.name("a") if repeated else None
+        first = None
         for i in range(count):
             if i:
                 self.gap(column)
-            self.entry(column, depth, self.key(column))
+            key = self.key(column)
+            first = first or key
+            self.entry(column, depth, key, anchor if i == 0 else None)
+        if repeated:
+            # The first key again, then an alias of the value it shadows.
+            self.gap(column)
+            self.entry(column, depth, first)
+            self.lines.append(" " * column + self.name("k") + ": *" + anchor)
+            self.after_block = False
 
     def sequence(self, column, depth):
         count = self.draw(st.integers(1, 3))
@@ -179,11 +204,54 @@ class Shapes:
     commented_empty_values: bool = True  # a comment after an empty value ("k: # c")
     file_foot: bool = True  # a comment line after a document's last entry
     feff_keys: bool = True  # nested keys that begin with U+FEFF
+    indented_after_dots: bool = True  # a document without a marker after "..." indented as a whole
+    first_key_properties: bool = True  # its first key anchored, tagged, quoted or a flow sequence
+    byte_order_mark_after_dots: bool = True  # U+FEFF at the start of the line after "..."
+    empty_last_blocks: bool = True  # a block scalar with an empty body ending a document before another
+    shallow_block_comments: bool = True  # comment lines below such a block, less indented than its body
+    repeated_keys: bool = True  # a nested mapping repeating its anchored first key, an alias after
+    anchored_empty_values: bool = True  # that first key's value may be empty ("k: &a")
+    anchored_commented_values: bool = True  # or have a comment after its anchor ("k: &a  # c")
 
 
 # What stands between two documents; each ends with the next one's first
 # line ("---" or its first entry). Empty explicit documents are not made.
 SEPARATORS = [["---"], ["...", "---"], ["..."], ["...", "%YAML 1.2", "---"]]
+
+
+def _first_key(draw, writer, key):
+    """The first key of a document without a marker after "...", maybe
+    with a property, quoted or as a flow sequence (its key reads as a tuple)."""
+    how = draw(st.sampled_from(["plain", "anchor", "tag", "single", "double", "flow"]))
+    if how == "anchor":
+        return "&" + writer.name("a") + " " + key
+    if how == "tag":
+        return "!!str " + key
+    if how == "single":
+        return "'" + key + "'"
+    if how == "double":
+        return '"' + key + '"'
+    if how == "flow":
+        return "[" + key + "]"
+    return key
+
+
+def _last_block(draw, writer, key):
+    """The last entry of a document before another: a block scalar whose
+    body may be empty, or followed by comment lines less indented than it."""
+    chompings = CHOMPINGS if writer.shapes.keep_blocks else [c for c in CHOMPINGS if not c.endswith("+")]
+    chomping = draw(st.sampled_from(chompings))
+    writer.lines.append(key + ": " + chomping)
+    writer.after_block = True
+    empty = writer.shapes.empty_last_blocks and (
+        not writer.shapes.shallow_block_comments or draw(st.booleans()))
+    if empty:
+        # Below an empty body any deeper line would be its content.
+        writer.lines.extend([""] * draw(st.integers(0, 1)))
+        return []
+    writer.lines.extend(" " * writer.step + writer.name("text ") for _ in range(draw(st.integers(1, 2))))
+    return [" " * draw(st.integers(1, writer.step - 1)) + "# " + writer.name("shallow ")
+            for _ in range(draw(st.integers(1, 2)))]
 
 
 @st.composite
@@ -193,26 +261,45 @@ def config_texts(draw, shapes=Shapes(), documents=st.just(1)):
     count = draw(documents)
     for d in range(count):
         separator = draw(st.sampled_from(SEPARATORS)) if d else draw(st.sampled_from([[], ["---"]]))
+        after_dots = None  # the line after "...", where a byte order mark may stand
         for line in separator:
             if line == "---" and draw(st.integers(0, 2)) == 0:
                 writer.lines.append("# " + writer.name("document head "))
             writer.lines.append(line)
+            if line == "...":
+                after_dots = len(writer.lines)
+        markerless = separator == ["..."]
         if draw(st.booleans()):
             writer.lines.append("# " + writer.name("file head "))
             if draw(st.booleans()):
                 writer.lines.append("")
         own = []
-        for i in range(draw(st.integers(2, 5))):
+        last_blocks = d < count - 1 and (shapes.empty_last_blocks or shapes.shallow_block_comments)
+        entries = draw(st.integers(2, 5))
+        below_last = []
+        for i in range(entries):
             if i:
                 writer.gap(0)
             key = writer.name("top")
-            writer.entry(0, 0, key)
+            written_key = key
+            if i == 0 and markerless and shapes.first_key_properties:
+                written_key = _first_key(draw, writer, key)
+            if i == entries - 1 and last_blocks and draw(st.booleans()):
+                below_last = _last_block(draw, writer, written_key)
+            else:
+                writer.entry(0, 0, written_key)
             own.append(key)
             ends[key] = len(writer.lines)
+        writer.lines.extend(below_last)
         keys += own
         per_document.append(own)
         if shapes.file_foot and draw(st.booleans()):
             writer.lines.append("# " + writer.name("file foot "))
+        if markerless and shapes.indented_after_dots and draw(st.booleans()):
+            indent = " " * draw(st.integers(1, 2))
+            writer.lines[after_dots:] = [indent + line if line else line for line in writer.lines[after_dots:]]
+        if after_dots is not None and shapes.byte_order_mark_after_dots and draw(st.integers(0, 2)) == 0:
+            writer.lines[after_dots] = "\ufeff" + writer.lines[after_dots]
     text = "\n".join(writer.lines) + "\n"
     if draw(st.booleans()):
         text = text.replace("\n", "\r\n")

@@ -45,6 +45,13 @@ SINGLE_TEXTS = [
     "".join(f"k{i}: {i}\n" for i in range(16)) + "a: &x first\n1: int\n'1': str\nk3: again\nb: *x\nseq: [1, 2]\n",
 ]
 
+# A repeated key whose shadowed value bears the anchor a later alias names.
+# Off while item access through such an alias finds no target (`d["c"]["p"]`
+# raises KeyError, `d.node["c"].target` is None).
+REPEATED_KEY_ANCHORS = False
+if REPEATED_KEY_ANCHORS:
+    SINGLE_TEXTS.append("a: &A1 {p: 1}\na: 2\nc: *A1\nl: &L [q]\nl: r\nm: [*L, *A1]\n")
+
 MULTI_TEXTS = [
     "a: &x 1\nb: *x\n---\n- &x [1, 2]\n- *x\n---\nplain\n",
     "# one\nk: v\n---\n# two\nlist:\n  - 1\n  - &n null\n  - *n\n",
@@ -546,6 +553,7 @@ class DocumentEdits(RuleBasedStateMachine):
         for i in range(len(self.roots)):
             if self.multi and self.roots[i].kind not in ("seq", "map"):
                 continue
+            self.aliases_reach_their_targets(i)
             for path, node in self.containers(i):
                 view = self.view(i, path)
                 if node.kind == "seq":
@@ -558,6 +566,24 @@ class DocumentEdits(RuleBasedStateMachine):
                 texts = {key_text(key) for key, _ in node.value}
                 for key in KEYS + ["1"]:
                     assert (key in view) == (key in texts)
+
+    def aliases_reach_their_targets(self, i):
+        """Item access through an alias of a collection reads that
+        collection, and the alias's handle names its target."""
+        value = evaluate(self.roots[i])[0]
+        for path, node in preorder(self.roots[i]):
+            if node.kind != "alias":
+                continue
+            meant = value
+            for step in path:
+                meant = meant[step]
+            if not isinstance(meant, (list, dict)):
+                continue
+            assert self.node_handle(i, path).target is not None
+            view = self.view(i, path)
+            assert len(view) == len(meant)
+            if isinstance(meant, dict):
+                assert view.keys() == list(meant)
 
 
 _MISSING = object()
