@@ -10,6 +10,7 @@ from quendrile import (
     OPT_INCLUDE_DIR_RECURSIVE,
     OPT_INCLUDES,
     OPT_REJECT_COMPLEX_KEYS,
+    OPT_ROUND_TRIP,
     OPT_SECRETS,
     QuendrileAnnotatedStr,
     loads,
@@ -116,11 +117,28 @@ def test_stems_that_fall_on_one_key_are_a_repeated_key(tree):
         loads("!include_dir_named conf", option=OPT_INCLUDES | OPT_DUPLICATE_KEYS_ERROR, include_dir=tree.path())
 
 
-def test_an_included_file_must_be_utf8(tree):
+@pytest.mark.parametrize("road", [0, OPT_ANNOTATED, OPT_ROUND_TRIP], ids=["plain", "annotated", "round-trip"])
+@pytest.mark.parametrize(
+    "text, shown",
+    [
+        ("!include wide.yaml", "wide.yaml"),
+        ("!include conf/latin.yaml", "conf/latin.yaml"),
+        ("!include_dir_list conf", "{dir}/conf/latin.yaml"),
+        ("!include_dir_named conf", "{dir}/conf/latin.yaml"),
+        ("!include_dir_merge_list conf", "{dir}/conf/latin.yaml"),
+        ("!include_dir_merge_named conf", "{dir}/conf/latin.yaml"),
+    ],
+)
+def test_an_included_file_must_be_utf8(tree, road, text, shown):
+    # Text that is not UTF-8 is a failure to read the file, raised on every
+    # road with the class of every other (a missing file, a refused open).
     tree.file("wide.yaml", "a: 1\n".encode("utf-16"))
-    with pytest.raises(QuendrileIncludeError, match="^cannot read included file 'wide.yaml': stream did not contain "
-                                                    "valid UTF-8 in "):
-        loads("!include wide.yaml", option=OPT_INCLUDES, include_dir=tree.path())
+    tree.file("conf/latin.yaml", "a: caf\xe9\n".encode("latin-1"))
+    with pytest.raises(QuendrileIncludeError) as caught:
+        loads(text, option=OPT_INCLUDES | road, include_dir=tree.path())
+    assert type(caught.value) is QuendrileIncludeNotFoundError
+    message = f"cannot read included file '{shown.format(dir=tree.path())}': stream did not contain valid UTF-8 in "
+    assert str(caught.value).startswith(message)
 
 
 def test_the_default_include_directory_is_the_working_directory(tree, monkeypatch):

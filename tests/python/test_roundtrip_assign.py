@@ -388,6 +388,14 @@ def test_a_value_taken_out_of_a_secret_is_the_callers(inside_tree):
         ("a: &x {k: 1}\nb: *x\nc: 0\n", lambda d: d.__setitem__("c", d["b"]), "a: &x {k: 1}\nb: *x\nc:\n  k: 1\n"),
         ("a: [1, 2]  # kept\n", lambda d: d.__setitem__("a", d["a"]), "a: [1, 2]  # kept\n"),
         ("a: 1\n---\nb: [x]\n", lambda d: d.__setitem__(0, d[1]), "b:\n- x\n---\nb: [x]\n"),
+        # Collection keys, which read as tuples, are collections again.
+        ("a: {[a, [b]]: 1}\nb: 0\n", lambda d: d.__setitem__("b", d["a"]), "a: {[a, [b]]: 1}\nb:\n  [a, [b]]: 1\n"),
+        ("a:\n  ? [a, b]\n  : 1\nb: 0\n", lambda d: d.__setitem__("b", d.node["a"]),
+         "a:\n  ? [a, b]\n  : 1\nb:\n  [a, b]: 1\n"),
+        ("a: {? &k {x: 1, y: [2]} : 1, z: {*k : 3}}\nb: 0\n", lambda d: d.__setitem__("b", d["a"]),
+         "a: {? &k {x: 1, y: [2]} : 1, z: {*k : 3}}\nb:\n  {x: 1, y: [2]}: 1\n  z:\n    {x: 1, y: [2]}: 3\n"),
+        ("a: {[[x, 1]]: 2, !t {u: 1}: 3}\nb: 0\n", lambda d: d.__setitem__("b", d["a"]),
+         "a: {[[x, 1]]: 2, !t {u: 1}: 3}\nb:\n  [[x, 1]]: 2\n  !t {u: 1}: 3\n"),
     ],
 )
 def test_a_handle_of_the_document_is_assigned_as_a_copy(source, edit, written):
@@ -423,6 +431,7 @@ def copy_into_another(source, take):
         ("c: !x 2\ny: 0\n", lambda d: d.__setitem__("y", d.node["c"]), "c: !x 2\ny: !x 2\n"),
         ("c: !x [1]\ny: !old 0\n", lambda d: d.__setitem__("y", d["c"]), "c: !x [1]\ny: !x\n- 1\n"),
         ("c: {!x a: 1}\ny: 0\n", lambda d: d.__setitem__("y", [d["c"]]), "c: {!x a: 1}\ny:\n- !x a: 1\n"),
+        ("m: 1\n", copy_into_another("c: {!x {k: v}: 1}\n", lambda d: d["c"]), "m: 1\ny:\n  !x {k: v}: 1\n"),
         # Under a merge key the dict holds no pair for each pair: no tags
         # come back below the mapping's own, the value read stays.
         ("y: 0\n", copy_into_another("c: !x {<<: {a: !t 1}}\n", lambda d: d["c"]), "y: !x\n  a: \"1\"\n"),

@@ -56,6 +56,24 @@ void unquote_under_tag(const ScalarNode* source, ScalarNode* converted) {
   }
 }
 
+// A mapping key reads as a tuple of (key, value) pairs, which converts as a
+// sequence of pairs: made the mapping it mirrors again.
+void restore_mapping_key(const MappingNode& source, YamlNode& converted) {
+  SequenceNode* pairs = converted.as_sequence();
+  if (pairs == nullptr || pairs->items.size() != source.pairs.size()) return;
+  for (const YamlNode& pair : pairs->items) {
+    const SequenceNode* two = pair.as_sequence();
+    if (two == nullptr || two->items.size() != 2) return;
+  }
+  MappingNode mapping;
+  mapping.pairs.reserve(pairs->items.size());
+  for (YamlNode& pair : pairs->items) {
+    SequenceNode& two = *pair.as_sequence();
+    mapping.pairs.push_back(NodePair{std::move(two.items[0]), std::move(two.items[1])});
+  }
+  converted.kind = std::move(mapping);
+}
+
 class TagKeeper {
  public:
   TagKeeper(const AnchorIndex& anchors, const TagHandles& handles) : anchors_(anchors), handles_(handles) {}
@@ -86,6 +104,7 @@ class TagKeeper {
       if (converted.is_null()) converted.synthetic = false;
     }
     if (const MappingNode* mapping = node->as_mapping()) {
+      restore_mapping_key(*mapping, converted);
       MappingNode* pairs = converted.as_mapping();
       if (pairs == nullptr || !pairs_match(*mapping, *pairs, handles_)) return;
       for (std::size_t i = 0; i < mapping->pairs.size(); ++i) {

@@ -22,7 +22,8 @@ bool pairs_match(const MappingNode& source, const MappingNode& converted, const 
 // Puts the tags of `source` on `converted`, its value as python_to_node made
 // it, where the two mirror each other (mappings whose pairs match, sequences
 // of one length). A tagged plain word stays plain where python_to_node
-// quoted it to read as a str: the tag says what it means.
+// quoted it to read as a str: the tag says what it means. A mapping used as
+// a key, which reads as a tuple of pairs, is made a mapping again.
 void keep_copied_tags(const YamlNode& source, YamlNode& converted, const AnchorIndex& anchors,
                       const TagHandles& handles);
 

@@ -1,6 +1,7 @@
 #include "ffi/document/python_to_node.hpp"
 
 #include <charconv>
+#include <utility>
 #include <vector>
 
 #include "core/stack_guard.hpp"
@@ -98,6 +99,10 @@ struct Conversion {
   const DocumentRecord& into;
   CopyCost copied{};
   CopyCost built{};
+  // Set while the value a handle read converts: only there does a tuple
+  // stand for a collection key the document loaded (assigned tuples stay
+  // refused, as they have no YAML form of their own).
+  bool copying = false;
 
   // The node made in the result itself: a node costs more to move than its
   // scalar.
@@ -123,6 +128,30 @@ PyResult<YamlNode> list_to_node(PyObject* list, Conversion& conversion, std::uin
     sequence.items.push_back(std::move(*node));
   }
   return YamlNode(std::move(sequence));
+}
+
+// A collection key as a handle's value reads it: a sequence key is a tuple
+// of its items, a mapping key a tuple of (key, value) pairs, which the copy's
+// tag keeping turns back into a mapping where the source has one.
+PyResult<YamlNode> key_tuple_to_node(PyObject* tuple, Conversion& conversion, std::uint32_t depth) {
+  SequenceNode sequence;
+  sequence.items.reserve(static_cast<std::size_t>(PyTuple_GET_SIZE(tuple)));
+  for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(tuple); ++i) {
+    PyResult<YamlNode> node = convert(PyTuple_GET_ITEM(tuple, i), conversion, depth + 1, Place::Key);
+    if (!node) return node;
+    sequence.items.push_back(std::move(*node));
+  }
+  YamlNode node(std::move(sequence));
+  node.style = CollectionStyle::Flow;  // a key stays on its line
+  return node;
+}
+
+// Converts what a view or node handle reads now.
+PyResult<YamlNode> convert_copied(PyObject* read, Conversion& conversion, std::uint32_t depth, Place place) {
+  const bool was_copying = std::exchange(conversion.copying, true);
+  PyResult<YamlNode> node = convert(read, conversion, depth, place);
+  conversion.copying = was_copying;
+  return node;
 }
 
 PyResult<YamlNode> dict_to_node(PyObject* dict, Conversion& conversion, std::uint32_t depth) {
@@ -187,8 +216,9 @@ PyResult<YamlNode> convert(PyObject* value, Conversion& conversion, std::uint32_
     if (view || is_node_handle(value)) {
       Ref read;
       return copy_handle_value(value, view, conversion.into, place, conversion.copied, read,
-                               [&](PyObject* object) { return convert(object, conversion, depth, place); });
+                               [&](PyObject* object) { return convert_copied(object, conversion, depth, place); });
     }
+    if (conversion.copying && PyTuple_Check(value)) return key_tuple_to_node(value, conversion, depth);
     return unconvertible(value);
   });
 }
@@ -199,7 +229,7 @@ PyResult<YamlNode> python_to_node(PyObject* value, const DocumentRecord& into, R
   Conversion conversion{into};
   if (const bool view = is_document_view(value); view || is_node_handle(value)) {
     return copy_handle_value(value, view, into, Place::Value, conversion.copied, compared,
-                             [&](PyObject* read) { return convert(read, conversion, 0, Place::Value); });
+                             [&](PyObject* read) { return convert_copied(read, conversion, 0, Place::Value); });
   }
   compared = Ref::borrow(value);
   return convert(value, conversion, 0, Place::Value);
