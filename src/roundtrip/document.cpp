@@ -1,5 +1,7 @@
 #include "roundtrip/document.hpp"
 
+#include <algorithm>
+
 #include <optional>
 #include <span>
 #include <string_view>
@@ -314,7 +316,8 @@ std::optional<std::string> text_by_document(const DocumentRecord& record) {
     const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
     const SourceText part{text.substr(starts[i], end - starts[i]), record.source_offset + starts[i], 0};
     const std::span<const YamlNode> root(&record.documents[i], 1);
-    const StreamPlace place = stream_place_of(text, starts, record.documents, i);
+    const StreamPlace place =
+        stream_place_of(text, starts, record.documents, i, std::ranges::binary_search(record.heads_on_line_before, i));
     std::optional<std::string> spliced = splice_documents(part, root, record.null_style, place);
     out += spliced ? std::move(*spliced) : written_whole(record, root, part, place);
   }
@@ -328,9 +331,13 @@ std::string document_to_yaml(const DocumentRecord& record) {
       record.source_text ? std::optional<SourceText>(SourceText{*record.source_text, record.source_offset, 0})
                          : std::nullopt;
   std::string text;
-  // Without edits the splice writer plans nothing and copies the text.
+  // Without edits the splice writer plans nothing and copies the text. A
+  // head that begins on the last line of the document before is known to
+  // the parts alone: such a stream is written by its parts.
+  const bool by_parts = !record.heads_on_line_before.empty();
   if (std::optional<std::string> spliced =
-          source ? splice_documents(*source, record.documents, record.null_style, record.stream_place) : std::nullopt) {
+          source && !by_parts ? splice_documents(*source, record.documents, record.null_style, record.stream_place)
+                              : std::nullopt) {
     text = std::move(*spliced);
   } else if (std::optional<std::string> parts = text_by_document(record)) {
     text = std::move(*parts);

@@ -389,6 +389,9 @@ STREAM_DOCUMENT_EDITS = [
     ("m:\n  b: 2  # c2\n---\nx: 1\n", 0, delete_item("m", "b"), "m: {}\n"),
     ("m:\n  - 2  # c2\n# h\n---\nx: 1\n", 0, set_item("m", 1), "m: 1\n# h\n"),
     ("m:\n  b: [1,\n    2]  # c2\n---\nx: 1\n", 0, delete_item("m", "b"), "m: {}\n# c2\n"),
+    # The comment after a value of several lines that ends a document heads
+    # the next one, from the part before: it is not written again.
+    ("f: [  # L\n  x]  # i.\n---\nk: v\n", 1, before("k", text="i.\nh"), "---\n# h\nk: v\n"),
 ]
 
 
@@ -439,6 +442,7 @@ def test_comments_on_empty_documents_of_a_stream(text, index, edit, expected):
     ("z: 0\n# a\n---\n# b\nk: 1\n", 1, "b"),
     ("a: 1\n# f\n...\n# c\n\nb: 2\n", 1, "new"),
     ("w: x\n...\n\ufeff# C\n# D\napiVersion: v1\n", 1, "D\nh"),
+    ("f: [  # L\n  x]  # i.\n---\nk: v\n", 1, "h"),
 ])
 def test_a_head_that_drops_lines_before_a_later_documents_part_is_refused(text, index, head):
     for documents in (quendrile.loads_all(text, option=RT), quendrile.loads(text, option=RT)):
@@ -450,6 +454,21 @@ def test_a_head_that_drops_lines_before_a_later_documents_part_is_refused(text, 
     with pytest.raises(ValueError):
         stream[index].node.comment_before = head
     assert stream.to_yaml() == text.encode()
+
+
+# A document written whole ends with the comment that stood after its last
+# line, which heads the next document; a head set there keeps it once.
+def test_edits_in_a_document_and_the_head_of_the_next_on_both_roads():
+    text = b"f: [  # L\n  x]  # i.\n---\nk: v\n"
+    documents = quendrile.loads_all(text, option=RT)
+    stream = quendrile.loads(text, option=RT)
+    for edited in (documents, stream):
+        edited[0].node["f"][0].value = "y"
+        edited[1].node["k"].comment_before = "i.\nh"
+    expected = b"f: [\n    # L\n    y\n  ]\n# i.\n---\n# h\nk: v\n"
+    assert b"".join(document.to_yaml() for document in documents) == expected
+    assert stream.to_yaml() == expected
+    assert quendrile.loads_all(expected, option=RT)[1].node["k"].comment_before == "i.\nh"
 
 
 # A document's head lines in the part before it stand below that part's own

@@ -67,8 +67,21 @@ struct StreamPlace {
 // Where document `i` of a stream stands, from the stream's text, the offset
 // where each document's part begins and the documents' roots (of the one
 // before `i` only its range is read: it may have been moved out).
+// `head_on_line_before`: its head begins with the comment on the last line
+// of the document before (head_begins_on_line_before, read when loaded).
 StreamPlace stream_place_of(std::string_view text, std::span<const std::uint32_t> starts,
-                            std::span<const YamlNode> roots, std::size_t i);
+                            std::span<const YamlNode> roots, std::size_t i, bool head_on_line_before);
+
+// Rule comment-after-lines: the comment after the last line of a value of
+// several lines that ends the document before is the first head line of
+// root `i`, farthest of those before its part. Read from the loaded head,
+// which holds then one line more than the comment lines below that line
+// (places, not texts: the same text may stand below).
+bool head_begins_on_line_before(std::string_view text, std::span<const std::uint32_t> starts,
+                                std::span<const YamlNode> roots, std::size_t i);
+// The documents of a stream for which it holds, in order.
+std::vector<std::uint32_t> heads_on_line_before(std::string_view text, std::span<const std::uint32_t> starts,
+                                                std::span<const YamlNode> roots);
 
 class SplicePlanner {
  public:
