@@ -174,7 +174,8 @@ std::optional<std::string_view> marker_comment(std::string_view line) {
 struct LinesBefore {
   std::vector<std::string_view> comments;  // in order
   std::size_t comments_above_marker = 0;
-  std::optional<std::size_t> at_marker;
+  std::optional<std::size_t> at_marker;  // past the marker line
+  bool marker_comment = false;            // the marker line carries the comment after those above
   std::size_t end = 0;
 };
 
@@ -195,7 +196,8 @@ LinesBefore lines_before_content(std::string_view part) {
     const std::optional<std::string_view> comment = marker_comment(line);
     if (!comment || before.at_marker) break;
     before.comments_above_marker = before.comments.size();
-    if (!comment->empty()) before.comments.push_back(*comment);
+    before.marker_comment = !comment->empty();
+    if (before.marker_comment) before.comments.push_back(*comment);
     at += line.size();
     before.at_marker = at;
   }
@@ -223,7 +225,8 @@ std::optional<std::size_t> past_written_comments(std::string_view text, std::siz
 // a document's content, and its marker, are kept as they stand where the
 // written document begins with the same comments. Where only those above
 // the marker match (the head below it edited), the lines through the marker
-// are kept and the rest written below it.
+// are kept and the rest written below it; the marker's comment among them
+// where the written head holds it next, else the marker stands without it.
 void keep_lines_before_content(std::string& text, std::string_view part) {
   const LinesBefore before = lines_before_content(part);
   if (before.comments.empty()) return;
@@ -238,8 +241,15 @@ void keep_lines_before_content(std::string& text, std::string_view part) {
     while (*end < text.size() && source_lines::is_blank_line(line_at(text, *end))) *end += line_at(text, *end).size();
     text.replace(0, *end, part.substr(0, before.end));
   } else if (before.at_marker && before.comments_above_marker > 0) {
-    end = past_written_comments(text, at, comments.first(before.comments_above_marker));
-    if (end) text.replace(0, *end, part.substr(0, *before.at_marker));
+    const std::size_t above = before.comments_above_marker;
+    if ((end = past_written_comments(text, at, comments.first(above + (before.marker_comment ? 1 : 0))))) {
+      text.replace(0, *end, part.substr(0, *before.at_marker));
+    } else if (before.marker_comment && (end = past_written_comments(text, at, comments.first(above)))) {
+      const std::size_t marker = source_lines::line_start(part, *before.at_marker - 1);
+      const std::string_view line = part.substr(marker, *before.at_marker - marker);
+      const std::string_view line_break = line.substr(line.find_last_not_of("\r\n") + 1);
+      text.replace(0, *end, std::string(part.substr(0, marker)) + "---" + std::string(line_break));
+    }
   }
 }
 

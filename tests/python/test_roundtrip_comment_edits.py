@@ -38,6 +38,18 @@ def replace(*path, value):
     return set_comment("value", *path, text=value)
 
 
+def set_anchor(*path, name):
+    return set_comment("anchor", *path, text=name)
+
+
+def both(*edits):
+    def edit(document):
+        for one in edits:
+            one(document)
+
+    return edit
+
+
 def comment_texts(document):
     """Every comment line the tree holds, through the handles."""
     texts = []
@@ -88,7 +100,17 @@ COMMENT_EDITS = [
     ("# a\n\n# b\n---\nk: 1\n", before(text="a\nb\nnew"), "# a\n\n# b\n---\n# new\nk: 1\n"),
     ("# a\n%YAML 1.2\n# b\n---\n# c\nk: 1\n", before("k", text="a\nb\nX"),
      "# a\n%YAML 1.2\n# b\n---\n# X\nk: 1\n"),
-    ("--- # m\nk: 1\n", before(text="n"), "--- # m\n# n\nk: 1\n"),
+    # A marker line's comment is the head line after those above it: the
+    # next line set stands there, and with none left it goes.
+    ("--- # m\nk: 1\n", before(text="n"), "--- # n\nk: 1\n"),
+    ("--- # m\nk: 1\n", before(text="m\nn"), "--- # m\n# n\nk: 1\n"),
+    ("# a\n--- # m\nk: 1\n", before(text="new"), "# new\n---\nk: 1\n"),
+    ("# a\n--- # m\nk: 1\n", before(text=None), "---\nk: 1\n"),
+    ("# a\n--- # m\nk: 1\n", before(text="new\nm"), "# new\n--- # m\nk: 1\n"),
+    ("# a\n\n# b\n--- # m\n# c\nk: 1\n", before(text="x\ny\nz"), "# x\n\n# y\n--- # z\nk: 1\n"),
+    ("%YAML 1.2\n# a\n--- # m\nk: 1\n", before(text="a\nn"), "%YAML 1.2\n# a\n--- # n\nk: 1\n"),
+    ("# a\n--- # m\nk: 1\n", both(before(text="a"), set_anchor(name="r")), "# a\n---\n&r\nk: 1\n"),
+    ("# a\n--- # m\nk: 1\n", both(before(text="a\nm\nz"), set_anchor(name="r")), "# a\n--- # m\n# z\n&r\nk: 1\n"),
     # Root feet, whatever the root.
     ("x\n", after(text="foot"), "x\n# foot\n"),
     ("{a: 1}\n", after(text="foot"), "{a: 1}\n# foot\n"),
@@ -134,10 +156,6 @@ COMMENT_EDITS = [
 @pytest.mark.parametrize("text, edit, expected", COMMENT_EDITS)
 def test_comment_edits_write_comment_lines(text, edit, expected):
     assert written(text, edit) == expected
-
-
-def set_anchor(*path, name):
-    return set_comment("anchor", *path, text=name)
 
 
 # A property assigned the value it already has changes nothing: not even a
@@ -214,14 +232,6 @@ def test_comments_of_an_include_go_to_their_files(tmp_path):
 def in_document(index, edit):
     """The edit made on one document of a stream read by loads."""
     return lambda stream: edit(stream[index])
-
-
-def both(*edits):
-    def edit(document):
-        for one in edits:
-            one(document)
-
-    return edit
 
 
 def saved_files(tmp_path, texts, edit):
@@ -358,6 +368,10 @@ STREAM_DOCUMENT_EDITS = [
     # in its own part: a head set replaces them, on both roads.
     ("a: 1\n...\n%YAML 1.2\n# h\n---\nb: 2\n", 1, before(text=None), "%YAML 1.2\n---\nb: 2\n"),
     ("a: 1\n...\n%YAML 1.2\n# h\n---\nb: 2\n", 1, before(text="n"), "%YAML 1.2\n# n\n---\nb: 2\n"),
+    # A later marker's comment is in its own part: the line set after those
+    # of the part before stands there.
+    ("z: 0\n# a\n--- # m\nk: 1\n", 1, before(text="a\nnew"), "--- # new\nk: 1\n"),
+    ("z: 0\n--- # m\nk: 1\n", 1, before(text=None), "---\nk: 1\n"),
     # A byte order mark may begin the first of them.
     ("w: x\n...\n\ufeff# C\n# D\napiVersion: v1\n", 1, before("apiVersion", text="C\nD\nh"), "# h\napiVersion: v1\n"),
     # New entries go last, after an entry with an empty key too.

@@ -275,12 +275,13 @@ bool SplicePlanner::keep_head_above_marker(std::size_t line, std::size_t floor, 
 // Rule head-above-marker: head lines set that do not begin with those above
 // the marker replace them, in this text's part of the document: the first
 // of the new lines stand there (one for one, the blank lines between kept,
-// when there are as many), the rest below the marker. Not where a marker or
+// when there are as many), the next on the marker line where it carries a
+// comment (removed when none is left), the rest below the marker. Lines in
+// the part before stay, as the head set begins with them. Not where a
 // directive line carries one of them.
 void SplicePlanner::replace_head_above_marker(std::size_t marker, std::size_t floor,
                                               std::vector<NewCommentLine>& lines) {
   const std::string_view source = source_.text;
-  if (source.substr(marker, next_line(source, marker) - marker).find(" #") != std::string_view::npos) return;
   std::vector<CommentLine> above;  // nearest first
   bool between = false;            // directive lines stand between them
   std::optional<std::size_t> below_directives;  // how many stand below the document's first directive
@@ -302,12 +303,50 @@ void SplicePlanner::replace_head_above_marker(std::size_t marker, std::size_t fl
   // A later document's part of the stream begins at its first directive:
   // lines above it stand in the part before, which this one cannot change.
   const bool first_part = floor == 0 && (stream_ == nullptr || stream_->head_before.empty());
-  if (above.empty() || (!first_part && above.size() != below_directives)) return;
+  const std::size_t own = first_part ? above.size() : below_directives.value_or(0);
+  std::size_t before = above.size() - own;
+  if (stream_ != nullptr && !first_part) before += stream_->head_before.size();
   std::reverse(above.begin(), above.end());
-  const std::size_t taken = std::min(lines.size(), above.size());
-  const std::vector<NewCommentLine> first(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(taken));
-  replace_comment_lines(above, first, above.front().start, false, taken == above.size() || between);
-  lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(taken));
+  // Farthest first: those before the part, then this part's own.
+  std::vector<std::string_view> kept;
+  if (stream_ != nullptr && !first_part) {
+    for (auto it = stream_->head_before.rbegin(); it != stream_->head_before.rend(); ++it) kept.push_back(*it);
+  }
+  for (std::size_t i = 0; i + own < above.size(); ++i) kept.push_back(above[i].text);
+  if (lines.size() < before || !std::equal(kept.begin(), kept.end(), lines.begin(),
+                                           [](std::string_view a, const NewCommentLine& b) { return a == b.text; })) {
+    return;
+  }
+  lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(before));
+  above.erase(above.begin(), above.end() - static_cast<std::ptrdiff_t>(own));
+  if (!above.empty()) {
+    const std::size_t taken = std::min(lines.size(), above.size());
+    const std::vector<NewCommentLine> first(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(taken));
+    replace_comment_lines(above, first, above.front().start, false, taken == above.size() || between);
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(taken));
+  }
+  replace_marker_comment(marker, lines);
+}
+
+// The comment on a "---" line is the head line after those above it: the
+// next line set stands there, or it is removed when none is left.
+void SplicePlanner::replace_marker_comment(std::size_t marker, std::vector<NewCommentLine>& lines) {
+  const std::string_view source = source_.text;
+  const std::string_view line = source.substr(marker, next_line(source, marker) - marker);
+  const std::size_t hash = line.starts_with("---") ? line.find(" #") : std::string_view::npos;
+  if (hash == std::string_view::npos) return;
+  const std::string_view loaded = comment_text(line.substr(hash + 1));
+  const std::size_t end = marker + hash + 1 + (line.substr(hash + 1).find_first_of("\r\n") == std::string_view::npos
+                                                   ? line.size() - hash - 1
+                                                   : line.substr(hash + 1).find_first_of("\r\n"));
+  if (lines.empty()) {
+    add(marker + line.find_last_not_of(" \t", hash) + 1, end, "");
+    return;
+  }
+  if (lines.front().text != loaded) {
+    add(marker + hash + 1, end, lines.front().text.empty() ? "#" : "# " + std::string(lines.front().text));
+  }
+  lines.erase(lines.begin());
 }
 
 // The comment lines above the line where `node` opens are the heads of every

@@ -157,6 +157,7 @@ class SplicePlanner {
   bool keep_head_above_marker(std::size_t line, std::size_t floor, std::size_t below,
                               std::vector<NewCommentLine>& lines) const;
   void replace_head_above_marker(std::size_t marker, std::size_t floor, std::vector<NewCommentLine>& lines);
+  void replace_marker_comment(std::size_t marker, std::vector<NewCommentLine>& lines);
 
   bool has_place(const YamlNode& node, const NodePlace& place) const;
   FileRange own_range(const YamlNode& node) const { return range_in_file(node, file_root_); }
