@@ -103,6 +103,9 @@ COMMENT_EDITS = [
     # A marker line's comment is the head line after those above it: the
     # next line set stands there, and with none left it goes.
     ("--- # m\nk: 1\n", before(text="n"), "--- # n\nk: 1\n"),
+    # Above the first root stand the markers of the empty documents that
+    # loads drops, and its head lines among them.
+    ("# z\n---\n# a\n---\nx\n", before(text="new"), "# new\n---\n---\nx\n"),
     ("--- # m\nk: 1\n", before(text="m\nn"), "--- # m\n# n\nk: 1\n"),
     ("# a\n--- # m\nk: 1\n", before(text="new"), "# new\n---\nk: 1\n"),
     ("# a\n--- # m\nk: 1\n", before(text=None), "---\nk: 1\n"),
@@ -434,6 +437,14 @@ EMPTY_DOCUMENT_COMMENTS = [
     ("a: 1\n---\n# c\n", 1, after(text=None), "a: 1\n---\n"),
     # Before another document the lines below the marker are its head.
     ("k: 1\n--- # m\n--- # n\nd: 1\n", 1, after(text="f"), "k: 1\n--- # m\n# f\n--- # n\nd: 1\n"),
+    # Its head lines stand above its marker, its comment on it: both are
+    # replaced there, and the lines below, the next one's head, stay.
+    ("# z\n---\n# a\n---\nx\n", 0, before(text="new"), "# new\n---\n# a\n---\nx\n"),
+    ("# z\n---\n# a\n---\nx\n", 0, before(text=None), "---\n# a\n---\nx\n"),
+    ("# z\n---\n# a\n---\nx\n", 0, before(text="z\nnew"), "# z\n# new\n---\n# a\n---\nx\n"),
+    ("w\n---\n---\nx\n", 1, before(text="new"), "w\n# new\n---\n---\nx\n"),
+    ("# z\n---\n# a\n---\nx\n", 0, inline(text="new"), "# z\n--- # new\n# a\n---\nx\n"),
+    ("# z\n---\n", 0, after(text="new"), "# z\n---\n# new\n"),
 ]
 
 

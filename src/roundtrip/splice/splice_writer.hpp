@@ -156,7 +156,9 @@ class SplicePlanner {
                              std::size_t insert_at, bool after_old, bool one_by_one);
   bool keep_head_above_marker(std::size_t line, std::size_t floor, std::size_t below,
                               std::vector<NewCommentLine>& lines) const;
-  void replace_head_above_marker(std::size_t marker, std::size_t floor, std::vector<NewCommentLine>& lines);
+  // False where the lines set do not begin with those it cannot change.
+  bool replace_head_above_marker(std::size_t marker, std::size_t floor, std::vector<NewCommentLine>& lines,
+                                 bool empty_root);
   void replace_marker_comment(std::size_t marker, std::vector<NewCommentLine>& lines);
 
   bool has_place(const YamlNode& node, const NodePlace& place) const;
