@@ -1,5 +1,7 @@
 #include "roundtrip/document.hpp"
 
+#include <algorithm>
+
 #include <optional>
 #include <span>
 #include <string_view>
@@ -189,7 +191,8 @@ std::optional<std::string_view> marker_comment(std::string_view line) {
 struct LinesBefore {
   std::vector<std::string_view> comments;  // in order
   std::size_t comments_above_marker = 0;
-  std::optional<std::size_t> at_marker;
+  std::optional<std::size_t> at_marker;  // past the marker line
+  bool marker_comment = false;            // the marker line carries the comment after those above
   std::size_t end = 0;
 };
 
@@ -210,7 +213,8 @@ LinesBefore lines_before_content(std::string_view part) {
     const std::optional<std::string_view> comment = marker_comment(line);
     if (!comment || before.at_marker) break;
     before.comments_above_marker = before.comments.size();
-    if (!comment->empty()) before.comments.push_back(*comment);
+    before.marker_comment = !comment->empty();
+    if (before.marker_comment) before.comments.push_back(*comment);
     at += line.size();
     before.at_marker = at;
   }
@@ -238,7 +242,8 @@ std::optional<std::size_t> past_written_comments(std::string_view text, std::siz
 // a document's content, and its marker, are kept as they stand where the
 // written document begins with the same comments. Where only those above
 // the marker match (the head below it edited), the lines through the marker
-// are kept and the rest written below it.
+// are kept and the rest written below it; the marker's comment among them
+// where the written head holds it next, else the marker stands without it.
 void keep_lines_before_content(std::string& text, std::string_view part) {
   const LinesBefore before = lines_before_content(part);
   if (before.comments.empty()) return;
@@ -253,8 +258,15 @@ void keep_lines_before_content(std::string& text, std::string_view part) {
     while (*end < text.size() && source_lines::is_blank_line(line_at(text, *end))) *end += line_at(text, *end).size();
     text.replace(0, *end, part.substr(0, before.end));
   } else if (before.at_marker && before.comments_above_marker > 0) {
-    end = past_written_comments(text, at, comments.first(before.comments_above_marker));
-    if (end) text.replace(0, *end, part.substr(0, *before.at_marker));
+    const std::size_t above = before.comments_above_marker;
+    if ((end = past_written_comments(text, at, comments.first(above + (before.marker_comment ? 1 : 0))))) {
+      text.replace(0, *end, part.substr(0, *before.at_marker));
+    } else if (before.marker_comment && (end = past_written_comments(text, at, comments.first(above)))) {
+      const std::size_t marker = source_lines::line_start(part, *before.at_marker - 1);
+      const std::string_view line = part.substr(marker, *before.at_marker - marker);
+      const std::string_view line_break = line.substr(line.find_last_not_of("\r\n") + 1);
+      text.replace(0, *end, std::string(part.substr(0, marker)) + "---" + std::string(line_break));
+    }
   }
 }
 
@@ -333,7 +345,8 @@ std::optional<std::string> text_by_document(const DocumentRecord& record) {
     const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
     const SourceText part{text.substr(starts[i], end - starts[i]), record.source_offset + starts[i], 0};
     const std::span<const YamlNode> root(&record.documents[i], 1);
-    const StreamPlace place = stream_place_of(text, starts, record.documents, i);
+    const StreamPlace place =
+        stream_place_of(text, starts, record.documents, i, std::ranges::binary_search(record.heads_on_line_before, i));
     std::optional<std::string> spliced = splice_documents(part, root, record.null_style, place);
     out += spliced ? std::move(*spliced) : written_whole(record, root, part, place);
   }
@@ -347,9 +360,13 @@ std::string document_to_yaml(const DocumentRecord& record) {
       record.source_text ? std::optional<SourceText>(SourceText{*record.source_text, record.source_offset, 0})
                          : std::nullopt;
   std::string text;
-  // Without edits the splice writer plans nothing and copies the text.
+  // Without edits the splice writer plans nothing and copies the text. A
+  // head that begins on the last line of the document before is known to
+  // the parts alone: such a stream is written by its parts.
+  const bool by_parts = !record.heads_on_line_before.empty();
   if (std::optional<std::string> spliced =
-          source ? splice_documents(*source, record.documents, record.null_style, record.stream_place) : std::nullopt) {
+          source && !by_parts ? splice_documents(*source, record.documents, record.null_style, record.stream_place)
+                              : std::nullopt) {
     text = std::move(*spliced);
   } else if (std::optional<std::string> parts = text_by_document(record)) {
     text = std::move(*parts);

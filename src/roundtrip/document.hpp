@@ -36,6 +36,9 @@ struct DocumentRecord {
   // Where each document's part of source_text begins, as loads_all cuts
   // them; empty where the parts are not known (includes, loads_all).
   std::vector<std::uint32_t> document_starts;
+  // The documents of such parts whose head begins on the last line of the
+  // one before (head_begins_on_line_before), read before any edit.
+  std::vector<std::uint32_t> heads_on_line_before;
   std::optional<std::string> origin;       // default target of save; set only by set_origin
   bool prefer_double_quotes = true;
   bool upgrade_1_1 = false;  // the text carries a "%YAML 1.2" line

@@ -38,6 +38,18 @@ def replace(*path, value):
     return set_comment("value", *path, text=value)
 
 
+def set_anchor(*path, name):
+    return set_comment("anchor", *path, text=name)
+
+
+def both(*edits):
+    def edit(document):
+        for one in edits:
+            one(document)
+
+    return edit
+
+
 def comment_texts(document):
     """Every comment line the tree holds, through the handles."""
     texts = []
@@ -88,7 +100,20 @@ COMMENT_EDITS = [
     ("# a\n\n# b\n---\nk: 1\n", before(text="a\nb\nnew"), "# a\n\n# b\n---\n# new\nk: 1\n"),
     ("# a\n%YAML 1.2\n# b\n---\n# c\nk: 1\n", before("k", text="a\nb\nX"),
      "# a\n%YAML 1.2\n# b\n---\n# X\nk: 1\n"),
-    ("--- # m\nk: 1\n", before(text="n"), "--- # m\n# n\nk: 1\n"),
+    # A marker line's comment is the head line after those above it: the
+    # next line set stands there, and with none left it goes.
+    ("--- # m\nk: 1\n", before(text="n"), "--- # n\nk: 1\n"),
+    # Above the first root stand the markers of the empty documents that
+    # loads drops, and its head lines among them.
+    ("# z\n---\n# a\n---\nx\n", before(text="new"), "# new\n---\n---\nx\n"),
+    ("--- # m\nk: 1\n", before(text="m\nn"), "--- # m\n# n\nk: 1\n"),
+    ("# a\n--- # m\nk: 1\n", before(text="new"), "# new\n---\nk: 1\n"),
+    ("# a\n--- # m\nk: 1\n", before(text=None), "---\nk: 1\n"),
+    ("# a\n--- # m\nk: 1\n", before(text="new\nm"), "# new\n--- # m\nk: 1\n"),
+    ("# a\n\n# b\n--- # m\n# c\nk: 1\n", before(text="x\ny\nz"), "# x\n\n# y\n--- # z\nk: 1\n"),
+    ("%YAML 1.2\n# a\n--- # m\nk: 1\n", before(text="a\nn"), "%YAML 1.2\n# a\n--- # n\nk: 1\n"),
+    ("# a\n--- # m\nk: 1\n", both(before(text="a"), set_anchor(name="r")), "# a\n---\n&r\nk: 1\n"),
+    ("# a\n--- # m\nk: 1\n", both(before(text="a\nm\nz"), set_anchor(name="r")), "# a\n--- # m\n# z\n&r\nk: 1\n"),
     # Root feet, whatever the root.
     ("x\n", after(text="foot"), "x\n# foot\n"),
     ("{a: 1}\n", after(text="foot"), "{a: 1}\n# foot\n"),
@@ -134,10 +159,6 @@ COMMENT_EDITS = [
 @pytest.mark.parametrize("text, edit, expected", COMMENT_EDITS)
 def test_comment_edits_write_comment_lines(text, edit, expected):
     assert written(text, edit) == expected
-
-
-def set_anchor(*path, name):
-    return set_comment("anchor", *path, text=name)
 
 
 # A property assigned the value it already has changes nothing: not even a
@@ -214,14 +235,6 @@ def test_comments_of_an_include_go_to_their_files(tmp_path):
 def in_document(index, edit):
     """The edit made on one document of a stream read by loads."""
     return lambda stream: edit(stream[index])
-
-
-def both(*edits):
-    def edit(document):
-        for one in edits:
-            one(document)
-
-    return edit
 
 
 def saved_files(tmp_path, texts, edit):
@@ -367,6 +380,10 @@ STREAM_DOCUMENT_EDITS = [
     # in its own part: a head set replaces them, on both roads.
     ("a: 1\n...\n%YAML 1.2\n# h\n---\nb: 2\n", 1, before(text=None), "%YAML 1.2\n---\nb: 2\n"),
     ("a: 1\n...\n%YAML 1.2\n# h\n---\nb: 2\n", 1, before(text="n"), "%YAML 1.2\n# n\n---\nb: 2\n"),
+    # A later marker's comment is in its own part: the line set after those
+    # of the part before stands there.
+    ("z: 0\n# a\n--- # m\nk: 1\n", 1, before(text="a\nnew"), "--- # new\nk: 1\n"),
+    ("z: 0\n--- # m\nk: 1\n", 1, before(text=None), "---\nk: 1\n"),
     # A byte order mark may begin the first of them.
     ("w: x\n...\n\ufeff# C\n# D\napiVersion: v1\n", 1, before("apiVersion", text="C\nD\nh"), "# h\napiVersion: v1\n"),
     # New entries go last, after an entry with an empty key too.
@@ -411,6 +428,9 @@ STREAM_DOCUMENT_EDITS = [
     # as the next document's first head line is still the entry's.
     ("w:\n  s: x  # c\n# c\n---\n- 1\n", 0, delete_item("w", "s"), "w: {}\n# c\n"),
     ("m:\n  b: [1,\n    2]  # c\n# c\n---\nx: 1\n", 0, delete_item("m", "b"), "m: {}\n# c\n# c\n"),
+    # The comment after a value of several lines that ends a document heads
+    # the next one, from the part before: it is not written again.
+    ("f: [  # L\n  x]  # i.\n---\nk: v\n", 1, before("k", text="i.\nh"), "---\n# h\nk: v\n"),
 ]
 
 
@@ -439,6 +459,14 @@ EMPTY_DOCUMENT_COMMENTS = [
     ("a: 1\n---\n# c\n", 1, after(text=None), "a: 1\n---\n"),
     # Before another document the lines below the marker are its head.
     ("k: 1\n--- # m\n--- # n\nd: 1\n", 1, after(text="f"), "k: 1\n--- # m\n# f\n--- # n\nd: 1\n"),
+    # Its head lines stand above its marker, its comment on it: both are
+    # replaced there, and the lines below, the next one's head, stay.
+    ("# z\n---\n# a\n---\nx\n", 0, before(text="new"), "# new\n---\n# a\n---\nx\n"),
+    ("# z\n---\n# a\n---\nx\n", 0, before(text=None), "---\n# a\n---\nx\n"),
+    ("# z\n---\n# a\n---\nx\n", 0, before(text="z\nnew"), "# z\n# new\n---\n# a\n---\nx\n"),
+    ("w\n---\n---\nx\n", 1, before(text="new"), "w\n# new\n---\n---\nx\n"),
+    ("# z\n---\n# a\n---\nx\n", 0, inline(text="new"), "# z\n--- # new\n# a\n---\nx\n"),
+    ("# z\n---\n", 0, after(text="new"), "# z\n---\n# new\n"),
 ]
 
 
@@ -461,6 +489,7 @@ def test_comments_on_empty_documents_of_a_stream(text, index, edit, expected):
     ("z: 0\n# a\n---\n# b\nk: 1\n", 1, "b"),
     ("a: 1\n# f\n...\n# c\n\nb: 2\n", 1, "new"),
     ("w: x\n...\n\ufeff# C\n# D\napiVersion: v1\n", 1, "D\nh"),
+    ("f: [  # L\n  x]  # i.\n---\nk: v\n", 1, "h"),
 ])
 def test_a_head_that_drops_lines_before_a_later_documents_part_is_refused(text, index, head):
     for documents in (quendrile.loads_all(text, option=RT), quendrile.loads(text, option=RT)):
@@ -472,6 +501,21 @@ def test_a_head_that_drops_lines_before_a_later_documents_part_is_refused(text, 
     with pytest.raises(ValueError):
         stream[index].node.comment_before = head
     assert stream.to_yaml() == text.encode()
+
+
+# A document written whole ends with the comment that stood after its last
+# line, which heads the next document; a head set there keeps it once.
+def test_edits_in_a_document_and_the_head_of_the_next_on_both_roads():
+    text = b"f: [  # L\n  x]  # i.\n---\nk: v\n"
+    documents = quendrile.loads_all(text, option=RT)
+    stream = quendrile.loads(text, option=RT)
+    for edited in (documents, stream):
+        edited[0].node["f"][0].value = "y"
+        edited[1].node["k"].comment_before = "i.\nh"
+    expected = b"f: [\n    # L\n    y\n  ]\n# i.\n---\n# h\nk: v\n"
+    assert b"".join(document.to_yaml() for document in documents) == expected
+    assert stream.to_yaml() == expected
+    assert quendrile.loads_all(expected, option=RT)[1].node["k"].comment_before == "i.\nh"
 
 
 # A document's head lines in the part before it stand below that part's own

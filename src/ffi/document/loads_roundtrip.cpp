@@ -148,6 +148,7 @@ PyResult<Ref> loads_round_trip(std::string text, const ReadingSwitches& switches
       if (!stream) return std::unexpected(std::move(stream.error()));
       record.documents = std::move(stream->roots);
       record.document_starts = std::move(stream->document_starts);
+      record.heads_on_line_before = heads_on_line_before(text, record.document_starts, record.documents);
       return run_load_checks(record.documents, checks, !alias_free, {{}, options.root_path});
     });
     if (!composed) return std::unexpected(scan_error_to_python(composed.error(), options.root_path));
@@ -213,7 +214,7 @@ PyResult<Ref> loads_all_round_trip(std::string text, const ReadingSwitches& swit
     PyResult<encode::NullStyle> nulls = null_style_option(option);
     if (!nulls) return std::unexpected(std::move(nulls.error()));
     DocumentRecord record = record_with_settings(option, *nulls, mode);
-    record.stream_place = stream_place_of(text, starts, roots, i);
+    record.stream_place = stream_place_of(text, starts, roots, i, head_begins_on_line_before(text, starts, roots, i));
     record.documents.push_back(std::move(roots[i]));
     record.source_text = std::move(slice);
     record.source_offset = starts[i];

@@ -60,7 +60,9 @@ bool same_lines(const std::vector<HeadComment>& a, const std::vector<HeadComment
 std::vector<std::string> head_lines_before_part(const DocumentRecord& record, std::size_t document) {
   if (record.documents.size() == 1) return record.stream_place.head_before;
   if (document == 0 || !record.source_text || record.document_starts.size() != record.documents.size()) return {};
-  return stream_place_of(*record.source_text, record.document_starts, record.documents, document).head_before;
+  return stream_place_of(*record.source_text, record.document_starts, record.documents, document,
+                         std::ranges::binary_search(record.heads_on_line_before, document))
+      .head_before;
 }
 
 // Those lines cannot be replaced through this document: a head set there

@@ -275,15 +275,20 @@ bool SplicePlanner::keep_head_above_marker(std::size_t line, std::size_t floor, 
 // Rule head-above-marker: head lines set that do not begin with those above
 // the marker replace them, in this text's part of the document: the first
 // of the new lines stand there (one for one, the blank lines between kept,
-// when there are as many), the rest below the marker. Not where a marker or
-// directive line carries one of them.
-void SplicePlanner::replace_head_above_marker(std::size_t marker, std::size_t floor,
-                                              std::vector<NewCommentLine>& lines) {
+// when there are as many), the next on the marker line where it carries a
+// comment (removed when none is left), the rest below the marker. Lines in
+// the part before stay, as the head set begins with them. Not where a
+// directive line carries one of them. An empty root has no line below its
+// marker, whose comment is its own: every line set stands above it.
+bool SplicePlanner::replace_head_above_marker(std::size_t marker, std::size_t floor,
+                                              std::vector<NewCommentLine>& lines, bool empty_root) {
   const std::string_view source = source_.text;
-  if (source.substr(marker, next_line(source, marker) - marker).find(" #") != std::string_view::npos) return;
   std::vector<CommentLine> above;  // nearest first
   bool between = false;            // directive lines stand between them
   std::optional<std::size_t> below_directives;  // how many stand below the document's first directive
+  // A later document's part of the stream begins at its first directive:
+  // lines above it stand in the part before, which this one cannot change.
+  const bool first_part = floor == 0 && (stream_ == nullptr || stream_->head_before.empty());
   for (std::size_t start = marker; start > floor && start > 0;) {
     const std::size_t at = line_start(source, start - 1);
     if (at < floor) break;
@@ -291,23 +296,66 @@ void SplicePlanner::replace_head_above_marker(std::size_t marker, std::size_t fl
     if (is_comment_line(text)) {
       above.push_back({at, start, comment_text(text.substr(text.find('#')))});
     } else if (text.starts_with('%')) {
-      if (text.find(" #") != std::string_view::npos) return;
+      if (text.find(" #") != std::string_view::npos) return false;
       between = between || !above.empty();
       below_directives = above.size();
+    } else if (first_part && text.starts_with("---") && is_blank_line(text.substr(3))) {
+      // Above the first root of `loads` stand the markers of the empty
+      // documents it drops: the head lines read past them are its own.
+      between = between || !above.empty();
     } else if (!is_blank_line(text)) {
       break;
     }
     start = at;
   }
-  // A later document's part of the stream begins at its first directive:
-  // lines above it stand in the part before, which this one cannot change.
-  const bool first_part = floor == 0 && (stream_ == nullptr || stream_->head_before.empty());
-  if (above.empty() || (!first_part && above.size() != below_directives)) return;
+  const std::size_t own = first_part ? above.size() : below_directives.value_or(0);
+  std::size_t before = above.size() - own;
+  if (stream_ != nullptr && !first_part) before += stream_->head_before.size();
   std::reverse(above.begin(), above.end());
-  const std::size_t taken = std::min(lines.size(), above.size());
-  const std::vector<NewCommentLine> first(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(taken));
-  replace_comment_lines(above, first, above.front().start, false, taken == above.size() || between);
-  lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(taken));
+  // Farthest first: those before the part, then this part's own.
+  std::vector<std::string_view> kept;
+  if (stream_ != nullptr && !first_part) {
+    for (auto it = stream_->head_before.rbegin(); it != stream_->head_before.rend(); ++it) kept.push_back(*it);
+  }
+  for (std::size_t i = 0; i + own < above.size(); ++i) kept.push_back(above[i].text);
+  if (lines.size() < before || !std::equal(kept.begin(), kept.end(), lines.begin(),
+                                           [](std::string_view a, const NewCommentLine& b) { return a == b.text; })) {
+    return false;
+  }
+  lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(before));
+  above.erase(above.begin(), above.end() - static_cast<std::ptrdiff_t>(own));
+  if (!above.empty()) {
+    const std::size_t taken = empty_root ? lines.size() : std::min(lines.size(), above.size());
+    const std::vector<NewCommentLine> first(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(taken));
+    replace_comment_lines(above, first, above.front().start, empty_root, taken == above.size() || between);
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(taken));
+  } else if (empty_root) {
+    replace_comment_lines({}, lines, marker, false, false);
+    lines.clear();
+  }
+  if (!empty_root) replace_marker_comment(marker, lines);
+  return true;
+}
+
+// The comment on a "---" line is the head line after those above it: the
+// next line set stands there, or it is removed when none is left.
+void SplicePlanner::replace_marker_comment(std::size_t marker, std::vector<NewCommentLine>& lines) {
+  const std::string_view source = source_.text;
+  const std::string_view line = source.substr(marker, next_line(source, marker) - marker);
+  const std::size_t hash = line.starts_with("---") ? line.find(" #") : std::string_view::npos;
+  if (hash == std::string_view::npos) return;
+  const std::string_view loaded = comment_text(line.substr(hash + 1));
+  const std::size_t end = marker + hash + 1 + (line.substr(hash + 1).find_first_of("\r\n") == std::string_view::npos
+                                                   ? line.size() - hash - 1
+                                                   : line.substr(hash + 1).find_first_of("\r\n"));
+  if (lines.empty()) {
+    add(marker + line.find_last_not_of(" \t", hash) + 1, end, "");
+    return;
+  }
+  if (lines.front().text != loaded) {
+    add(marker + hash + 1, end, lines.front().text.empty() ? "#" : "# " + std::string(lines.front().text));
+  }
+  lines.erase(lines.begin());
 }
 
 // The comment lines above the line where `node` opens are the heads of every
@@ -372,7 +420,7 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
         // every head line above it stands before the document.
         if (text.starts_with("...")) old.clear();
         if (!keep_head_above_marker(line, trail.floor, old.size(), lines) && !text.starts_with("...")) {
-          replace_head_above_marker(above, trail.floor, lines);
+          replace_head_above_marker(above, trail.floor, lines, false);
         }
       }
       break;
@@ -409,12 +457,14 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
     return !emit_shapes::has_foot(node.comments);
   }
   const std::string_view source = source_.text;
-  std::size_t after = line_end(source, local(node.source_end));
+  // An empty root stands at its marker, whose line is its own.
+  const bool at_marker = node.source_start == node.source_end && source.substr(local(node.source_end)).starts_with("---");
+  std::size_t after = line_end(source, local(node.source_end) + (at_marker ? 1 : 0));
   NodeTrail trail = trail_to(*root_, node, source_.file_id, source_.base, root_floor_);
   if (trail.path.empty()) return false;
   std::vector<const YamlNode*> owners;
   for (const YamlNode* n : trail.path) {
-    if (n->has_source_range() && line_end(source, local(n->source_end)) == after) owners.push_back(n);
+    if (n->has_source_range() && (n == &node || line_end(source, local(n->source_end)) == after)) owners.push_back(n);
   }
   for (const YamlNode* n = last_entry(node); n != nullptr; n = last_entry(*n)) {
     if (n->source() || !n->has_source_range() || n->source_start == n->source_end) break;
@@ -562,9 +612,21 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
 // marker, its comment on it, its feet below.
 bool SplicePlanner::splice_empty_root_comments(const YamlNode& root, std::uint32_t lo) {
   const std::size_t at = local(root.source_start);
-  if (!source_.text.substr(at).starts_with("---") || !head_matches(root, lo) ||
-      !same_comment(source_.text, line_comment(source_.text, at + 3), root.comments.inline_comment())) {
-    return false;
+  if (!source_.text.substr(at).starts_with("---")) return false;
+  // Its comment stands on its marker's line, its head lines above it (rule
+  // head-above-marker).
+  if (const LineComment line = line_comment(source_.text, at + 3);
+      !same_comment(source_.text, line, root.comments.inline_comment())) {
+    add(line.stop, line.end, inline_comment_text(root.comments));
+  }
+  if (!head_matches(root, lo)) {
+    std::vector<NewCommentLine> lines;
+    for (const HeadComment& head : root.comments.head()) lines.push_back({head.text, 0});
+    const std::size_t mark = checkpoint();
+    if (!replace_head_above_marker(line_start(source_.text, at), lo >= source_.base ? local(lo) : 0, lines, true)) {
+      rollback(mark);
+      return false;
+    }
   }
   return splice_foot_lines(root);
 }

@@ -593,8 +593,52 @@ std::string SplicePlanner::apply() const {
   return out;
 }
 
+namespace {
+
+// The comment after the content that ends the document before a root, on
+// its last line, or nullopt.
+std::optional<std::string_view> comment_after_document_before(std::string_view text, std::span<const std::uint32_t> starts,
+                                                              std::span<const YamlNode> roots, std::size_t i) {
+  if (i == 0) return std::nullopt;
+  const YamlNode& before = roots[i - 1];
+  if (!before.has_source_range() || before.source_start == before.source_end || before.source_end > starts[i]) {
+    return std::nullopt;
+  }
+  const std::size_t hash = source_lines::skip_blanks(text, before.source_end);
+  if (hash == before.source_end || hash >= text.size() || text[hash] != '#') return std::nullopt;
+  return source_lines::comment_text(text.substr(hash));
+}
+
+}  // namespace
+
+bool head_begins_on_line_before(std::string_view text, std::span<const std::uint32_t> starts,
+                                std::span<const YamlNode> roots, std::size_t i) {
+  const std::optional<std::string_view> comment = comment_after_document_before(text, starts, roots, i);
+  if (!comment || !roots[i].has_source_range() || !emit_shapes::has_head(roots[i].comments)) return false;
+  const auto& head = roots[i].comments.head();
+  if (std::string_view(head.front().text) != *comment) return false;
+  // Every comment line between that line and the content is the root's
+  // head too (those above the part, and those in it below its directives):
+  // the head holds one more where it begins on that line.
+  std::size_t below = 0;
+  const auto count = [&](std::string_view) { ++below; };
+  comment_lines_above(text, starts[i], source_lines::line_end(text, roots[i - 1].source_end), true, count);
+  comment_lines_above(text, roots[i].source_start, starts[i], true, count);
+  return head.size() == below + 1;
+}
+
+std::vector<std::uint32_t> heads_on_line_before(std::string_view text, std::span<const std::uint32_t> starts,
+                                                std::span<const YamlNode> roots) {
+  std::vector<std::uint32_t> found;
+  if (starts.size() != roots.size()) return found;
+  for (std::size_t i = 1; i < roots.size(); ++i) {
+    if (head_begins_on_line_before(text, starts, roots, i)) found.push_back(static_cast<std::uint32_t>(i));
+  }
+  return found;
+}
+
 StreamPlace stream_place_of(std::string_view text, std::span<const std::uint32_t> starts,
-                            std::span<const YamlNode> roots, std::size_t i) {
+                            std::span<const YamlNode> roots, std::size_t i, bool head_on_line_before) {
   StreamPlace place;
   place.followed = i + 1 < starts.size();
   place.line_break = first_line_break(text);
@@ -615,6 +659,11 @@ StreamPlace stream_place_of(std::string_view text, std::span<const std::uint32_t
                                   : starts[i - 1];
     comment_lines_above(text, starts[i], floor, true,
                         [&](std::string_view line) { place.head_before.emplace_back(line); });
+    if (head_on_line_before) {
+      if (const std::optional<std::string_view> comment = comment_after_document_before(text, starts, roots, i)) {
+        place.head_before.emplace_back(*comment);
+      }
+    }
   }
   return place;
 }

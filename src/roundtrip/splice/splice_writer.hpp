@@ -68,8 +68,21 @@ struct StreamPlace {
 // Where document `i` of a stream stands, from the stream's text, the offset
 // where each document's part begins and the documents' roots (of the one
 // before `i` only its range is read: it may have been moved out).
+// `head_on_line_before`: its head begins with the comment on the last line
+// of the document before (head_begins_on_line_before, read when loaded).
 StreamPlace stream_place_of(std::string_view text, std::span<const std::uint32_t> starts,
-                            std::span<const YamlNode> roots, std::size_t i);
+                            std::span<const YamlNode> roots, std::size_t i, bool head_on_line_before);
+
+// Rule comment-after-lines: the comment after the last line of a value of
+// several lines that ends the document before is the first head line of
+// root `i`, farthest of those before its part. Read from the loaded head,
+// which holds then one line more than the comment lines below that line
+// (places, not texts: the same text may stand below).
+bool head_begins_on_line_before(std::string_view text, std::span<const std::uint32_t> starts,
+                                std::span<const YamlNode> roots, std::size_t i);
+// The documents of a stream for which it holds, in order.
+std::vector<std::uint32_t> heads_on_line_before(std::string_view text, std::span<const std::uint32_t> starts,
+                                                std::span<const YamlNode> roots);
 
 class SplicePlanner {
  public:
@@ -148,7 +161,10 @@ class SplicePlanner {
                              std::size_t insert_at, bool after_old, bool one_by_one);
   bool keep_head_above_marker(std::size_t line, std::size_t floor, std::size_t below,
                               std::vector<NewCommentLine>& lines) const;
-  void replace_head_above_marker(std::size_t marker, std::size_t floor, std::vector<NewCommentLine>& lines);
+  // False where the lines set do not begin with those it cannot change.
+  bool replace_head_above_marker(std::size_t marker, std::size_t floor, std::vector<NewCommentLine>& lines,
+                                 bool empty_root);
+  void replace_marker_comment(std::size_t marker, std::vector<NewCommentLine>& lines);
 
   bool has_place(const YamlNode& node, const NodePlace& place) const;
   FileRange own_range(const YamlNode& node) const { return range_in_file(node, file_root_); }
