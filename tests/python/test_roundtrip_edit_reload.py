@@ -291,14 +291,11 @@ EVERYTHING = None  # an edit that may write the whole text
 CONFIG_SHAPES = Shapes(
     deeper_comments=False,
     commented_empty_values=False,
-    # A document without a marker after "..." has its `loads_all` part
-    # begin at its first scalar: indentation, a property or the "[" of a
-    # flow key stays in the previous document's text.
+    # A document without a marker after "..." indented as a whole: a line
+    # comment set on its last entry loses its other lines.
     indented_after_dots=False,
-    first_key_properties=False,
-    # A byte order mark after "...": a head set or a comment set on the
-    # next root writes loaded head lines again below its marker, or
-    # replaces one of them.
+    # A byte order mark after "..." before a "---": a comment set on the
+    # next root writes its loaded head lines again below the marker.
     byte_order_mark_after_dots=False,
     # An empty value with an anchor, before an entry with head lines whose
     # sequence ends in an empty item: heads set on that entry and on its
@@ -312,10 +309,6 @@ CONFIG_SHAPES = Shapes(
     # written again as "|-2" and an empty line when a foot is set on a
     # sequence item above it whose value became a collection.
     empty_last_blocks=False,
-    # A comment line below a block scalar, less indented than its body, is
-    # written twice when the value becomes a collection (on `loads` the
-    # copy goes again when the next document's head is edited).
-    shallow_block_comments=False,
 )
 
 KEEP_HEADER = re.compile(rb"[|>][0-9]?\+")
@@ -740,8 +733,8 @@ class Checks:
 # Checks the writer still fails, each waiting for its fault:
 CONFIG_CHECKS = Checks(
     # A foot set on a collection that becomes an empty flow collection
-    # (`node.value = []`, or its entries deleted) is not written; nor a
-    # head set on a later document's root written whole.
+    # (`node.value = []`, or its entries deleted), or on a root whose value
+    # became a scalar, is not written.
     comments_written=False,
     # A head set on the first item of a block sequence that is a mapping's
     # value is written between key and dash, where no node reads it; a head
@@ -753,13 +746,12 @@ CONFIG_CHECKS = Checks(
     # collection's last value replaced by "[]", stays as its parent's.
     comments_read_back=False,
     # Besides the heads above: a line comment of an empty value moves right
-    # when a block collection is assigned there, at every save; a comment
-    # below a block scalar, less indented than its body, is written twice
-    # when the value becomes a collection.
+    # when a block collection is assigned there, at every save.
     no_drift=False,
-    # A head set on the root of a later document is dropped when that root
-    # is written whole; alone, a document written whole drops the "..."
-    # below its foot.
+    # Alone, a document written whole drops the "..." below its foot; and
+    # the comment lines that end a document another follows are the next
+    # one's head in the stream but its own foot alone, which this check
+    # does not yet tell apart.
     later_documents_alone=False,
 )
 

@@ -43,14 +43,9 @@ SINGLE_TEXTS = [
     # Large enough for the key index, with a repeated key and a text that an
     # int key and a str key share.
     "".join(f"k{i}: {i}\n" for i in range(16)) + "a: &x first\n1: int\n'1': str\nk3: again\nb: *x\nseq: [1, 2]\n",
+    # A repeated key whose shadowed value bears the anchor a later alias names.
+    "a: &A1 {p: 1}\na: 2\nc: *A1\nl: &L [q]\nl: r\nm: [*L, *A1]\n",
 ]
-
-# A repeated key whose shadowed value bears the anchor a later alias names.
-# Off while item access through such an alias finds no target (`d["c"]["p"]`
-# raises KeyError, `d.node["c"].target` is None).
-REPEATED_KEY_ANCHORS = False
-if REPEATED_KEY_ANCHORS:
-    SINGLE_TEXTS.append("a: &A1 {p: 1}\na: 2\nc: *A1\nl: &L [q]\nl: r\nm: [*L, *A1]\n")
 
 MULTI_TEXTS = [
     "a: &x 1\nb: *x\n---\n- &x [1, 2]\n- *x\n---\nplain\n",
