@@ -88,10 +88,12 @@ inline bool same_path_text(const std::string& a, const std::string& b) { return 
 // file holds, an edited include whose file held several documents, one file
 // edited into two different texts, root content changed with no target, a
 // root target that is one of the files the load read besides the root
-// (rule root-not-over-include).
+// (rule root-not-over-include). The default is the function's address: a
+// reference bound to a function itself may be odd on 32-bit ARM (Thumb code),
+// which the alignment check of that build refuses.
 std::expected<std::vector<FileWrite>, WritebackError> plan_save(const DocumentRecord& record,
                                                                 const std::optional<std::string>& path,
-                                                                const SameFile& same_file = same_path_text);
+                                                                const SameFile& same_file = &same_path_text);
 
 // The text of every included file for dump_includes and dump_includes_map,
 // one entry per path in the order first reached; fails as plan_save does,
