@@ -192,41 +192,50 @@ def test_a_detach_past_the_load_budget_changes_nothing():
     assert doc.node["b"].is_alias and doc.to_yaml() == text.encode()
 
 
-# Run under a 1 GiB address-space cap: a copy made before it is measured
-# fails there at once instead of taking the machine's memory. (A sanitizer
-# build reserves more address space than that for itself.)
-CAPPED_COPIES = """
+def run_capped(gib, setup, edits, after, stdin):
+    """Runs `setup`, then each edit, printing "copied" or the ValueError it
+    raised, then `after`, in a new interpreter under an address-space cap
+    of `gib` GiB, so that a copy made before it is measured fails there at
+    once instead of taking the machine's memory (a sanitizer build reserves
+    more address space than that for itself)."""
+    script = f"""
 import os, resource, sys
 if "libasan" not in os.environ.get("LD_PRELOAD", ""):
-    resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+    resource.setrlimit(resource.RLIMIT_AS, ({gib} << 30, {gib} << 30))
 import quendrile
-sources = sys.stdin.read().split("\\0")
-bomb, texts = (quendrile.loads(text, option=quendrile.OPT_ROUND_TRIP) for text in sources)
 other = quendrile.loads("c: 0\\n", option=quendrile.OPT_ROUND_TRIP)
-edits = [
-    lambda: bomb.__setitem__("copy", bomb["a7"]),
-    lambda: bomb["a0"].__setitem__(0, bomb.node["a7"]),
-    lambda: other.__setitem__("c", bomb["a7"]),
-    lambda: setattr(other.node["c"], "value", {"k": [bomb["a7"]]}),
-    lambda: texts.__setitem__("copy", [texts["t"], texts["t"]]),
-]
+{setup}
+edits = [{", ".join(f"lambda: {edit}" for edit in edits)}]
 for edit in edits:
     try:
         edit()
         print("copied")
     except ValueError as error:
         print(error)
-print([document.to_yaml() == text.encode() for document, text in zip((bomb, texts), sources)],
-      other.to_yaml() == b"c: 0\\n")
+{after}
 """
+    return subprocess.run([sys.executable, "-c", script], input=stdin, capture_output=True, text=True, timeout=120)
 
 
 def test_a_handle_copy_past_the_load_budget_changes_nothing():
     # a7: 111,111,111 nodes; t: 130 aliases of a text of 1 MiB, so two copies
     # of it pass the 256 MiB of text together, not alone
     texts = "s: &s " + "x" * 2**20 + "\nt: [" + ", ".join(["*s"] * 130) + "]\n"
-    ran = subprocess.run([sys.executable, "-c", CAPPED_COPIES], input=ten_fold(7) + "\0" + texts, capture_output=True,
-                         text=True, timeout=120)
+    ran = run_capped(
+        1,
+        'sources = sys.stdin.read().split("\\0")\n'
+        "bomb, texts = (quendrile.loads(text, option=quendrile.OPT_ROUND_TRIP) for text in sources)",
+        [
+            'bomb.__setitem__("copy", bomb["a7"])',
+            'bomb["a0"].__setitem__(0, bomb.node["a7"])',
+            'other.__setitem__("c", bomb["a7"])',
+            'setattr(other.node["c"], "value", {"k": [bomb["a7"]]})',
+            'texts.__setitem__("copy", [texts["t"], texts["t"]])',
+        ],
+        "print([document.to_yaml() == text.encode() for document, text in zip((bomb, texts), sources)],\n"
+        '      other.to_yaml() == b"c: 0\\n")',
+        ten_fold(7) + "\0" + texts,
+    )
     assert ran.stderr == ""
     assert ran.stdout.splitlines() == [
         f"cannot assign a copy of this view: {BUDGET}",
@@ -238,35 +247,18 @@ def test_a_handle_copy_past_the_load_budget_changes_nothing():
     ]
 
 
-# A plain value that holds one object many times (to_dict() of an alias bomb
-# shares one list per anchor) is built once per time it is held, so its
-# conversion counts what it builds; 2 GiB leaves room for the ten million
-# nodes it may build before it is refused.
-CAPPED_PLAIN_VALUES = """
-import os, resource, sys
-if "libasan" not in os.environ.get("LD_PRELOAD", ""):
-    resource.setrlimit(resource.RLIMIT_AS, (2 << 30, 2 << 30))
-import quendrile
-bomb = quendrile.loads(sys.stdin.read(), option=quendrile.OPT_ROUND_TRIP)
-other = quendrile.loads("c: 0\\n", option=quendrile.OPT_ROUND_TRIP)
-text = "x" * 2**20
-edits = [
-    lambda: other.__setitem__("c", bomb["a7"].to_dict()),
-    lambda: setattr(other.node["c"], "value", {"k": [text] * 300}),
-]
-for edit in edits:
-    try:
-        edit()
-        print("copied")
-    except ValueError as error:
-        print(error)
-print(other.to_yaml() == b"c: 0\\n")
-"""
-
-
 def test_a_plain_value_past_the_load_budget_changes_nothing():
-    ran = subprocess.run([sys.executable, "-c", CAPPED_PLAIN_VALUES], input=ten_fold(7), capture_output=True,
-                         text=True, timeout=120)
+    # A plain value that holds one object many times (to_dict() of an alias
+    # bomb shares one list per anchor) is built once per time it is held, so
+    # its conversion counts what it builds; 2 GiB leaves room for the ten
+    # million nodes it may build before it is refused.
+    ran = run_capped(
+        2,
+        'bomb = quendrile.loads(sys.stdin.read(), option=quendrile.OPT_ROUND_TRIP)\ntext = "x" * 2**20',
+        ['other.__setitem__("c", bomb["a7"].to_dict())', 'setattr(other.node["c"], "value", {"k": [text] * 300})'],
+        'print(other.to_yaml() == b"c: 0\\n")',
+        ten_fold(7),
+    )
     assert ran.stderr == ""
     assert ran.stdout.splitlines() == [f"cannot assign this value: {BUDGET}"] * 2 + ["True"]
 
