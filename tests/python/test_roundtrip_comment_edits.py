@@ -290,7 +290,7 @@ DIRECTIVE_COMMENTS = [
     # A parent written again keeps its directives' lines, and the comments
     # of included roots in their files.
     ("l: # x\n# c\n  - 1\n  - !include sub.yaml  # old\n", "# h\nhello  # s\n", inline("l", text="n"),
-     ["root.yaml"], "l: # n\n  # c\n  - 1\n  - !include sub.yaml  # old\n", "# h\nhello  # s\n"),
+     ["root.yaml"], "l: # n\n# c\n  - 1\n  - !include sub.yaml  # old\n", "# h\nhello  # s\n"),
     # An empty included file is no entry added after the loaded ones.
     ("l:\n  - 1\n  - !include sub.yaml\n", "", inline("l", 0, text="c"), ["root.yaml"],
      "l:\n  - 1 # c\n  - !include sub.yaml\n", ""),

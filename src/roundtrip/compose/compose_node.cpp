@@ -38,7 +38,8 @@ ComposeStatus read_properties(Composer& c) {
     } else {
       break;
     }
-    if (c.pending_end == 0) c.pending_start = token.span.offset;
+    if (c.pending_end == 0) c.pending_start = token.span;
+    c.pending_last = token.span;
     c.pending_end = std::max(c.pending_end, token_text_end(token));
     ++c.cursor;
   }
@@ -102,6 +103,13 @@ Span block_mapping_start(Composer& c) {
   const Token& key_token = *c.peek(key);
   if (key_token.kind != TokenKind::Key || key_token.is_explicit()) return start.span;
   return c.peek(key + 1)->span;
+}
+
+// Where the pending properties end, which is on the line of the last one.
+LineColumn properties_end_at(const Composer& c, std::uint32_t properties_end) {
+  const Span& last = c.pending_last;
+  const std::uint32_t end = std::max(last.offset, std::min<std::uint32_t>(properties_end, c.text.size()));
+  return {last.line, last.column + count_code_points(c.text.substr(last.offset, end - last.offset))};
 }
 
 enum class Content : std::uint8_t { None, Empty, Scalar, Alias, Mapping, Sequence, Indentless };
@@ -168,7 +176,7 @@ NodeComposed compose_node_inner(Composer& c, bool indentless_ok, const NodeConte
   }
   const std::optional<std::string_view> tag = std::exchange(c.pending_tag, std::nullopt);
   const std::optional<std::string_view> anchor = std::exchange(c.pending_anchor, std::nullopt);
-  const std::uint32_t properties_start = c.pending_start;
+  const Span properties_start = c.pending_start;
   const std::uint32_t properties_end = std::exchange(c.pending_end, 0);
   const Token token = c.current();
   const Content content = content_at(token, indentless_ok, tag || anchor);
@@ -179,6 +187,9 @@ NodeComposed compose_node_inner(Composer& c, bool indentless_ok, const NodeConte
     out.kind.emplace<AliasNode>(AliasNode{std::string(c.text_of(token))});
   }
   out.span = content == Content::Mapping ? block_mapping_start(c) : token.span;
+  // properties-only rule (docs/comments.md); a flow entry that may become
+  // a key settles later, where it stands by its span.
+  const bool stands_at_properties = content == Content::Empty && !context.deferred;
   if (anchor) out.edit_properties().anchor.emplace(*anchor);
   if (tag) out.edit_properties().tag.emplace(*tag);
 
@@ -208,18 +219,24 @@ NodeComposed compose_node_inner(Composer& c, bool indentless_ok, const NodeConte
       c.attacher.open(out, context.introducer);
       break;
     default:  // an alias or an empty node
-      c.attacher.open(out, context.introducer);
+      if (!stands_at_properties) c.attacher.open(out, context.introducer);
       break;
   }
   if (!children) return std::unexpected(std::move(children.error()));
   if (!out.as_scalar()) set_end_from_children(out);
-  set_source_range(c, out, content, properties_end != 0 ? std::optional(properties_start) : std::nullopt,
+  set_source_range(c, out, content, properties_end != 0 ? std::optional(properties_start.offset) : std::nullopt,
                    properties_end);
   // Recorded after the content, so an alias inside the node to its own
   // anchor is unknown; a redefinition later in the document is accepted.
   if (anchor) c.anchor_names.emplace(*anchor);
-  const LineColumn end = c.attacher.finish(out);
-  if (!context.deferred) c.attacher.settle(out, end, context.allow_inline);
+  LineColumn end;
+  if (stands_at_properties) {
+    end = c.attacher.properties_only(out, context.introducer, properties_start,
+                                     properties_end_at(c, properties_end), context.allow_inline);
+  } else {
+    end = c.attacher.finish(out);
+    if (!context.deferred) c.attacher.settle(out, end, context.allow_inline);
+  }
   if (content_end) *content_end = end;
   return true;
 }
