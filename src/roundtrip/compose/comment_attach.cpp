@@ -55,10 +55,10 @@ std::uint32_t CommentAttacher::blank_lines_between(std::uint32_t after, std::uin
 
 // blank-line rule: blank lines above the node or its first head comment,
 // counted from the last line consumed; none before the first.
-void CommentAttacher::count_blank_lines(YamlNode& node, const Span& at) {
+void CommentAttacher::count_blank_lines(YamlNode& node) {
   if (!seen_) return;
-  const bool comment_first = pending() && next_comment().span.line < at.line;
-  const Span& first = comment_first ? next_comment().span : at;
+  const bool comment_first = pending() && next_comment().span.line < node.span.line;
+  const Span& first = comment_first ? next_comment().span : node.span;
   node.comments.set_blank_before(blank_lines_between(last_line_, first.line, first.offset));
 }
 
@@ -86,18 +86,17 @@ std::optional<std::uint32_t> CommentAttacher::introducer_column(const Introducer
 // node is known (the one-pair mapping that may adopt this node has none).
 // first-item-head rule: a block sequence that is a block mapping's value
 // leaves the lines below its key's line to its first item.
-void CommentAttacher::take_comments_above(YamlNode& node, std::uint32_t line, const Introducer& introducer) {
+void CommentAttacher::take_comments_above(YamlNode& node, const Introducer& introducer) {
   Comments& comments = node.comments;
-  const bool heads_first_item = introducer.kind == Introducer::Kind::KeyLine && node.as_sequence() != nullptr &&
-                                node.style == CollectionStyle::Block;
-  while (pending() && next_comment().span.line < line) {
+  while (pending() && next_comment().span.line < node.span.line) {
     const ScannedComment& comment = next_comment();
     const std::optional<std::uint32_t> after_introducer = introducer_column(introducer, comment);
     if (after_introducer && comment.span.column >= *after_introducer && !comments.inline_comment()) {
       comments.edit_texts().inline_comment = comment.text;
       comments.inline_before_value = true;
       comments.set_inline_spaces(comment.span.column - *after_introducer);
-    } else if (heads_first_item) {
+    } else if (introducer.kind == Introducer::Kind::KeyLine && node.as_sequence() &&
+               node.style == CollectionStyle::Block) {
       return;
     } else {
       comments.edit_texts().edit_head().push_back(HeadComment{comment.text, comments.inline_before_value});
@@ -107,10 +106,10 @@ void CommentAttacher::take_comments_above(YamlNode& node, std::uint32_t line, co
   }
 }
 
-void CommentAttacher::open_at(YamlNode& node, const Span& at, const Introducer& introducer) {
-  count_blank_lines(node, at);
-  if (pending()) take_comments_above(node, at.line, introducer);
-  consume_line(at.line);
+void CommentAttacher::open(YamlNode& node, const Introducer& introducer) {
+  count_blank_lines(node);
+  if (pending()) take_comments_above(node, introducer);
+  consume_line(node.span.line);
   if (is_collection(node)) open_collections_.emplace_back();
 }
 
@@ -167,9 +166,9 @@ bool CommentAttacher::only_separator_between(std::uint32_t node_end, std::uint32
   return true;
 }
 
-void CommentAttacher::take_trailing_comment(YamlNode& node, const Span& at, LineColumn end) {
+void CommentAttacher::take_trailing_comment(YamlNode& node, LineColumn end) {
   const ScannedComment& comment = next_comment();
-  if (comment.span.line != at.line || comment.span.column <= at.column) return;
+  if (comment.span.line != node.span.line || comment.span.column <= node.span.column) return;
   // An empty node's position is a convention (the next token, or zero).
   if (node.source_start < node.source_end && !only_separator_between(node.source_end, comment.span.offset)) return;
   Comments& comments = node.comments;
@@ -191,8 +190,8 @@ void CommentAttacher::take_trailing_comment(YamlNode& node, const Span& at, Line
 // trails the node: scanning goes on past the separators after the node's
 // text, or for an empty node past the end of its line, where such a comment
 // would start.
-void CommentAttacher::scan_trailing_candidates(const YamlNode& node, std::uint32_t line) {
-  if (comments_.scanned_past(line)) return;
+void CommentAttacher::scan_trailing_candidates(const YamlNode& node) {
+  if (comments_.scanned_past(node.span.line)) return;
   std::uint32_t after = UINT32_MAX;
   if (node.source_start < node.source_end) {
     if (node.source_end != separators_from_) {
@@ -205,15 +204,15 @@ void CommentAttacher::scan_trailing_candidates(const YamlNode& node, std::uint32
     }
     after = separators_end_;
   }
-  comments_.scan_past(line, after);
+  comments_.scan_past(node.span.line, after);
 }
 
-void CommentAttacher::settle_at(YamlNode& node, const Span& at, LineColumn end, bool allow_inline) {
+void CommentAttacher::settle(YamlNode& node, LineColumn end, bool allow_inline) {
   // introducer rule: no spacing is kept before a value's properties.
   if (node.comments.inline_before_value && (node.anchor() || node.tag())) node.comments.set_inline_spaces(0);
   if (!allow_inline) return;
-  if (!pending()) scan_trailing_candidates(node, at.line);
-  if (pending()) take_trailing_comment(node, at, end);
+  if (!pending()) scan_trailing_candidates(node);
+  if (pending()) take_trailing_comment(node, end);
 }
 
 LineColumn CommentAttacher::leaf(YamlNode& node, const Introducer& introducer, bool allow_inline) {
@@ -224,15 +223,18 @@ LineColumn CommentAttacher::leaf(YamlNode& node, const Introducer& introducer, b
 }
 
 // properties-only rule: an empty node's span is the token after it, but
-// one with properties stands where they do; the comment lines between them
-// and that token are the next node's, as they are after an empty node
-// without properties.
+// for comments one with properties stands where they do, so the comment
+// lines between them and that token are the next node's, as they are below
+// an empty node without properties. The steps read a node's place from its
+// span: it is that place while they run.
 LineColumn CommentAttacher::properties_only(YamlNode& node, const Introducer& introducer, const Span& start,
                                             LineColumn end, bool allow_inline) {
-  open_at(node, start, introducer);
+  const Span next_token = std::exchange(node.span, start);
+  open(node, introducer);
   last_line_ = std::max(last_line_, end.line);
   extend_parent(end);
-  settle_at(node, start, end, allow_inline);
+  settle(node, end, allow_inline);
+  node.span = next_token;
   return end;
 }
 

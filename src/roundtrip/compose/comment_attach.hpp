@@ -55,12 +55,12 @@ class CommentAttacher {
 
   // The node's start, anchor and tag are set, and its kind when it is a
   // collection.
-  void open(YamlNode& node, const Introducer& introducer) { open_at(node, node.span, introducer); }
+  void open(YamlNode& node, const Introducer& introducer);
   // The node's content is complete; gives its content end.
   LineColumn finish(const YamlNode& node);
   // The last steps for a finished node, once it is known not to become the
   // key of a one-pair flow mapping.
-  void settle(YamlNode& node, LineColumn end, bool allow_inline) { settle_at(node, node.span, end, allow_inline); }
+  void settle(YamlNode& node, LineColumn end, bool allow_inline);
   // open, finish and settle of a node without content of its own.
   LineColumn leaf(YamlNode& node, const Introducer& introducer, bool allow_inline);
   // open, finish and settle of an empty node with properties, which stand
@@ -84,16 +84,12 @@ class CommentAttacher {
   const ScannedComment& next_comment() const { return *comments_.comment(next_); }
   void consume_line(std::uint32_t line);
   std::uint32_t blank_lines_between(std::uint32_t after, std::uint32_t before, std::uint32_t offset_on_before) const;
-  // The steps for a node that stands at `at` for comments: its span, but
-  // for an empty node with properties.
-  void open_at(YamlNode& node, const Span& at, const Introducer& introducer);
-  void settle_at(YamlNode& node, const Span& at, LineColumn end, bool allow_inline);
-  void count_blank_lines(YamlNode& node, const Span& at);
+  void count_blank_lines(YamlNode& node);
   std::optional<std::uint32_t> introducer_column(const Introducer& introducer, const ScannedComment& comment) const;
-  void take_comments_above(YamlNode& node, std::uint32_t line, const Introducer& introducer);
+  void take_comments_above(YamlNode& node, const Introducer& introducer);
   bool only_separator_between(std::uint32_t node_end, std::uint32_t comment_start) const;
-  void scan_trailing_candidates(const YamlNode& node, std::uint32_t line);
-  void take_trailing_comment(YamlNode& node, const Span& at, LineColumn end);
+  void scan_trailing_candidates(const YamlNode& node);
+  void take_trailing_comment(YamlNode& node, LineColumn end);
   void extend_parent(LineColumn end);
 
   TokenFeed& comments_;

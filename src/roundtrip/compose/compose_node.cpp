@@ -22,8 +22,9 @@ std::uint32_t token_text_end(const Token& token) {
 }
 
 // Reads the anchor and tag tokens at the cursor into the pending
-// properties; a later tag replaces an earlier one.
-ComposeStatus read_properties(Composer& c) {
+// properties; a later tag replaces an earlier one. Inlined: the node loop
+// passes here for every node, with the token it goes on to read.
+[[gnu::always_inline]] inline ComposeStatus read_properties(Composer& c) {
   while (!c.at_end()) {
     const Token token = c.current();
     if (token.kind == TokenKind::Tag) {
@@ -39,7 +40,6 @@ ComposeStatus read_properties(Composer& c) {
       break;
     }
     if (c.pending_end == 0) c.pending_start = token.span;
-    c.pending_last = token.span;
     c.pending_end = std::max(c.pending_end, token_text_end(token));
     ++c.cursor;
   }
@@ -105,11 +105,15 @@ Span block_mapping_start(Composer& c) {
   return c.peek(key + 1)->span;
 }
 
-// Where the pending properties end, which is on the line of the last one.
-LineColumn properties_end_at(const Composer& c, std::uint32_t properties_end) {
-  const Span& last = c.pending_last;
-  const std::uint32_t end = std::max(last.offset, std::min<std::uint32_t>(properties_end, c.text.size()));
-  return {last.line, last.column + count_code_points(c.text.substr(last.offset, end - last.offset))};
+// The comment attachment of an empty node with properties, which stand
+// from `start` to `end` in the text; the last of them is the token before
+// the cursor. Out of line: it is rare, and the node loop stays small.
+[[gnu::noinline]] LineColumn attach_properties_only(Composer& c, const NodeContext& context, YamlNode& out,
+                                                    const Span& start, std::uint32_t end) {
+  const Span& last = c.previous().span;
+  const std::uint32_t last_end = std::max(last.offset, std::min<std::uint32_t>(end, c.text.size()));
+  const LineColumn end_at{last.line, last.column + count_code_points(c.text.substr(last.offset, last_end - last.offset))};
+  return c.attacher.properties_only(out, context.introducer, start, end_at, context.allow_inline);
 }
 
 enum class Content : std::uint8_t { None, Empty, Scalar, Alias, Mapping, Sequence, Indentless };
@@ -229,14 +233,10 @@ NodeComposed compose_node_inner(Composer& c, bool indentless_ok, const NodeConte
   // Recorded after the content, so an alias inside the node to its own
   // anchor is unknown; a redefinition later in the document is accepted.
   if (anchor) c.anchor_names.emplace(*anchor);
-  LineColumn end;
-  if (stands_at_properties) {
-    end = c.attacher.properties_only(out, context.introducer, properties_start,
-                                     properties_end_at(c, properties_end), context.allow_inline);
-  } else {
-    end = c.attacher.finish(out);
-    if (!context.deferred) c.attacher.settle(out, end, context.allow_inline);
-  }
+  const LineColumn end = stands_at_properties
+                             ? attach_properties_only(c, context, out, properties_start, properties_end)
+                             : c.attacher.finish(out);
+  if (!context.deferred && !stands_at_properties) c.attacher.settle(out, end, context.allow_inline);
   if (content_end) *content_end = end;
   return true;
 }

@@ -37,10 +37,9 @@ struct Composer {
   std::uint32_t depth = 0;  // compose_node calls active
   std::optional<std::string_view> pending_tag;
   std::optional<std::string_view> pending_anchor;
-  // Where the pending properties start (the first one), where the last one
-  // starts, and where they end in the text.
+  // Where the pending properties start (the first one's place) and end in
+  // the text.
   Span pending_start;
-  Span pending_last;
   std::uint32_t pending_end = 0;
   std::vector<std::uint32_t> document_starts;
   // Per nesting depth, the children of the collection being composed there;
