@@ -12,12 +12,16 @@ from test_roundtrip_fidelity_fixtures import delete_item, set_item
 RT = quendrile.OPT_ROUND_TRIP
 
 
+def node_at(document, path):
+    node = document.node
+    for step in path:
+        node = node[step]
+    return node
+
+
 def set_comment(attribute, *path, text):
     def edit(document):
-        node = document.node
-        for step in path:
-            node = node[step]
-        setattr(node, attribute, text)
+        setattr(node_at(document, path), attribute, text)
 
     return edit
 
@@ -153,12 +157,48 @@ COMMENT_EDITS = [
     ("k:\nb: 1\n", inline("k", text="note"), "k: # note\nb: 1\n"),
     ("- a\n-\n", inline(1, text="n"), "- a\n- # n\n"),
     ("k: 1  # c\nb: 2\n", set_item("k", None), "k:  # c\nb: 2\n"),
+    # The comment lines below an empty value with properties head the next
+    # node, as they do below one without: a head set there replaces them.
+    ("k: !t\n# n\nj: 1\n", before("j", text=None), "k: !t\nj: 1\n"),
+    ("&a\n# n\n", after(text="x"), "&a\n# x\n"),
+    ("k: &x\n# n\nb:\n- 1\n-\n", both(before("b", 1, text="h"), before("b", text="")), "k: &x\n#\nb:\n- 1\n# h\n-\n"),
+    ("k: !t\n# n\nb:\n- >\n-\n", both(before("b", 1, text="h"), before("b", text="")),
+     "k: !t\n#\nb:\n- >\n# h\n-\n"),
+    # Those between a key and its block sequence's first dash head the
+    # first item, and go with it.
+    ("k:\n  # h\n  - a\n  - b\n", before("k", 0, text="x"), "k:\n  # x\n  - a\n  - b\n"),
+    ("k: # c\n# h\n- a\n", before("k", 0, text=None), "k: # c\n- a\n"),
+    ("k:\n  # h\n  - a\n  - b\nj: 1\n", delete_item("k", 0), "k:\n  - b\nj: 1\n"),
 ]
 
 
 @pytest.mark.parametrize("text, edit, expected", COMMENT_EDITS)
 def test_comment_edits_write_comment_lines(text, edit, expected):
     assert written(text, edit) == expected
+
+
+# Loaded head lines read back on the node whose head they are, and a head
+# set there writes where a reload reads it: (text, path, head, written
+# after setting "new").
+LOADED_HEADS = [
+    # Below an empty value with properties, the next entry's or item's.
+    ("k: &a\n# n\nj: 1\n", ("j",), "n", "k: &a\n# new\nj: 1\n"),
+    ("m:\n  k: !t\n\n  # n\n  j: 1\n", ("m", "j"), "n", "m:\n  k: !t\n\n  # new\n  j: 1\n"),
+    ("- &a\n# n\n- b\n", (1,), "n", "- &a\n# new\n- b\n"),
+    # Between a key and its block sequence, the first item's.
+    ("k:\n  # h\n  - a\n", ("k", 0), "h", "k:\n  # new\n  - a\n"),
+    ("k:\n# h\n- a\n- b\n", ("k", 0), "h", "k:\n# new\n- a\n- b\n"),
+    ("k: &s # c\n  # h\n  - a\n", ("k", 0), "h", "k: &s # c\n  # new\n  - a\n"),
+]
+
+
+@pytest.mark.parametrize("text, path, head, expected", LOADED_HEADS)
+def test_loaded_head_lines_read_back_where_they_are_written(text, path, head, expected):
+    document = quendrile.loads(text, option=RT)
+    assert node_at(document, path).comment_before == head
+    assert document.to_yaml().decode() == text
+    assert written(text, before(*path, text="new")) == expected
+    assert node_at(quendrile.loads(expected, option=RT), path).comment_before == "new"
 
 
 # A property assigned the value it already has changes nothing: not even a
@@ -290,7 +330,7 @@ DIRECTIVE_COMMENTS = [
     # A parent written again keeps its directives' lines, and the comments
     # of included roots in their files.
     ("l: # x\n# c\n  - 1\n  - !include sub.yaml  # old\n", "# h\nhello  # s\n", inline("l", text="n"),
-     ["root.yaml"], "l: # n\n  # c\n  - 1\n  - !include sub.yaml  # old\n", "# h\nhello  # s\n"),
+     ["root.yaml"], "l: # n\n# c\n  - 1\n  - !include sub.yaml  # old\n", "# h\nhello  # s\n"),
     # An empty included file is no entry added after the loaded ones.
     ("l:\n  - 1\n  - !include sub.yaml\n", "", inline("l", 0, text="c"), ["root.yaml"],
      "l:\n  - 1 # c\n  - !include sub.yaml\n", ""),

@@ -297,11 +297,6 @@ CONFIG_SHAPES = Shapes(
     # A byte order mark after "..." before a "---": a comment set on the
     # next root writes its loaded head lines again below the marker.
     byte_order_mark_after_dots=False,
-    # An empty value with an anchor, before an entry with head lines whose
-    # sequence ends in an empty item: heads set on that entry and on its
-    # last item write the entry's loaded head into the empty value, with a
-    # "null" below it ("k: &x\n  # n\n  null").
-    anchored_empty_values=False,
     # Below a block of keep chomping, clearing an entry's head writes it
     # again, and "k: &a  # c" loses a space before its comment.
     anchored_commented_values=False,
@@ -736,12 +731,10 @@ CONFIG_CHECKS = Checks(
     # (`node.value = []`, or its entries deleted), or on a root whose value
     # became a scalar, is not written.
     comments_written=False,
-    # A head set on the first item of a block sequence that is a mapping's
-    # value is written between key and dash, where no node reads it; a head
-    # set on an entry after the entry above it was deleted is written above
-    # its loaded head lines; a head set on a document's first entry whose
-    # value becomes a block collection is written below that value; a flow
-    # collection written one entry per line leaves its comment after "]";
+    # A head set on an entry after the entry above it was deleted is written
+    # above its loaded head lines; a head set on a document's first entry
+    # whose value becomes a block collection is written below that value; a
+    # flow collection written one entry per line leaves its comment after "]";
     # the foot of a collection replaced by a scalar, or the comment of a
     # collection's last value replaced by "[]", stays as its parent's.
     comments_read_back=False,

@@ -84,6 +84,8 @@ std::optional<std::uint32_t> CommentAttacher::introducer_column(const Introducer
 // is its inline comment, written before the value. Its spacing is measured
 // here; settle drops it again for a node with an anchor or tag, once the
 // node is known (the one-pair mapping that may adopt this node has none).
+// first-item-head rule: a block sequence that is a block mapping's value
+// leaves the lines below its key's line to its first item.
 void CommentAttacher::take_comments_above(YamlNode& node, const Introducer& introducer) {
   Comments& comments = node.comments;
   while (pending() && next_comment().span.line < node.span.line) {
@@ -93,6 +95,9 @@ void CommentAttacher::take_comments_above(YamlNode& node, const Introducer& intr
       comments.edit_texts().inline_comment = comment.text;
       comments.inline_before_value = true;
       comments.set_inline_spaces(comment.span.column - *after_introducer);
+    } else if (introducer.kind == Introducer::Kind::KeyLine && node.as_sequence() &&
+               node.style == CollectionStyle::Block) {
+      return;
     } else {
       comments.edit_texts().edit_head().push_back(HeadComment{comment.text, comments.inline_before_value});
     }
@@ -214,6 +219,22 @@ LineColumn CommentAttacher::leaf(YamlNode& node, const Introducer& introducer, b
   open(node, introducer);
   const LineColumn end = finish(node);
   settle(node, end, allow_inline);
+  return end;
+}
+
+// properties-only rule: an empty node's span is the token after it, but
+// for comments one with properties stands where they do, so the comment
+// lines between them and that token are the next node's, as they are below
+// an empty node without properties. The steps read a node's place from its
+// span: it is that place while they run.
+LineColumn CommentAttacher::properties_only(YamlNode& node, const Introducer& introducer, const Span& start,
+                                            LineColumn end, bool allow_inline) {
+  const Span next_token = std::exchange(node.span, start);
+  open(node, introducer);
+  last_line_ = std::max(last_line_, end.line);
+  extend_parent(end);
+  settle(node, end, allow_inline);
+  node.span = next_token;
   return end;
 }
 

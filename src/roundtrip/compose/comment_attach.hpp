@@ -63,6 +63,10 @@ class CommentAttacher {
   void settle(YamlNode& node, LineColumn end, bool allow_inline);
   // open, finish and settle of a node without content of its own.
   LineColumn leaf(YamlNode& node, const Introducer& introducer, bool allow_inline);
+  // open, finish and settle of an empty node with properties, which stand
+  // from `start` to `end` (properties-only rule).
+  LineColumn properties_only(YamlNode& node, const Introducer& introducer, const Span& start, LineColumn end,
+                             bool allow_inline);
   // A finished node turned out to be the key of the one-pair mapping that
   // now holds it: the mapping takes what the node took when it opened, and
   // is open with the key as its first child.

@@ -22,8 +22,9 @@ std::uint32_t token_text_end(const Token& token) {
 }
 
 // Reads the anchor and tag tokens at the cursor into the pending
-// properties; a later tag replaces an earlier one.
-ComposeStatus read_properties(Composer& c) {
+// properties; a later tag replaces an earlier one. Inlined: the node loop
+// passes here for every node, with the token it goes on to read.
+[[gnu::always_inline]] inline ComposeStatus read_properties(Composer& c) {
   while (!c.at_end()) {
     const Token token = c.current();
     if (token.kind == TokenKind::Tag) {
@@ -38,7 +39,7 @@ ComposeStatus read_properties(Composer& c) {
     } else {
       break;
     }
-    if (c.pending_end == 0) c.pending_start = token.span.offset;
+    if (c.pending_end == 0) c.pending_start = token.span;
     c.pending_end = std::max(c.pending_end, token_text_end(token));
     ++c.cursor;
   }
@@ -102,6 +103,17 @@ Span block_mapping_start(Composer& c) {
   const Token& key_token = *c.peek(key);
   if (key_token.kind != TokenKind::Key || key_token.is_explicit()) return start.span;
   return c.peek(key + 1)->span;
+}
+
+// The comment attachment of an empty node with properties, which stand
+// from `start` to `end` in the text; the last of them is the token before
+// the cursor. Out of line: it is rare, and the node loop stays small.
+[[gnu::noinline]] LineColumn attach_properties_only(Composer& c, const NodeContext& context, YamlNode& out,
+                                                    const Span& start, std::uint32_t end) {
+  const Span& last = c.previous().span;
+  const std::uint32_t last_end = std::max(last.offset, std::min<std::uint32_t>(end, c.text.size()));
+  const LineColumn end_at{last.line, last.column + count_code_points(c.text.substr(last.offset, last_end - last.offset))};
+  return c.attacher.properties_only(out, context.introducer, start, end_at, context.allow_inline);
 }
 
 enum class Content : std::uint8_t { None, Empty, Scalar, Alias, Mapping, Sequence, Indentless };
@@ -168,7 +180,7 @@ NodeComposed compose_node_inner(Composer& c, bool indentless_ok, const NodeConte
   }
   const std::optional<std::string_view> tag = std::exchange(c.pending_tag, std::nullopt);
   const std::optional<std::string_view> anchor = std::exchange(c.pending_anchor, std::nullopt);
-  const std::uint32_t properties_start = c.pending_start;
+  const Span properties_start = c.pending_start;
   const std::uint32_t properties_end = std::exchange(c.pending_end, 0);
   const Token token = c.current();
   const Content content = content_at(token, indentless_ok, tag || anchor);
@@ -179,6 +191,9 @@ NodeComposed compose_node_inner(Composer& c, bool indentless_ok, const NodeConte
     out.kind.emplace<AliasNode>(AliasNode{std::string(c.text_of(token))});
   }
   out.span = content == Content::Mapping ? block_mapping_start(c) : token.span;
+  // properties-only rule (docs/comments.md); a flow entry that may become
+  // a key settles later, where it stands by its span.
+  const bool stands_at_properties = content == Content::Empty && !context.deferred;
   if (anchor) out.edit_properties().anchor.emplace(*anchor);
   if (tag) out.edit_properties().tag.emplace(*tag);
 
@@ -208,18 +223,20 @@ NodeComposed compose_node_inner(Composer& c, bool indentless_ok, const NodeConte
       c.attacher.open(out, context.introducer);
       break;
     default:  // an alias or an empty node
-      c.attacher.open(out, context.introducer);
+      if (!stands_at_properties) c.attacher.open(out, context.introducer);
       break;
   }
   if (!children) return std::unexpected(std::move(children.error()));
   if (!out.as_scalar()) set_end_from_children(out);
-  set_source_range(c, out, content, properties_end != 0 ? std::optional(properties_start) : std::nullopt,
+  set_source_range(c, out, content, properties_end != 0 ? std::optional(properties_start.offset) : std::nullopt,
                    properties_end);
   // Recorded after the content, so an alias inside the node to its own
   // anchor is unknown; a redefinition later in the document is accepted.
   if (anchor) c.anchor_names.emplace(*anchor);
-  const LineColumn end = c.attacher.finish(out);
-  if (!context.deferred) c.attacher.settle(out, end, context.allow_inline);
+  const LineColumn end = stands_at_properties
+                             ? attach_properties_only(c, context, out, properties_start, properties_end)
+                             : c.attacher.finish(out);
+  if (!context.deferred && !stands_at_properties) c.attacher.settle(out, end, context.allow_inline);
   if (content_end) *content_end = end;
   return true;
 }

@@ -37,8 +37,9 @@ struct Composer {
   std::uint32_t depth = 0;  // compose_node calls active
   std::optional<std::string_view> pending_tag;
   std::optional<std::string_view> pending_anchor;
-  // Where the pending properties start and end in the text.
-  std::uint32_t pending_start = 0;
+  // Where the pending properties start (the first one's place) and end in
+  // the text.
+  Span pending_start;
   std::uint32_t pending_end = 0;
   std::vector<std::uint32_t> document_starts;
   // Per nesting depth, the children of the collection being composed there;

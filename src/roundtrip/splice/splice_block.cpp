@@ -197,7 +197,7 @@ bool SplicePlanner::plan_entry(const YamlNode& node, std::size_t i, std::uint32_
   if (empty_after_colon(pair.value) || own_range(pair.value).start == own_range(pair.value).end) {
     return fill_empty(skip_blanks(source_.text, local(pair.key.source_end)), pair.value);
   }
-  return plan(pair.value, NodePlace{pair.key.source_end, hi, false, false, n + 2, n});
+  return plan(pair.value, NodePlace{pair.key.source_end, hi, false, false, n + 2, n, !pair.key.explicit_key});
 }
 
 // Rule properties-in-place: a block collection value whose anchor or tag
@@ -222,7 +222,7 @@ bool SplicePlanner::rewrite_properties(const NodePair& pair, std::uint32_t hi) {
   if (value.tag()) text += " " + *value.tag();
   if (value.anchor()) text += " &" + *value.anchor();
   add(colon + 1, tail.content_end, std::move(text));
-  return plan_block(value, NodePlace{pair.key.source_end, hi, false, false, 0, 0});
+  return plan_block(value, NodePlace{pair.key.source_end, hi, false, false, 0, 0, true});
 }
 
 // Rule entry-rewrite: an entry whose edits cannot be written in place is
@@ -335,6 +335,15 @@ bool SplicePlanner::plan_block(const YamlNode& node, const NodePlace& place) {
   if (node.comments.entries_removed && starts[0] != node.span.offset &&
       !first_on_line(source_.text, local(node.span.offset))) {
     return false;
+  }
+  // The comment lines between a key's line and its block sequence's first
+  // dash are the first item's head: a removed first item takes them, which
+  // its parent writes.
+  if (node.comments.entries_removed && place.below_key && node.as_sequence() && starts[0] != node.span.offset) {
+    bool first_item_head = false;
+    comment_lines_above(source_.text, local(node.span.offset), line_end(source_.text, local(place.lo)), false,
+                        [&](std::string_view) { first_item_head = true; });
+    if (first_item_head) return false;
   }
   // A first kept entry at column 0 that begins with U+FEFF may come to
   // begin its document once the lines above it go, where it would read as a

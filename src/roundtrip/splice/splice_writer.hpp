@@ -33,6 +33,10 @@ struct NodePlace {
   bool key = false;
   std::uint32_t b = 0;  // column of block scalar bodies and continuation lines
   std::int64_t parent_column = 0;
+  // The value of a block key written without "?": the comment lines between
+  // its line and a block sequence's first dash head that first item (rule
+  // first-item-head of docs/comments.md).
+  bool below_key = false;
 };
 
 // " # text" as the emitter writes an inline comment; empty without one.
