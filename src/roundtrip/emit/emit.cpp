@@ -72,7 +72,7 @@ void NodeEmitter::emit_root_content(const YamlNode& root) {
       emit_properties_line(root);
     } else {
       emit_properties(root);
-      emit_node(root, step(), BlockParent{0, root.synthetic ? std::optional<std::int64_t>() : 0});
+      emit_node(root, step(), BlockParent{0, root.synthetic ? std::optional<std::int64_t>() : 0, true});
       emit_inline_comment(root.comments);
       line_feed_unless_at_line_start();
     }

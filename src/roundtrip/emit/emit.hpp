@@ -52,6 +52,8 @@ struct EmitterSettings {
 struct BlockParent {
   std::int64_t column = 0;
   std::optional<std::int64_t> source_column;
+  // The scalar is the document root: its body may begin at column 0.
+  bool root = false;
 };
 
 class NodeEmitter {
