@@ -32,7 +32,10 @@ void NodeEmitter::release_written(const YamlNode& collection) {
 }
 
 void NodeEmitter::line_feed_unless_at_line_start() {
-  if (out_.empty() || out_.back() != '\n') out_.push_back('\n');
+  if (out_.empty() || out_.back() != '\n') {
+    if (blank_tail_at_ == out_.size()) out_ += blank_tail_;
+    out_.push_back('\n');
+  }
 }
 
 void NodeEmitter::emit_document(const YamlNode& root) {

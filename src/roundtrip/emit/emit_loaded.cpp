@@ -70,9 +70,17 @@ bool NodeEmitter::emit_loaded_node(const YamlNode& node) {
   // after blanks: in a flow collection on one line that tail is the rest
   // of the collection.
   const std::optional<CompactText>& own = node.comments.inline_comment();
-  if (!own) return true;
   const std::size_t end = start + text->size();
   const std::size_t hash = source.find_first_not_of(" \t", end);
+  if (!own) {
+    // Blanks that end its line end it again where the line ends after it.
+    const bool line_ends = hash == std::string_view::npos || source[hash] == '\n' || source[hash] == '\r';
+    if (hash != end && line_ends && !in_flow() && !in_key_) {
+      blank_tail_at_ = out_.size();
+      blank_tail_ = source.substr(end, (hash == std::string_view::npos ? source.size() : hash) - end);
+    }
+    return true;
+  }
   if (hash == std::string_view::npos || hash == end || source[hash] != '#') return true;
   const LineTail tail = read_tail(source, end);
   if (tail.hash != std::string_view::npos && !tail.other &&

@@ -622,7 +622,7 @@ bool SplicePlanner::splice_empty_root_comments(const YamlNode& root, std::uint32
   if (!head_matches(root, lo)) {
     std::vector<NewCommentLine> lines;
     for (const HeadComment& head : root.comments.head()) lines.push_back({head.text, 0});
-    const std::size_t mark = checkpoint();
+    const PlanMark mark = checkpoint();
     if (!replace_head_above_marker(line_start(source_.text, at), lo >= source_.base ? local(lo) : 0, lines, true)) {
       rollback(mark);
       return false;

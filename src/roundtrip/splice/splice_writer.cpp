@@ -281,7 +281,7 @@ bool SplicePlanner::plan(const YamlNode& node, const NodePlace& place) {
   if (!collection) return !comments_only || splice_inline(node, place);
   // Rule smallest-enclosing: a flow collection whose entries changed is
   // written whole where it stands.
-  const std::size_t mark = checkpoint();
+  const PlanMark mark = checkpoint();
   if (!node.comments.entries_removed && plan_flow_children(node, place)) {
     return !comments_only || splice_inline(node, place);
   }
@@ -527,7 +527,7 @@ bool SplicePlanner::plan_root(const YamlNode& root, std::uint32_t lo, std::uint3
                             has_place(root, place);
   if (!entries_only && !needs_work(root)) return true;
   if (!has_place(root, place)) return false;
-  const std::size_t mark = checkpoint();
+  const PlanMark mark = checkpoint();
   // The entries first: the root's comment lines after them see what they
   // wrote at the end of the text. The root's own comment is one of its head
   // lines (rule comment-lines).
