@@ -408,6 +408,10 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
     const bool same = tail.hash == std::string_view::npos
                           ? !own
                           : own && comment_text(source.substr(tail.hash)) == std::string_view(*own);
+    // Rule value-below: after the last line of a flow collection written
+    // on several lines its own comment would read as the next node's; its
+    // entry writes it on the key's or dash's line.
+    if (same && own && multi_line && !emit_shapes::is_block_scalar(node)) return false;
     if (!same && tail.hash != std::string_view::npos && spans_lines(source, start, end)) {
       // The comment after a value of several lines is the next node's head
       // (the trailing rule takes only a first line's): it stays.
