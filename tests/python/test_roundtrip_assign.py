@@ -173,6 +173,10 @@ def _comment_root(document):
     document.node.comment = "x"
 
 
+def _head_on_root(document):
+    document.node.comment_before = "x"
+
+
 def _replace_root(document):
     document.node.value = {}
 
@@ -211,7 +215,7 @@ def _keep_before_blank(document):
         # A kept block that ended the input without a line break, edited elsewhere.
         ("a: |+\n  x\n  ", _add_entry, "a: |\n  x\nb: 1\n"),
         ("a: |+\n  x", _add_entry, "a: |-\n  x\nb: 1\n"),
-        ("a: |-\n  x", _comment_root, "# x\na: |-\n  x"),
+        ("a: |-\n  x", _head_on_root, "# x\na: |-\n  x"),
         # Empty lines after a kept block would join its text.
         ("foo: 1\n\nbar: 2\n", _keep_before_blank, "foo: |+\n  a\n\nbar: 2\n"),
         # A foot comment at the end of the document is written once.
@@ -507,9 +511,10 @@ def test_a_replaced_document_of_a_stream_keeps_its_directives(source, index, val
 @pytest.mark.parametrize(
     "source, edit",
     [
-        ("a: 1\r\nb: 2\r\n", lambda d: setattr(d.node, "comment", "h")),
+        ("a: 1\r\nb: 2\r\n", lambda d: (setattr(d.node, "comment_before", "h"), setattr(d.node, "anchor", "r"))),
         ("# head\r\ntop:  # c\r\n# note\r\nlast:  # d", lambda d: setattr(d.node, "value", None)),
-        ("a: |\r\n  x\r\n  y\r\nb: \"q\r\n  r\"\r\n", lambda d: setattr(d.node, "comment", "h")),
+        ("a: |\r\n  x\r\n  y\r\nb: \"q\r\n  r\"\r\n",
+         lambda d: (setattr(d.node, "comment_before", "h"), setattr(d.node, "anchor", "r"))),
         ("a: 1\r\n---\r\nb: 2\r\n", lambda d: d.__setitem__(1, {"c": [1, 2]})),
     ],
 )

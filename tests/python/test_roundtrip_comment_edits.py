@@ -148,9 +148,13 @@ COMMENT_EDITS = [
     ("a: 1   # old\nb: [ 1 ]\n", inline("a", text="new"), "a: 1 # new\nb: [ 1 ]\n"),
     ("k: # old\n  - 1\n", inline("k", text="new"), "k: # new\n  - 1\n"),
     ("a: |  # old\n  x\nb: 1\n", inline("a", text="c"), "a: | # c\n  x\nb: 1\n"),
-    # A root block collection's own comment stands as the last line above it.
-    ("a: 1\nb:  # c\n  # d\nc: 2\n", inline(text="n"), "# n\na: 1\nb:  # c\n  # d\nc: 2\n"),
-    ("# head\n\n- 1\n", inline(text="n"), "# head\n\n# n\n- 1\n"),
+    # The comment on a root's properties line is a head line, as a marker's
+    # is: a head set replaces it there.
+    ("&a # c\nk: 1\n", before(text="x"), "&a # x\nk: 1\n"),
+    ("&a # c\nk: 1\n", before(text=None), "&a\nk: 1\n"),
+    ("# h\n!!map # c\n# d\nk: 1\n", before(text="x\ny\nz"), "# x\n!!map # y\n# z\nk: 1\n"),
+    ("# h\n&a\n- 1\n", before(text="x"), "# x\n&a\n- 1\n"),
+    ("--- # m\n&a # c\nk: 1\n", before(text="x"), "---\n# x\n&a\nk: 1\n"),
     # A flow entry's comment changes with its collection's text.
     ("a: [1, # one\n  2]\n", inline("a", 0, text=None), "a: [1, 2]\n"),
     # A comment on an empty value follows its colon or dash.
@@ -169,6 +173,14 @@ COMMENT_EDITS = [
     ("k:\n  # h\n  - a\n  - b\n", before("k", 0, text="x"), "k:\n  # x\n  - a\n  - b\n"),
     ("k: # c\n# h\n- a\n", before("k", 0, text=None), "k: # c\n- a\n"),
     ("k:\n  # h\n  - a\n  - b\nj: 1\n", delete_item("k", 0), "k:\n  - b\nj: 1\n"),
+    # ... and stays there, as far from it, when a collection takes its place.
+    ("a: # c\n", set_item("a", {"b": 1}), "a: # c\n  b: 1\n"),
+    ("-    # c\n", set_item(0, {"b": 1}), "-    # c\n  b: 1\n"),
+    # A flow collection written one entry per line has its comment on its
+    # key's or dash's line: after the closing bracket it would read as the
+    # next node's.
+    ("b: [x, y]  # c\nz: 1\n", before("b", 1, text="h"), "b:   # c\n  [\n    x,\n    # h\n    y\n  ]\nz: 1\n"),
+    ("- {p: x, q: y}  # c\n", before(0, "q", text="h"), "-   # c\n  {\n    p: x,\n    # h\n    q: y\n  }\n"),
 ]
 
 
@@ -199,6 +211,48 @@ def test_loaded_head_lines_read_back_where_they_are_written(text, path, head, ex
     assert document.to_yaml().decode() == text
     assert written(text, before(*path, text="new")) == expected
     assert node_at(quendrile.loads(expected, option=RT), path).comment_before == "new"
+
+
+# (source, edit, path of a node, that node's comments once the written text
+# is loaded again): each comment reads back where it was set, and the same
+# edits on that text write it again unchanged.
+READ_BACK = [
+    ("b: [x, y]  # c\nz: 1\n", before("b", 1, text="h"), ("b",), ("c", None)),
+    ("- [x, y]  # c\n- 1\n", before(0, 1, text="h"), (0,), ("c", None)),
+    ("&a # c\nk: 1\n", before(text="x\ny"), (), (None, "x\ny")),
+    ("a: x # c\n", both(set_item("a", {"b": 1}), replace("a", value=None)), ("a",), ("c", None)),
+]
+
+
+@pytest.mark.parametrize("text, edit, path, comments", READ_BACK)
+def test_written_comments_read_back_on_their_node(text, edit, path, comments):
+    out = written(text, edit)
+    again = quendrile.loads(out, option=RT)
+    node = node_at(again, path)
+    assert (node.comment, node.comment_before) == comments
+    edit(again)
+    assert again.to_yaml().decode() == out
+
+
+# A root block collection has no line of its own for a comment on its line:
+# above it, or after its properties, that comment reads as its head. Setting
+# one is refused before anything changes; clearing stays allowed.
+@pytest.mark.parametrize("text, index", [
+    ("a: 1\nb: 2\n", 0),
+    ("- 1\n", 0),
+    ("&a # c\nk: 1\n", 0),
+    ("z: 0\n---\n!!map\nk: 1\n", 1),
+])
+def test_a_comment_on_a_root_block_collection_is_refused(text, index):
+    stream = quendrile.loads(text, option=RT)
+    documents = quendrile.loads_all(text, option=RT)
+    for document in (stream if index == 0 else stream[index], documents[index]):
+        with pytest.raises(ValueError, match="no line of its own.*set comment_before instead"):
+            document.node.comment = "note"
+        assert document.node.comment is None
+        document.node.comment = None
+    assert stream.to_yaml() == text.encode()
+    assert b"".join(document.to_yaml() for document in documents) == text.encode()
 
 
 # A property assigned the value it already has changes nothing: not even a
@@ -270,6 +324,24 @@ def test_comments_of_an_include_go_to_their_files(tmp_path):
     # The feet of the included mapping end its file.
     document.node["db"].comment_after = "end"
     assert quendrile.dump_includes_map(document) == {str(tmp_path / "db.yaml"): b"host: h\nport: 1\n# end\n"}
+
+
+# The same writer writes an included file's text.
+@pytest.mark.parametrize("sub, edit, expected", [
+    ("b: [x, y]  # c\nz: 1\n", before("db", "b", 1, text="h"), "b:   # c\n  [\n    x,\n    # h\n    y\n  ]\nz: 1\n"),
+    ("a: 1\nb: x\nc: d \n", both(before("db", "b", text="h"), replace("db", "b", value={"z": 1})),
+     "a: 1\n# h\nb:\n  z: 1\nc: d \n"),
+    ("k:\n- v\nj: |+\n# c\n", both(replace("db", "k", 0, value=[1]), after("db", "k", 0, text="f")),
+     "k:\n-\n  - 1\n  # f\nj: |+\n# c\n"),
+    ("a: # c\n", lambda document: document["db"].__setitem__("a", {"b": 1}), "a: # c\n  b: 1\n"),
+])
+def test_included_files_are_written_as_lone_documents(tmp_path, sub, edit, expected):
+    (tmp_path / "db.yaml").write_text(sub)
+    (tmp_path / "root.yaml").write_text("db: !include db.yaml\n")
+    document = quendrile.loads((tmp_path / "root.yaml").read_text(), option=RT | quendrile.OPT_INCLUDES,
+                               include_dir=str(tmp_path), root_path=str(tmp_path / "root.yaml"))
+    edit(document)
+    assert quendrile.dump_includes_map(document) == {str(tmp_path / "db.yaml"): expected.encode()}
 
 
 def in_document(index, edit):
@@ -448,7 +520,7 @@ STREAM_DOCUMENT_EDITS = [
     # which begin the next one.
     ("a: 1\n...\nb: 2\nl:\n- 1\n# foot\n", 1, set_item("l", [None]), "b: 2\nl:\n-\n# foot\n"),
     ("m:\n  - 1\n# x\n...\n%YAML 1.1\n---\nb: 2\n", 0,
-     both(set_item("m", [2, 3]), after("m", text="f"), inline(text="c")), "# c\nm:\n- 2\n- 3\n# f\n# x\n...\n"),
+     both(set_item("m", [2, 3]), after("m", text="f"), before(text="c")), "# c\nm:\n- 2\n- 3\n# f\n# x\n...\n"),
     # A comment on the last line of a collection that an edit empties or
     # replaces goes with it unless it heads the next document, which a
     # document of loads_all knows from its place in the stream.
@@ -471,6 +543,20 @@ STREAM_DOCUMENT_EDITS = [
     # The comment after a value of several lines that ends a document heads
     # the next one, from the part before: it is not written again.
     ("f: [  # L\n  x]  # i.\n---\nk: v\n", 1, before("k", text="i.\nh"), "---\n# h\nk: v\n"),
+    # A later document writes what it writes alone: a head on its root's
+    # properties line, a flow collection on several lines, an untouched
+    # empty block of keep chomping, a line with trailing blanks.
+    ("z: 0\n---\n&a # c\nk: 1\n", 1, before(text="x"), "---\n&a # x\nk: 1\n"),
+    ("z: 0\n---\nb: [x, y]  # c\nz: 1\n", 1, before("b", 1, text="h"),
+     "---\nb:   # c\n  [\n    x,\n    # h\n    y\n  ]\nz: 1\n"),
+    ("z: 0\n---\nk:\n- v\nj: |+\n# c\n", 1, both(replace("k", 0, value=[1]), after("k", 0, text="f")),
+     "---\nk:\n-\n  - 1\n  # f\nj: |+\n# c\n"),
+    ("k:\n- v\nj: >+\n# h\n---\nq: 1\n", 0, both(replace("k", 0, value=[1]), after("k", 0, text="f")),
+     "k:\n-\n  - 1\n  # f\nj: >+\n# h\n"),
+    ("z: 0\n---\na: 1\nb: x\nc: d \n", 1, both(before("b", text="h"), replace("b", value={"z": 1})),
+     "---\na: 1\n# h\nb:\n  z: 1\nc: d \n"),
+    ("a: 1\nb: x\nc: d \n---\nq: 1\n", 0, both(before("b", text="h"), replace("b", value={"z": 1})),
+     "a: 1\n# h\nb:\n  z: 1\nc: d \n"),
 ]
 
 

@@ -300,10 +300,6 @@ CONFIG_SHAPES = Shapes(
     # Below a block of keep chomping, clearing an entry's head writes it
     # again, and "k: &a  # c" loses a space before its comment.
     anchored_commented_values=False,
-    # An empty block of keep chomping with a comment line below it is
-    # written again as "|-2" and an empty line when a foot is set on a
-    # sequence item above it whose value became a collection.
-    empty_last_blocks=False,
 )
 
 KEEP_HEADER = re.compile(rb"[|>][0-9]?\+")
@@ -581,8 +577,9 @@ def check_comments_kept(log, documents, written, read_back):
     model (docs/comments.md) gives the lines to that node. It does not:
     - a comment on a block scalar's header, which is kept only inside the
       scalar's text;
-    - a comment on a root block collection, written as a head line above it
-      (read back as `comment_before`);
+    - a comment on a root block collection: set through `comment` it is
+      refused, but one a root kept when its value became a block collection
+      is written as a head line above it (read back as `comment_before`);
     - a comment on an empty value, which the composer gives to the next
       node, whose head lines it then begins;
     - head lines of a node whose first line a collection above it or its
@@ -733,13 +730,14 @@ CONFIG_CHECKS = Checks(
     comments_written=False,
     # A head set on an entry after the entry above it was deleted is written
     # above its loaded head lines; a head set on a document's first entry
-    # whose value becomes a block collection is written below that value; a
-    # flow collection written one entry per line leaves its comment after "]";
-    # the foot of a collection replaced by a scalar, or the comment of a
+    # whose value becomes a block collection is written below that value; the
+    # foot of a collection replaced by a scalar, or the comment of a
     # collection's last value replaced by "[]", stays as its parent's.
     comments_read_back=False,
-    # Besides the heads above: a line comment of an empty value moves right
-    # when a block collection is assigned there, at every save.
+    # Besides the heads above: head lines set on a flow collection value
+    # that keeps its own comment (`k: {a: 1}  # c`, two lines on `k`'s
+    # first key) are written below the key's line, whose comment is the
+    # first of them, which is then written once more at every save.
     no_drift=False,
     # Alone, a document written whole drops the "..." below its foot; and
     # the comment lines that end a document another follows are the next

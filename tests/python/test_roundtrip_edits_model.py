@@ -451,7 +451,9 @@ class DocumentEdits(RuleBasedStateMachine):
         try:
             setattr(handle, which, text)
         except ValueError as error:
-            assert which == "comment_after" and "only supported" in str(error)
+            # A root block collection has no line for a comment of its own.
+            refused_root = which == "comment" and not path and "no line of its own" in str(error)
+            assert refused_root or (which == "comment_after" and "only supported" in str(error))
             return
         if which == "comment":
             assert handle.comment == text

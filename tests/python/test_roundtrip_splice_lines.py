@@ -271,6 +271,26 @@ EXACT = [
      ">-2\n\n# note\n"),
     ("foot on a root literal block without a body", "|\r\n", set_on_node((), "comment_after", "note"),
      "|-2\r\n\r\n# note\r\n"),
+    # An empty block of keep chomping before a comment line no deeper than
+    # its key is its loaded text again where its mapping is written again.
+    ("untouched empty kept block before a comment", "k:\n- v\nj: |+\n# c\n",
+     both(set_on_node(("k", 0), "value", [1]), set_on_node(("k", 0), "comment_after", "f")),
+     "k:\n-\n  - 1\n  # f\nj: |+\n# c\n"),
+    ("untouched empty kept folded block before a comment", "m:\n  k:\n  - v\n  j: >+\n# c\n",
+     both(set_on_node(("m", "k", 0), "value", [1]), set_on_node(("m", "k", 0), "comment_after", "f")),
+     "m:\n  k:\n  -\n    - 1\n    # f\n  j: >+\n# c\n"),
+    # An entry written again with a head set on its key leaves the other
+    # entries as they stand, trailing blanks included; where a parent is
+    # written again, its untouched lines keep them too.
+    ("entry written again below a head set", "a: 1\nb: x\nc: d \n",
+     both(set_on_node(("b",), "comment_before", "h"), set_on_node(("b",), "value", {"z": 1})),
+     "a: 1\n# h\nb:\n  z: 1\nc: d \n"),
+    ("entry written again below a head set in CR LF", 'a: 1\r\nb: x\r\nc: &x "d" \r\nk: *x\r\n',
+     both(set_on_node(("b",), "comment_before", ""), set_on_node(("b",), "value", {"z": None})),
+     'a: 1\r\n#\r\nb:\r\n  z:\r\nc: &x "d" \r\nk: *x\r\n'),
+    ("sequence written again keeps trailing blanks", "l:\n- 1\n- x\n- d \n- [e] \t\n",
+     both(set_on_node(("l", 1), "comment_before", "h"), set_on_node(("l", 1), "value", {"z": 1})),
+     "l:\n- 1\n# h\n- z: 1\n- d \n- [e] \t\n"),
     ("whole document after directives and a marker comment", "%YAML 1.2\n# h\n--- # m\n# c\n\nk:\n- v\n# foot\n",
      assign("k", [None]), "%YAML 1.2\n# h\n--- # m\n# c\n\nk:\n-\n# foot\n"),
 ]

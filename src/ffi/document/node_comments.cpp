@@ -114,6 +114,14 @@ int node_set_comment(PyObject* self, PyObject* value, void*) {
     if (!header_in_text && valid->has_value() == old.has_value() && (!old || std::string_view(*old) == **valid)) {
       return {};
     }
+    // A root block collection has no line of its own to carry it: on a line
+    // above, or after its anchor or tag, it reads back as a head line.
+    if (*valid && handle_of(self).path.steps.empty() && emit_shapes::is_non_empty_block(*edit->node)) {
+      PyErr_SetString(PyExc_ValueError,
+                      "a root block mapping or sequence has no line of its own for a comment: written above it, "
+                      "it would read back as comment_before; set comment_before instead");
+      return python_error();
+    }
     if (*valid || comments.has_texts()) comments.edit_texts().inline_comment = std::move(*valid);
     comments.set_inline_spaces(0);
     comments.comments_edited = true;

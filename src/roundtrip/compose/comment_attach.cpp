@@ -179,7 +179,16 @@ void CommentAttacher::take_trailing_comment(YamlNode& node, LineColumn end) {
     comments.inline_before_value = false;
     comments.set_inline_spaces(0);
   }
-  if (end.line == comment.span.line && end.column < comment.span.column) {
+  if (node.source_start >= node.source_end) {
+    // An empty node's position is a convention: its spacing is the blanks
+    // before the "#" (after a ":" or "-"), not a distance from that place.
+    std::uint32_t blanks = 0;
+    while (blanks < comment.span.offset && (text_[comment.span.offset - blanks - 1] == ' ' ||
+                                            text_[comment.span.offset - blanks - 1] == '\t')) {
+      ++blanks;
+    }
+    comments.set_inline_spaces(blanks);
+  } else if (end.line == comment.span.line && end.column < comment.span.column) {
     comments.set_inline_spaces(comment.span.column - end.column);
   }
   texts.inline_comment = comment.text;

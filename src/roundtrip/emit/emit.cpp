@@ -32,7 +32,10 @@ void NodeEmitter::release_written(const YamlNode& collection) {
 }
 
 void NodeEmitter::line_feed_unless_at_line_start() {
-  if (out_.empty() || out_.back() != '\n') out_.push_back('\n');
+  if (out_.empty() || out_.back() != '\n') {
+    if (blank_tail_at_ == out_.size()) out_ += blank_tail_;
+    out_.push_back('\n');
+  }
 }
 
 void NodeEmitter::emit_document(const YamlNode& root) {
@@ -72,7 +75,7 @@ void NodeEmitter::emit_root_content(const YamlNode& root) {
       emit_properties_line(root);
     } else {
       emit_properties(root);
-      emit_node(root, step(), BlockParent{0, root.synthetic ? std::optional<std::int64_t>() : 0});
+      emit_node(root, step(), BlockParent{0, root.synthetic ? std::optional<std::int64_t>() : 0, true});
       emit_inline_comment(root.comments);
       line_feed_unless_at_line_start();
     }

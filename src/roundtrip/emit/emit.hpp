@@ -52,6 +52,8 @@ struct EmitterSettings {
 struct BlockParent {
   std::int64_t column = 0;
   std::optional<std::int64_t> source_column;
+  // The scalar is the document root: its body may begin at column 0.
+  bool root = false;
 };
 
 class NodeEmitter {
@@ -170,6 +172,11 @@ class NodeEmitter {
   // before it, as the source has it.
   const Comments* loaded_tail_owner_ = nullptr;
   std::string_view loaded_tail_;
+  // The blanks that ended the line of a node written from its loaded text,
+  // and where that text ends in the output: written there before a line
+  // break (rule loaded-text).
+  std::size_t blank_tail_at_ = std::string::npos;
+  std::string_view blank_tail_;
   std::optional<std::size_t> trim_at_;
   // Where the last block scalar with keep chomping ended: empty lines right
   // after it would join its text (rule kept-lines).

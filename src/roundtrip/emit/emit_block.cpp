@@ -160,9 +160,11 @@ void NodeEmitter::emit_mapping_value(const YamlNode& value, std::uint32_t n, Blo
     emit_head_comments(value, c);
     emit_block_mapping(value, c, false);
     emit_foot_comments(value, c);
-  } else if (value.comments.inline_before_value || emit_shapes::has_head(value.comments)) {
+  } else if (value.comments.inline_before_value || emit_shapes::has_head(value.comments) ||
+             emit_shapes::flow_comment_on_introducer(value)) {
     // Rule value-below: head comments of a value that is no block
-    // collection have no line of their own before the key's line ends.
+    // collection have no line of their own before the key's line ends, nor
+    // has the comment of a flow collection written on several lines.
     emit_value_below_comment(value, s, parent, false);
   } else {
     out_.append(std::max<std::uint32_t>(value.comments.value_pad(), 1), ' ');
@@ -180,7 +182,8 @@ void NodeEmitter::emit_value_below_comment(const YamlNode& node, std::uint32_t c
   // rule of docs/comments.md).
   const std::vector<HeadComment>& heads = node.comments.head();
   const bool trails = !node.comments.inline_before_value && emit_shapes::has_inline(node.comments) &&
-                      !heads.empty() && !emit_shapes::is_block_scalar(node);
+                      !heads.empty() && !emit_shapes::is_block_scalar(node) &&
+                      !emit_shapes::flow_comment_on_introducer(node);
   emit_trailing_properties(node);
   if (trails) {
     out_ += heads.front().text.empty() ? " #" : " # ";
@@ -262,7 +265,7 @@ void NodeEmitter::emit_sequence_item(const YamlNode& item, std::uint32_t n, Bloc
       emit_block_mapping(item, c, true);
     }
     emit_foot_comments(item, c);
-  } else if (item.comments.inline_before_value) {
+  } else if (item.comments.inline_before_value || emit_shapes::flow_comment_on_introducer(item)) {
     emit_value_below_comment(item, c, parent, true);
   } else {
     out_.append(std::max<std::uint32_t>(item.comments.value_pad(), 1), ' ');

@@ -70,10 +70,20 @@ bool NodeEmitter::emit_loaded_node(const YamlNode& node) {
   // after blanks: in a flow collection on one line that tail is the rest
   // of the collection.
   const std::optional<CompactText>& own = node.comments.inline_comment();
-  if (!own) return true;
   const std::size_t end = start + text->size();
-  const std::size_t hash = source.find_first_not_of(" \t", end);
-  if (hash == std::string_view::npos || hash == end || source[hash] != '#') return true;
+  const auto is_blank = [&](std::size_t at) { return at < source.size() && (source[at] == ' ' || source[at] == '\t'); };
+  if (!is_blank(end)) return true;
+  std::size_t hash = end;
+  while (is_blank(hash)) ++hash;
+  if (!own) {
+    // Blanks that end its line end it again where the line ends after it.
+    if ((hash == source.size() || source[hash] == '\n' || source[hash] == '\r') && !in_flow() && !in_key_) {
+      blank_tail_at_ = out_.size();
+      blank_tail_ = source.substr(end, hash - end);
+    }
+    return true;
+  }
+  if (hash == source.size() || source[hash] != '#') return true;
   const LineTail tail = read_tail(source, end);
   if (tail.hash != std::string_view::npos && !tail.other &&
       comment_text(source.substr(tail.hash)) == std::string_view(*own)) {

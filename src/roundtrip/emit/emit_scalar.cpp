@@ -169,7 +169,8 @@ bool NodeEmitter::emit_raw_block_scalar(const YamlNode& node, BlockParent parent
     trim_at_ = out_.size();
     return true;
   }
-  bool reusable = parent.source_column && *parent.source_column == parent.column;
+  const bool reused_in_place = parent.source_column && *parent.source_column == parent.column;
+  bool reusable = reused_in_place;
   if (!reusable) {
     const RawShape shape = raw_shape(*raw);
     reusable = !shape.indentation_indicator && shape.content_indent && *shape.content_indent > parent.column;
@@ -178,9 +179,14 @@ bool NodeEmitter::emit_raw_block_scalar(const YamlNode& node, BlockParent parent
   // writes after it into one break.
   if (!reusable || source_lines::has_lone_cr(*raw)) return false;
   if (body_floor_ > 0) {
-    // A body above the floor would take in the comment lines after it.
+    // A body above the floor would take in the comment lines after it. One
+    // without content lines (nor indicator) at its source place begins
+    // deeper than its parent's column, below a comment line no deeper; a
+    // root's may begin at column 0.
     const RawShape shape = raw_shape(*raw);
-    if (shape.indentation_indicator || !shape.content_indent || *shape.content_indent < body_floor_) return false;
+    std::optional<std::int64_t> body = shape.content_indent;
+    if (!body && reused_in_place) body = parent.root ? 0 : parent.column + 1;
+    if (shape.indentation_indicator || !body || *body < body_floor_) return false;
   }
   const bool terminated = raw->back() == '\n' || raw->back() == '\r';
   if (raw_changes_when_followed(node)) return false;

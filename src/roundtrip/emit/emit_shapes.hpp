@@ -45,6 +45,15 @@ inline bool is_non_empty_block(const YamlNode& node) {
   return false;
 }
 
+// A flow collection written one child per line whose own comment trails
+// it: after its closing bracket the comment would read as the next node's
+// (the trailing rule takes a first line's comment only), so it stands on its
+// key's or dash's line, the collection on the lines below.
+inline bool flow_comment_on_introducer(const YamlNode& node) {
+  return has_inline(node.comments) && !node.comments.inline_before_value && (node.as_sequence() || node.as_mapping()) &&
+         !is_non_empty_block(node) && !node.source() && has_commented_children(node);
+}
+
 // A literal or folded scalar, no directive's node.
 inline bool is_block_scalar(const YamlNode& node) {
   const ScalarNode* scalar = node.as_scalar();

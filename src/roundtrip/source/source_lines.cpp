@@ -251,6 +251,21 @@ bool is_marker_line(std::string_view line) {
   return line.starts_with('%') || line.starts_with("---") || line.starts_with("...");
 }
 
+std::optional<std::size_t> properties_line(std::string_view line) {
+  const std::size_t end = std::min(line.find_first_of("\r\n"), line.size());
+  std::size_t at = std::min(line.find_first_not_of(kBlanks), end);
+  bool property = false;
+  while (at < end && (line[at] == '&' || line[at] == '!')) {
+    property = true;
+    at = std::min(line.find_first_of(" \t\r\n", at), end);
+    at = std::min(line.find_first_not_of(kBlanks, at), end);
+  }
+  if (!property) return std::nullopt;
+  if (at == end) return std::string_view::npos;
+  if (line[at] == '#' && is_blank(line[at - 1])) return at;
+  return std::nullopt;
+}
+
 std::string_view comment_text(std::string_view from_hash) {
   std::string_view text = from_hash.substr(1);
   const std::size_t end = text.find_first_of("\r\n");

@@ -139,6 +139,11 @@ bool has_lone_cr(std::string_view text);
 // A directive, document marker or end marker line.
 bool is_marker_line(std::string_view line);
 
+// A line that holds only properties (anchors, tags) and maybe a comment: a
+// root block collection's properties line, whose comment is a head line of
+// the root. Where its "#" stands (npos without one); none for any other line.
+std::optional<std::size_t> properties_line(std::string_view line);
+
 // The comment lines directly above the line that holds `at` (blank lines
 // passed over, and marker lines for a root), upward no further than
 // `floor`, nearest first.
@@ -155,6 +160,9 @@ void comment_lines_above(std::string_view text, std::size_t at, std::size_t floo
       // "--- # c" opens a root's head.
       const std::size_t hash = line.find(" #");
       if (line.starts_with("---") && hash != std::string_view::npos) visit(comment_text(line.substr(hash + 1)));
+    } else if (const std::optional<std::size_t> hash = root ? properties_line(line) : std::nullopt) {
+      // So does the comment after its properties, "&a # c".
+      if (*hash != std::string_view::npos) visit(comment_text(line.substr(*hash)));
     } else if (!is_blank_line(line)) {
       return;
     }

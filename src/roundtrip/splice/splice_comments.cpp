@@ -289,6 +289,9 @@ bool SplicePlanner::replace_head_above_marker(std::size_t marker, std::size_t fl
   // A later document's part of the stream begins at its first directive:
   // lines above it stand in the part before, which this one cannot change.
   const bool first_part = floor == 0 && (stream_ == nullptr || stream_->head_before.empty());
+  // Above a root's properties line a marker's comment may stand too: its
+  // lines are not planned here.
+  const bool below_properties = properties_line(source.substr(marker, next_line(source, marker) - marker)).has_value();
   for (std::size_t start = marker; start > floor && start > 0;) {
     const std::size_t at = line_start(source, start - 1);
     if (at < floor) break;
@@ -304,6 +307,7 @@ bool SplicePlanner::replace_head_above_marker(std::size_t marker, std::size_t fl
       // documents it drops: the head lines read past them are its own.
       between = between || !above.empty();
     } else if (!is_blank_line(text)) {
+      if (below_properties && text.starts_with("---") && text.find(" #") != std::string_view::npos) return false;
       break;
     }
     start = at;
@@ -342,7 +346,10 @@ bool SplicePlanner::replace_head_above_marker(std::size_t marker, std::size_t fl
 void SplicePlanner::replace_marker_comment(std::size_t marker, std::vector<NewCommentLine>& lines) {
   const std::string_view source = source_.text;
   const std::string_view line = source.substr(marker, next_line(source, marker) - marker);
-  const std::size_t hash = line.starts_with("---") ? line.find(" #") : std::string_view::npos;
+  // So is the comment on a root's properties line ("&a # c").
+  const std::optional<std::size_t> properties = properties_line(line);
+  std::size_t hash = line.starts_with("---") ? line.find(" #") : std::string_view::npos;
+  if (properties && *properties != std::string_view::npos) hash = *properties - 1;
   if (hash == std::string_view::npos) return;
   const std::string_view loaded = comment_text(line.substr(hash + 1));
   const std::size_t end = marker + hash + 1 + (line.substr(hash + 1).find_first_of("\r\n") == std::string_view::npos
@@ -421,6 +428,15 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
         if (text.starts_with("...")) old.clear();
         if (!keep_head_above_marker(line, trail.floor, old.size(), lines) && !text.starts_with("...")) {
           replace_head_above_marker(above, trail.floor, lines, false);
+        }
+      } else if (root && properties_line(text) && above <= local(root_->source_start) &&
+                 local(root_->source_start) < start) {
+        // The root's properties line, "&a # c": its comment is a head line
+        // as a marker's is. Where the lines above it cannot be replaced
+        // here, the root is written whole.
+        if (!keep_head_above_marker(line, trail.floor, old.size(), lines) &&
+            !replace_head_above_marker(above, trail.floor, lines, false)) {
+          return false;
         }
       }
       break;
@@ -622,7 +638,7 @@ bool SplicePlanner::splice_empty_root_comments(const YamlNode& root, std::uint32
   if (!head_matches(root, lo)) {
     std::vector<NewCommentLine> lines;
     for (const HeadComment& head : root.comments.head()) lines.push_back({head.text, 0});
-    const std::size_t mark = checkpoint();
+    const PlanMark mark = checkpoint();
     if (!replace_head_above_marker(line_start(source_.text, at), lo >= source_.base ? local(lo) : 0, lines, true)) {
       rollback(mark);
       return false;

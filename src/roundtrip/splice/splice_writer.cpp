@@ -281,7 +281,7 @@ bool SplicePlanner::plan(const YamlNode& node, const NodePlace& place) {
   if (!collection) return !comments_only || splice_inline(node, place);
   // Rule smallest-enclosing: a flow collection whose entries changed is
   // written whole where it stands.
-  const std::size_t mark = checkpoint();
+  const PlanMark mark = checkpoint();
   if (!node.comments.entries_removed && plan_flow_children(node, place)) {
     return !comments_only || splice_inline(node, place);
   }
@@ -408,6 +408,10 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
     const bool same = tail.hash == std::string_view::npos
                           ? !own
                           : own && comment_text(source.substr(tail.hash)) == std::string_view(*own);
+    // Rule value-below: after the last line of a flow collection written
+    // on several lines its own comment would read as the next node's; its
+    // entry writes it on the key's or dash's line.
+    if (same && own && multi_line && !emit_shapes::is_block_scalar(node)) return false;
     if (!same && tail.hash != std::string_view::npos && spans_lines(source, start, end)) {
       // The comment after a value of several lines is the next node's head
       // (the trailing rule takes only a first line's): it stays.
@@ -527,7 +531,7 @@ bool SplicePlanner::plan_root(const YamlNode& root, std::uint32_t lo, std::uint3
                             has_place(root, place);
   if (!entries_only && !needs_work(root)) return true;
   if (!has_place(root, place)) return false;
-  const std::size_t mark = checkpoint();
+  const PlanMark mark = checkpoint();
   // The entries first: the root's comment lines after them see what they
   // wrote at the end of the text. The root's own comment is one of its head
   // lines (rule comment-lines).

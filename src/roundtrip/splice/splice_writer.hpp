@@ -201,8 +201,20 @@ class SplicePlanner {
   // Past the lines that planned removals take from `at` on: what comes to
   // follow the text before `at`.
   std::size_t past_removed(std::size_t at) const;
-  std::size_t checkpoint() const { return splices_.size(); }
-  void rollback(std::size_t mark) { splices_.resize(mark); }
+  // What a plan has done so far: its splices and the lines whose comment
+  // lines it planned. A rollback forgets both, so that a writer taking over
+  // plans those lines again.
+  struct PlanMark {
+    std::size_t splices = 0;
+    std::size_t head_lines = 0;
+    std::size_t foot_lines = 0;
+  };
+  PlanMark checkpoint() const { return {splices_.size(), head_lines_done_.size(), foot_lines_done_.size()}; }
+  void rollback(const PlanMark& mark) {
+    splices_.resize(mark.splices);
+    head_lines_done_.resize(mark.head_lines);
+    foot_lines_done_.resize(mark.foot_lines);
+  }
   NodeEmitter emitter() const;
 
   // Rule lone-cr-breaks: a text whose lines end in a lone CR is planned on

@@ -53,8 +53,10 @@ const std::vector<Placement> kPlacements = {
     {"an empty value below the first line leaves its comment to the next node",
      "a: 1\nkey: # c\nb: 2\n",
      {{0, "key", ""}, {0, "?b", "head=[c]"}}},
-    // The empty value sits at line 0, column 0, so the spaces count from there.
-    {"an empty value on the first line takes its comment", "key: # c\nb: 2\n", {{0, "key", "inline=c spaces=5"}}},
+    // The empty value sits at line 0, column 0 by convention: its spaces are
+    // those before the "#", after its colon or dash.
+    {"an empty value on the first line takes its comment", "key: # c\nb: 2\n", {{0, "key", "inline=c spaces=1"}}},
+    {"an empty item on the first line takes its comment", "-\t  # c\n- 2\n", {{0, "0", "inline=c spaces=3"}}},
     {"after the stream's end, a comment indented like a nested block sequence",
      "a: 1\nb:\n  - x\n  - y\n  # f\n",
      {{0, "b", "foot=[f]"}, {0, "", ""}}},
