@@ -431,6 +431,15 @@ STREAM_DOCUMENT_EDITS = [
     # The comment after a value of several lines that ends a document heads
     # the next one, from the part before: it is not written again.
     ("f: [  # L\n  x]  # i.\n---\nk: v\n", 1, before("k", text="i.\nh"), "---\n# h\nk: v\n"),
+    # The feet of a collection replaced go with it; a root replaced keeps
+    # its own and takes new ones; an emptied collection keeps the one set.
+    ("z: 0\n---\na: 1\nb:\n- x\n# f\n", 1, replace("b", value="y"), "---\na: 1\nb: y\n"),
+    ("z: 0\n---\na: 1\nb: v  # c\n", 1, replace(value=[]), "---\n[]\n"),
+    ("z: 0\n---\na: 1\n", 1, both(replace(value="x"), after(text="note")), "---\nx\n# note\n"),
+    ("z: 0\n---\na: 1\nb:\n  - x\n", 1, both(after("b", text="f"), delete_item("b", 0)),
+     "---\na: 1\nb: []\n  # f\n"),
+    # Before another document those lines are its head: they stay.
+    ("a: 1\nb:\n- x\n# f\n---\nz: 0\n", 0, replace("b", value="y"), "a: 1\nb: y\n# f\n"),
 ]
 
 
