@@ -732,18 +732,12 @@ class Checks:
 
 # Checks the writer still fails, each waiting for its fault:
 CONFIG_CHECKS = Checks(
-    # A foot set on a collection that becomes an empty flow collection
-    # (`node.value = []`, or its entries deleted), or on a root whose value
-    # became a scalar, is not written.
-    comments_written=False,
     # A head set on the first item of a block sequence that is a mapping's
     # value is written between key and dash, where no node reads it; a head
     # set on an entry after the entry above it was deleted is written above
     # its loaded head lines; a head set on a document's first entry whose
     # value becomes a block collection is written below that value; a flow
-    # collection written one entry per line leaves its comment after "]";
-    # the foot of a collection replaced by a scalar, or the comment of a
-    # collection's last value replaced by "[]", stays as its parent's.
+    # collection written one entry per line leaves its comment after "]".
     comments_read_back=False,
     # Besides the heads above: a line comment of an empty value moves right
     # when a block collection is assigned there, at every save.
