@@ -350,7 +350,8 @@ PyResult<void> assign_over(DocumentObject& owner, YamlNode& old, std::uint32_t d
   // Below the root only a block collection with entries holds feet: those
   // of a collection replaced by anything else went with it
   // (docs/writeback.md, rule replaced-feet).
-  if (&old != &record.documents[document] && !emit_shapes::is_non_empty_block(old) && emit_shapes::has_foot(old.comments)) {
+  const bool root = &old == &record.documents[document];
+  if (!root && !emit_shapes::is_non_empty_block(old) && emit_shapes::has_foot(old.comments)) {
     old.comments.edit_texts().edit_foot().clear();
   }
   return guarded(guard, false);

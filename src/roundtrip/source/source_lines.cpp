@@ -107,8 +107,9 @@ std::optional<std::uint32_t> block_collection_column(std::string_view text, std:
       break;
     }
   }
-  const bool indicator = (text[at] == '-' || text[at] == '?') &&
-                         (at + 1 == text.size() || std::string_view(" \t\r\n").find(text[at + 1]) != std::string_view::npos);
+  const bool indicator =
+      (text[at] == '-' || text[at] == '?') && (at + 1 == text.size() || is_blank(text[at + 1]) ||
+                                               text[at + 1] == '\r' || text[at + 1] == '\n');
   if (!indicator && !begins_implicit_key(text, at)) return std::nullopt;
   return static_cast<std::uint32_t>(at - line_start(text, at));
 }

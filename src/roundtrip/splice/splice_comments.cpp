@@ -637,7 +637,8 @@ bool SplicePlanner::splice_replaced_feet(const YamlNode& top) {
     // Content on the next line (not a comment, marker or empty item): no
     // feet follow. Most values edited stand so; this spares them the rest.
     const std::size_t next = skip_blanks(source, line_end(source, local(n->source_end)));
-    const bool content = next < source.size() && std::string_view("#\r\n-.%").find(source[next]) == std::string_view::npos;
+    const bool content =
+        next < source.size() && std::string_view("#\r\n-.%").find(source[next]) == std::string_view::npos;
     return (n != root_ && content) || splice_foot_lines(*n);
   }
   return true;

@@ -412,12 +412,14 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
     const bool same = tail.hash == std::string_view::npos
                           ? !own
                           : own && comment_text(source.substr(tail.hash)) == std::string_view(*own);
-    if (!same && tail.hash != std::string_view::npos && spans_lines(source, start, end) &&
-        held_after_lines(end, comment_text(source.substr(tail.hash)))) {
+    const bool after_lines = !same && tail.hash != std::string_view::npos && spans_lines(source, start, end);
+    if (after_lines && held_after_lines(end, comment_text(source.substr(tail.hash)))) {
       // The comment after a value of several lines is the next node's head
       // (the trailing rule takes only a first line's): it stays.
       if (own || multi_line) return false;
-    } else if (!same && multi_line && spans_lines(source, start, end)) {
+    } else if (after_lines && multi_line) {
+      // It went with the value replaced; the parent writes the new lines
+      // over that line.
       return false;
     } else if (!same) {
       // On a value of one line it is its own; after one of several lines
