@@ -438,8 +438,10 @@ STREAM_DOCUMENT_EDITS = [
     ("z: 0\n---\na: 1\n", 1, both(replace(value="x"), after(text="note")), "---\nx\n# note\n"),
     ("z: 0\n---\na: 1\nb:\n  - x\n", 1, both(after("b", text="f"), delete_item("b", 0)),
      "---\na: 1\nb: []\n  # f\n"),
-    # Before another document those lines are its head: they stay.
+    # Before another document those lines are its head: they stay, below a
+    # foot set on a root replaced.
     ("a: 1\nb:\n- x\n# f\n---\nz: 0\n", 0, replace("b", value="y"), "a: 1\nb: y\n# f\n"),
+    ("a: 1\n# h\n---\nb: 2\n", 0, both(replace(value=None), after(text="f")), "null\n# f\n# h\n"),
 ]
 
 

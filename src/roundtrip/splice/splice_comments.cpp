@@ -628,18 +628,21 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
 // Rule replaced-feet: a node an edit replaced keeps of the feet after its
 // loaded text only those it holds: the lines of the block collections it
 // replaced went with them. Only at the end of the last document are those
-// lines feet; the nodes ending there with it are planned with it.
+// lines feet; the nodes ending there with it are planned with it. A root
+// replaced writes the feet set on it wherever it stands.
 bool SplicePlanner::splice_replaced_feet(const YamlNode& top) {
-  if (!last_root_) return true;
+  if (!last_root_ && &top != root_) return true;
   const std::string_view source = source_.text;
   for (const YamlNode* n = &top; n != nullptr && n->has_source_range() && !n->source(); n = last_entry(*n)) {
     if (!n->comments.modified) continue;
+    if (n == root_) return splice_foot_lines(*n);
+    if (!last_root_) return true;
     // Content on the next line (not a comment, marker or empty item): no
     // feet follow. Most values edited stand so; this spares them the rest.
     const std::size_t next = skip_blanks(source, line_end(source, local(n->source_end)));
     const bool content =
         next < source.size() && std::string_view("#\r\n-.%").find(source[next]) == std::string_view::npos;
-    return (n != root_ && content) || splice_foot_lines(*n);
+    return content || splice_foot_lines(*n);
   }
   return true;
 }
