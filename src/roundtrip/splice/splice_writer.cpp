@@ -415,8 +415,14 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
     const bool after_lines = !same && tail.hash != std::string_view::npos && spans_lines(source, start, end);
     if (after_lines && held_after_lines(end, comment_text(source.substr(tail.hash)))) {
       // The comment after a value of several lines is the next node's head
-      // (the trailing rule takes only a first line's): it stays.
+      // (the trailing rule takes only a first line's): it stays, on a line
+      // of its own at the entry's column, since after a value of one line
+      // it would read as that value's.
       if (own || multi_line) return false;
+      const std::size_t column = &node == root_ ? 0 : static_cast<std::size_t>(place.parent_column);
+      comment = "\n" + std::string(column, ' ');
+      comment += source.substr(tail.hash, tail.content_end - tail.hash);
+      replaced_end = tail.content_end;
     } else if (after_lines && multi_line) {
       // It went with the value replaced; the parent writes the new lines
       // over that line.
