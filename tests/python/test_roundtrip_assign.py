@@ -218,10 +218,11 @@ def _keep_before_blank(document):
         ("a: |-\n  x", _head_on_root, "# x\na: |-\n  x"),
         # Empty lines after a kept block would join its text.
         ("foo: 1\n\nbar: 2\n", _keep_before_blank, "foo: |+\n  a\n\nbar: 2\n"),
-        # A foot comment at the end of the document is written once.
+        # A foot comment at the end of the document is written once; it
+        # goes with a collection replaced by a scalar.
         ("b:\n- x\n# foot\n", lambda d: d.__setitem__("b", [2]), "b:\n- 2\n# foot\n"),
         ("a: 1\nb:\n- x\n# foot\n", lambda d: d.__setitem__("b", [[1]]), "a: 1\nb:\n-\n  - 1\n# foot\n"),
-        ("h: 1  # c\nl:\n- v\n# foot\n", lambda d: d.__setitem__("l", "x"), "h: 1  # c\nl: x\n# foot\n"),
+        ("h: 1  # c\nl:\n- v\n# foot\n", lambda d: d.__setitem__("l", "x"), "h: 1  # c\nl: x\n"),
         # ... also where the entry is written whole (comment lines below its key).
         ("foo:  # c\n    # d\n  v\n\n\n", _keep_before_blank, "foo:  # c\n  # d\n  |+\n  a\n\n"),
     ],

@@ -288,17 +288,21 @@ def test_rewritten_parents_keep_loaded_text(text, edit, expected):
 
 
 # A comment after the end of a value of several lines belongs to the node
-# after it: replacing the value keeps it in the text.
+# after it: replacing the value keeps it in the text, on a line of its own,
+# where it reads back on that node (on the line of a value of one line it
+# would be that value's).
 COMMENT_AFTER_LINES = [
-    ("a: [1,\n  2]  # keep me\nb: 1\n", set_item("a", [3]), "a:\n- 3\n# keep me\nb: 1\n"),
-    ('a: "x\n  y"  # keep me\nb: 1\n', set_item("a", 3), "a: 3  # keep me\nb: 1\n"),
-    ("- [1,\n  2]  # keep me\n- 1\n", set_item(0, 5), "- 5  # keep me\n- 1\n"),
+    ("a: [1,\n  2]  # keep me\nb: 1\n", set_item("a", [3]), "a:\n- 3\n# keep me\nb: 1\n", "b"),
+    ('a: "x\n  y"  # keep me\nb: 1\n', set_item("a", 3), "a: 3\n# keep me\nb: 1\n", "b"),
+    ("- [1,\n  2]  # keep me\n- 1\n", set_item(0, 5), "- 5\n# keep me\n- 1\n", 1),
+    ("m:\n  a: [1,\n    2]  # keep me\nb: 1\n", set_item("m", "a", 3), "m:\n  a: 3\n  # keep me\nb: 1\n", "b"),
 ]
 
 
-@pytest.mark.parametrize("text, edit, expected", COMMENT_AFTER_LINES)
-def test_comments_after_replaced_values_stay(text, edit, expected):
+@pytest.mark.parametrize("text, edit, expected, next_node", COMMENT_AFTER_LINES)
+def test_comments_after_replaced_values_stay(text, edit, expected, next_node):
     assert written(text, edit) == expected
+    assert quendrile.loads(expected, option=RT).node[next_node].comment_before == "keep me"
 
 
 def test_saved_root_comment_reaches_the_file(tmp_path):
@@ -557,6 +561,18 @@ STREAM_DOCUMENT_EDITS = [
      "---\na: 1\n# h\nb:\n  z: 1\nc: d \n"),
     ("a: 1\nb: x\nc: d \n---\nq: 1\n", 0, both(before("b", text="h"), replace("b", value={"z": 1})),
      "a: 1\n# h\nb:\n  z: 1\nc: d \n"),
+    # The feet of a collection replaced go with it; a root replaced keeps
+    # its own and takes new ones; an emptied collection keeps the one set.
+    ("z: 0\n---\na: 1\nb:\n- x\n# f\n", 1, replace("b", value="y"), "---\na: 1\nb: y\n"),
+    ("z: 0\n---\na: 1\nb: v  # c\n", 1, replace(value=[]), "---\n[]\n"),
+    ("z: 0\n---\na: 1\n", 1, both(replace(value="x"), after(text="note")), "---\nx\n# note\n"),
+    ("z: 0\n---\na: 1\nb:\n  - x\n", 1, both(after("b", text="f"), delete_item("b", 0)),
+     "---\na: 1\nb: []\n  # f\n"),
+    # Before another document those lines are its head: they stay, below a
+    # foot set on a root replaced.
+    ("a: 1\nb:\n- x\n# f\n---\nz: 0\n", 0, replace("b", value="y"), "a: 1\nb: y\n# f\n"),
+    ("a: 1\n# h\n---\nb: 2\n", 0, both(replace(value=None), after(text="f")), "null\n# f\n# h\n"),
+    ("a: 1\nb: [1,\n  2]  # c\n---\nz: 0\n", 0, replace(value=[]), "[]\n# c\n"),
 ]
 
 

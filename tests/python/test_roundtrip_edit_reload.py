@@ -724,15 +724,9 @@ class Checks:
 
 # Checks the writer still fails, each waiting for its fault:
 CONFIG_CHECKS = Checks(
-    # A foot set on a collection that becomes an empty flow collection
-    # (`node.value = []`, or its entries deleted), or on a root whose value
-    # became a scalar, is not written.
-    comments_written=False,
     # A head set on an entry after the entry above it was deleted is written
     # above its loaded head lines; a head set on a document's first entry
-    # whose value becomes a block collection is written below that value; the
-    # foot of a collection replaced by a scalar, or the comment of a
-    # collection's last value replaced by "[]", stays as its parent's.
+    # whose value becomes a block collection is written below that value.
     comments_read_back=False,
     # Besides the heads above: head lines set on a flow collection value
     # that keeps its own comment (`k: {a: 1}  # c`, two lines on `k`'s

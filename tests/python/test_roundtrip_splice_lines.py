@@ -93,7 +93,7 @@ EXACT = [
     ("deleted entry whose block ended keeps a deeper comment below it",
      "t:\n  k: |\n    x\n  j: 1\n  # d\nu: 2\n", delete("t"), "  # d\nu: 2\n"),
     ("loaded empty item below head lines in a parent written again", "l:\n- a\n# n\n-\nm:\n- b\n# foot\n",
-     set_on_node(("m",), "value", "x"), "l:\n- a\n# n\n-\nm: x\n# foot\n"),
+     set_on_node(("m",), "value", "x"), "l:\n- a\n# n\n-\nm: x\n"),
     ("document foot below the empty item that ends the text", "a: 1\nl:\n- v\n-\n# foot\n",
      set_on_node(("a",), "comment_before", None), "a: 1\nl:\n- v\n-\n# foot\n"),
     ("deleted entry takes a comment that would join the block before", "a: |\n  x\nb: 1\n  # d\nc: 2\n",
@@ -183,8 +183,8 @@ EXACT = [
      "m:\n  k: 1\n  p: |\n     a\n    # deeper comment\n"),
     ("new block above a line of spaces", "a:\n  b: 1\n     \n", assign("a", "n", "x\n"),
      "a:\n  b: 1\n  n: |\n     x\n     \n"),
-    ("block replacing a sequence above a comment", "nested:\n- a\n- b\n  # trailing\n", assign("nested", "x\ny"),
-     "nested: |-\n   x\n   y\n  # trailing\n"),
+    ("block replacing a sequence above a comment", "nested:\n- a\n- b\n  # trailing\nz: 1\n", assign("nested", "x\ny"),
+     "nested: |-\n   x\n   y\n  # trailing\nz: 1\n"),
     # Entries added to a mapping and to a mapping inside it go in the order
     # of the text: the inner ones first.
     ("additions to a mapping and to its last value", "A:\n  o:\n    r: 1\n\n", two_additions,
@@ -266,6 +266,45 @@ EXACT = [
      lambda document: (set_on_node(("k",), "comment_after", None)(document), delete("k", "a")(document)),
      "j: 1\nk: {}\n# r\n"),
     ("foot of an emptied sequence kept", "j: 1\nk:\n- a\n# f\n", delete("k", 0), "j: 1\nk: []\n# f\n"),
+    # So is one set before it is emptied, where the loaded one stands.
+    ("foot set on a sequence then emptied", "a: 1\nb:\n  - x\n", both(set_on_node(("b",), "comment_after", "f"),
+                                                                    delete("b", 0)), "a: 1\nb: []\n  # f\n"),
+    ("foot set on a sequence at column 0 then emptied", "a: 1\nb:\n- x\n",
+     both(set_on_node(("b",), "comment_after", "f"), delete("b", 0)), "a: 1\nb: []\n# f\n"),
+    ("foot set on a mapping then emptied", "a: 1\nb:\n  k: x\n",
+     both(set_on_node(("b",), "comment_after", "f"), delete("b", "k")), "a: 1\nb: {}\n  # f\n"),
+    # A collection replaced takes its feet with it, and those of the
+    # collections in it, unless the node replacing it can hold them (a
+    # root, a block collection with entries).
+    ("foot of a sequence replaced by a scalar", "a: 1\nb:\n- x\n# f\n", set_on_node(("b",), "value", "y"),
+     "a: 1\nb: y\n"),
+    ("foot of a sequence replaced, the root's cleared", "a: 1\nb:\n- x\n# f\n",
+     both(set_on_node(("b",), "value", "y"), set_on_node((), "comment_after", None)), "a: 1\nb: y\n"),
+    ("foot of a sequence replaced by an empty one", "a: 1\nb:\n- x\n# f\n", set_on_node(("b",), "value", []),
+     "a: 1\nb: []\n"),
+    ("foot of a nested sequence replaced with its mapping", "a: 1\nb:\n  k:\n  - x\n  # f\n",
+     set_on_node(("b",), "value", "y"), "a: 1\nb: y\n"),
+    ("foot of an inner sequence when the root is replaced", "a: 1\nb:\n- x\n# f\n", set_on_node((), "value", "y"),
+     "y\n"),
+    ("root foot kept when the root is replaced", "a: 1\nb:\n  - x\n# f\n", set_on_node((), "value", "y"),
+     "y\n# f\n"),
+    ("foot of an inner sequence when the root becomes a mapping", "a: 1\nb:\n- x\n# f\n",
+     set_on_node((), "value", {"z": 1}), "z: 1\n"),
+    # The comment after the last value of a collection replaced as a root
+    # was that value's: it goes with it, on a block scalar's header too.
+    ("root replaced by an empty sequence drops its last value's comment", "a: 1\nb: v  # c\n",
+     set_on_node((), "value", []), "[]\n"),
+    ("root replaced by a scalar drops its last value's comment", "a: 1\nb: v  # c\n", set_on_node((), "value", "s"),
+     "s\n"),
+    ("root replaced by a block drops the comment of its first value's header", "k: |  # c5\n    t\n",
+     set_on_node((), "value", "a \n"), "|\n  a \n"),
+    # A root that became a scalar or an empty flow collection takes a foot.
+    ("foot on a root replaced by an empty sequence", "a: 1\n",
+     both(set_on_node((), "value", []), set_on_node((), "comment_after", "note")), "[]\n# note\n"),
+    ("foot on a root replaced by an empty mapping", "a: 1\n",
+     both(set_on_node((), "value", {}), set_on_node((), "comment_after", "note")), "{}\n# note\n"),
+    ("foot on a root replaced by a scalar", "a: 1\n",
+     both(set_on_node((), "comment_after", "note"), set_on_node((), "value", "x")), "x\n# note\n"),
     # A foot on a root block scalar without content would be its text.
     ("foot on a root folded block without a body", ">\n", set_on_node((), "comment_after", "note"),
      ">-2\n\n# note\n"),
@@ -303,6 +342,25 @@ def test_edit_writes_exactly(name, text, edit, expected):
     written = document.to_yaml().decode()
     assert written == expected
     assert quendrile.loads(written, option=RT).to_dict() == document.to_dict()
+
+
+# (loaded text, edit, path, the node's foot after the edit): what the text
+# written above holds. A collection emptied keeps its foot; one replaced
+# keeps it only where the new node can hold one.
+FEET_HELD = [
+    ("a: 1\nb:\n  - x\n", both(set_on_node(("b",), "comment_after", "f"), delete("b", 0)), ("b",), "f"),
+    ("a: 1\nb:\n- x\n# f\n", set_on_node(("b",), "value", "y"), ("b",), None),
+    ("a: 1\nb:\n- x\n# f\n", assign("b", []), ("b",), None),
+    ("a: 1\nb:\n- x\n# f\n", assign("b", [1]), ("b",), "f"),
+    ("a: 1\n# f\n", set_on_node((), "value", "y"), (), "f"),
+]
+
+
+@pytest.mark.parametrize("text, edit, path, foot", FEET_HELD)
+def test_feet_held_as_written(text, edit, path, foot):
+    document = quendrile.loads(text, option=RT)
+    edit(document)
+    assert at(document.node, path).comment_after == foot
 
 
 # (name, loaded text, edit): texts whose written form may be any that reads
@@ -352,3 +410,24 @@ def test_included_file_takes_additions_in_text_order(tmp_path):
     written = quendrile.dump_includes_map(document)[str(tmp_path / "a.yaml")]
     assert written == b"o:\n  r: 1\n  y: |+\n    a\n\nx: 1\n"
     assert quendrile.loads(written) == document.to_dict()["A"]
+
+
+# (included file, edit below its directive, the file written): its text
+# ends with its feet as a lone document's does.
+INCLUDED_FEET = [
+    ("a: 1\nb:\n- x\n# f\n", set_on_node(("A", "b"), "value", "y"), "a: 1\nb: y\n"),
+    ("a: 1\nb:\n  - x\n", both(set_on_node(("A", "b"), "comment_after", "f"), delete("A", "b", 0)),
+     "a: 1\nb: []\n  # f\n"),
+    ("x:\n  a: 1\n  b: v  # c\n", set_on_node(("A", "x"), "value", []), "x: []\n"),
+]
+
+
+@pytest.mark.parametrize("included, edit, expected", INCLUDED_FEET)
+def test_included_file_feet(tmp_path, included, edit, expected):
+    (tmp_path / "a.yaml").write_text(included)
+    root = "A: !include a.yaml\n"
+    (tmp_path / "root.yaml").write_text(root)
+    document = quendrile.loads(root, option=RT | quendrile.OPT_INCLUDES, include_dir=str(tmp_path),
+                               root_path=str(tmp_path / "root.yaml"))
+    edit(document)
+    assert quendrile.dump_includes_map(document)[str(tmp_path / "a.yaml")].decode() == expected

@@ -17,6 +17,7 @@
 #include "ffi/document/python_to_node.hpp"
 #include "ffi/document/view_object.hpp"
 #include "roundtrip/compose/nesting_depth.hpp"
+#include "roundtrip/emit/emit_shapes.hpp"
 #include "roundtrip/tree/tree_walk.hpp"
 
 namespace quendrile::ffi {
@@ -346,6 +347,13 @@ PyResult<void> assign_over(DocumentObject& owner, YamlNode& old, std::uint32_t d
   AliasGuard guard(owner.record.documents, document_holds_aliases(owner));
   guard.removing(old, document);
   merge_replacement(old, std::move(converted));
+  // Below the root only a block collection with entries holds feet: those
+  // of a collection replaced by anything else went with it
+  // (docs/writeback.md, rule replaced-feet).
+  const bool root = &old == &record.documents[document];
+  if (!root && !emit_shapes::is_non_empty_block(old) && emit_shapes::has_foot(old.comments)) {
+    old.comments.edit_texts().edit_foot().clear();
+  }
   return guarded(guard, false);
 }
 

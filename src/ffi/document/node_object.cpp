@@ -206,7 +206,9 @@ PyGetSetDef node_getset[] = {
     {"comment_before", node_get_comment_before, node_set_comment_before, "The comment lines above the node.",
      nullptr},
     {"comment_after", node_get_comment_after, node_set_comment_after,
-     "The comment lines after a block collection or the document root.", nullptr},
+     "The comment lines after a block collection or the document root. A collection emptied by deletions "
+     "keeps them; one replaced keeps them only where what replaces it can hold them.",
+     nullptr},
     {"style", get_style, nullptr, "Presentation style of the node.", nullptr},
     {"anchor", node_get_anchor, node_set_anchor, "The node's anchor name, or None.", nullptr},
     {"tag", get_tag, nullptr, "The node's tag as written, or None.", nullptr},

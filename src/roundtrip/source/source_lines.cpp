@@ -94,6 +94,26 @@ std::size_t past_blank_lines(std::string_view text, std::size_t at) {
   return at;
 }
 
+std::optional<std::uint32_t> block_collection_column(std::string_view text, std::size_t start, std::size_t end) {
+  std::size_t at = start;
+  while (true) {
+    at = skip_blanks(text, at);
+    if (at >= end) return std::nullopt;
+    if (text[at] == '&' || text[at] == '!') {
+      at = std::min(text.find_first_of(" \t\r\n", at), text.size());
+    } else if (text[at] == '#' || text[at] == '\r' || text[at] == '\n') {
+      at = next_line(text, at);
+    } else {
+      break;
+    }
+  }
+  const bool indicator =
+      (text[at] == '-' || text[at] == '?') && (at + 1 == text.size() || is_blank(text[at + 1]) ||
+                                               text[at + 1] == '\r' || text[at + 1] == '\n');
+  if (!indicator && !begins_implicit_key(text, at)) return std::nullopt;
+  return static_cast<std::uint32_t>(at - line_start(text, at));
+}
+
 bool begins_implicit_key(std::string_view text, std::size_t at) {
   const std::string_view line = text.substr(at, next_line(text, at) - at);
   const auto separates = [&](std::size_t p) {

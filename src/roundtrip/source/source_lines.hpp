@@ -77,6 +77,11 @@ std::size_t past_blank_lines(std::string_view text, std::size_t at);
 // ":" and a blank or the line's end): a block mapping begins there.
 bool begins_implicit_key(std::string_view text, std::size_t at);
 
+// The column of the block collection whose text is [start, end): its first
+// entry's, past the properties, comment and blank lines before it; none
+// where a scalar or a flow collection begins there.
+std::optional<std::uint32_t> block_collection_column(std::string_view text, std::size_t start, std::size_t end);
+
 // The blanks that begin a line, no further than its line break.
 std::size_t indent_of(std::string_view line);
 

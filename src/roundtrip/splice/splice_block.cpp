@@ -234,9 +234,11 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
   if (!first || !last) return false;
   last = std::max(*last, *first + 1);  // an empty key stands at its ":"
   const YamlNode& head = entry_head(node, i);
-  if (has_foot_below(head)) return false;
   const NodePair* pair = node.as_mapping() ? &node.as_mapping()->pairs[i] : nullptr;
-  if (pair && has_foot_below(pair->value)) return false;
+  const YamlNode& value = pair ? pair->value : head;
+  // The emitter writes the feet below the entry; an emptied collection's
+  // stay after it instead, planned below.
+  if ((pair && has_foot_below(head)) || (!emptied_block(value) && has_foot_below(value))) return false;
   // A head set on a key is written as comment lines above it.
   if ((head.comments.modified || head.comments.comments_edited) && !head_matches(head, lo) &&
       (pair == nullptr || head.comments.modified || !splice_head_lines(head))) {
@@ -271,10 +273,11 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
   keep_comment_after_lines(local(*first), local(*last), head, pair, n, text);
   if (end == source.size() && !source.ends_with('\n') && !text.ends_with('\n')) text += '\n';
   add(start, end, std::move(text), kept_block);
-  // The feet of a collection the edit emptied stay after the entry: a
-  // cleared one goes there.
-  const YamlNode& value = pair ? pair->value : head;
-  return !emptied_block(value) || !value.comments.comments_edited || splice_foot_lines(value);
+  // The feet of a collection the edit emptied stay after the entry: one
+  // cleared goes there, one set is written there. Those of a collection
+  // replaced went with it.
+  if (emptied_block(value)) return !value.comments.comments_edited || splice_foot_lines(value);
+  return splice_replaced_feet(value);
 }
 
 // The comment after the last line of an entry of several lines belongs to
@@ -297,12 +300,16 @@ void SplicePlanner::keep_comment_after_lines(std::size_t first, std::size_t last
   if (holds_inline(head, comment) || (pair && holds_inline(pair->value, comment))) return;
   // A directive ending the entry writes the comment on its line itself.
   if (last_in_text(pair ? pair->value : head).source()) return;
-  const HeldAfter after = held_after(*root_, static_cast<std::uint32_t>(last + source_.base), comment);
-  if (!after.held && (after.followed || next_head() != comment)) return;
+  if (!held_after_lines(last, comment)) return;
   if (!text.empty() && !text.ends_with('\n')) text += '\n';
   text.append(n, ' ');
   text += source.substr(tail.hash, tail.content_end - tail.hash);
   text += '\n';
+}
+
+bool SplicePlanner::held_after_lines(std::size_t last, std::string_view comment) const {
+  const HeldAfter after = held_after(*root_, static_cast<std::uint32_t>(last + source_.base), comment);
+  return after.held || (!after.followed && next_head() == comment);
 }
 
 bool SplicePlanner::plan_block(const YamlNode& node, const NodePlace& place) {

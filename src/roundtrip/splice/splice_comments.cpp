@@ -466,13 +466,23 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
 bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
   // A directive's feet end the file it reads (rule file-of-a-node).
   if (node.source() && &node != file_root_) return true;
+  const std::string_view source = source_.text;
+  // The column at which a node owns the foot lines after it: a root's is
+  // 0, a block collection's its own; a node an edit replaced owns them as
+  // the block collection its loaded text holds, if any (rule replaced-feet).
+  const auto foot_column = [&](const YamlNode& n) -> std::optional<std::uint32_t> {
+    if (&n == root_) return 0;
+    if (n.comments.modified && n.has_source_range()) {
+      return block_collection_column(source, local(n.source_start), local(n.source_end));
+    }
+    if (is_non_empty_block(n) || splice_entries::emptied_block(n)) return n.span.column;
+    return std::nullopt;
+  };
   // Only a root and a block collection have feet; after anything else the
   // lines may be the rest of its entry.
-  if ((&node != root_ && !is_non_empty_block(node) && !splice_entries::emptied_block(node)) ||
-      !node.has_source_range() || (node.source_start == node.source_end && &node != root_)) {
+  if (!node.has_source_range() || (node.source_start == node.source_end && &node != root_) || !foot_column(node)) {
     return !emit_shapes::has_foot(node.comments);
   }
-  const std::string_view source = source_.text;
   // An empty root stands at its marker, whose line is its own.
   const bool at_marker = node.source_start == node.source_end && source.substr(local(node.source_end)).starts_with("---");
   std::size_t after = line_end(source, local(node.source_end) + (at_marker ? 1 : 0));
@@ -490,7 +500,11 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
   // Empty items that end a block sequence lie beyond its range.
   after = past_empty_items(source, after, &node == root_ ? 0 : node.span.column);
   const YamlNode& last = *owners.back();
-  if (is_block_scalar(last)) {
+  if (is_block_scalar(last) && &last == root_ && last.comments.modified) {
+    // A new block's body lies deeper than column 0 (the emitter's), but
+    // one without content lines would take a foot line into its text.
+    if (emit_shapes::has_foot(last.comments)) return false;
+  } else if (is_block_scalar(last)) {
     // A kept block's empty lines are its value; a body at column 0 would
     // take a comment line there into its text.
     if (loaded_block_keeps_trailing_lines(last)) after = past_blank_lines(source, after);
@@ -515,7 +529,7 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
   std::vector<Feet> feet(owners.size());
   for (std::size_t k = 0; k < owners.size(); ++k) {
     const YamlNode& owner = *owners[k];
-    const std::uint32_t column = &owner == root_ ? 0 : owner.span.column;
+    const std::uint32_t column = foot_column(owner).value_or(owner.span.column);
     for (const std::string& foot : owner.comments.foot()) feet[k].lines.push_back({foot, column});
   }
   // The composer keeps a comment after an empty value that ends the last
@@ -533,8 +547,11 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
   // innermost block collection down the chain not deeper than its "#".
   const auto owner_at = [&](std::size_t column) {
     std::size_t k = 0;
-    const auto block = [&](const YamlNode& n) { return is_non_empty_block(n) || splice_entries::emptied_block(n); };
-    while (k + 1 < owners.size() && block(*owners[k + 1]) && owners[k + 1]->span.column <= column) ++k;
+    while (k + 1 < owners.size()) {
+      const std::optional<std::uint32_t> owned_from = foot_column(*owners[k + 1]);
+      if (!owned_from || *owned_from > column) break;
+      ++k;
+    }
     return k;
   };
   // Lines that entries removed from this collection take with them are no
@@ -620,6 +637,28 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
     if (kept_on_markers[k] > 0) inner_end = std::max(inner_end, past_markers);
     replace_comment_lines(own, feet[k].lines, inner_end, true, alternate);
     if (!own.empty()) inner_end = std::max(inner_end, own.back().end);
+  }
+  return true;
+}
+
+// Rule replaced-feet: a node an edit replaced keeps of the feet after its
+// loaded text only those it holds: the lines of the block collections it
+// replaced went with them. Only at the end of the last document are those
+// lines feet; the nodes ending there with it are planned with it. A root
+// replaced writes the feet set on it wherever it stands.
+bool SplicePlanner::splice_replaced_feet(const YamlNode& top) {
+  if (!last_root_ && &top != root_) return true;
+  const std::string_view source = source_.text;
+  for (const YamlNode* n = &top; n != nullptr && n->has_source_range() && !n->source(); n = last_entry(*n)) {
+    if (!n->comments.modified) continue;
+    if (n == root_) return splice_foot_lines(*n);
+    if (!last_root_) return true;
+    // Content on the next line (not a comment, marker or empty item): no
+    // feet follow. Most values edited stand so; this spares them the rest.
+    const std::size_t next = skip_blanks(source, line_end(source, local(n->source_end)));
+    const bool content =
+        next < source.size() && std::string_view("#\r\n-.%").find(source[next]) == std::string_view::npos;
+    return content || splice_foot_lines(*n);
   }
   return true;
 }

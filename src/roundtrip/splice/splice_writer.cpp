@@ -261,7 +261,9 @@ bool SplicePlanner::plan(const YamlNode& node, const NodePlace& place) {
   // An empty node stands where the next token does: it has no text of its own.
   if (!has_place(node, place) || own_range(node).start == own_range(node).end) return false;
   const bool collection = node.as_mapping() || node.as_sequence();
-  if (node.comments.modified) return !directive && splice_node(node, place);
+  if (node.comments.modified) {
+    return !directive && splice_node(node, place) && (place.flow || place.key || splice_replaced_feet(node));
+  }
   // Rule comment-lines: a node whose comments alone changed gets new comment
   // lines; its own text stays. A file's root standing for its directive has
   // the directive's line comment, which the parent's file holds; its head
@@ -398,7 +400,9 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
     const std::size_t at = std::min(hash, tab_hash);
     if (emit_shapes::has_inline(node.comments)) {
       comment = inline_comment_text(node.comments);
-    } else if (at != std::string_view::npos) {
+    } else if (at != std::string_view::npos && loaded) {
+      // A block scalar's header comment is read with its text, not into
+      // its record; on any other text's first line it was an entry's.
       comment = std::string(header.substr(header.find_last_not_of(" \t", at) + 1));
     }
   } else {
@@ -412,11 +416,25 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
     // on several lines its own comment would read as the next node's; its
     // entry writes it on the key's or dash's line.
     if (same && own && multi_line && !emit_shapes::is_block_scalar(node)) return false;
-    if (!same && tail.hash != std::string_view::npos && spans_lines(source, start, end)) {
+    const bool after_lines = !same && tail.hash != std::string_view::npos && spans_lines(source, start, end);
+    if (after_lines && held_after_lines(end, comment_text(source.substr(tail.hash)))) {
       // The comment after a value of several lines is the next node's head
-      // (the trailing rule takes only a first line's): it stays.
+      // (the trailing rule takes only a first line's): it stays, on a line
+      // of its own at the entry's column, since after a value of one line
+      // it would read as that value's.
       if (own || multi_line) return false;
+      const std::size_t column = &node == root_ ? 0 : static_cast<std::size_t>(place.parent_column);
+      comment = "\n" + std::string(column, ' ');
+      comment += source.substr(tail.hash, tail.content_end - tail.hash);
+      replaced_end = tail.content_end;
+    } else if (after_lines && multi_line) {
+      // It went with the value replaced; the parent writes the new lines
+      // over that line.
+      return false;
     } else if (!same) {
+      // On a value of one line it is its own; after one of several lines
+      // that no node after holds, it went with the entry it followed (rule
+      // comment-after-lines).
       comment = inline_comment_text(node.comments);
       replaced_end = tail.content_end;
     } else if (multi_line && emit_shapes::is_block_scalar(node)) {
@@ -512,7 +530,7 @@ bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
   std::string text = std::move(writer.output());
   if (kept_block) end = past_blank_lines(source, end);
   add(start, end, std::move(text), kept_block);
-  return true;
+  return splice_replaced_feet(root);
 }
 
 bool SplicePlanner::plan_root(const YamlNode& root, std::uint32_t lo, std::uint32_t hi, bool file_root,

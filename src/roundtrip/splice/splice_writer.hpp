@@ -129,6 +129,10 @@ class SplicePlanner {
                   EntryWork work);
   bool rewrite_properties(const NodePair& pair, std::uint32_t hi);
   bool rewrite_entry(const YamlNode& node, std::size_t i, std::uint32_t lo, std::uint32_t n);
+  // Rule comment-after-lines: the comment after the line that ends at
+  // `last` is a head or foot of a node after it, or the next document's
+  // first head line; else it went with the node it followed.
+  bool held_after_lines(std::size_t last, std::string_view comment) const;
   void keep_comment_after_lines(std::size_t first, std::size_t last, const YamlNode& head, const NodePair* pair,
                                 std::uint32_t n, std::string& text) const;
   bool fill_after(std::size_t indicator, const YamlNode& value, std::uint32_t n, bool flow);
@@ -145,6 +149,10 @@ class SplicePlanner {
   bool splice_comments(const YamlNode& node, const NodePlace& place);
   bool splice_head_lines(const YamlNode& node);
   bool splice_foot_lines(const YamlNode& node);
+  // Rule replaced-feet: the foot lines after the first node down the last
+  // entries from `top` that an edit replaced (or the root) are compared
+  // with its feet as its own.
+  bool splice_replaced_feet(const YamlNode& top);
   bool splice_empty_root_comments(const YamlNode& root, std::uint32_t lo);
   bool splice_inline(const YamlNode& node, const NodePlace& place);
   // The comment of an empty value after its key's ":" or its "-".
