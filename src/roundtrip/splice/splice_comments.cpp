@@ -383,12 +383,12 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
     return line_start(source, at_lead) == line && leads_line(source, at_lead);
   };
   std::vector<const YamlNode*> owners;
+  // The collection whose entry opens the line, where it lost entries.
+  const YamlNode* removed_from = nullptr;
   for (std::size_t i = 0; i < trail.path.size(); ++i) {
     const YamlNode* n = trail.path[i];
     if (!opens_here(*n)) continue;
-    // The lines above a collection's first line: a collection that lost
-    // entries plans those lines itself (rule removed-entries).
-    if (owners.empty() && i > 0 && trail.path[i - 1]->comments.entries_removed) return false;
+    if (owners.empty() && i > 0 && trail.path[i - 1]->comments.entries_removed) removed_from = trail.path[i - 1];
     owners.push_back(n);
   }
   for (const YamlNode* n = first_entry(node); n != nullptr && opens_here(*n); n = first_entry(*n)) owners.push_back(n);
@@ -430,6 +430,15 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
   // its head lines in the part before (rule document-text).
   if (root && start == trail.floor && stream_ != nullptr && !stream_->head_before.empty()) {
     keep_head_above_marker(line, trail.floor, old.size(), lines);
+  }
+  // Rule removed-entries: the removal above keeps the comment lines no
+  // deeper than the collection's entries that follow its last content line;
+  // a deeper one may be the content of a removed block scalar or join the
+  // kept one before, and goes with it: the parent writes the node.
+  if (removed_from != nullptr && std::any_of(old.begin(), old.end(), [&](const CommentLine& comment) {
+        return indent_of(source.substr(comment.start, comment.end - comment.start)) > removed_from->span.column;
+      })) {
+    return false;
   }
   std::reverse(old.begin(), old.end());
   head_lines_done_.push_back(line);
