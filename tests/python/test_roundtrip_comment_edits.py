@@ -161,6 +161,53 @@ def test_comment_edits_write_comment_lines(text, edit, expected):
     assert written(text, edit) == expected
 
 
+# A head set on an entry after other edits replaces the head lines above it
+# and stands above the entry, however the entry or the ones around it were
+# edited before or after.
+HEADS_AFTER_OTHER_EDITS = [
+    # The entry above removed: the next one's loaded lines are the head a
+    # mapping's first entry reads and replaces, in place where the removal
+    # keeps them.
+    ("a: 1\n# n\nb: 2\n", both(delete_item("a"), before("b", text="h")), "# h\nb: 2\n"),
+    ("a: 1\n# n\nb: 2\n", both(delete_item("a"), before("b", text=None)), "b: 2\n"),
+    ("# r\na: 1\n# n\nb: 2\n", both(delete_item("a"), before("b", text="r\nh")), "# r\n# h\nb: 2\n"),
+    ("m:\n  a: 1\n  # n\n  b: 2\nz: 3\n", both(delete_item("m", "a"), before("m", "b", text="h")),
+     "m:\n  # h\n  b: 2\nz: 3\n"),
+    ("a: 1\n# n\nb: 2\nc: [1]\n   # deep\nd: 4\n", both(delete_item("a"), before("b", text="h")),
+     "# h\nb: 2\nc: [1]\n   # deep\nd: 4\n"),
+    # The first entry's value written anew as a block collection or from
+    # one: the head stands above its key, not below the new value.
+    ("b: s\nc: x\n", both(before("b", text="h"), set_item("b", [1])), "# h\nb:\n- 1\nc: x\n"),
+    ("b: s\nc: x\n", both(set_item("b", [1]), before("b", text="h")), "# h\nb:\n- 1\nc: x\n"),
+    ("b: s\nc: x\n", both(before("b", text="h"), replace("b", value={"k": 1})), "# h\nb:\n  k: 1\nc: x\n"),
+    ("top1:\n- 1\ntop11: 2\n", both(replace("top1", value="y"), before("top1", text="n")), "# n\ntop1: y\ntop11: 2\n"),
+    ("top41: s\ntop45: x\n", both(before(text="h"), replace("top41", value=[1, 2])),
+     "# h\ntop41:\n- 1\n- 2\ntop45: x\n"),
+    # A head cleared below a block of keep chomping: the entry keeps its
+    # text; the empty lines below the head go with it, or they would join
+    # that block's value.
+    ("a: |+\n  t\n\n# p\nb:\n  k:  # c\nz: 1\n", before("b", text=None), "a: |+\n  t\n\nb:\n  k:  # c\nz: 1\n"),
+    ("a: |+\n  t\n\n# p\nb:\n  k: &x  # c\n    - y\nz: 1\n", before("b", text=None),
+     "a: |+\n  t\n\nb:\n  k: &x  # c\n    - y\nz: 1\n"),
+    ("a: |+\n  t\n# p\n\nb:\n  k:  # c\nz: 1\n", before("b", text=None), "a: |+\n  t\nb:\n  k:  # c\nz: 1\n"),
+]
+
+
+@pytest.mark.parametrize("text, edit, expected", HEADS_AFTER_OTHER_EDITS)
+def test_heads_set_after_other_edits(text, edit, expected):
+    assert written(text, edit) == expected
+
+
+# A mapping's first entry reads the lines its key holds of its own (entries
+# above it removed) after the mapping's, as the text written reads back.
+def test_first_entry_reads_its_own_head_lines_after_a_removal():
+    document = quendrile.loads(b"# r\na: 1\n# n\nb: 2\n", option=RT)
+    del document["a"]
+    assert document.node["b"].comment_before == "r\nn"
+    reloaded = quendrile.loads(document.to_yaml(), option=RT)
+    assert reloaded.node["b"].comment_before == "r\nn"
+
+
 # A property assigned the value it already has changes nothing: not even a
 # text the writer would have to write again once the node is marked.
 EQUAL_ASSIGNMENTS = [
@@ -428,6 +475,13 @@ STREAM_DOCUMENT_EDITS = [
     # as the next document's first head line is still the entry's.
     ("w:\n  s: x  # c\n# c\n---\n- 1\n", 0, delete_item("w", "s"), "w: {}\n# c\n"),
     ("m:\n  b: [1,\n    2]  # c\n# c\n---\nx: 1\n", 0, delete_item("m", "b"), "m: {}\n# c\n# c\n"),
+    # A head set on an entry after other edits, as in a lone document.
+    ("z: 0\n---\na: 1\n# n\nb: 2\n", 1, both(delete_item("a"), before("b", text="h")), "---\n# h\nb: 2\n"),
+    ("a: 1\n---\ntop41: s\ntop45: x\n", 1, both(before(text="h"), replace("top41", value=[1, 2])),
+     "---\n# h\ntop41:\n- 1\n- 2\ntop45: x\n"),
+    ("a: 1\n...\nb: s\nc: x\n", 1, both(before("b", text="h"), set_item("b", [1])), "# h\nb:\n- 1\nc: x\n"),
+    ("z: 0\n---\na: |+\n  t\n\n# p\nb:\n  k:  # c\nz: 1\n", 1, before("b", text=None),
+     "---\na: |+\n  t\n\nb:\n  k:  # c\nz: 1\n"),
     # The comment after a value of several lines that ends a document heads
     # the next one, from the part before: it is not written again.
     ("f: [  # L\n  x]  # i.\n---\nk: v\n", 1, before("k", text="i.\nh"), "---\n# h\nk: v\n"),

@@ -170,7 +170,8 @@ int node_set_comment_before(PyObject* self, PyObject* value, void*) {
     }
     for (HeadComment& line : kept_below) head.push_back(std::move(line));
     // A head set through a mapping's first entry replaces the lines its key
-    // holds too: the mapping's stand above them.
+    // holds too: the mapping's stand above them (rule first-entry-head of
+    // docs/writeback.md).
     YamlNode* first_key = const_cast<YamlNode*>(owner->first_key);
     const bool key_lines = first_key != nullptr && emit_shapes::has_head(first_key->comments);
     if (!key_lines && same_lines(head, node.comments.head())) return {};

@@ -444,10 +444,11 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
   head_lines_done_.push_back(line);
   // Comment lines that end a block of keep chomping above, loaded or
   // written by an edit, keep the empty lines below them out of its value:
-  // all of them cleared, the parent writes the node.
-  if (lines.empty() && !old.empty() &&
+  // all of them cleared, those lines go with them (rule kept-lines). The
+  // empty lines above them are that value already and stay.
+  if (lines.empty() && !old.empty() && old.back().end < line &&
       (keep_block_above(source, old.front().start) || kept_block_written_above(old.front().start))) {
-    return false;
+    add(old.back().end, line, {});
   }
   replace_comment_lines(old, lines, line, false, false);
   return true;

@@ -567,8 +567,12 @@ std::string SplicePlanner::apply() const {
   for (const Splice& splice : splices_) order.push_back(&splice);
   // Splices at one offset stay in the order they were planned: inner
   // collections are planned before the entries added after them, which is
-  // their order in the text.
-  std::stable_sort(order.begin(), order.end(), [](const Splice* a, const Splice* b) { return a->start < b->start; });
+  // their order in the text. Lines inserted there stand before the text a
+  // splice replaces from there (head lines planned after the entry they
+  // stand above was written anew).
+  std::stable_sort(order.begin(), order.end(), [](const Splice* a, const Splice* b) {
+    return a->start != b->start ? a->start < b->start : (a->start == a->end && b->start != b->end);
+  });
   const std::string_view source = loaded_;
   const std::string_view line_break = stream_ != nullptr ? line_break_of(source, *stream_) : first_line_break(source);
   const bool line_feeds = line_break == "\n";
