@@ -171,6 +171,7 @@ HEADS_AFTER_OTHER_EDITS = [
     ("a: 1\n# n\nb: 2\n", both(delete_item("a"), before("b", text="h")), "# h\nb: 2\n"),
     ("a: 1\n# n\nb: 2\n", both(delete_item("a"), before("b", text=None)), "b: 2\n"),
     ("# r\na: 1\n# n\nb: 2\n", both(delete_item("a"), before("b", text="r\nh")), "# r\n# h\nb: 2\n"),
+    ("# r\na: 1\n# n\nb: 2\n", both(delete_item("a"), before(text="R")), "# R\nb: 2\n"),
     ("m:\n  a: 1\n  # n\n  b: 2\nz: 3\n", both(delete_item("m", "a"), before("m", "b", text="h")),
      "m:\n  # h\n  b: 2\nz: 3\n"),
     ("a: 1\n# n\nb: 2\nc: [1]\n   # deep\nd: 4\n", both(delete_item("a"), before("b", text="h")),
@@ -204,6 +205,7 @@ def test_first_entry_reads_its_own_head_lines_after_a_removal():
     document = quendrile.loads(b"# r\na: 1\n# n\nb: 2\n", option=RT)
     del document["a"]
     assert document.node["b"].comment_before == "r\nn"
+    assert document.node.comment_before == "r\nn"
     reloaded = quendrile.loads(document.to_yaml(), option=RT)
     assert reloaded.node["b"].comment_before == "r\nn"
 

@@ -23,15 +23,21 @@ struct HeadOwner {
   const YamlNode* first_key = nullptr;
 };
 
+const YamlNode* first_key_of(const YamlNode& node) {
+  const MappingNode* mapping = node.as_mapping();
+  return mapping != nullptr && !mapping->pairs.empty() ? &mapping->pairs.front().key : nullptr;
+}
+
 // The node whose head lines are the handle's comment_before: the lines
 // above a mapping's first entry belong to the mapping (and to that entry's
 // key, where it holds some), those above a later entry to its key, those
-// above an item (up to its dash) to the item.
+// above an item (up to its dash) to the item (and to its first key, where
+// it is a mapping).
 std::optional<HeadOwner> head_owner(std::span<const YamlNode> roots, const HandlePath& path) {
   if (path.steps.empty()) {
     const YamlNode* root = resolve_path(roots, path);
     if (root == nullptr) return std::nullopt;
-    return HeadOwner{root, HeadPart::All};
+    return HeadOwner{root, HeadPart::All, first_key_of(*root)};
   }
   const PathStep& last = path.steps.back();
   HandlePath rest{path.document, NodePath(path.steps.begin(), path.steps.end() - 1)};
@@ -40,7 +46,8 @@ std::optional<HeadOwner> head_owner(std::span<const YamlNode> roots, const Handl
   if (last.kind == PathStep::Kind::Index) {
     const YamlNode* item = resolve_step(*container, last);
     if (item == nullptr) return std::nullopt;
-    return HeadOwner{item, item->comments.inline_before_value ? HeadPart::AboveIntroducer : HeadPart::All};
+    if (item->comments.inline_before_value) return HeadOwner{item, HeadPart::AboveIntroducer};
+    return HeadOwner{item, HeadPart::All, first_key_of(*item)};
   }
   const MappingNode* mapping = container->as_mapping();
   if (mapping == nullptr) return std::nullopt;
