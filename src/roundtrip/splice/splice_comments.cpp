@@ -450,7 +450,11 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
       (keep_block_above(source, old.front().start) || kept_block_written_above(old.front().start))) {
     add(old.back().end, line, {});
   }
+  const std::size_t mark = checkpoint();
   replace_comment_lines(old, lines, line, false, false);
+  for (std::size_t i = mark; i < splices_.size(); ++i) {
+    splices_[i].head_lines = splices_[i].start == line && splices_[i].end == line;
+  }
   return true;
 }
 

@@ -567,12 +567,17 @@ std::string SplicePlanner::apply() const {
   for (const Splice& splice : splices_) order.push_back(&splice);
   // Splices at one offset stay in the order they were planned: inner
   // collections are planned before the entries added after them, which is
-  // their order in the text. Lines inserted there stand before the text a
-  // splice replaces from there (head lines planned after the entry they
-  // stand above was written anew).
-  std::stable_sort(order.begin(), order.end(), [](const Splice* a, const Splice* b) {
-    return a->start != b->start ? a->start < b->start : (a->start == a->end && b->start != b->end);
-  });
+  // their order in the text. Head lines inserted above a line stand before
+  // a splice that replaces that line, planned before them (an entry written
+  // anew below a root's or a mapping's head).
+  std::stable_sort(order.begin(), order.end(), [](const Splice* a, const Splice* b) { return a->start < b->start; });
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    if (!order[i]->head_lines) continue;
+    std::size_t to = i;
+    while (to > 0 && order[to - 1]->start == order[i]->start && order[to - 1]->end > order[to - 1]->start) --to;
+    std::rotate(order.begin() + static_cast<std::ptrdiff_t>(to), order.begin() + static_cast<std::ptrdiff_t>(i),
+                order.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+  }
   const std::string_view source = loaded_;
   const std::string_view line_break = stream_ != nullptr ? line_break_of(source, *stream_) : first_line_break(source);
   const bool line_feeds = line_break == "\n";

@@ -23,6 +23,7 @@ struct Splice {
   std::uint32_t end = 0;
   std::string text;
   bool kept_block = false;  // the text ends with a block scalar of keep chomping
+  bool head_lines = false;  // comment lines inserted above the line that begins at `start`
 };
 
 // Where a node stands, as its parent knows it.
