@@ -184,6 +184,10 @@ HEADS_AFTER_OTHER_EDITS = [
     ("top1:\n- 1\ntop11: 2\n", both(replace("top1", value="y"), before("top1", text="n")), "# n\ntop1: y\ntop11: 2\n"),
     ("top41: s\ntop45: x\n", both(before(text="h"), replace("top41", value=[1, 2])),
      "# h\ntop41:\n- 1\n- 2\ntop45: x\n"),
+    # A head cleared on an item whose value is replaced, in either order.
+    ("- s\n# h\n- s\n", both(before(1, text=None), set_item(1, "y")), "- s\n- y\n"),
+    ("- s\n# h\n- s\n", both(before(1, text=None), set_item(1, {"q": 1})), "- s\n- q: 1\n"),
+    ("- s\n# h\n- s\n", both(set_item(1, {"q": 1}), before(1, text=None)), "- s\n- q: 1\n"),
     # A head cleared below a block of keep chomping: the entry keeps its
     # text; the empty lines below the head go with it, or they would join
     # that block's value.
@@ -191,6 +195,7 @@ HEADS_AFTER_OTHER_EDITS = [
     ("a: |+\n  t\n\n# p\nb:\n  k: &x  # c\n    - y\nz: 1\n", before("b", text=None),
      "a: |+\n  t\n\nb:\n  k: &x  # c\n    - y\nz: 1\n"),
     ("a: |+\n  t\n# p\n\nb:\n  k:  # c\nz: 1\n", before("b", text=None), "a: |+\n  t\nb:\n  k:  # c\nz: 1\n"),
+    ("- |+\n  t\n\n# h1\n- k: 1\n# h2\n\n- s\n", both(delete_item(1), before(1, text=None)), "- |+\n  t\n\n- s\n"),
 ]
 
 
@@ -281,6 +286,21 @@ def test_comments_of_an_include_go_to_their_files(tmp_path):
     assert quendrile.dump_includes_map(document) == {str(tmp_path / "db.yaml"): b"host: h\nport: 1\n# end\n"}
 
 
+def delete_present(*path):
+    """Deletes the entry where it is still there: the edit may run again on
+    the saved text."""
+    *path, key = path
+
+    def edit(document):
+        target = document
+        for step in path:
+            target = target[step]
+        if key in target:
+            del target[key]
+
+    return edit
+
+
 def in_document(index, edit):
     """The edit made on one document of a stream read by loads."""
     return lambda stream: edit(stream[index])
@@ -352,6 +372,14 @@ DIRECTIVE_COMMENTS = [
     ("a: !include sub.yaml\n", "# c\n...\n", set_item("a", "k", 1), ["sub.yaml"], "a: !include sub.yaml\n",
      "# c\nk: 1\n...\n"),
     ("a: !include sub.yaml\n", "# c", set_item("a", "k", 1), ["sub.yaml"], "a: !include sub.yaml\n", "# c\nk: 1\n"),
+    # A head set in an included file after other edits is written there as
+    # in a root file: it replaces the lines above a first entry whose entry
+    # above was removed, and a cleared one below a block of keep chomping
+    # leaves its entry's text.
+    ("i: !include sub.yaml\n", "a: 1\n# n\nb: 2\n", both(delete_present("i", "a"), before("i", "b", text="h")),
+     ["sub.yaml"], "i: !include sub.yaml\n", "# h\nb: 2\n"),
+    ("i: !include sub.yaml\n", "a: |+\n  t\n\n# p\nb:\n  k:  # c\nz: 1\n", before("i", "b", text=None),
+     ["sub.yaml"], "i: !include sub.yaml\n", "a: |+\n  t\n\nb:\n  k:  # c\nz: 1\n"),
     # The feet of the root do not take those of an included last item.
     ("- 1\n- !include sub.yaml\n", "- 2\n# end\n", after(text="f"), ["root.yaml"],
      "- 1\n- !include sub.yaml\n# f\n", "- 2\n# end\n"),

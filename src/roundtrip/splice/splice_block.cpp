@@ -237,7 +237,11 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
   if (has_foot_below(head)) return false;
   const NodePair* pair = node.as_mapping() ? &node.as_mapping()->pairs[i] : nullptr;
   if (pair && has_foot_below(pair->value)) return false;
-  if ((head.comments.modified || head.comments.comments_edited) && !head_matches(head, lo)) return false;
+  // The comment lines above stay: a head set or cleared on the entry is
+  // written there as comment lines (rule comment-lines).
+  if (head.comments.comments_edited ? !splice_head_lines(head) : head.comments.modified && !head_matches(head, lo)) {
+    return false;
+  }
   const std::string_view source = source_.text;
   const std::size_t at = local(*first);
   const bool own_line = first_on_line(source, at);
@@ -345,7 +349,7 @@ bool SplicePlanner::plan_block(const YamlNode& node, const NodePlace& place) {
   for (std::size_t i = 0; i < kept; ++i) {
     if (!work[i].any()) continue;
     const std::uint32_t hi = i + 1 < kept && starts[i + 1] > ends[i] ? starts[i + 1] : place.hi;
-    const std::size_t mark = checkpoint();
+    const Checkpoint mark = checkpoint();
     if (plan_entry(node, i, starts[i], hi, n, work[i])) continue;
     rollback(mark);
     if (!rewrite_entry(node, i, i > 0 ? ends[i - 1] : place.lo, n)) return false;

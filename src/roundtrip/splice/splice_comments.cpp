@@ -445,14 +445,21 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
   // Comment lines that end a block of keep chomping above, loaded or
   // written by an edit, keep the empty lines below them out of its value:
   // all of them cleared, those lines go with them (rule kept-lines). The
-  // empty lines above them are that value already and stay.
-  if (lines.empty() && !old.empty() && old.back().end < line &&
-      (keep_block_above(source, old.front().start) || kept_block_written_above(old.front().start))) {
-    add(old.back().end, line, {});
-  }
-  const std::size_t mark = checkpoint();
+  // empty lines above them are that value already and stay. Where entries
+  // above were removed, the text above is the kept entry before, which
+  // ends where the node's text may begin (`trail.floor`); one written by
+  // this plan may end with such a block too.
+  const auto keep_block_before = [&] {
+    if (removed_from == nullptr) {
+      return keep_block_above(source, old.front().start) || kept_block_written_above(old.front().start);
+    }
+    return keep_block_above(source, trail.floor) ||
+           std::any_of(splices_.begin(), splices_.end(), [](const Splice& splice) { return splice.kept_block; });
+  };
+  if (lines.empty() && !old.empty() && old.back().end < line && keep_block_before()) add(old.back().end, line, {});
+  const std::size_t planned = splices_.size();
   replace_comment_lines(old, lines, line, false, false);
-  for (std::size_t i = mark; i < splices_.size(); ++i) {
+  for (std::size_t i = planned; i < splices_.size(); ++i) {
     splices_[i].head_lines = splices_[i].start == line && splices_[i].end == line;
   }
   return true;
@@ -636,7 +643,7 @@ bool SplicePlanner::splice_empty_root_comments(const YamlNode& root, std::uint32
   if (!head_matches(root, lo)) {
     std::vector<NewCommentLine> lines;
     for (const HeadComment& head : root.comments.head()) lines.push_back({head.text, 0});
-    const std::size_t mark = checkpoint();
+    const Checkpoint mark = checkpoint();
     if (!replace_head_above_marker(line_start(source_.text, at), lo >= source_.base ? local(lo) : 0, lines, true)) {
       rollback(mark);
       return false;

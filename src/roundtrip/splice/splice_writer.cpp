@@ -112,7 +112,11 @@ FileRange range_in_file(const YamlNode& node, const YamlNode* file_root) {
 }
 
 std::uint32_t SplicePlanner::lead(const YamlNode& node) const {
-  return node.source() && &node != file_root_ ? own_range(node).start : emit_shapes::lead_offset(node);
+  if (node.source() && &node != file_root_) return own_range(node).start;
+  // A collection that took over a loaded node's place has no span in this
+  // text: it begins where that node began.
+  if (node.span.offset < node.source_start || node.span.offset > node.source_end) return node.source_start;
+  return emit_shapes::lead_offset(node);
 }
 
 std::string inline_comment_text(const Comments& comments) {
@@ -281,7 +285,7 @@ bool SplicePlanner::plan(const YamlNode& node, const NodePlace& place) {
   if (!collection) return !comments_only || splice_inline(node, place);
   // Rule smallest-enclosing: a flow collection whose entries changed is
   // written whole where it stands.
-  const std::size_t mark = checkpoint();
+  const Checkpoint mark = checkpoint();
   if (!node.comments.entries_removed && plan_flow_children(node, place)) {
     return !comments_only || splice_inline(node, place);
   }
@@ -324,7 +328,12 @@ bool SplicePlanner::plan_flow_children(const YamlNode& node, const NodePlace& pl
 bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
   if (emit_shapes::is_non_empty_block(node) || (node.source() && &node == file_root_)) return false;
   if (node.comments.inline_before_value) return false;
-  if (node.comments.modified && !head_matches(node, place.lo)) return false;
+  // A head set or cleared on the node is written as comment lines above it;
+  // otherwise the lines there must still be its head (rule kept-comments).
+  if (node.comments.modified &&
+      (node.comments.comments_edited ? !splice_head_lines(node) : !head_matches(node, place.lo))) {
+    return false;
+  }
   // What replaced a block sequence or a mapping of explicit keys is
   // written with its entry, which knows the lines those indicators began.
   if (!place.flow && starts_with_indicator(source_.text.substr(local(node.source_start)))) return false;
@@ -527,7 +536,7 @@ bool SplicePlanner::plan_root(const YamlNode& root, std::uint32_t lo, std::uint3
                             has_place(root, place);
   if (!entries_only && !needs_work(root)) return true;
   if (!has_place(root, place)) return false;
-  const std::size_t mark = checkpoint();
+  const Checkpoint mark = checkpoint();
   // The entries first: the root's comment lines after them see what they
   // wrote at the end of the text. The root's own comment is one of its head
   // lines (rule comment-lines).

@@ -198,8 +198,20 @@ class SplicePlanner {
   // Past the lines that planned removals take from `at` on: what comes to
   // follow the text before `at`.
   std::size_t past_removed(std::size_t at) const;
-  std::size_t checkpoint() const { return splices_.size(); }
-  void rollback(std::size_t mark) { splices_.resize(mark); }
+  // The splices planned so far and the lines whose comments they wrote: a
+  // rollback forgets both, so a node written again after a failed attempt
+  // plans those lines anew.
+  struct Checkpoint {
+    std::size_t splices = 0;
+    std::size_t head_lines = 0;
+    std::size_t foot_lines = 0;
+  };
+  Checkpoint checkpoint() const { return {splices_.size(), head_lines_done_.size(), foot_lines_done_.size()}; }
+  void rollback(const Checkpoint& mark) {
+    splices_.resize(mark.splices);
+    head_lines_done_.resize(mark.head_lines);
+    foot_lines_done_.resize(mark.foot_lines);
+  }
   NodeEmitter emitter() const;
 
   // Rule lone-cr-breaks: a text whose lines end in a lone CR is planned on
