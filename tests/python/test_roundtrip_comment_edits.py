@@ -188,6 +188,12 @@ HEADS_AFTER_OTHER_EDITS = [
     ("- s\n# h\n- s\n", both(before(1, text=None), set_item(1, "y")), "- s\n- y\n"),
     ("- s\n# h\n- s\n", both(before(1, text=None), set_item(1, {"q": 1})), "- s\n- q: 1\n"),
     ("- s\n# h\n- s\n", both(set_item(1, {"q": 1}), before(1, text=None)), "- s\n- q: 1\n"),
+    # An item whose value begins below its dash, alone on its line, has its
+    # head above the dash: set, cleared and kept there.
+    ("- a\n# h\n-\n  - 1\n", before(1, text="n"), "- a\n# n\n-\n  - 1\n"),
+    ("- a\n# h\n-\n  - 1\n", before(1, text=None), "- a\n-\n  - 1\n"),
+    ("l:\n  - a\n  # h\n  -\n    k: 1\n", before("l", 1, text="n"), "l:\n  - a\n  # n\n  -\n    k: 1\n"),
+    ("- a\n# h\n\n-\n  - 1\n", set_item(1, [2]), "- a\n# h\n\n-\n  - 2\n"),
     # A head cleared below a block of keep chomping: the entry keeps its
     # text; the empty lines below the head go with it, or they would join
     # that block's value.

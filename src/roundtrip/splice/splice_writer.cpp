@@ -5,6 +5,7 @@
 
 #include "roundtrip/emit/emit_shapes.hpp"
 #include "roundtrip/source/source_lines.hpp"
+#include "roundtrip/splice/splice_entries.hpp"
 #include "roundtrip/tree/tree_walk.hpp"
 
 // Nodes on a line, flow collections, roots and the splices themselves;
@@ -229,13 +230,23 @@ bool SplicePlanner::has_place(const YamlNode& node, const NodePlace& place) cons
 
 // Rule kept-comments: the comment lines above a modified node in the text
 // are still its head comments, so writing the node alone keeps them.
-bool SplicePlanner::head_matches(const YamlNode& node, std::uint32_t lo) const {
+bool SplicePlanner::head_matches(const YamlNode& node, std::uint32_t lo, bool key) const {
   const std::vector<HeadComment>& head = node.comments.head();
   const bool root = &node == root_;
   std::size_t at = local(own_range(node).start);
   // A root on its marker's line, and an item after its dash, have their head
-  // above that line.
+  // above that line; so has an item below its dash, alone on a line above
+  // (rule item-head; the node there may be the first key of an item's
+  // mapping instead, whose head is the mapping's). An empty head is the
+  // item's own: the lines above the first item's dash are its sequence's.
   std::size_t floor = lo >= source_.base ? local(lo) : 0;
+  if (!root && !key && first_on_line(source_.text, at)) {
+    if (const std::optional<std::size_t> dash = splice_entries::find_indicator(source_.text, at, '-')) {
+      if (head.empty()) return true;
+      at = *dash;
+      floor = std::min(floor, line_start(source_.text, at));
+    }
+  }
   if (!first_on_line(source_.text, at)) {
     if (!root && (head.empty() || !after_indicators_only(source_.text, at))) return head.empty();
     floor = std::min(floor, line_start(source_.text, at));
@@ -331,7 +342,7 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
   // A head set or cleared on the node is written as comment lines above it;
   // otherwise the lines there must still be its head (rule kept-comments).
   if (node.comments.modified &&
-      (node.comments.comments_edited ? !splice_head_lines(node) : !head_matches(node, place.lo))) {
+      (node.comments.comments_edited ? !splice_head_lines(node) : !head_matches(node, place.lo, place.key))) {
     return false;
   }
   // What replaced a block sequence or a mapping of explicit keys is

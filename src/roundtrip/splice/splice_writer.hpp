@@ -172,7 +172,8 @@ class SplicePlanner {
   // Where a node's line begins in this text (emit_shapes::lead_offset; a
   // directive's at its own text).
   std::uint32_t lead(const YamlNode& node) const;
-  bool head_matches(const YamlNode& node, std::uint32_t lo) const;
+  // `key`: the node is a mapping key, never an item.
+  bool head_matches(const YamlNode& node, std::uint32_t lo, bool key = false) const;
   bool needs_work(const YamlNode& node) const;
 
   // Local offsets into text_.
