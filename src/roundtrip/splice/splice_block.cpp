@@ -56,6 +56,35 @@ bool has_foot_below(const YamlNode& node) {
 
 }  // namespace
 
+namespace splice_entries {
+
+// The indicator ("-" of an item, "?" of an explicit key) of a node starting
+// at `at`: before it on its line, or alone on a line above, with comment
+// and blank lines between.
+std::optional<std::size_t> find_indicator(std::string_view text, std::size_t at, char indicator) {
+  std::size_t p = at;
+  while (p > 0 && (text[p - 1] == ' ' || text[p - 1] == '\t')) --p;
+  if (p > 0 && text[p - 1] == indicator) return p - 1;
+  if (p > 0 && text[p - 1] != '\n') return std::nullopt;
+  std::size_t start = p;
+  while (start > 0) {
+    const std::size_t above = line_start(text, start - 1);
+    const std::string_view line = text.substr(above, start - above);
+    start = above;
+    if (is_blank_line(line) || is_comment_line(line)) continue;
+    const std::size_t dash = line.find_first_not_of(" \t");
+    const std::size_t after = line.find_first_not_of(" \t", dash + 1);
+    if (line[dash] != indicator ||
+        (after != std::string_view::npos && line[after] != '#' && line[after] != '\r' && line[after] != '\n')) {
+      return std::nullopt;
+    }
+    return above + dash;
+  }
+  return std::nullopt;
+}
+
+}  // namespace splice_entries
+
 std::optional<std::uint32_t> SplicePlanner::entry_start(const YamlNode& node, std::size_t i) const {
   const YamlNode& head = entry_head(node, i);
   const FileRange range = own_range(head);

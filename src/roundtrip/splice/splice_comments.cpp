@@ -371,25 +371,21 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
   const std::optional<CompactText>& own = node.comments.inline_comment();
   const CompactText* root_comment = &node == root_ && is_non_empty_block(node) && own ? &*own : nullptr;
   if (!leads_line(source, at)) return !emit_shapes::has_head(node.comments) && root_comment == nullptr;
+  NodeTrail trail = trail_to(*root_, node, source_.file_id, source_.base, root_floor_);
+  if (trail.path.empty()) return false;
   // Rule item-head: an item whose value begins below its dash, alone on a
   // line above, opens on the dash's line.
-  std::optional<NodeTrail> found;
   const YamlNode* below_dash = nullptr;
-  if (first_on_line(source, at)) {
+  const std::vector<const YamlNode*>& path = trail.path;
+  if (path.size() >= 2 && path[path.size() - 2]->as_sequence() &&
+      path[path.size() - 2]->style == CollectionStyle::Block && first_on_line(source, at)) {
     if (const std::optional<std::size_t> dash = splice_entries::find_indicator(source, at, '-')) {
-      found = trail_to(*root_, node, source_.file_id, source_.base, root_floor_);
-      const std::vector<const YamlNode*>& path = found->path;
-      if (path.size() >= 2 && path[path.size() - 2]->as_sequence() &&
-          path[path.size() - 2]->style == CollectionStyle::Block) {
-        at = *dash;
-        below_dash = &node;
-      }
+      at = *dash;
+      below_dash = &node;
     }
   }
   const std::size_t line = line_start(source, at);
   if (std::find(head_lines_done_.begin(), head_lines_done_.end(), line) != head_lines_done_.end()) return true;
-  NodeTrail trail = found ? std::move(*found) : trail_to(*root_, node, source_.file_id, source_.base, root_floor_);
-  if (trail.path.empty()) return false;
   // Every node on the way that opens on this line, then the first entries
   // below the node that open there too.
   const auto opens_here = [&](const YamlNode& n) {

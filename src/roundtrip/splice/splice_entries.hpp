@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "roundtrip/emit/emit_shapes.hpp"
-#include "roundtrip/source/source_lines.hpp"
 #include "roundtrip/tree/ast.hpp"
 #include "roundtrip/tree/tree_walk.hpp"
 
@@ -58,27 +57,7 @@ inline bool holds_inline(const YamlNode& node, std::string_view text) {
 
 // The indicator ("-" of an item, "?" of an explicit key) of a node starting
 // at `at`: before it on its line, or alone on a line above, with comment
-// and blank lines between.
-inline std::optional<std::size_t> find_indicator(std::string_view text, std::size_t at, char indicator) {
-  std::size_t p = at;
-  while (p > 0 && (text[p - 1] == ' ' || text[p - 1] == '\t')) --p;
-  if (p > 0 && text[p - 1] == indicator) return p - 1;
-  if (p > 0 && text[p - 1] != '\n') return std::nullopt;
-  std::size_t start = p;
-  while (start > 0) {
-    const std::size_t above = source_lines::line_start(text, start - 1);
-    const std::string_view line = text.substr(above, start - above);
-    start = above;
-    if (source_lines::is_blank_line(line) || source_lines::is_comment_line(line)) continue;
-    const std::size_t dash = line.find_first_not_of(" \t");
-    const std::size_t after = line.find_first_not_of(" \t", dash + 1);
-    if (line[dash] != indicator ||
-        (after != std::string_view::npos && line[after] != '#' && line[after] != '\r' && line[after] != '\n')) {
-      return std::nullopt;
-    }
-    return above + dash;
-  }
-  return std::nullopt;
-}
+// and blank lines between (splice_block.cpp).
+std::optional<std::size_t> find_indicator(std::string_view text, std::size_t at, char indicator);
 
 }  // namespace quendrile::splice_entries
