@@ -302,9 +302,6 @@ CONFIG_SHAPES = Shapes(
     # last item write the entry's loaded head into the empty value, with a
     # "null" below it ("k: &x\n  # n\n  null").
     anchored_empty_values=False,
-    # Below a block of keep chomping, clearing an entry's head writes it
-    # again, and "k: &a  # c" loses a space before its comment.
-    anchored_commented_values=False,
     # An empty block of keep chomping with a comment line below it is
     # written again as "|-2" and an empty line when a foot is set on a
     # sequence item above it whose value became a collection.
@@ -737,10 +734,7 @@ CONFIG_CHECKS = Checks(
     # became a scalar, is not written.
     comments_written=False,
     # A head set on the first item of a block sequence that is a mapping's
-    # value is written between key and dash, where no node reads it; a head
-    # set on an entry after the entry above it was deleted is written above
-    # its loaded head lines; a head set on a document's first entry whose
-    # value becomes a block collection is written below that value; a flow
+    # value is written between key and dash, where no node reads it; a flow
     # collection written one entry per line leaves its comment after "]";
     # the foot of a collection replaced by a scalar, or the comment of a
     # collection's last value replaced by "[]", stays as its parent's.
