@@ -513,6 +513,8 @@ STREAM_DOCUMENT_EDITS = [
     ("m:\n  b: [1,\n    2]  # c\n# c\n---\nx: 1\n", 0, delete_item("m", "b"), "m: {}\n# c\n# c\n"),
     # A head set on an entry after other edits, as in a lone document.
     ("z: 0\n---\na: 1\n# n\nb: 2\n", 1, both(delete_item("a"), before("b", text="h")), "---\n# h\nb: 2\n"),
+    ("z: |+\n  t\n\n---\na:\n  k: 1\n# n\n\nb: 2\n", 1, both(delete_item("a"), before("b", text=None)),
+     "---\n\nb: 2\n"),
     ("a: 1\n---\ntop41: s\ntop45: x\n", 1, both(before(text="h"), replace("top41", value=[1, 2])),
      "---\n# h\ntop41:\n- 1\n- 2\ntop45: x\n"),
     ("a: 1\n...\nb: s\nc: x\n", 1, both(before("b", text="h"), set_item("b", [1])), "# h\nb:\n- 1\nc: x\n"),

@@ -459,12 +459,14 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
   // all of them cleared, those lines go with them (rule kept-lines). The
   // empty lines above them are that value already and stay. Where entries
   // above were removed, the text above is the kept entry before, which
-  // ends where the node's text may begin (`trail.floor`); one written by
-  // this plan may end with such a block too.
+  // ends where the node's text may begin (`trail.floor`), and one written
+  // by this plan may end with such a block too; above the first kept entry
+  // stands its collection's key, dash or marker line.
   const auto keep_block_before = [&] {
     if (removed_from == nullptr) {
       return keep_block_above(source, old.front().start) || kept_block_written_above(old.front().start);
     }
+    if (first_entry(*removed_from) == owners.front()) return false;
     return keep_block_above(source, trail.floor) ||
            std::any_of(splices_.begin(), splices_.end(), [](const Splice& splice) { return splice.kept_block; });
   };
