@@ -255,6 +255,66 @@ def test_a_comment_on_a_root_block_collection_is_refused(text, index):
     assert b"".join(document.to_yaml() for document in documents) == text.encode()
 
 
+# A head set on an entry after other edits replaces the head lines above it
+# and stands above the entry, however the entry or the ones around it were
+# edited before or after.
+HEADS_AFTER_OTHER_EDITS = [
+    # The entry above removed: the next one's loaded lines are the head a
+    # mapping's first entry reads and replaces, in place where the removal
+    # keeps them.
+    ("a: 1\n# n\nb: 2\n", both(delete_item("a"), before("b", text="h")), "# h\nb: 2\n"),
+    ("a: 1\n# n\nb: 2\n", both(delete_item("a"), before("b", text=None)), "b: 2\n"),
+    ("# r\na: 1\n# n\nb: 2\n", both(delete_item("a"), before("b", text="r\nh")), "# r\n# h\nb: 2\n"),
+    ("# r\na: 1\n# n\nb: 2\n", both(delete_item("a"), before(text="R")), "# R\nb: 2\n"),
+    ("m:\n  a: 1\n  # n\n  b: 2\nz: 3\n", both(delete_item("m", "a"), before("m", "b", text="h")),
+     "m:\n  # h\n  b: 2\nz: 3\n"),
+    ("a: 1\n# n\nb: 2\nc: [1]\n   # deep\nd: 4\n", both(delete_item("a"), before("b", text="h")),
+     "# h\nb: 2\nc: [1]\n   # deep\nd: 4\n"),
+    # The first entry's value written anew as a block collection or from
+    # one: the head stands above its key, not below the new value.
+    ("b: s\nc: x\n", both(before("b", text="h"), set_item("b", [1])), "# h\nb:\n- 1\nc: x\n"),
+    ("b: s\nc: x\n", both(set_item("b", [1]), before("b", text="h")), "# h\nb:\n- 1\nc: x\n"),
+    ("b: s\nc: x\n", both(before("b", text="h"), replace("b", value={"k": 1})), "# h\nb:\n  k: 1\nc: x\n"),
+    ("top1:\n- 1\ntop11: 2\n", both(replace("top1", value="y"), before("top1", text="n")), "# n\ntop1: y\ntop11: 2\n"),
+    ("top41: s\ntop45: x\n", both(before(text="h"), replace("top41", value=[1, 2])),
+     "# h\ntop41:\n- 1\n- 2\ntop45: x\n"),
+    # A head cleared on an item whose value is replaced, in either order.
+    ("- s\n# h\n- s\n", both(before(1, text=None), set_item(1, "y")), "- s\n- y\n"),
+    ("- s\n# h\n- s\n", both(before(1, text=None), set_item(1, {"q": 1})), "- s\n- q: 1\n"),
+    ("- s\n# h\n- s\n", both(set_item(1, {"q": 1}), before(1, text=None)), "- s\n- q: 1\n"),
+    # An item whose value begins below its dash, alone on its line, has its
+    # head above the dash: set, cleared and kept there.
+    ("- a\n# h\n-\n  - 1\n", before(1, text="n"), "- a\n# n\n-\n  - 1\n"),
+    ("- a\n# h\n-\n  - 1\n", before(1, text=None), "- a\n-\n  - 1\n"),
+    ("l:\n  - a\n  # h\n  -\n    k: 1\n", before("l", 1, text="n"), "l:\n  - a\n  # n\n  -\n    k: 1\n"),
+    ("- a\n# h\n\n-\n  - 1\n", set_item(1, [2]), "- a\n# h\n\n-\n  - 2\n"),
+    # A head cleared below a block of keep chomping: the entry keeps its
+    # text; the empty lines below the head go with it, or they would join
+    # that block's value.
+    ("a: |+\n  t\n\n# p\nb:\n  k:  # c\nz: 1\n", before("b", text=None), "a: |+\n  t\n\nb:\n  k:  # c\nz: 1\n"),
+    ("a: |+\n  t\n\n# p\nb:\n  k: &x  # c\n    - y\nz: 1\n", before("b", text=None),
+     "a: |+\n  t\n\nb:\n  k: &x  # c\n    - y\nz: 1\n"),
+    ("a: |+\n  t\n# p\n\nb:\n  k:  # c\nz: 1\n", before("b", text=None), "a: |+\n  t\nb:\n  k:  # c\nz: 1\n"),
+    ("- |+\n  t\n\n# h1\n- k: 1\n# h2\n\n- s\n", both(delete_item(1), before(1, text=None)), "- |+\n  t\n\n- s\n"),
+]
+
+
+@pytest.mark.parametrize("text, edit, expected", HEADS_AFTER_OTHER_EDITS)
+def test_heads_set_after_other_edits(text, edit, expected):
+    assert written(text, edit) == expected
+
+
+# A mapping's first entry reads the lines its key holds of its own (entries
+# above it removed) after the mapping's, as the text written reads back.
+def test_first_entry_reads_its_own_head_lines_after_a_removal():
+    document = quendrile.loads(b"# r\na: 1\n# n\nb: 2\n", option=RT)
+    del document["a"]
+    assert document.node["b"].comment_before == "r\nn"
+    assert document.node.comment_before == "r\nn"
+    reloaded = quendrile.loads(document.to_yaml(), option=RT)
+    assert reloaded.node["b"].comment_before == "r\nn"
+
+
 # A property assigned the value it already has changes nothing: not even a
 # text the writer would have to write again once the node is marked.
 EQUAL_ASSIGNMENTS = [
@@ -348,6 +408,21 @@ def test_included_files_are_written_as_lone_documents(tmp_path, sub, edit, expec
     assert quendrile.dump_includes_map(document) == {str(tmp_path / "db.yaml"): expected.encode()}
 
 
+def delete_present(*path):
+    """Deletes the entry where it is still there: the edit may run again on
+    the saved text."""
+    *path, key = path
+
+    def edit(document):
+        target = document
+        for step in path:
+            target = target[step]
+        if key in target:
+            del target[key]
+
+    return edit
+
+
 def in_document(index, edit):
     """The edit made on one document of a stream read by loads."""
     return lambda stream: edit(stream[index])
@@ -419,6 +494,14 @@ DIRECTIVE_COMMENTS = [
     ("a: !include sub.yaml\n", "# c\n...\n", set_item("a", "k", 1), ["sub.yaml"], "a: !include sub.yaml\n",
      "# c\nk: 1\n...\n"),
     ("a: !include sub.yaml\n", "# c", set_item("a", "k", 1), ["sub.yaml"], "a: !include sub.yaml\n", "# c\nk: 1\n"),
+    # A head set in an included file after other edits is written there as
+    # in a root file: it replaces the lines above a first entry whose entry
+    # above was removed, and a cleared one below a block of keep chomping
+    # leaves its entry's text.
+    ("i: !include sub.yaml\n", "a: 1\n# n\nb: 2\n", both(delete_present("i", "a"), before("i", "b", text="h")),
+     ["sub.yaml"], "i: !include sub.yaml\n", "# h\nb: 2\n"),
+    ("i: !include sub.yaml\n", "a: |+\n  t\n\n# p\nb:\n  k:  # c\nz: 1\n", before("i", "b", text=None),
+     ["sub.yaml"], "i: !include sub.yaml\n", "a: |+\n  t\n\nb:\n  k:  # c\nz: 1\n"),
     # The feet of the root do not take those of an included last item.
     ("- 1\n- !include sub.yaml\n", "- 2\n# end\n", after(text="f"), ["root.yaml"],
      "- 1\n- !include sub.yaml\n# f\n", "- 2\n# end\n"),
@@ -544,6 +627,15 @@ STREAM_DOCUMENT_EDITS = [
     # as the next document's first head line is still the entry's.
     ("w:\n  s: x  # c\n# c\n---\n- 1\n", 0, delete_item("w", "s"), "w: {}\n# c\n"),
     ("m:\n  b: [1,\n    2]  # c\n# c\n---\nx: 1\n", 0, delete_item("m", "b"), "m: {}\n# c\n# c\n"),
+    # A head set on an entry after other edits, as in a lone document.
+    ("z: 0\n---\na: 1\n# n\nb: 2\n", 1, both(delete_item("a"), before("b", text="h")), "---\n# h\nb: 2\n"),
+    ("z: |+\n  t\n\n---\na:\n  k: 1\n# n\n\nb: 2\n", 1, both(delete_item("a"), before("b", text=None)),
+     "---\n\nb: 2\n"),
+    ("a: 1\n---\ntop41: s\ntop45: x\n", 1, both(before(text="h"), replace("top41", value=[1, 2])),
+     "---\n# h\ntop41:\n- 1\n- 2\ntop45: x\n"),
+    ("a: 1\n...\nb: s\nc: x\n", 1, both(before("b", text="h"), set_item("b", [1])), "# h\nb:\n- 1\nc: x\n"),
+    ("z: 0\n---\na: |+\n  t\n\n# p\nb:\n  k:  # c\nz: 1\n", 1, before("b", text=None),
+     "---\na: |+\n  t\n\nb:\n  k:  # c\nz: 1\n"),
     # The comment after a value of several lines that ends a document heads
     # the next one, from the part before: it is not written again.
     ("f: [  # L\n  x]  # i.\n---\nk: v\n", 1, before("k", text="i.\nh"), "---\n# h\nk: v\n"),

@@ -297,9 +297,6 @@ CONFIG_SHAPES = Shapes(
     # A byte order mark after "..." before a "---": a comment set on the
     # next root writes its loaded head lines again below the marker.
     byte_order_mark_after_dots=False,
-    # Below a block of keep chomping, clearing an entry's head writes it
-    # again, and "k: &a  # c" loses a space before its comment.
-    anchored_commented_values=False,
 )
 
 KEEP_HEADER = re.compile(rb"[|>][0-9]?\+")
@@ -724,10 +721,8 @@ class Checks:
 
 # Checks the writer still fails, each waiting for its fault:
 CONFIG_CHECKS = Checks(
-    # A head set on an entry after the entry above it was deleted is written
-    # above its loaded head lines; a head set on a document's first entry
-    # whose value becomes a block collection is written below that value.
-    comments_read_back=False,
+    # Every fault this waited for is mended; on trial.
+    comments_read_back=True,
     # Besides the heads above: head lines set on a flow collection value
     # that keeps its own comment (`k: {a: 1}  # c`, two lines on `k`'s
     # first key) are written below the key's line, whose comment is the

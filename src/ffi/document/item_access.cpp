@@ -499,6 +499,9 @@ void merge_replacement(YamlNode& old, YamlNode&& replacement) {
   replacement.comments.set_value_pad(value_pad);
   replacement.comments.inline_before_value = old.comments.inline_before_value;
   replacement.comments.modified = true;
+  // Comments set or cleared on the old node are still edits the writer
+  // must write: it compares them with the lines loaded around the place.
+  replacement.comments.comments_edited = old.comments.comments_edited;
   // The new node stands where the old one stood (docs/writeback.md): a
   // directive's place is its own text in the file that holds it.
   if (const IncludeSource* directive = old.source().get()) {

@@ -17,16 +17,27 @@ namespace {
 struct HeadOwner {
   const YamlNode* node;
   HeadPart part;
+  // The key of a mapping's first entry, read with the mapping: the lines it
+  // holds of its own (it was a later entry once, whose entries before were
+  // removed) stand below the mapping's, above the same line.
+  const YamlNode* first_key = nullptr;
 };
 
+const YamlNode* first_key_of(const YamlNode& node) {
+  const MappingNode* mapping = node.as_mapping();
+  return mapping != nullptr && !mapping->pairs.empty() ? &mapping->pairs.front().key : nullptr;
+}
+
 // The node whose head lines are the handle's comment_before: the lines
-// above a mapping's first entry belong to the mapping, those above a later
-// entry to its key, those above an item (up to its dash) to the item.
+// above a mapping's first entry belong to the mapping (and to that entry's
+// key, where it holds some), those above a later entry to its key, those
+// above an item (up to its dash) to the item (and to its first key, where
+// it is a mapping).
 std::optional<HeadOwner> head_owner(std::span<const YamlNode> roots, const HandlePath& path) {
   if (path.steps.empty()) {
     const YamlNode* root = resolve_path(roots, path);
     if (root == nullptr) return std::nullopt;
-    return HeadOwner{root, HeadPart::All};
+    return HeadOwner{root, HeadPart::All, first_key_of(*root)};
   }
   const PathStep& last = path.steps.back();
   HandlePath rest{path.document, NodePath(path.steps.begin(), path.steps.end() - 1)};
@@ -35,7 +46,8 @@ std::optional<HeadOwner> head_owner(std::span<const YamlNode> roots, const Handl
   if (last.kind == PathStep::Kind::Index) {
     const YamlNode* item = resolve_step(*container, last);
     if (item == nullptr) return std::nullopt;
-    return HeadOwner{item, item->comments.inline_before_value ? HeadPart::AboveIntroducer : HeadPart::All};
+    if (item->comments.inline_before_value) return HeadOwner{item, HeadPart::AboveIntroducer};
+    return HeadOwner{item, HeadPart::All, first_key_of(*item)};
   }
   const MappingNode* mapping = container->as_mapping();
   if (mapping == nullptr) return std::nullopt;
@@ -44,7 +56,17 @@ std::optional<HeadOwner> head_owner(std::span<const YamlNode> roots, const Handl
   if (last.kind == PathStep::Kind::KeyNode || *entry > 0) return HeadOwner{&mapping->pairs[*entry].key, HeadPart::All};
   const bool item_mapping = rest.steps.size() >= 1 && rest.steps.back().kind == PathStep::Kind::Index;
   const bool below = item_mapping && container->comments.inline_before_value;
-  return HeadOwner{container, below ? HeadPart::BelowIntroducer : HeadPart::All};
+  return HeadOwner{container, below ? HeadPart::BelowIntroducer : HeadPart::All, &mapping->pairs[*entry].key};
+}
+
+// The lines the handle reads: the owner's, then those the first entry's key
+// holds of its own.
+std::optional<std::string> read_head(const HeadOwner& owner) {
+  std::optional<std::string> text = join_head_comments(owner.node->comments.head(), owner.part);
+  if (owner.first_key == nullptr) return text;
+  std::optional<std::string> own = join_head_comments(owner.first_key->comments.head(), HeadPart::All);
+  if (!own) return text;
+  return text ? *text + '\n' + *own : own;
 }
 
 // An equal assignment of comment lines changes nothing, so it marks nothing.
@@ -135,7 +157,7 @@ PyObject* node_get_comment_before(PyObject* self, void*) {
     if (!access) return std::unexpected(std::move(access.error()));
     const std::optional<HeadOwner> owner = head_owner(access->owner.record.documents, handle_of(self).path);
     if (!owner) return stale(false);
-    return text_or_none(join_head_comments(owner->node->comments.head(), owner->part));
+    return text_or_none(read_head(*owner));
   });
 }
 
@@ -162,7 +184,19 @@ int node_set_comment_before(PyObject* self, PyObject* value, void*) {
       head.push_back(HeadComment{std::move(line), owner->part == HeadPart::BelowIntroducer});
     }
     for (HeadComment& line : kept_below) head.push_back(std::move(line));
-    if (same_lines(head, node.comments.head())) return {};
+    // A head set through a mapping's first entry replaces the lines its key
+    // holds too: the mapping's stand above them (rule first-entry-head of
+    // docs/writeback.md).
+    YamlNode* first_key = const_cast<YamlNode*>(owner->first_key);
+    const bool key_lines = first_key != nullptr && emit_shapes::has_head(first_key->comments);
+    if (!key_lines && same_lines(head, node.comments.head())) return {};
+    if (key_lines) {
+      std::vector<HeadComment> read = node.comments.head();
+      for (const HeadComment& line : first_key->comments.head()) {
+        read.push_back(HeadComment{line.text, owner->part == HeadPart::BelowIntroducer});
+      }
+      if (same_lines(head, read)) return {};
+    }
     const std::size_t document = handle_of(self).path.document;
     const std::vector<YamlNode>& roots = edit->owner.record.documents;
     if (document < roots.size() && &node == &roots[document] &&
@@ -175,6 +209,10 @@ int node_set_comment_before(PyObject* self, PyObject* value, void*) {
     }
     if (!head.empty() || node.comments.has_texts()) node.comments.edit_texts().edit_head() = std::move(head);
     node.comments.comments_edited = true;
+    if (key_lines) {
+      first_key->comments.edit_texts().edit_head().clear();
+      first_key->comments.comments_edited = true;
+    }
     return {};
   });
 }

@@ -54,6 +54,10 @@ bool has_foot_below(const YamlNode& node) {
   });
 }
 
+}  // namespace
+
+namespace splice_entries {
+
 // The indicator ("-" of an item, "?" of an explicit key) of a node starting
 // at `at`: before it on its line, or alone on a line above, with comment
 // and blank lines between.
@@ -70,8 +74,8 @@ std::optional<std::size_t> find_indicator(std::string_view text, std::size_t at,
     if (is_blank_line(line) || is_comment_line(line)) continue;
     const std::size_t dash = line.find_first_not_of(" \t");
     const std::size_t after = line.find_first_not_of(" \t", dash + 1);
-    if (line[dash] != indicator || (after != std::string_view::npos && line[after] != '#' && line[after] != '\r' &&
-                              line[after] != '\n')) {
+    if (line[dash] != indicator ||
+        (after != std::string_view::npos && line[after] != '#' && line[after] != '\r' && line[after] != '\n')) {
       return std::nullopt;
     }
     return above + dash;
@@ -79,7 +83,7 @@ std::optional<std::size_t> find_indicator(std::string_view text, std::size_t at,
   return std::nullopt;
 }
 
-}  // namespace
+}  // namespace splice_entries
 
 std::optional<std::uint32_t> SplicePlanner::entry_start(const YamlNode& node, std::size_t i) const {
   const YamlNode& head = entry_head(node, i);
@@ -239,11 +243,11 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
   // The emitter writes the feet below the entry; an emptied collection's
   // stay after it instead, planned below.
   if ((pair && has_foot_below(head)) || (!emptied_block(value) && has_foot_below(value))) return false;
-  // A head set on a key is written as comment lines above it.
-  if ((head.comments.modified || head.comments.comments_edited) && !head_matches(head, lo) &&
-      (pair == nullptr || head.comments.modified || !splice_head_lines(head))) {
-    return false;
-  }
+  // The comment lines above stay: a head set or cleared on the entry is
+  // written there as comment lines (rule comment-lines).
+  const bool head_kept = head.comments.comments_edited ? splice_head_lines(head)
+                                                       : !head.comments.modified || head_matches(head, lo, pair != nullptr);
+  if (!head_kept) return false;
   const std::string_view source = source_.text;
   const std::size_t at = local(*first);
   const bool own_line = first_on_line(source, at);

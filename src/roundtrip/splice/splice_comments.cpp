@@ -372,30 +372,42 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
   if (value_in_other_file(node, file_root_)) return true;
   if (!placed_in(own_range(node), source_.file_id)) return !emit_shapes::has_head(node.comments);
   const std::string_view source = source_.text;
-  const std::size_t at = local(lead(node));
+  std::size_t at = local(lead(node));
   // A root block collection's own comment has no line of its own: it is
   // written as the last line above it, as the emitter writes it.
   const std::optional<CompactText>& own = node.comments.inline_comment();
   const CompactText* root_comment = &node == root_ && is_non_empty_block(node) && own ? &*own : nullptr;
   if (!leads_line(source, at)) return !emit_shapes::has_head(node.comments) && root_comment == nullptr;
-  const std::size_t line = line_start(source, at);
-  if (std::find(head_lines_done_.begin(), head_lines_done_.end(), line) != head_lines_done_.end()) return true;
   NodeTrail trail = trail_to(*root_, node, source_.file_id, source_.base, root_floor_);
   if (trail.path.empty()) return false;
+  // Rule item-head: an item whose value begins below its dash, alone on a
+  // line above, opens on the dash's line.
+  const YamlNode* below_dash = nullptr;
+  const std::vector<const YamlNode*>& path = trail.path;
+  if (path.size() >= 2 && path[path.size() - 2]->as_sequence() &&
+      path[path.size() - 2]->style == CollectionStyle::Block && first_on_line(source, at)) {
+    if (const std::optional<std::size_t> dash = splice_entries::find_indicator(source, at, '-')) {
+      at = *dash;
+      below_dash = &node;
+    }
+  }
+  const std::size_t line = line_start(source, at);
+  if (std::find(head_lines_done_.begin(), head_lines_done_.end(), line) != head_lines_done_.end()) return true;
   // Every node on the way that opens on this line, then the first entries
   // below the node that open there too.
   const auto opens_here = [&](const YamlNode& n) {
+    if (&n == below_dash) return true;
     if (!own_range(n).placed()) return false;
     const std::size_t at_lead = local(lead(n));
     return line_start(source, at_lead) == line && leads_line(source, at_lead);
   };
   std::vector<const YamlNode*> owners;
+  // The collection whose entry opens the line, where it lost entries.
+  const YamlNode* removed_from = nullptr;
   for (std::size_t i = 0; i < trail.path.size(); ++i) {
     const YamlNode* n = trail.path[i];
     if (!opens_here(*n)) continue;
-    // The lines above a collection's first line: a collection that lost
-    // entries plans those lines itself (rule removed-entries).
-    if (owners.empty() && i > 0 && trail.path[i - 1]->comments.entries_removed) return false;
+    if (owners.empty() && i > 0 && trail.path[i - 1]->comments.entries_removed) removed_from = trail.path[i - 1];
     owners.push_back(n);
   }
   for (const YamlNode* n = first_entry(node); n != nullptr && opens_here(*n); n = first_entry(*n)) owners.push_back(n);
@@ -447,16 +459,39 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
   if (root && start == trail.floor && stream_ != nullptr && !stream_->head_before.empty()) {
     keep_head_above_marker(line, trail.floor, old.size(), lines);
   }
+  // Rule removed-entries: the removal above keeps the comment lines no
+  // deeper than the collection's entries that follow its last content line;
+  // a deeper one may be the content of a removed block scalar or join the
+  // kept one before, and goes with it: the parent writes the node.
+  if (removed_from != nullptr && std::any_of(old.begin(), old.end(), [&](const CommentLine& comment) {
+        return indent_of(source.substr(comment.start, comment.end - comment.start)) > removed_from->span.column;
+      })) {
+    return false;
+  }
   std::reverse(old.begin(), old.end());
   head_lines_done_.push_back(line);
   // Comment lines that end a block of keep chomping above, loaded or
   // written by an edit, keep the empty lines below them out of its value:
-  // all of them cleared, the parent writes the node.
-  if (lines.empty() && !old.empty() &&
-      (keep_block_above(source, old.front().start) || kept_block_written_above(old.front().start))) {
-    return false;
-  }
+  // all of them cleared, those lines go with them (rule kept-lines). The
+  // empty lines above them are that value already and stay. Where entries
+  // above were removed, the text above is the kept entry before, which
+  // ends where the node's text may begin (`trail.floor`), and one written
+  // by this plan may end with such a block too; above the first kept entry
+  // stands its collection's key, dash or marker line.
+  const auto keep_block_before = [&] {
+    if (removed_from == nullptr) {
+      return keep_block_above(source, old.front().start) || kept_block_written_above(old.front().start);
+    }
+    if (first_entry(*removed_from) == owners.front()) return false;
+    return keep_block_above(source, trail.floor) ||
+           std::any_of(splices_.begin(), splices_.end(), [](const Splice& splice) { return splice.kept_block; });
+  };
+  if (lines.empty() && !old.empty() && old.back().end < line && keep_block_before()) add(old.back().end, line, {});
+  const std::size_t planned = splices_.size();
   replace_comment_lines(old, lines, line, false, false);
+  for (std::size_t i = planned; i < splices_.size(); ++i) {
+    splices_[i].head_lines = splices_[i].start == line && splices_[i].end == line;
+  }
   return true;
 }
 

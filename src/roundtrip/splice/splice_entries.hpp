@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "roundtrip/emit/emit_shapes.hpp"
@@ -53,5 +54,10 @@ inline bool holds_inline(const YamlNode& node, std::string_view text) {
     return same ? WalkStep::Stop : WalkStep::Descend;
   });
 }
+
+// The indicator ("-" of an item, "?" of an explicit key) of a node starting
+// at `at`: before it on its line, or alone on a line above, with comment
+// and blank lines between (splice_block.cpp).
+std::optional<std::size_t> find_indicator(std::string_view text, std::size_t at, char indicator);
 
 }  // namespace quendrile::splice_entries

@@ -5,6 +5,7 @@
 
 #include "roundtrip/emit/emit_shapes.hpp"
 #include "roundtrip/source/source_lines.hpp"
+#include "roundtrip/splice/splice_entries.hpp"
 #include "roundtrip/tree/tree_walk.hpp"
 
 // Nodes on a line, flow collections, roots and the splices themselves;
@@ -112,7 +113,11 @@ FileRange range_in_file(const YamlNode& node, const YamlNode* file_root) {
 }
 
 std::uint32_t SplicePlanner::lead(const YamlNode& node) const {
-  return node.source() && &node != file_root_ ? own_range(node).start : emit_shapes::lead_offset(node);
+  if (node.source() && &node != file_root_) return own_range(node).start;
+  // A collection that took over a loaded node's place has no span in this
+  // text: it begins where that node began.
+  if (node.span.offset < node.source_start || node.span.offset > node.source_end) return node.source_start;
+  return emit_shapes::lead_offset(node);
 }
 
 std::string inline_comment_text(const Comments& comments) {
@@ -225,13 +230,23 @@ bool SplicePlanner::has_place(const YamlNode& node, const NodePlace& place) cons
 
 // Rule kept-comments: the comment lines above a modified node in the text
 // are still its head comments, so writing the node alone keeps them.
-bool SplicePlanner::head_matches(const YamlNode& node, std::uint32_t lo) const {
+bool SplicePlanner::head_matches(const YamlNode& node, std::uint32_t lo, bool key) const {
   const std::vector<HeadComment>& head = node.comments.head();
   const bool root = &node == root_;
   std::size_t at = local(own_range(node).start);
   // A root on its marker's line, and an item after its dash, have their head
-  // above that line.
+  // above that line; so has an item below its dash, alone on a line above
+  // (rule item-head; the node there may be the first key of an item's
+  // mapping instead, whose head is the mapping's). An empty head is the
+  // item's own: the lines above the first item's dash are its sequence's.
   std::size_t floor = lo >= source_.base ? local(lo) : 0;
+  if (!root && !key && first_on_line(source_.text, at)) {
+    if (const std::optional<std::size_t> dash = splice_entries::find_indicator(source_.text, at, '-')) {
+      if (head.empty()) return true;
+      at = *dash;
+      floor = std::min(floor, line_start(source_.text, at));
+    }
+  }
   if (!first_on_line(source_.text, at)) {
     if (!root && (head.empty() || !after_indicators_only(source_.text, at))) return head.empty();
     floor = std::min(floor, line_start(source_.text, at));
@@ -326,7 +341,12 @@ bool SplicePlanner::plan_flow_children(const YamlNode& node, const NodePlace& pl
 bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
   if (emit_shapes::is_non_empty_block(node) || (node.source() && &node == file_root_)) return false;
   if (node.comments.inline_before_value) return false;
-  if (node.comments.modified && !head_matches(node, place.lo)) return false;
+  // A head set or cleared on the node is written as comment lines above it;
+  // otherwise the lines there must still be its head (rule kept-comments).
+  if (node.comments.modified &&
+      (node.comments.comments_edited ? !splice_head_lines(node) : !head_matches(node, place.lo, place.key))) {
+    return false;
+  }
   // What replaced a block sequence or a mapping of explicit keys is
   // written with its entry, which knows the lines those indicators began.
   if (!place.flow && starts_with_indicator(source_.text.substr(local(node.source_start)))) return false;
@@ -589,8 +609,17 @@ std::string SplicePlanner::apply() const {
   for (const Splice& splice : splices_) order.push_back(&splice);
   // Splices at one offset stay in the order they were planned: inner
   // collections are planned before the entries added after them, which is
-  // their order in the text.
+  // their order in the text. Head lines inserted above a line stand before
+  // a splice that replaces that line, planned before them (an entry written
+  // anew below a root's or a mapping's head).
   std::stable_sort(order.begin(), order.end(), [](const Splice* a, const Splice* b) { return a->start < b->start; });
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    if (!order[i]->head_lines) continue;
+    std::size_t to = i;
+    while (to > 0 && order[to - 1]->start == order[i]->start && order[to - 1]->end > order[to - 1]->start) --to;
+    std::rotate(order.begin() + static_cast<std::ptrdiff_t>(to), order.begin() + static_cast<std::ptrdiff_t>(i),
+                order.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+  }
   const std::string_view source = loaded_;
   const std::string_view line_break = stream_ != nullptr ? line_break_of(source, *stream_) : first_line_break(source);
   const bool line_feeds = line_break == "\n";

@@ -23,6 +23,7 @@ struct Splice {
   std::uint32_t end = 0;
   std::string text;
   bool kept_block = false;  // the text ends with a block scalar of keep chomping
+  bool head_lines = false;  // comment lines inserted above the line that begins at `start`
 };
 
 // Where a node stands, as its parent knows it.
@@ -183,7 +184,8 @@ class SplicePlanner {
   // Where a node's line begins in this text (emit_shapes::lead_offset; a
   // directive's at its own text).
   std::uint32_t lead(const YamlNode& node) const;
-  bool head_matches(const YamlNode& node, std::uint32_t lo) const;
+  // `key`: the node is a mapping key, never an item.
+  bool head_matches(const YamlNode& node, std::uint32_t lo, bool key = false) const;
   bool needs_work(const YamlNode& node) const;
 
   // Local offsets into text_.
