@@ -224,6 +224,32 @@ READ_BACK = [
 ]
 
 
+# A value replaced keeps the comments around the old one, as the node in
+# memory reads them and a reload of the text written does: (text, edit,
+# path, text written, (comment, comment_before) of the node). A block
+# scalar's header comment stays on a value of another kind; a root that
+# becomes a block collection holds its comment as its last head line.
+REPLACED_COMMENTS = [
+    ("k: |  # c\n  t\nj: 1\n", set_item("k", []), ("k",), "k: []  # c\nj: 1\n", ("c", None)),
+    ("k: |  # c\n  t\nj: 1\n", both(set_item("k", []), inline("k", text=None)), ("k",), "k: []\nj: 1\n", (None, None)),
+    ("k: >\t# c\n  t\n", set_item("k", 5), ("k",), "k: 5 # c\n", ("c", None)),
+    ("k: |  # c\n  t\n", set_item("k", "x\n"), ("k",), "k: |  # c\n  x\n", (None, None)),
+    ("# h\nx # c\n", replace(value={"a": 1}), (), "# h\n# c\na: 1\n", (None, "h\nc")),
+    ("[1, 2]  # c\n", replace(value=[3, 4]), (), "# c\n- 3\n- 4\n", (None, "c")),
+    ("|  # c\n  t\n", replace(value={"a": 1}), (), "# c\na: 1\n", (None, "c")),
+]
+
+
+@pytest.mark.parametrize("text, edit, path, expected, comments", REPLACED_COMMENTS)
+def test_replaced_values_keep_their_comments_as_read(text, edit, path, expected, comments):
+    document = quendrile.loads(text, option=RT)
+    edit(document)
+    assert document.to_yaml().decode() == expected
+    for read in (document, quendrile.loads(expected, option=RT)):
+        node = node_at(read, path)
+        assert (node.comment, node.comment_before) == comments
+
+
 @pytest.mark.parametrize("text, edit, path, comments", READ_BACK)
 def test_written_comments_read_back_on_their_node(text, edit, path, comments):
     out = written(text, edit)

@@ -568,6 +568,13 @@ def _ends_document(document, path):
     return all(last for _, last in steps)
 
 
+def _feet_set(log, index):
+    """The lines of the feet set in document `index`: away from its end they
+    read back as the next node's head."""
+    return {line for edit in log if edit.index == index and edit.comment and edit.comment[0] == "comment_after"
+            for line in _lines(edit.comment[1])}
+
+
 def check_comments_kept(log, documents, written, read_back):
     """Every comment property set and not taken by a later edit is in the
     written text and reads back on its node as set, where the attachment
@@ -575,8 +582,8 @@ def check_comments_kept(log, documents, written, read_back):
     - a comment on a block scalar's header, which is kept only inside the
       scalar's text;
     - a comment on a root block collection: set through `comment` it is
-      refused, but one a root kept when its value became a block collection
-      is written as a head line above it (read back as `comment_before`);
+      refused, and one a root had when its value became a block collection
+      is its last head line from then on (read back as `comment_before`);
     - a comment on an empty value, which the composer gives to the next
       node, whose head lines it then begins;
     - head lines of a node whose first line a collection above it or its
@@ -616,8 +623,9 @@ def check_comments_kept(log, documents, written, read_back):
             heads = [_node(document, path).comment_before for path in shared]
             if text:
                 assert any(_holds_run(head, _lines(text)) for head in heads), where
-            else:  # cleared: only lines of another node may stand there
-                assert len(shared) > 1 or edit.index > 0 or _after_empty_value(document, edit.target), where
+            else:  # cleared: only lines of another node may stand there, a foot set above among them
+                assert (len(shared) > 1 or edit.index > 0 or _after_empty_value(document, edit.target) or
+                        set(_lines(read)) <= _feet_set(log, edit.index)), where
         elif _ends_document(document, edit.target):
             if edit.index < len(reloaded) - 1:
                 assert not text or _holds_run(reloaded[edit.index + 1].node.comment_before, _lines(text)), where
@@ -721,8 +729,6 @@ class Checks:
 
 # Checks the writer still fails, each waiting for its fault:
 CONFIG_CHECKS = Checks(
-    # Every fault this waited for is mended; on trial.
-    comments_read_back=True,
     # Besides the heads above: head lines set on a flow collection value
     # that keeps its own comment (`k: {a: 1}  # c`, two lines on `k`'s
     # first key) are written below the key's line, whose comment is the

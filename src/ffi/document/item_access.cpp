@@ -18,6 +18,7 @@
 #include "ffi/document/view_object.hpp"
 #include "roundtrip/compose/nesting_depth.hpp"
 #include "roundtrip/emit/emit_shapes.hpp"
+#include "roundtrip/source/source_lines.hpp"
 #include "roundtrip/tree/tree_walk.hpp"
 
 namespace quendrile::ffi {
@@ -354,6 +355,13 @@ PyResult<void> assign_over(DocumentObject& owner, YamlNode& old, std::uint32_t d
   if (!root && !emit_shapes::is_non_empty_block(old) && emit_shapes::has_foot(old.comments)) {
     old.comments.edit_texts().edit_foot().clear();
   }
+  // A root block collection has no line of its own for a comment: the one
+  // the root had is written as its last head line, and is held there.
+  if (root && emit_shapes::is_non_empty_block(old) && emit_shapes::has_inline(old.comments)) {
+    CommentTexts& texts = old.comments.edit_texts();
+    texts.edit_head().push_back({std::move(*texts.inline_comment), false});
+    texts.inline_comment.reset();
+  }
   return guarded(guard, false);
 }
 
@@ -485,16 +493,43 @@ PyResult<bool> contains_item(DocumentObject& owner, const YamlNode& node, PyObje
   return false;
 }
 
+namespace {
+
+// The comment on a loaded block scalar's header line ("|  # c"), held in
+// its source text rather than its record, with the blanks before its "#".
+std::optional<std::pair<std::string_view, std::uint32_t>> header_comment(const YamlNode& node) {
+  const std::optional<CompactText>& raw = node.comments.raw();
+  if (!raw || emit_shapes::has_inline(node.comments)) return std::nullopt;
+  std::string_view header(*raw);
+  header = header.substr(0, header.find_first_of("\r\n"));
+  const std::size_t hash = header.find('#');
+  if (hash == std::string_view::npos) return std::nullopt;
+  const std::size_t blanks = hash - (header.find_last_not_of(" \t", hash - 1) + 1);
+  return std::pair{source_lines::comment_text(header.substr(hash)), static_cast<std::uint32_t>(blanks)};
+}
+
+}  // namespace
+
 void merge_replacement(YamlNode& old, YamlNode&& replacement) {
   // The comments around the old node stay; a block scalar's source text
-  // belongs to the old content. The numbers are read before the texts move:
-  // a wide one is kept there.
-  const std::uint32_t inline_spaces = old.comments.inline_spaces();
+  // belongs to the old content, but for its header's comment, which a value
+  // of another kind keeps as its own: the writer copies it from the text
+  // only into a new block scalar's header. The numbers are read before the
+  // texts move: a wide one is kept there.
+  std::uint32_t inline_spaces = old.comments.inline_spaces();
   const std::uint32_t value_pad = old.comments.value_pad();
+  std::optional<std::string> kept_header_comment;
+  if (!emit_shapes::is_block_scalar(replacement)) {
+    if (const auto header = header_comment(old)) {
+      kept_header_comment.emplace(header->first);
+      inline_spaces = header->second;
+    }
+  }
   if (old.comments.has_texts()) {
     replacement.comments.texts = std::move(old.comments.texts);
     replacement.comments.texts->raw.reset();
   }
+  if (kept_header_comment) replacement.comments.edit_texts().inline_comment.emplace(*kept_header_comment);
   replacement.comments.set_inline_spaces(inline_spaces);
   replacement.comments.set_value_pad(value_pad);
   replacement.comments.inline_before_value = old.comments.inline_before_value;
