@@ -221,6 +221,11 @@ READ_BACK = [
     ("- [x, y]  # c\n- 1\n", before(0, 1, text="h"), (0,), ("c", None)),
     ("&a # c\nk: 1\n", before(text="x\ny"), (), (None, "x\ny")),
     ("a: x # c\n", both(set_item("a", {"b": 1}), replace("a", value=None)), ("a",), ("c", None)),
+    # A value below its key keeping a comment after it: the first head line
+    # ends the key's line, and is replaced there.
+    ("k: {f: 1}  # c\nj: 2\n", before("k", "f", text="two\nlines"), ("k", "f"), (None, "two\nlines")),
+    ("k: # two\n  # lines\n  {f: 1}  # c\nj: 2\n", before("k", "f", text="x"), ("k", "f"), (None, "x")),
+    ("k: # two\n  # lines\n  {f: 1}  # c\nj: 2\n", before("k", "f", text=None), ("k", "f"), (None, None)),
 ]
 
 

@@ -500,7 +500,8 @@ BLOCK_SCALAR_STYLES = ("literal", "folded")
 
 
 def _lines(text):
-    return (text or "").split("\n") if text else []
+    """The comment lines of a property's text: "" is one empty line."""
+    return [] if text is None else text.split("\n")
 
 
 def _holds_run(read, lines):
@@ -606,7 +607,7 @@ def check_comments_kept(log, documents, written, read_back):
         if any(_covers(later, edit.target, which) for later in log[at + 1:] if later.index == edit.index):
             continue
         for line in _lines(text):
-            assert f"# {line}".encode() in written, f"{which} {text!r} of {list(edit.target)} not written"
+            assert f"# {line}".rstrip().encode() in written, f"{which} {text!r} of {list(edit.target)} not written"
         if not read_back:
             continue
         document = reloaded[edit.index]
@@ -621,7 +622,7 @@ def check_comments_kept(log, documents, written, read_back):
             # Set lines may be joined below the comment of an empty value above.
             shared = _shared_heads(document, edit.target)
             heads = [_node(document, path).comment_before for path in shared]
-            if text:
+            if text is not None:
                 assert any(_holds_run(head, _lines(text)) for head in heads), where
             else:  # cleared: only lines of another node may stand there, a foot set above among them
                 assert (len(shared) > 1 or edit.index > 0 or _after_empty_value(document, edit.target) or

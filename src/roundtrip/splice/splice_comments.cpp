@@ -368,6 +368,25 @@ void SplicePlanner::replace_marker_comment(std::size_t marker, std::vector<NewCo
 // The comment lines above the line where `node` opens are the heads of every
 // node opening on that line, outer ones first, as the composer attached them
 // and the emitter writes them.
+namespace {
+
+// Rule kept-both (docs/comments.md): a value written below its key that
+// keeps a comment after it has its first head line on the key's line,
+// which no comment line planned above the value reaches; its entry is
+// written instead.
+bool kept_both_below_key(const YamlNode& node, const std::vector<const YamlNode*>& path) {
+  if (!emit_shapes::has_inline(node.comments) || node.comments.inline_before_value ||
+      emit_shapes::is_block_scalar(node) || emit_shapes::is_non_empty_block(node) ||
+      emit_shapes::flow_comment_on_introducer(node) || path.size() < 2) {
+    return false;
+  }
+  const MappingNode* parent = path[path.size() - 2]->as_mapping();
+  return parent != nullptr && path[path.size() - 2]->style == CollectionStyle::Block &&
+         std::any_of(parent->pairs.begin(), parent->pairs.end(), [&](const NodePair& pair) { return &pair.value == &node; });
+}
+
+}  // namespace
+
 bool SplicePlanner::splice_head_lines(const YamlNode& node) {
   if (value_in_other_file(node, file_root_)) return true;
   if (!placed_in(own_range(node), source_.file_id)) return !emit_shapes::has_head(node.comments);
@@ -380,6 +399,7 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
   if (!leads_line(source, at)) return !emit_shapes::has_head(node.comments) && root_comment == nullptr;
   NodeTrail trail = trail_to(*root_, node, source_.file_id, source_.base, root_floor_);
   if (trail.path.empty()) return false;
+  if (kept_both_below_key(node, trail.path)) return false;
   // Rule item-head: an item whose value begins below its dash, alone on a
   // line above, opens on the dash's line.
   const YamlNode* below_dash = nullptr;
