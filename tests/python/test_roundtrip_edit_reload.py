@@ -562,6 +562,17 @@ def _after_empty_value(document, path):
     return before is not None and before.kind == "scalar" and before.value is None
 
 
+def _feet_and_empty_value_comments(tree):
+    """The foot lines held under `tree` and the comment lines of its empty
+    values: at the end of a document the composer gives them to the
+    innermost last collection at their column, or to the document."""
+    held = set(_lines(tree.comment_after))
+    if tree.kind == "scalar" and tree.value is None:
+        held |= set(_lines(tree.comment))
+    children = tree.value if tree.kind == "sequence" else [value for _, value in tree.value] if tree.kind == "mapping" else []
+    return held.union(*(_feet_and_empty_value_comments(child) for child in children))
+
+
 def _ends_document(document, path):
     """Whether the node at `path` ends its document: the last entry of the
     last entry and so on up to the root."""
@@ -586,7 +597,7 @@ def check_comments_kept(log, documents, written, read_back):
       refused, and one a root had when its value became a block collection
       is its last head line from then on (read back as `comment_before`);
     - a comment on an empty value, which the composer gives to the next
-      node, whose head lines it then begins;
+      node, whose head lines it then begins, or to the document's foot;
     - head lines of a node whose first line a collection above it or its
       own first entry shares (the root and its first entry, a sequence item
       and its first key): they read back on one of them, joined with that
@@ -594,7 +605,8 @@ def check_comments_kept(log, documents, written, read_back):
     - a foot anywhere but at the end of the last document: the composer
       reads comment lines as feet only there (foot rule), elsewhere they are
       the next node's head, the next document's at the end of another;
-      there, the foot of the innermost last collection at its column;
+      there, the foot of the innermost last collection at its column, so
+      another collection's foot at the same column may read there;
     - a foot on a collection that a later edit emptied: an empty flow
       collection has no lines of its own below it."""
     reloaded = quendrile.loads_all(written, option=RT)
@@ -642,7 +654,11 @@ def check_comments_kept(log, documents, written, read_back):
                     if not isinstance(path[-1], (int, str)):
                         break
                     feet.append(_node(document, path).comment_after)
-                assert emptied or (text and any(_holds_run(foot, _lines(text)) for foot in feet)), where
+                # Lines the node does not hold may be another one's foot at
+                # the same column, or an empty value's comment.
+                held = _feet_and_empty_value_comments(documents[edit.index].to_tree())
+                assert emptied or (text and any(_holds_run(foot, _lines(text)) for foot in feet)) or \
+                    set(_lines(read)) <= held, where
 
 
 def _cycle(text, log, count, road):
