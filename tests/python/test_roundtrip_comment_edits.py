@@ -319,6 +319,9 @@ HEADS_AFTER_OTHER_EDITS = [
     ("- a\n# h\n-\n  - 1\n", before(1, text=None), "- a\n-\n  - 1\n"),
     ("l:\n  - a\n  # h\n  -\n    k: 1\n", before("l", 1, text="n"), "l:\n  - a\n  # n\n  -\n    k: 1\n"),
     ("- a\n# h\n\n-\n  - 1\n", set_item(1, [2]), "- a\n# h\n\n-\n  - 2\n"),
+    # An empty item stands at its own dash, not below the one above.
+    ("-\n-\n- v\n", before(1, text="n"), "-\n# n\n-\n- v\n"),
+    ("k:\n  -\n  -\n  - v\n", before("k", 1, text="n"), "k:\n  -\n  # n\n  -\n  - v\n"),
     # A head cleared below a block of keep chomping: the entry keeps its
     # text; the empty lines below the head go with it, or they would join
     # that block's value.

@@ -401,11 +401,14 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
   if (trail.path.empty()) return false;
   if (kept_both_below_key(node, trail.path)) return false;
   // Rule item-head: an item whose value begins below its dash, alone on a
-  // line above, opens on the dash's line.
+  // line above, opens on the dash's line. An empty item (or what replaced
+  // one) stands at its own dash.
   const YamlNode* below_dash = nullptr;
   const std::vector<const YamlNode*>& path = trail.path;
+  const FileRange range = own_range(node);
   if (path.size() >= 2 && path[path.size() - 2]->as_sequence() &&
-      path[path.size() - 2]->style == CollectionStyle::Block && first_on_line(source, at)) {
+      path[path.size() - 2]->style == CollectionStyle::Block && range.start != range.end &&
+      first_on_line(source, at)) {
     if (const std::optional<std::size_t> dash = splice_entries::find_indicator(source, at, '-')) {
       at = *dash;
       below_dash = &node;
