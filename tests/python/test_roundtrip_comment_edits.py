@@ -219,6 +219,9 @@ def test_loaded_head_lines_read_back_where_they_are_written(text, path, head, ex
 READ_BACK = [
     ("b: [x, y]  # c\nz: 1\n", before("b", 1, text="h"), ("b",), ("c", None)),
     ("- [x, y]  # c\n- 1\n", before(0, 1, text="h"), (0,), ("c", None)),
+    # Written over several lines for a comment inside an inner collection.
+    ("b: [x, y]  # c\nz: 1\n", both(replace("b", 0, value=["v"]), inline("b", 0, 0, text="i")), ("b",), ("c", None)),
+    ("- [x, y]  # c\n- 1\n", both(replace(0, 0, value=["v"]), inline(0, 0, 0, text="i")), (0,), ("c", None)),
     ("&a # c\nk: 1\n", before(text="x\ny"), (), (None, "x\ny")),
     ("a: x # c\n", both(set_item("a", {"b": 1}), replace("a", value=None)), ("a",), ("c", None)),
     # A value below its key keeping a comment after it: the first head line

@@ -37,6 +37,20 @@ inline bool has_commented_children(const YamlNode& node) {
   return false;
 }
 
+// A flow collection written over several lines: it or a collection inside
+// it has commented children.
+inline bool spans_lines_for_comments(const YamlNode& node) {
+  if (has_commented_children(node)) return true;
+  if (const auto* seq = node.as_sequence()) {
+    for (const YamlNode& item : seq->items)
+      if (spans_lines_for_comments(item)) return true;
+  } else if (const auto* map = node.as_mapping()) {
+    for (const NodePair& pair : map->pairs)
+      if (spans_lines_for_comments(pair.key) || spans_lines_for_comments(pair.value)) return true;
+  }
+  return false;
+}
+
 // A block sequence or mapping with at least one entry, written line by line.
 inline bool is_non_empty_block(const YamlNode& node) {
   if (node.style != CollectionStyle::Block || node.source()) return false;
@@ -51,7 +65,7 @@ inline bool is_non_empty_block(const YamlNode& node) {
 // key's or dash's line, the collection on the lines below.
 inline bool flow_comment_on_introducer(const YamlNode& node) {
   return has_inline(node.comments) && !node.comments.inline_before_value && (node.as_sequence() || node.as_mapping()) &&
-         !is_non_empty_block(node) && !node.source() && has_commented_children(node);
+         !is_non_empty_block(node) && !node.source() && spans_lines_for_comments(node);
 }
 
 // A literal or folded scalar, no directive's node.
