@@ -403,6 +403,10 @@ STREAM_DOCUMENT_EDITS = [
     ("a: 1\n...\n[f]: v\n", 1, set_item("k", 2), "[f]: v\nk: 2\n"),
     ("a: 1\n...\n&x k: v\n", 1, both(replace(value={"k": {"j": 1}}), after(text="f")), "k:\n  j: 1\n# f\n"),
     ("a: 1\n...\n  b: 2\n", 1, both(replace(value={"k": {"j": 1}}), after(text="f")), "k:\n  j: 1\n# f\n"),
+    # Comment lines cleared below a block of keep chomping take the empty
+    # lines after them, which would join its value: the entries around stay,
+    # indented as loaded.
+    ("a: 1\n...\n  b: |+\n    x\n  # c\n\n  d: 2\n", 1, before("d", text=None), "  b: |+\n    x\n  d: 2\n"),
     # A document written whole is written in its own part of the stream:
     # the others stay as loaded, and so do the lines after its content,
     # which begin the next one.

@@ -291,9 +291,6 @@ EVERYTHING = None  # an edit that may write the whole text
 CONFIG_SHAPES = Shapes(
     deeper_comments=False,
     commented_empty_values=False,
-    # A document without a marker after "..." indented as a whole: a line
-    # comment set on its last entry loses its other lines.
-    indented_after_dots=False,
     # A byte order mark after "..." before a "---": a comment set on the
     # next root writes its loaded head lines again below the marker.
     byte_order_mark_after_dots=False,
@@ -418,6 +415,7 @@ def _last_lines(config):
     where the loader reads more lines into its value (the blank lines a keep
     block ends with, lines as deep as a block scalar's body)."""
     roots = _roots(quendrile.loads(config.text, option=RT), len(config.documents))
+    lines = config.text.split(b"\n")
     last = {}
     for root, keys in zip(roots, config.documents):
         for key in keys:
@@ -425,7 +423,10 @@ def _last_lines(config):
             # A flow sequence key (a tuple) no key text reaches.
             if key in root and root.node[key].style != "null":
                 _, _, end_line, end_column = root.node[key].range()
-                end = max(end, end_line - (2 if end_column == 1 else 1))
+                # A block scalar of an indented document ends past the
+                # indentation of the line after its body, which is not its.
+                within_indentation = not lines[end_line - 1][:end_column - 1].strip(b" ")
+                end = max(end, end_line - (2 if within_indentation else 1))
             last[key] = end
     return last
 

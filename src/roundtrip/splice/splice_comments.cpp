@@ -435,10 +435,12 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
   head_lines_done_.push_back(line);
   // Comment lines that end a block of keep chomping above, loaded or
   // written by an edit, keep the empty lines below them out of its value:
-  // all of them cleared, the parent writes the node.
+  // all of them cleared, those empty lines go with them (the parent written
+  // again would not keep them either).
   if (lines.empty() && !old.empty() &&
       (keep_block_above(source, old.front().start) || kept_block_written_above(old.front().start))) {
-    return false;
+    add(old.front().start, line, "");
+    return true;
   }
   replace_comment_lines(old, lines, line, false, false);
   return true;
