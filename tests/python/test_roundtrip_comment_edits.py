@@ -407,6 +407,11 @@ STREAM_DOCUMENT_EDITS = [
     # lines after them, which would join its value: the entries around stay,
     # indented as loaded.
     ("a: 1\n...\n  b: |+\n    x\n  # c\n\n  d: 2\n", 1, before("d", text=None), "  b: |+\n    x\n  d: 2\n"),
+    # A root written whole in a document indented as a whole stays at its
+    # column.
+    ("a: 1\n...\n b: 1\n c:\n   k: v\n", 1, both(before("c", text=""), replace("c", value="--- a")),
+     ' b: 1\n #\n c: "--- a"\n'),
+    ("a: 1\n...\n  b: x\n  c:\n    d: 1\n", 1, set_anchor(name="r"), "  &r\n  b: x\n  c:\n    d: 1\n"),
     # A document written whole is written in its own part of the stream:
     # the others stay as loaded, and so do the lines after its content,
     # which begin the next one.

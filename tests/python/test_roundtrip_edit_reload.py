@@ -703,19 +703,48 @@ def check_no_drift(original, log, count, written):
         assert text in (None, written), f"{road} drifts: {text!r}"
 
 
+def _content_lines(part):
+    """A document's part split into lines (with their line breaks), and the
+    index of the last one holding content: not blank, no comment line (a
+    byte order mark before it too), no "..."."""
+    lines = part.splitlines(keepends=True)
+    last = max(i for i, line in enumerate(lines)
+               if line.strip() and not line.lstrip(b"\xef\xbb\xbf \t").startswith((b"#", b"...")))
+    return lines, last
+
+
+def _comment_run(lines, last):
+    """The lines after the content line `last` from the first comment line
+    on: the empty lines before it (a keep block's value) stay out."""
+    start = next((i for i in range(last + 1, len(lines)) if lines[i].lstrip(b" \t").startswith(b"#")), len(lines))
+    return lines[start:]
+
+
+def _is_end_marker(line):
+    return line.rstrip(b"\r\n") == b"..."
+
+
 def check_later_documents_alone(parts, documents, log, text):
-    """Each later document edited writes what its text loaded alone writes
-    after the same edits."""
+    """Each later document edited writes what the same document first in a
+    stream writes after the same edits: its part text is loaded with the
+    parts after it, so that the comment lines after its content stay the
+    next one's head (attachment model, docs/comments.md), with its head
+    lines that stood in the part before above it; what it writes, those head
+    lines left out, is what the stream writes for it."""
     for index in range(1, len(parts)):
         edits = [edit for edit in log if edit.index == index]
         if not edits:
             continue
         if b"\n" not in parts[index] and b"\r\n" in text:
             continue  # a part without a line break takes the stream's
-        alone = quendrile.loads(parts[index], option=RT)
+        head = b"".join(line.removeprefix(b"\xef\xbb\xbf") for line in _comment_run(*_content_lines(parts[index - 1]))
+                        if not _is_end_marker(line))
+        alone = quendrile.loads_all(head + b"".join(parts[index:]), option=RT)[0]
         for edit in edits:
             edit.make(alone)
-        assert written_text(documents[index]) == written_text(alone), f"document {index} alone"
+        expected = written_text(alone)
+        assert expected.startswith(head), f"document {index} alone does not keep its head lines: {expected!r}"
+        assert written_text(documents[index]) == expected[len(head):], f"document {index} alone"
 
 
 @dataclass(frozen=True)

@@ -48,7 +48,7 @@ void NodeEmitter::emit_document(const YamlNode& root) {
   emit_foot_comments(root, 0);
 }
 
-void NodeEmitter::emit_root_content(const YamlNode& root) {
+void NodeEmitter::emit_root_content(const YamlNode& root, std::uint32_t column) {
   if (root.source()) {
     emit_directive_line(root);
     out_.push_back('\n');
@@ -59,18 +59,21 @@ void NodeEmitter::emit_root_content(const YamlNode& root) {
       // Rule root-inline: a block collection's own comment goes on its
       // properties line, or on a line of its own above it.
       if (has_properties) {
+        out_.append(column, ' ');
         emit_properties_line(root);
       } else if (const auto& text = root.comments.inline_comment()) {
-        emit_comment_line(*text, 0);
+        emit_comment_line(*text, column);
       }
       if (root.as_mapping() != nullptr)
-        emit_block_mapping(root, shift ? step() : 0, false);
+        emit_block_mapping(root, column + (shift ? step() : 0), false);
       else
-        emit_block_sequence(root, shift && !settings_.indentless_sequences ? step() : 0, false);
+        emit_block_sequence(root, column + (shift && !settings_.indentless_sequences ? step() : 0), false);
     } else if (root.is_null() && root.synthetic && root.tag() && !root.anchor() && !root.comments.inline_comment() &&
                settings_.null_style == encode::NullStyle::Default) {
+      out_.append(column, ' ');
       emit_properties_line(root);
     } else {
+      out_.append(column, ' ');
       emit_properties(root);
       emit_node(root, step(), BlockParent{0, root.synthetic ? std::optional<std::int64_t>() : 0});
       emit_inline_comment(root.comments);

@@ -463,7 +463,8 @@ bool SplicePlanner::splice_block_comment(const YamlNode& node, const LoadedBlock
 }
 
 // Rule root-in-place: a root its own edits cannot reach is written whole in
-// its range, its directives, marker and comments around it kept.
+// its range, its directives, marker and comments around it kept, at the
+// column where it stood.
 bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
   // A block root's own comment stands on a line above its entries.
   if (root.source() || (emit_shapes::is_non_empty_block(root) && emit_shapes::has_inline(root.comments))) return false;
@@ -503,7 +504,8 @@ bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
   writer.set_body_floor(body_column_below_comments(source, end));
   // A block collection cannot stand on the marker's line.
   if (!own_line && emit_shapes::is_non_empty_block(root)) writer.output().push_back('\n');
-  writer.emit_root_content(root);
+  // In a document indented as a whole it stays at its column.
+  writer.emit_root_content(root, static_cast<std::uint32_t>(at - start));
   const bool kept_block = writer.ends_with_kept_block();
   std::string text = std::move(writer.output());
   if (kept_block) end = past_blank_lines(source, end);
