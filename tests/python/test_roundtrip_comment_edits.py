@@ -153,6 +153,12 @@ COMMENT_EDITS = [
     ("k:\nb: 1\n", inline("k", text="note"), "k: # note\nb: 1\n"),
     ("- a\n-\n", inline(1, text="n"), "- a\n- # n\n"),
     ("k: 1  # c\nb: 2\n", set_item("k", None), "k:  # c\nb: 2\n"),
+    # The comment on the marker of an empty document that loads drops above
+    # the first root is one of its head lines: replaced in its place.
+    ("--- # m\n---\nk: 1\n", before(text="h"), "--- # h\n---\nk: 1\n"),
+    ("# z\n--- # m\n---\nk: 1\n", before(text="m\nh"), "# m\n--- # h\n---\nk: 1\n"),
+    ("--- # m\n# c\n---\nk: 1\n", before(text=None), "---\n---\nk: 1\n"),
+    ("--- # m\n---\n--- # n\nk: 1\n", before(text="z\nm\nh"), "--- # z\n---\n--- # m\n# h\nk: 1\n"),
 ]
 
 

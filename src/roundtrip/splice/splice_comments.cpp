@@ -289,6 +289,7 @@ bool SplicePlanner::replace_head_above_marker(std::size_t marker, std::size_t fl
   // A later document's part of the stream begins at its first directive:
   // lines above it stand in the part before, which this one cannot change.
   const bool first_part = floor == 0 && (stream_ == nullptr || stream_->head_before.empty());
+  std::vector<std::size_t> dropped_markers;  // those of them that carry a comment, nearest first
   for (std::size_t start = marker; start > floor && start > 0;) {
     const std::size_t at = line_start(source, start - 1);
     if (at < floor) break;
@@ -299,10 +300,13 @@ bool SplicePlanner::replace_head_above_marker(std::size_t marker, std::size_t fl
       if (text.find(" #") != std::string_view::npos) return false;
       between = between || !above.empty();
       below_directives = above.size();
-    } else if (first_part && text.starts_with("---") && is_blank_line(text.substr(3))) {
+    } else if (first_part && text.starts_with("---") &&
+               (is_blank_line(text.substr(3)) || (is_comment_line(text.substr(3)) && is_blank_line(text.substr(3, 1))))) {
       // Above the first root of `loads` stand the markers of the empty
-      // documents it drops: the head lines read past them are its own.
+      // documents it drops: the head lines read past them are its own, the
+      // comment on such a marker one of them.
       between = between || !above.empty();
+      if (!is_blank_line(text.substr(3))) dropped_markers.push_back(at);
     } else if (!is_blank_line(text)) {
       break;
     }
@@ -324,7 +328,9 @@ bool SplicePlanner::replace_head_above_marker(std::size_t marker, std::size_t fl
   }
   lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(before));
   above.erase(above.begin(), above.end() - static_cast<std::ptrdiff_t>(own));
-  if (!above.empty()) {
+  if (!dropped_markers.empty() && !empty_root) {
+    replace_head_through_markers(above, dropped_markers, lines);
+  } else if (!above.empty()) {
     const std::size_t taken = empty_root ? lines.size() : std::min(lines.size(), above.size());
     const std::vector<NewCommentLine> first(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(taken));
     replace_comment_lines(above, first, above.front().start, empty_root, taken == above.size() || between);
@@ -335,6 +341,36 @@ bool SplicePlanner::replace_head_above_marker(std::size_t marker, std::size_t fl
   }
   if (!empty_root) replace_marker_comment(marker, lines);
   return true;
+}
+
+// Head lines above the first root of `loads` that run through the comments
+// on the markers of empty documents it drops: the lines set take their
+// places one for one in text order, a comment line's or a marker's comment
+// (removed where none is left); the rest are left to the root's marker.
+void SplicePlanner::replace_head_through_markers(const std::vector<CommentLine>& above,
+                                                 const std::vector<std::size_t>& markers,
+                                                 std::vector<NewCommentLine>& lines) {
+  const std::string_view source = source_.text;
+  auto line = above.begin();
+  auto marker = markers.rbegin();
+  while (line != above.end() || marker != markers.rend()) {
+    if (marker != markers.rend() && (line == above.end() || *marker < line->start)) {
+      replace_marker_comment(*marker++, lines);
+      continue;
+    }
+    if (lines.empty()) {
+      add(line->start, line->end, "");
+    } else {
+      if (lines.front().text != line->text) {
+        std::string text;
+        const auto column = static_cast<std::uint32_t>(indent_of(source.substr(line->start, line->end - line->start)));
+        append_comment_line(text, lines.front().text, column, true);
+        add(line->start, line->end, std::move(text));
+      }
+      lines.erase(lines.begin());
+    }
+    ++line;
+  }
 }
 
 // The comment on a "---" line is the head line after those above it: the
