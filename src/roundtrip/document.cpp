@@ -140,7 +140,8 @@ std::string render_above(const YamlNode& root, encode::NullStyle null_style, con
   settings.source = source;
   NodeEmitter emitter(settings);
   emitter.set_body_floor(source_lines::body_column_below_comments(after, 0));
-  if (root.leading_bom) emitter.output() += "\xEF\xBB\xBF";
+  // A byte order mark before a later document (after "...") begins its part.
+  if (root.leading_bom || (source && source->text.starts_with("\xEF\xBB\xBF"))) emitter.output() += "\xEF\xBB\xBF";
   emitter.emit_document(root);
   if (emitter.ends_with_kept_block()) after.remove_prefix(source_lines::past_blank_lines(after, 0));
   return emitter.finish();

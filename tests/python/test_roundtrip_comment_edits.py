@@ -390,6 +390,10 @@ STREAM_DOCUMENT_EDITS = [
     # of the part before stands there.
     ("z: 0\n# a\n--- # m\nk: 1\n", 1, before(text="a\nnew"), "--- # new\nk: 1\n"),
     ("z: 0\n--- # m\nk: 1\n", 1, before(text=None), "---\nk: 1\n"),
+    # A byte order mark that begins a later document's part stays when the
+    # document is written whole.
+    ("a: 1\n...\n\ufeffb: 2\n", 1, before("b", text="x"), "\ufeff# x\nb: 2\n"),
+    ("a: 1\n...\n\ufeffb: 2\n", 1, inline(text=""), "\ufeff#\nb: 2\n"),
     # A byte order mark may begin the first of them.
     ("w: x\n...\n\ufeff# C\n# D\napiVersion: v1\n", 1, before("apiVersion", text="C\nD\nh"), "# h\napiVersion: v1\n"),
     # New entries go last, after an entry with an empty key too.
