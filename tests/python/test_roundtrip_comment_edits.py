@@ -447,6 +447,9 @@ STREAM_DOCUMENT_EDITS = [
     # as the next document's first head line is still the entry's.
     ("w:\n  s: x  # c\n# c\n---\n- 1\n", 0, delete_item("w", "s"), "w: {}\n# c\n"),
     ("m:\n  b: [1,\n    2]  # c\n# c\n---\nx: 1\n", 0, delete_item("m", "b"), "m: {}\n# c\n# c\n"),
+    # So does the comment after an empty value that ends a document.
+    ("a: 1\nb:  # c\n# h\n---\nk: v\n", 1, set_anchor(name="r"), "---\n&r\nk: v\n"),
+    ("a: 1\nb:  # c\n---\nk: v\n", 1, replace(value=None), "---\nnull\n"),
     # The comment after a value of several lines that ends a document heads
     # the next one, from the part before: it is not written again.
     ("f: [  # L\n  x]  # i.\n---\nk: v\n", 1, before("k", text="i.\nh"), "---\n# h\nk: v\n"),

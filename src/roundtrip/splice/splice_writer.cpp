@@ -606,8 +606,16 @@ std::optional<std::string_view> comment_after_document_before(std::string_view t
   if (!before.has_source_range() || before.source_start == before.source_end || before.source_end > starts[i]) {
     return std::nullopt;
   }
-  const std::size_t hash = source_lines::skip_blanks(text, before.source_end);
-  if (hash == before.source_end || hash >= text.size() || text[hash] != '#') return std::nullopt;
+  // An empty value or item that ends it leaves its ":" or "-" after the
+  // content; a comment after that is the next node's (rule comment-lines).
+  std::size_t at = before.source_end;
+  for (std::size_t next = source_lines::skip_blanks(text, at);
+       next + 1 < text.size() && (text[next] == ':' || text[next] == '-') && (text[next + 1] == ' ' || text[next + 1] == '\t');
+       next = source_lines::skip_blanks(text, at)) {
+    at = next + 1;
+  }
+  const std::size_t hash = source_lines::skip_blanks(text, at);
+  if (hash == at || hash >= text.size() || text[hash] != '#') return std::nullopt;
   return source_lines::comment_text(text.substr(hash));
 }
 
