@@ -394,6 +394,11 @@ STREAM_DOCUMENT_EDITS = [
     # document is written whole.
     ("a: 1\n...\n\ufeffb: 2\n", 1, before("b", text="x"), "\ufeff# x\nb: 2\n"),
     ("a: 1\n...\n\ufeffb: 2\n", 1, inline(text=""), "\ufeff#\nb: 2\n"),
+    # A byte order mark before a later document's marker begins its part,
+    # and the head lines above it stand in the part before on both roads.
+    ("a: 1\n# f\n...\n\ufeff---\nb: 1\n", 1, inline(text="note"), "\ufeff---\n# note\nb: 1\n"),
+    ("a: 1\n---\nb: 1\n# s\n...\n\ufeff%YAML 1.2\n---\nc: 3\n", 2, inline(text=""),
+     "\ufeff%YAML 1.2\n---\n#\nc: 3\n"),
     # A byte order mark may begin the first of them.
     ("w: x\n...\n\ufeff# C\n# D\napiVersion: v1\n", 1, before("apiVersion", text="C\nD\nh"), "# h\napiVersion: v1\n"),
     # New entries go last, after an entry with an empty key too.

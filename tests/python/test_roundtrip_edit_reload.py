@@ -737,14 +737,16 @@ def check_later_documents_alone(parts, documents, log, text):
             continue
         if b"\n" not in parts[index] and b"\r\n" in text:
             continue  # a part without a line break takes the stream's
-        head = b"".join(line.removeprefix(b"\xef\xbb\xbf") for line in _comment_run(*_content_lines(parts[index - 1]))
-                        if not _is_end_marker(line))
-        alone = quendrile.loads_all(head + b"".join(parts[index:]), option=RT)[0]
+        head = b"".join(line for line in _comment_run(*_content_lines(parts[index - 1])) if not _is_end_marker(line))
+        # A byte order mark that begins the part stays first.
+        bom = b"\xef\xbb\xbf" if parts[index].startswith(b"\xef\xbb\xbf") else b""
+        rest = b"".join(parts[index:])[len(bom):]
+        alone = quendrile.loads_all(bom + head + rest, option=RT)[0]
         for edit in edits:
             edit.make(alone)
         expected = written_text(alone)
-        assert expected.startswith(head), f"document {index} alone does not keep its head lines: {expected!r}"
-        assert written_text(documents[index]) == expected[len(head):], f"document {index} alone"
+        assert expected.startswith(bom + head), f"document {index} alone does not keep its head lines: {expected!r}"
+        assert written_text(documents[index]) == bom + expected[len(bom + head):], f"document {index} alone"
 
 
 @dataclass(frozen=True)

@@ -70,10 +70,8 @@ void NodeEmitter::emit_root_content(const YamlNode& root, std::uint32_t column) 
         emit_block_sequence(root, column + (shift && !settings_.indentless_sequences ? step() : 0), false);
     } else if (root.is_null() && root.synthetic && root.tag() && !root.anchor() && !root.comments.inline_comment() &&
                settings_.null_style == encode::NullStyle::Default) {
-      out_.append(column, ' ');
       emit_properties_line(root);
     } else {
-      out_.append(column, ' ');
       emit_properties(root);
       emit_node(root, step(), BlockParent{0, root.synthetic ? std::optional<std::int64_t>() : 0});
       emit_inline_comment(root.comments);

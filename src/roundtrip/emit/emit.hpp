@@ -77,7 +77,8 @@ class NodeEmitter {
   // key when `key`; b and parent as for emit_node.
   void emit_node_in_place(const YamlNode& node, std::uint32_t b, BlockParent parent, bool flow, bool key);
   // A root without directives, marker, head and foot comments; a block
-  // collection's entries at `column` (a document indented as a whole).
+  // collection's lines at `column` (a document indented as a whole), any
+  // other root from column 0.
   void emit_root_content(const YamlNode& root, std::uint32_t column = 0);
   // A block mapping entry or sequence item whose entries stand at column n,
   // from its key or dash on: its blank lines, head comments and
