@@ -345,6 +345,11 @@ std::optional<std::string> text_by_document(const DocumentRecord& record) {
   for (std::size_t i = 0; i < starts.size(); ++i) {
     const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
     const SourceText part{text.substr(starts[i], end - starts[i]), record.source_offset + starts[i], 0};
+    // A document without edits writes its part as loaded.
+    if (!any_modified(record.documents[i])) {
+      out += part.text;
+      continue;
+    }
     const std::span<const YamlNode> root(&record.documents[i], 1);
     const StreamPlace place =
         stream_place_of(text, starts, record.documents, i, std::ranges::binary_search(record.heads_on_line_before, i));

@@ -71,7 +71,8 @@ void add_root(Composer& c, PendingDirectives& pending, std::uint32_t token_offse
   // A byte order mark that begins the line of its first directive or
   // marker begins its part of the stream.
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (start >= kByteOrderMark.size() && c.text.substr(start - kByteOrderMark.size(), kByteOrderMark.size()) == kByteOrderMark &&
+  if (start >= kByteOrderMark.size() && c.text[start - 1] == kByteOrderMark.back() &&
+      c.text.substr(start - kByteOrderMark.size(), kByteOrderMark.size()) == kByteOrderMark &&
       (start == kByteOrderMark.size() || c.text[start - kByteOrderMark.size() - 1] == '\n' ||
        c.text[start - kByteOrderMark.size() - 1] == '\r')) {
     start -= static_cast<std::uint32_t>(kByteOrderMark.size());

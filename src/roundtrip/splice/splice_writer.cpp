@@ -609,12 +609,12 @@ std::optional<std::string_view> comment_after_document_before(std::string_view t
   // An empty value or item that ends it leaves its ":" or "-" after the
   // content; a comment after that is the next node's (rule comment-lines).
   std::size_t at = before.source_end;
-  for (std::size_t next = source_lines::skip_blanks(text, at);
-       next + 1 < text.size() && (text[next] == ':' || text[next] == '-') && (text[next + 1] == ' ' || text[next + 1] == '\t');
-       next = source_lines::skip_blanks(text, at)) {
-    at = next + 1;
+  std::size_t hash = source_lines::skip_blanks(text, at);
+  while (hash + 1 < text.size() && (text[hash] == ':' || text[hash] == '-') &&
+         (text[hash + 1] == ' ' || text[hash + 1] == '\t')) {
+    at = hash + 1;
+    hash = source_lines::skip_blanks(text, at);
   }
-  const std::size_t hash = source_lines::skip_blanks(text, at);
   if (hash == at || hash >= text.size() || text[hash] != '#') return std::nullopt;
   return source_lines::comment_text(text.substr(hash));
 }
