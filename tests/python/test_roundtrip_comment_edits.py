@@ -394,6 +394,7 @@ STREAM_DOCUMENT_EDITS = [
     # document is written whole.
     ("a: 1\n...\n\ufeffb: 2\n", 1, before("b", text="x"), "\ufeff# x\nb: 2\n"),
     ("a: 1\n...\n\ufeffb: 2\n", 1, inline(text=""), "\ufeff#\nb: 2\n"),
+    ("a: 1\n...\n\ufeff b: 1\n c: 2\n", 1, delete_item("b"), "\ufeff c: 2\n"),
     # A byte order mark before a later document's marker begins its part,
     # and the head lines above it stand in the part before on both roads.
     ("a: 1\n# f\n...\n\ufeff---\nb: 1\n", 1, inline(text="note"), "\ufeff---\n# note\nb: 1\n"),
