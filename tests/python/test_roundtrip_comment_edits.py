@@ -386,6 +386,7 @@ STREAM_DOCUMENT_EDITS = [
     # in its own part: a head set replaces them, on both roads.
     ("a: 1\n...\n%YAML 1.2\n# h\n---\nb: 2\n", 1, before(text=None), "%YAML 1.2\n---\nb: 2\n"),
     ("a: 1\n...\n%YAML 1.2\n# h\n---\nb: 2\n", 1, before(text="n"), "%YAML 1.2\n# n\n---\nb: 2\n"),
+    ("a: 1\n...\n\ufeff%YAML 1.2\n# h\n---\nb: 2\n", 1, before(text=None), "\ufeff%YAML 1.2\n---\nb: 2\n"),
     # A later marker's comment is in its own part: the line set after those
     # of the part before stands there.
     ("z: 0\n# a\n--- # m\nk: 1\n", 1, before(text="a\nnew"), "--- # new\nk: 1\n"),

@@ -296,7 +296,7 @@ bool SplicePlanner::replace_head_above_marker(std::size_t marker, std::size_t fl
     const std::string_view text = source.substr(at, start - at);
     if (is_comment_line(text)) {
       above.push_back({at, start, comment_text(text.substr(text.find('#')))});
-    } else if (text.starts_with('%')) {
+    } else if (text.starts_with('%') || text.starts_with("\xEF\xBB\xBF%")) {
       if (text.find(" #") != std::string_view::npos) return false;
       between = between || !above.empty();
       below_directives = above.size();
