@@ -153,6 +153,10 @@ COMMENT_EDITS = [
     ("k:\nb: 1\n", inline("k", text="note"), "k: # note\nb: 1\n"),
     ("- a\n-\n", inline(1, text="n"), "- a\n- # n\n"),
     ("k: 1  # c\nb: 2\n", set_item("k", None), "k:  # c\nb: 2\n"),
+    # Head lines cleared below a block of keep chomping: the blank lines the
+    # block holds stay its, and the entry below is not written again.
+    ("a: |+\n  t\n\n# p\nb:\n  k: &x  # c\n    - y\nz: 1\n", before("b", text=None),
+     "a: |+\n  t\n\nb:\n  k: &x  # c\n    - y\nz: 1\n"),
     # The comment on the marker of an empty document that loads drops above
     # the first root is one of its head lines: replaced in its place.
     ("--- # m\n---\nk: 1\n", before(text="h"), "--- # h\n---\nk: 1\n"),
