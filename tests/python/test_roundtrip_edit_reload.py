@@ -453,9 +453,10 @@ def _may_change(config, touched):
 def check_other_lines_kept(config, written, touched):
     """Each run of lines that no edit may change is found whole in the
     written text, in order: nothing in it changed, went or came between its
-    lines."""
-    before = config.text.split(b"\n")
-    after = written.split(b"\n")
+    lines. A byte order mark that begins a document's first line stays
+    there when that line's entry goes: it is no entry's."""
+    before = [line.removeprefix(b"\xef\xbb\xbf") for line in config.text.split(b"\n")]
+    after = [line.removeprefix(b"\xef\xbb\xbf") for line in written.split(b"\n")]
     may_change = _may_change(config, touched)
     runs, run = [], []
     for line, changeable in zip(before, may_change):
@@ -738,15 +739,12 @@ def check_later_documents_alone(parts, documents, log, text):
         if b"\n" not in parts[index] and b"\r\n" in text:
             continue  # a part without a line break takes the stream's
         head = b"".join(line for line in _comment_run(*_content_lines(parts[index - 1])) if not _is_end_marker(line))
-        # A byte order mark that begins the part stays first.
-        bom = b"\xef\xbb\xbf" if parts[index].startswith(b"\xef\xbb\xbf") else b""
-        rest = b"".join(parts[index:])[len(bom):]
-        alone = quendrile.loads_all(bom + head + rest, option=RT)[0]
+        alone = quendrile.loads_all(head + b"".join(parts[index:]), option=RT)[0]
         for edit in edits:
             edit.make(alone)
         expected = written_text(alone)
-        assert expected.startswith(bom + head), f"document {index} alone does not keep its head lines: {expected!r}"
-        assert written_text(documents[index]) == bom + expected[len(bom + head):], f"document {index} alone"
+        assert expected.startswith(head), f"document {index} alone does not keep its head lines: {expected!r}"
+        assert written_text(documents[index]) == expected[len(head):], f"document {index} alone"
 
 
 @dataclass(frozen=True)
