@@ -157,6 +157,8 @@ COMMENT_EDITS = [
     # block holds stay its, and the entry below is not written again.
     ("a: |+\n  t\n\n# p\nb:\n  k: &x  # c\n    - y\nz: 1\n", before("b", text=None),
      "a: |+\n  t\n\nb:\n  k: &x  # c\n    - y\nz: 1\n"),
+    # A byte order mark before the head line replaced stays first.
+    ("\ufeff# h\nb: 1\n", before(text="n"), "\ufeff# n\nb: 1\n"),
     # The comment on the marker of an empty document that loads drops above
     # the first root is one of its head lines: replaced in its place.
     ("--- # m\n---\nk: 1\n", before(text="h"), "--- # h\n---\nk: 1\n"),
@@ -400,6 +402,7 @@ STREAM_DOCUMENT_EDITS = [
     ("a: 1\n...\n\ufeffb: 2\n", 1, before("b", text="x"), "\ufeff# x\nb: 2\n"),
     ("a: 1\n...\n\ufeffb: 2\n", 1, inline(text=""), "\ufeff#\nb: 2\n"),
     ("a: 1\n...\n\ufeff b: 1\n c: 2\n", 1, delete_item("b"), "\ufeff c: 2\n"),
+    ("a: 1\n...\n\ufeff b: 1\n c: 2\n", 1, inline(text=""), "\ufeff #\n b: 1\n c: 2\n"),
     # A byte order mark before a later document's marker begins its part,
     # and the head lines above it stand in the part before on both roads.
     ("a: 1\n# f\n...\n\ufeff---\nb: 1\n", 1, inline(text="note"), "\ufeff---\n# note\nb: 1\n"),

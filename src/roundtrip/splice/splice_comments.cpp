@@ -38,6 +38,28 @@ bool keep_block_above(std::string_view text, std::size_t at) {
   return false;
 }
 
+// The start of the line holding `at`, past a byte order mark that begins it
+// (the first line of a later document's part): comment lines set above a
+// node there stand after the mark, which stays first.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+std::size_t line_start_past_mark(std::string_view text, std::size_t at) {
+  const std::size_t start = line_start(text, at);
+  return at >= start + kByteOrderMark.size() && text.substr(start, kByteOrderMark.size()) == kByteOrderMark
+             ? start + kByteOrderMark.size()
+             : start;
+}
+
+// leads_line, from past such a mark.
+bool leads_line_past_mark(std::string_view text, std::size_t at) {
+  const std::size_t start = line_start_past_mark(text, at);
+  if (start == line_start(text, at)) return leads_line(text, at);
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  for (std::size_t p = at; p > start; --p) {
+    if (!blank(text[p - 1]) && !(text[p - 1] == '-' && blank(text[p]))) return false;
+  }
+  return true;
+}
+
 // The comment at the end of a line, read from `from`: where the content
 // before it stops, the "#" (none when the line has no comment), and the end
 // of the line's content.
@@ -233,16 +255,20 @@ void SplicePlanner::replace_comment_lines(const std::vector<CommentLine>& old,
   const auto column_of = [&](const CommentLine& line) {
     return static_cast<std::uint32_t>(source.substr(line.start).find_first_not_of(" \t"));
   };
+  // A byte order mark that begins a replaced line stays.
+  const auto start_of = [&](const CommentLine& line) {
+    return source.substr(line.start).starts_with(kByteOrderMark) ? line.start + kByteOrderMark.size() : line.start;
+  };
   if (prefix < old_end && one_by_one) {
     // Other nodes' lines stand between these: each old line is replaced
     // alone by the new line of its rank (the last by all that are left), so
     // the lines between keep their place.
     for (std::size_t i = prefix; i < old_end; ++i) {
       const std::size_t to = i + 1 == old_end ? new_end : std::min(i + 1, new_end);
-      write(std::min(i, to), to, old[i].start, old[i].end, column_of(old[i]));
+      write(std::min(i, to), to, start_of(old[i]), old[i].end, column_of(old[i]));
     }
   } else if (prefix < old_end) {
-    write(prefix, new_end, old[prefix].start, old[old_end - 1].end, column_of(old[prefix]));
+    write(prefix, new_end, start_of(old[prefix]), old[old_end - 1].end, column_of(old[prefix]));
   } else if (prefix < old.size()) {
     write(prefix, new_end, old[prefix].start, old[prefix].start, std::nullopt);
   } else if (after_old && !old.empty()) {
@@ -406,8 +432,8 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
   // written as the last line above it, as the emitter writes it.
   const std::optional<CompactText>& own = node.comments.inline_comment();
   const CompactText* root_comment = &node == root_ && is_non_empty_block(node) && own ? &*own : nullptr;
-  if (!leads_line(source, at)) return !emit_shapes::has_head(node.comments) && root_comment == nullptr;
-  const std::size_t line = line_start(source, at);
+  if (!leads_line_past_mark(source, at)) return !emit_shapes::has_head(node.comments) && root_comment == nullptr;
+  const std::size_t line = line_start_past_mark(source, at);
   if (std::find(head_lines_done_.begin(), head_lines_done_.end(), line) != head_lines_done_.end()) return true;
   NodeTrail trail = trail_to(*root_, node, source_.file_id, source_.base, root_floor_);
   if (trail.path.empty()) return false;
@@ -416,7 +442,7 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
   const auto opens_here = [&](const YamlNode& n) {
     if (!own_range(n).placed()) return false;
     const std::size_t at_lead = local(lead(n));
-    return line_start(source, at_lead) == line && leads_line(source, at_lead);
+    return line_start_past_mark(source, at_lead) == line && leads_line_past_mark(source, at_lead);
   };
   std::vector<const YamlNode*> owners;
   for (std::size_t i = 0; i < trail.path.size(); ++i) {
@@ -448,6 +474,7 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
     const std::size_t above = line_start(source, start - 1);
     if (above < trail.floor) break;
     const std::string_view text = source.substr(above, start - above);
+    if (text == kByteOrderMark) continue;
     if (is_comment_line(text)) {
       old.push_back({above, start, comment_text(text.substr(text.find('#')))});
     } else if (!is_blank_line(text)) {
