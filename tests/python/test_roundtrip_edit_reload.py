@@ -283,24 +283,27 @@ def test_edited_suite_documents_read_back_as_their_value(data, index, mutation, 
 EVERYTHING = None  # an edit that may write the whole text
 
 # Shapes whose edits the writer still mishandles (docs/writeback.md,
-# Limits), left out of the texts until it does not: a comment after an
-# empty value ("k: # c"), which the composer gives to the next entry or
-# the document's foot, and comment lines deeper than the entries, which
-# removal and rewritten parents do not always keep where they stood.
-# Shapes the writer still fails on streams, each waiting for its fault:
+# Limits), left out of the texts until it does not, each waiting for its
+# fault:
 CONFIG_SHAPES = Shapes(
+    # Comment lines deeper than the entries: removing the entry above one
+    # after a kept block scalar takes it ("a: |\n  t\nb: v\n  # deep\nc: 1\n",
+    # del d["b"] drops the head of "c"); a document written whole writes it
+    # at the entries' column (a foot set on t[0] of
+    # "s:\n  - v\n    # d\n  - v\nt:\n- k: |  # c\n    x\n  j: v\n").
     deeper_comments=False,
+    # A comment after an empty value ("k:  # c") moves two columns right
+    # when the document is written whole ("a:  # c\nb: v\nl:\n- x\n# foot\n",
+    # d.node["l"].value = None gives "a:    # c").
     commented_empty_values=False,
-    # A byte order mark after "..." before a "---": a comment set on the
-    # next root writes its loaded head lines again below the marker.
-    byte_order_mark_after_dots=False,
     # An empty value with an anchor, before an entry with head lines whose
     # sequence ends in an empty item: heads set on that entry and on its
     # last item write the entry's loaded head into the empty value, with a
     # "null" below it ("k: &x\n  # n\n  null").
     anchored_empty_values=False,
-    # Below a block of keep chomping, clearing an entry's head writes it
-    # again, and "k: &a  # c" loses a space before its comment.
+    # Below a block of keep chomping, clearing an entry's head wrote that
+    # entry again, and "k: &a  # c" lost a space before its comment: mended,
+    # on once the other head edits near an anchored value are.
     anchored_commented_values=False,
     # An empty block of keep chomping with a comment line below it is
     # written again as "|-2" and an empty line when a foot is set on a
