@@ -201,14 +201,17 @@ LinesBefore lines_before_content(std::string_view part) {
   LinesBefore before;
   std::size_t at = part.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   for (std::string_view line = line_at(part, at); ends_with_line_break(line); line = line_at(part, at)) {
+    // A byte order mark may begin a directive or marker line below comments.
+    const std::size_t size = line.size();
+    if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
     if (line.starts_with('%') && !before.at_marker) {
-      at += line.size();
+      at += size;
       continue;
     }
     if (is_comment_or_blank(line)) {
       const std::size_t hash = line.find('#');
       if (hash != std::string_view::npos) before.comments.push_back(source_lines::comment_text(line.substr(hash)));
-      at += line.size();
+      at += size;
       continue;
     }
     const std::optional<std::string_view> comment = marker_comment(line);
@@ -216,7 +219,7 @@ LinesBefore lines_before_content(std::string_view part) {
     before.comments_above_marker = before.comments.size();
     before.marker_comment = !comment->empty();
     if (before.marker_comment) before.comments.push_back(*comment);
-    at += line.size();
+    at += size;
     before.at_marker = at;
   }
   before.end = at;

@@ -159,6 +159,9 @@ COMMENT_EDITS = [
      "a: |+\n  t\n\nb:\n  k: &x  # c\n    - y\nz: 1\n"),
     # A byte order mark before the head line replaced stays first.
     ("\ufeff# h\nb: 1\n", before(text="n"), "\ufeff# n\nb: 1\n"),
+    # A marker after a byte order mark below head lines: a document written
+    # whole keeps them above it.
+    ("# f\n\ufeff---\nk: |\n  t\n", after(text=""), "# f\n\ufeff---\nk: |\n  t\n#\n"),
     # The comment on the marker of an empty document that loads drops above
     # the first root is one of its head lines: replaced in its place.
     ("--- # m\n---\nk: 1\n", before(text="h"), "--- # h\n---\nk: 1\n"),

@@ -741,7 +741,10 @@ def check_later_documents_alone(parts, documents, log, text):
             continue
         if b"\n" not in parts[index] and b"\r\n" in text:
             continue  # a part without a line break takes the stream's
-        head = b"".join(line for line in _comment_run(*_content_lines(parts[index - 1])) if not _is_end_marker(line))
+        # A byte order mark after "..." begins a document in the stream; in
+        # the text loaded alone only at its start.
+        head = [line for line in _comment_run(*_content_lines(parts[index - 1])) if not _is_end_marker(line)]
+        head = b"".join(head[:1] + [line.removeprefix(b"\xef\xbb\xbf") for line in head[1:]])
         alone = quendrile.loads_all(head + b"".join(parts[index:]), option=RT)[0]
         for edit in edits:
             edit.make(alone)

@@ -55,7 +55,7 @@ bool leads_line_past_mark(std::string_view text, std::size_t at) {
   if (start == line_start(text, at)) return leads_line(text, at);
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
   for (std::size_t p = at; p > start; --p) {
-    if (!blank(text[p - 1]) && !(text[p - 1] == '-' && blank(text[p]))) return false;
+    if (!blank(text[p - 1]) && !(text[p - 1] == '-' && p < text.size() && blank(text[p]))) return false;
   }
   return true;
 }
