@@ -745,6 +745,8 @@ def check_later_documents_alone(parts, documents, log, text):
         # the text loaded alone only at its start.
         head = [line for line in _comment_run(*_content_lines(parts[index - 1])) if not _is_end_marker(line)]
         head = b"".join(head[:1] + [line.removeprefix(b"\xef\xbb\xbf") for line in head[1:]])
+        if head and parts[index].startswith(b"\xef\xbb\xbf"):
+            continue  # a mark that begins its part would stand below its head lines, where it begins no text
         alone = quendrile.loads_all(head + b"".join(parts[index:]), option=RT)[0]
         for edit in edits:
             edit.make(alone)
