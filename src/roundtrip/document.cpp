@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "roundtrip/emit/emit.hpp"
+#include "roundtrip/emit/emit_shapes.hpp"
 #include "roundtrip/source/source_lines.hpp"
 #include "roundtrip/splice/splice_writer.hpp"
 #include "roundtrip/tree/tree_walk.hpp"
@@ -129,6 +130,21 @@ std::string_view text_after_content(const YamlNode& root, const SourceText& part
   return part.text.substr(end);
 }
 
+// The column where a block collection root's loaded lines stand (a
+// document after "..." indented as a whole), after a byte order mark that
+// begins its line; 0 for any other root.
+std::uint32_t loaded_root_column(const YamlNode& root, const std::optional<SourceText>& source) {
+  if (!source || !emit_shapes::is_non_empty_block(root) || !root.has_source_range() || root.source_start < source->base ||
+      root.source_start - source->base > source->text.size()) {
+    return 0;
+  }
+  const std::string_view text = source->text;
+  const std::size_t at = root.source_start - source->base;
+  std::size_t line = source_lines::line_start(text, at);
+  if (text.substr(line, at - line).starts_with("\xEF\xBB\xBF")) line += 3;
+  return source_lines::skip_blanks(text, line) == at ? static_cast<std::uint32_t>(at - line) : 0;
+}
+
 // A document root written whole above `after`, the lines of its part that
 // stay below it: a block scalar ending it has its body deeper than their
 // comments (rule body-below-comments), and one of keep chomping takes the
@@ -142,7 +158,7 @@ std::string render_above(const YamlNode& root, encode::NullStyle null_style, con
   emitter.set_body_floor(source_lines::body_column_below_comments(after, 0));
   // A byte order mark before a later document (after "...") begins its part.
   if (root.leading_bom || (source && source->text.starts_with("\xEF\xBB\xBF"))) emitter.output() += "\xEF\xBB\xBF";
-  emitter.emit_document(root);
+  emitter.emit_document(root, loaded_root_column(root, source));
   if (emitter.ends_with_kept_block()) after.remove_prefix(source_lines::past_blank_lines(after, 0));
   return emitter.finish();
 }

@@ -429,7 +429,7 @@ STREAM_DOCUMENT_EDITS = [
     ("a: 1\n...\n&x k: v\n", 1, set_item("k", 2), "&x k: 2\n"),
     ("a: 1\n...\n[f]: v\n", 1, set_item("k", 2), "[f]: v\nk: 2\n"),
     ("a: 1\n...\n&x k: v\n", 1, both(replace(value={"k": {"j": 1}}), after(text="f")), "k:\n  j: 1\n# f\n"),
-    ("a: 1\n...\n  b: 2\n", 1, both(replace(value={"k": {"j": 1}}), after(text="f")), "k:\n  j: 1\n# f\n"),
+    ("a: 1\n...\n  b: 2\n", 1, both(replace(value={"k": {"j": 1}}), after(text="f")), "  k:\n    j: 1\n  # f\n"),
     # Comment lines cleared below a block of keep chomping take the empty
     # lines after them, which would join its value: the entries around stay,
     # indented as loaded.
@@ -439,6 +439,8 @@ STREAM_DOCUMENT_EDITS = [
     ("a: 1\n...\n b: 1\n c:\n   k: v\n", 1, both(before("c", text=""), replace("c", value="--- a")),
      ' b: 1\n #\n c: "--- a"\n'),
     ("a: 1\n...\n  b: x\n  c:\n    d: 1\n", 1, set_anchor(name="r"), "  &r\n  b: x\n  c:\n    d: 1\n"),
+    # So does a document written whole by the emitter, its feet with it.
+    ("a: 1\n...\n b: 1\n c:\n - v\n # n\n -\n # f\n", 1, before("c", 1, text=None), " b: 1\n c:\n - v\n -\n # f\n"),
     # A document written whole is written in its own part of the stream:
     # the others stay as loaded, and so do the lines after its content,
     # which begin the next one.

@@ -35,7 +35,7 @@ void NodeEmitter::line_feed_unless_at_line_start() {
   if (out_.empty() || out_.back() != '\n') out_.push_back('\n');
 }
 
-void NodeEmitter::emit_document(const YamlNode& root) {
+void NodeEmitter::emit_document(const YamlNode& root, std::uint32_t column) {
   for (const std::string& directive : root.directives()) {
     out_.push_back('%');
     out_ += directive;
@@ -43,9 +43,9 @@ void NodeEmitter::emit_document(const YamlNode& root) {
   }
   // Directives need the marker after them, whatever the flag says.
   if (root.explicit_start || !root.directives().empty()) out_ += "---\n";
-  emit_head_comments(root, 0);
-  emit_root_content(root);
-  emit_foot_comments(root, 0);
+  emit_head_comments(root, column);
+  emit_root_content(root, column);
+  emit_foot_comments(root, column);
 }
 
 void NodeEmitter::emit_root_content(const YamlNode& root, std::uint32_t column) {

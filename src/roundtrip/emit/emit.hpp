@@ -61,8 +61,10 @@ class NodeEmitter {
   // and drops it afterwards, so that the tree is walked once, not twice.
   explicit NodeEmitter(const EmitterSettings& settings, bool release_written = false);
 
-  // Directives, start marker, head comments, the root, foot comments.
-  void emit_document(const YamlNode& root);
+  // Directives, start marker, head comments, the root, foot comments; a
+  // block collection root's lines and comments at `column` (as
+  // emit_root_content).
+  void emit_document(const YamlNode& root, std::uint32_t column = 0);
   // "..." when explicit_end, then the final line feed rule after a raw block
   // scalar that had none (rule raw-final-break); the emitter is spent.
   std::string finish();
