@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "roundtrip/emit/emit.hpp"
+#include "roundtrip/emit/emit_shapes.hpp"
 #include "roundtrip/source/source_lines.hpp"
 #include "roundtrip/splice/splice_writer.hpp"
 #include "roundtrip/tree/tree_walk.hpp"
@@ -129,6 +130,21 @@ std::string_view text_after_content(const YamlNode& root, const SourceText& part
   return part.text.substr(end);
 }
 
+// The column where a block collection root's loaded lines stand (a
+// document after "..." indented as a whole), after a byte order mark that
+// begins its line; 0 for any other root.
+std::uint32_t loaded_root_column(const YamlNode& root, const std::optional<SourceText>& source) {
+  if (!source || !emit_shapes::is_non_empty_block(root) || !root.has_source_range() || root.source_start < source->base ||
+      root.source_start - source->base > source->text.size()) {
+    return 0;
+  }
+  const std::string_view text = source->text;
+  const std::size_t at = root.source_start - source->base;
+  std::size_t line = source_lines::line_start(text, at);
+  if (text.substr(line, at - line).starts_with("\xEF\xBB\xBF")) line += 3;
+  return source_lines::skip_blanks(text, line) == at ? static_cast<std::uint32_t>(at - line) : 0;
+}
+
 // A document root written whole above `after`, the lines of its part that
 // stay below it: a block scalar ending it has its body deeper than their
 // comments (rule body-below-comments), and one of keep chomping takes the
@@ -140,8 +156,9 @@ std::string render_above(const YamlNode& root, encode::NullStyle null_style, con
   settings.source = source;
   NodeEmitter emitter(settings);
   emitter.set_body_floor(source_lines::body_column_below_comments(after, 0));
-  if (root.leading_bom) emitter.output() += "\xEF\xBB\xBF";
-  emitter.emit_document(root);
+  // A byte order mark before a later document (after "...") begins its part.
+  if (root.leading_bom || (source && source->text.starts_with("\xEF\xBB\xBF"))) emitter.output() += "\xEF\xBB\xBF";
+  emitter.emit_document(root, loaded_root_column(root, source));
   if (emitter.ends_with_kept_block()) after.remove_prefix(source_lines::past_blank_lines(after, 0));
   return emitter.finish();
 }
@@ -200,14 +217,17 @@ LinesBefore lines_before_content(std::string_view part) {
   LinesBefore before;
   std::size_t at = part.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   for (std::string_view line = line_at(part, at); ends_with_line_break(line); line = line_at(part, at)) {
+    // A byte order mark may begin a directive or marker line below comments.
+    const std::size_t size = line.size();
+    if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
     if (line.starts_with('%') && !before.at_marker) {
-      at += line.size();
+      at += size;
       continue;
     }
     if (is_comment_or_blank(line)) {
       const std::size_t hash = line.find('#');
       if (hash != std::string_view::npos) before.comments.push_back(source_lines::comment_text(line.substr(hash)));
-      at += line.size();
+      at += size;
       continue;
     }
     const std::optional<std::string_view> comment = marker_comment(line);
@@ -215,7 +235,7 @@ LinesBefore lines_before_content(std::string_view part) {
     before.comments_above_marker = before.comments.size();
     before.marker_comment = !comment->empty();
     if (before.marker_comment) before.comments.push_back(*comment);
-    at += line.size();
+    at += size;
     before.at_marker = at;
   }
   before.end = at;
@@ -344,6 +364,11 @@ std::optional<std::string> text_by_document(const DocumentRecord& record) {
   for (std::size_t i = 0; i < starts.size(); ++i) {
     const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
     const SourceText part{text.substr(starts[i], end - starts[i]), record.source_offset + starts[i], 0};
+    // A document without edits writes its part as loaded.
+    if (!any_modified(record.documents[i])) {
+      out += part.text;
+      continue;
+    }
     const std::span<const YamlNode> root(&record.documents[i], 1);
     const StreamPlace place =
         stream_place_of(text, starts, record.documents, i, std::ranges::binary_search(record.heads_on_line_before, i));

@@ -154,7 +154,7 @@ COMMENT_EDITS = [
     ("&a # c\nk: 1\n", before(text=None), "&a\nk: 1\n"),
     ("# h\n!!map # c\n# d\nk: 1\n", before(text="x\ny\nz"), "# x\n!!map # y\n# z\nk: 1\n"),
     ("# h\n&a\n- 1\n", before(text="x"), "# x\n&a\n- 1\n"),
-    ("--- # m\n&a # c\nk: 1\n", before(text="x"), "---\n# x\n&a\nk: 1\n"),
+    ("--- # m\n&a # c\nk: 1\n", before(text="x"), "--- # x\n&a\nk: 1\n"),
     # A flow entry's comment changes with its collection's text.
     ("a: [1, # one\n  2]\n", inline("a", 0, text=None), "a: [1, 2]\n"),
     # A comment on an empty value follows its colon or dash.
@@ -181,6 +181,21 @@ COMMENT_EDITS = [
     # next node's.
     ("b: [x, y]  # c\nz: 1\n", before("b", 1, text="h"), "b:   # c\n  [\n    x,\n    # h\n    y\n  ]\nz: 1\n"),
     ("- {p: x, q: y}  # c\n", before(0, "q", text="h"), "-   # c\n  {\n    p: x,\n    # h\n    q: y\n  }\n"),
+    # Head lines cleared below a block of keep chomping: the blank lines the
+    # block holds stay its, and the entry below is not written again.
+    ("a: |+\n  t\n\n# p\nb:\n  k: &x  # c\n    - y\nz: 1\n", before("b", text=None),
+     "a: |+\n  t\n\nb:\n  k: &x  # c\n    - y\nz: 1\n"),
+    # A byte order mark before the head line replaced stays first.
+    ("\ufeff# h\nb: 1\n", before(text="n"), "\ufeff# n\nb: 1\n"),
+    # A marker after a byte order mark below head lines: a document written
+    # whole keeps them above it.
+    ("# f\n\ufeff---\nk: |\n  t\n", after(text=""), "# f\n\ufeff---\nk: |\n  t\n#\n"),
+    # The comment on the marker of an empty document that loads drops above
+    # the first root is one of its head lines: replaced in its place.
+    ("--- # m\n---\nk: 1\n", before(text="h"), "--- # h\n---\nk: 1\n"),
+    ("# z\n--- # m\n---\nk: 1\n", before(text="m\nh"), "# m\n--- # h\n---\nk: 1\n"),
+    ("--- # m\n# c\n---\nk: 1\n", before(text=None), "---\n---\nk: 1\n"),
+    ("--- # m\n---\n--- # n\nk: 1\n", before(text="z\nm\nh"), "--- # z\n---\n--- # m\n# h\nk: 1\n"),
 ]
 
 
@@ -616,10 +631,22 @@ STREAM_DOCUMENT_EDITS = [
     # in its own part: a head set replaces them, on both roads.
     ("a: 1\n...\n%YAML 1.2\n# h\n---\nb: 2\n", 1, before(text=None), "%YAML 1.2\n---\nb: 2\n"),
     ("a: 1\n...\n%YAML 1.2\n# h\n---\nb: 2\n", 1, before(text="n"), "%YAML 1.2\n# n\n---\nb: 2\n"),
+    ("a: 1\n...\n\ufeff%YAML 1.2\n# h\n---\nb: 2\n", 1, before(text=None), "\ufeff%YAML 1.2\n---\nb: 2\n"),
     # A later marker's comment is in its own part: the line set after those
     # of the part before stands there.
     ("z: 0\n# a\n--- # m\nk: 1\n", 1, before(text="a\nnew"), "--- # new\nk: 1\n"),
     ("z: 0\n--- # m\nk: 1\n", 1, before(text=None), "---\nk: 1\n"),
+    # A byte order mark that begins a later document's part stays when the
+    # document is written whole.
+    ("a: 1\n...\n\ufeffb: 2\n", 1, before("b", text="x"), "\ufeff# x\nb: 2\n"),
+    ("a: 1\n...\n\ufeffb: 2\n", 1, before(text=""), "\ufeff#\nb: 2\n"),
+    ("a: 1\n...\n\ufeff b: 1\n c: 2\n", 1, delete_item("b"), "\ufeff c: 2\n"),
+    ("a: 1\n...\n\ufeff b: 1\n c: 2\n", 1, before(text=""), "\ufeff #\n b: 1\n c: 2\n"),
+    # A byte order mark before a later document's marker begins its part,
+    # and the head lines above it stand in the part before on both roads.
+    ("a: 1\n# f\n...\n\ufeff---\nb: 1\n", 1, before(text="f\nnote"), "\ufeff---\n# note\nb: 1\n"),
+    ("a: 1\n---\nb: 1\n# s\n...\n\ufeff%YAML 1.2\n---\nc: 3\n", 2, before(text="s\n"),
+     "\ufeff%YAML 1.2\n---\n#\nc: 3\n"),
     # A byte order mark may begin the first of them.
     ("w: x\n...\n\ufeff# C\n# D\napiVersion: v1\n", 1, before("apiVersion", text="C\nD\nh"), "# h\napiVersion: v1\n"),
     # New entries go last, after an entry with an empty key too.
@@ -638,7 +665,18 @@ STREAM_DOCUMENT_EDITS = [
     ("a: 1\n...\n&x k: v\n", 1, set_item("k", 2), "&x k: 2\n"),
     ("a: 1\n...\n[f]: v\n", 1, set_item("k", 2), "[f]: v\nk: 2\n"),
     ("a: 1\n...\n&x k: v\n", 1, both(replace(value={"k": {"j": 1}}), after(text="f")), "k:\n  j: 1\n# f\n"),
-    ("a: 1\n...\n  b: 2\n", 1, both(replace(value={"k": {"j": 1}}), after(text="f")), "k:\n  j: 1\n# f\n"),
+    ("a: 1\n...\n  b: 2\n", 1, both(replace(value={"k": {"j": 1}}), after(text="f")), "  k:\n    j: 1\n  # f\n"),
+    # Comment lines cleared below a block of keep chomping take the empty
+    # lines after them, which would join its value: the entries around stay,
+    # indented as loaded.
+    ("a: 1\n...\n  b: |+\n    x\n  # c\n\n  d: 2\n", 1, before("d", text=None), "  b: |+\n    x\n  d: 2\n"),
+    # A root written whole in a document indented as a whole stays at its
+    # column.
+    ("a: 1\n...\n b: 1\n c:\n   k: v\n", 1, both(before("c", text=""), replace("c", value="--- a")),
+     ' b: 1\n #\n c: "--- a"\n'),
+    ("a: 1\n...\n  b: x\n  c:\n    d: 1\n", 1, set_anchor(name="r"), "  &r\n  b: x\n  c:\n    d: 1\n"),
+    # So does a document written whole by the emitter, its feet with it.
+    ("a: 1\n...\n b: 1\n c:\n - v\n # n\n -\n # f\n", 1, before("c", 1, text=None), " b: 1\n c:\n - v\n -\n # f\n"),
     # A document written whole is written in its own part of the stream:
     # the others stay as loaded, and so do the lines after its content,
     # which begin the next one.
@@ -673,6 +711,9 @@ STREAM_DOCUMENT_EDITS = [
     ("a: 1\n...\nb: s\nc: x\n", 1, both(before("b", text="h"), set_item("b", [1])), "# h\nb:\n- 1\nc: x\n"),
     ("z: 0\n---\na: |+\n  t\n\n# p\nb:\n  k:  # c\nz: 1\n", 1, before("b", text=None),
      "---\na: |+\n  t\n\nb:\n  k:  # c\nz: 1\n"),
+    # So does the comment after an empty value that ends a document.
+    ("a: 1\nb:  # c\n# h\n---\nk: v\n", 1, set_anchor(name="r"), "---\n&r\nk: v\n"),
+    ("a: 1\nb:  # c\n---\nk: v\n", 1, replace(value=None), "---\nnull\n"),
     # The comment after a value of several lines that ends a document heads
     # the next one, from the part before: it is not written again.
     ("f: [  # L\n  x]  # i.\n---\nk: v\n", 1, before("k", text="i.\nh"), "---\n# h\nk: v\n"),

@@ -21,7 +21,7 @@ each behind a switch of `Checks`: every comment set through a property is
 written and reads back on its node where the attachment model gives it
 the lines; a plain `loads_all` of the written text has as many documents;
 three cycles of loading, the same edits and saving write what one writes;
-a later document edited writes what its text alone writes.
+a later document edited writes what it writes first in a stream.
 
 QUENDRILE_EDIT_RELOAD_EXAMPLES sets the number of examples of both (for long
 runs by hand, e.g. several processes with `-p no:randomly`, each drawing its
@@ -283,20 +283,19 @@ def test_edited_suite_documents_read_back_as_their_value(data, index, mutation, 
 EVERYTHING = None  # an edit that may write the whole text
 
 # Shapes whose edits the writer still mishandles (docs/writeback.md,
-# Limits), left out of the texts until it does not: a comment after an
-# empty value ("k: # c"), which the composer gives to the next entry or
-# the document's foot, and comment lines deeper than the entries, which
-# removal and rewritten parents do not always keep where they stood.
-# Shapes the writer still fails on streams, each waiting for its fault:
+# Limits), left out of the texts until it does not, each waiting for its
+# fault:
 CONFIG_SHAPES = Shapes(
+    # Comment lines deeper than the entries: removing the entry above one
+    # after a kept block scalar takes it ("a: |\n  t\nb: v\n  # deep\nc: 1\n",
+    # del d["b"] drops the head of "c"); a document written whole writes it
+    # at the entries' column (a foot set on t[0] of
+    # "s:\n  - v\n    # d\n  - v\nt:\n- k: |  # c\n    x\n  j: v\n").
     deeper_comments=False,
+    # A comment after an empty value ("k:  # c") moves two columns right
+    # when the document is written whole ("a:  # c\nb: v\nl:\n- x\n# foot\n",
+    # d.node["l"].value = None gives "a:    # c").
     commented_empty_values=False,
-    # A document without a marker after "..." indented as a whole: a line
-    # comment set on its last entry loses its other lines.
-    indented_after_dots=False,
-    # A byte order mark after "..." before a "---": a comment set on the
-    # next root writes its loaded head lines again below the marker.
-    byte_order_mark_after_dots=False,
 )
 
 KEEP_HEADER = re.compile(rb"[|>][0-9]?\+")
@@ -406,6 +405,7 @@ def _last_lines(config):
     where the loader reads more lines into its value (the blank lines a keep
     block ends with, lines as deep as a block scalar's body)."""
     roots = _roots(quendrile.loads(config.text, option=RT), len(config.documents))
+    lines = config.text.split(b"\n")
     last = {}
     for root, keys in zip(roots, config.documents):
         for key in keys:
@@ -413,7 +413,10 @@ def _last_lines(config):
             # A flow sequence key (a tuple) no key text reaches.
             if key in root and root.node[key].style != "null":
                 _, _, end_line, end_column = root.node[key].range()
-                end = max(end, end_line - (2 if end_column == 1 else 1))
+                # A block scalar of an indented document ends past the
+                # indentation of the line after its body, which is not its.
+                within_indentation = not lines[end_line - 1][:end_column - 1].strip(b" ")
+                end = max(end, end_line - (2 if within_indentation else 1))
             last[key] = end
     return last
 
@@ -440,9 +443,10 @@ def _may_change(config, touched):
 def check_other_lines_kept(config, written, touched):
     """Each run of lines that no edit may change is found whole in the
     written text, in order: nothing in it changed, went or came between its
-    lines."""
-    before = config.text.split(b"\n")
-    after = written.split(b"\n")
+    lines. A byte order mark that begins a document's first line stays
+    there when that line's entry goes: it is no entry's."""
+    before = [line.removeprefix(b"\xef\xbb\xbf") for line in config.text.split(b"\n")]
+    after = [line.removeprefix(b"\xef\xbb\xbf") for line in written.split(b"\n")]
     may_change = _may_change(config, touched)
     runs, run = [], []
     for line, changeable in zip(before, may_change):
@@ -716,19 +720,52 @@ def check_no_drift(original, log, count, written):
         assert text in (None, written), f"{road} drifts: {text!r}"
 
 
+def _content_lines(part):
+    """A document's part split into lines (with their line breaks), and the
+    index of the last one holding content: not blank, no comment line (a
+    byte order mark before it too), no "..."."""
+    lines = part.splitlines(keepends=True)
+    last = max(i for i, line in enumerate(lines)
+               if line.strip() and not line.lstrip(b"\xef\xbb\xbf \t").startswith((b"#", b"...")))
+    return lines, last
+
+
+def _comment_run(lines, last):
+    """The lines after the content line `last` from the first comment line
+    on: the empty lines before it (a keep block's value) stay out."""
+    start = next((i for i in range(last + 1, len(lines)) if lines[i].lstrip(b" \t").startswith(b"#")), len(lines))
+    return lines[start:]
+
+
+def _is_end_marker(line):
+    return line.rstrip(b"\r\n") == b"..."
+
+
 def check_later_documents_alone(parts, documents, log, text):
-    """Each later document edited writes what its text loaded alone writes
-    after the same edits."""
+    """Each later document edited writes what the same document first in a
+    stream writes after the same edits: its part text is loaded with the
+    parts after it, so that the comment lines after its content stay the
+    next one's head (attachment model, docs/comments.md), with its head
+    lines that stood in the part before above it; what it writes, those head
+    lines left out, is what the stream writes for it."""
     for index in range(1, len(parts)):
         edits = [edit for edit in log if edit.index == index]
         if not edits:
             continue
         if b"\n" not in parts[index] and b"\r\n" in text:
             continue  # a part without a line break takes the stream's
-        alone = quendrile.loads(parts[index], option=RT)
+        # A byte order mark after "..." begins a document in the stream; in
+        # the text loaded alone only at its start.
+        head = [line for line in _comment_run(*_content_lines(parts[index - 1])) if not _is_end_marker(line)]
+        head = b"".join(head[:1] + [line.removeprefix(b"\xef\xbb\xbf") for line in head[1:]])
+        if head and parts[index].startswith(b"\xef\xbb\xbf"):
+            continue  # a mark that begins its part would stand below its head lines, where it begins no text
+        alone = quendrile.loads_all(head + b"".join(parts[index:]), option=RT)[0]
         for edit in edits:
             edit.make(alone)
-        assert written_text(documents[index]) == written_text(alone), f"document {index} alone"
+        expected = written_text(alone)
+        assert expected.startswith(head), f"document {index} alone does not keep its head lines: {expected!r}"
+        assert written_text(documents[index]) == expected[len(head):], f"document {index} alone"
 
 
 @dataclass(frozen=True)
@@ -741,7 +778,7 @@ class Checks:
     comments_read_back: bool = True  # and read back on their nodes where the attachment model allows
     document_count: bool = True  # a plain `loads_all` of the written text has as many documents
     no_drift: bool = True  # three cycles of loading, the same edits and saving write what one writes
-    later_documents_alone: bool = True  # a later document edited writes what it writes alone
+    later_documents_alone: bool = True  # a later document edited writes what it writes first in a stream
 
 
 # Checks the writer still fails, each waiting for its fault:
@@ -751,11 +788,6 @@ CONFIG_CHECKS = Checks(
     # first key) are written below the key's line, whose comment is the
     # first of them, which is then written once more at every save.
     no_drift=False,
-    # Alone, a document written whole drops the "..." below its foot; and
-    # the comment lines that end a document another follows are the next
-    # one's head in the stream but its own foot alone, which this check
-    # does not yet tell apart.
-    later_documents_alone=False,
 )
 
 

@@ -67,7 +67,17 @@ ComposeStatus finish_document(Composer& c) {
 void add_root(Composer& c, PendingDirectives& pending, std::uint32_t token_offset, bool explicit_start,
               YamlNode& root) {
   const bool first = c.document_starts.empty();
-  c.document_starts.push_back(first ? 0 : pending.texts.empty() ? token_offset : pending.first_offset);
+  std::uint32_t start = first ? 0 : pending.texts.empty() ? token_offset : pending.first_offset;
+  // A byte order mark that begins the line of its first directive or
+  // marker begins its part of the stream.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (start >= kByteOrderMark.size() && c.text[start - 1] == kByteOrderMark.back() &&
+      c.text.substr(start - kByteOrderMark.size(), kByteOrderMark.size()) == kByteOrderMark &&
+      (start == kByteOrderMark.size() || c.text[start - kByteOrderMark.size() - 1] == '\n' ||
+       c.text[start - kByteOrderMark.size() - 1] == '\r')) {
+    start -= static_cast<std::uint32_t>(kByteOrderMark.size());
+  }
+  c.document_starts.push_back(start);
   root.explicit_start = explicit_start || !pending.texts.empty();
   if (!pending.texts.empty()) root.edit_properties().directives = std::move(pending.texts);
   pending.texts.clear();

@@ -38,7 +38,7 @@ void NodeEmitter::line_feed_unless_at_line_start() {
   }
 }
 
-void NodeEmitter::emit_document(const YamlNode& root) {
+void NodeEmitter::emit_document(const YamlNode& root, std::uint32_t column) {
   for (const std::string& directive : root.directives()) {
     out_.push_back('%');
     out_ += directive;
@@ -46,12 +46,12 @@ void NodeEmitter::emit_document(const YamlNode& root) {
   }
   // Directives need the marker after them, whatever the flag says.
   if (root.explicit_start || !root.directives().empty()) out_ += "---\n";
-  emit_head_comments(root, 0);
-  emit_root_content(root);
-  emit_foot_comments(root, 0);
+  emit_head_comments(root, column);
+  emit_root_content(root, column);
+  emit_foot_comments(root, column);
 }
 
-void NodeEmitter::emit_root_content(const YamlNode& root) {
+void NodeEmitter::emit_root_content(const YamlNode& root, std::uint32_t column) {
   if (root.source()) {
     emit_directive_line(root);
     out_.push_back('\n');
@@ -62,14 +62,15 @@ void NodeEmitter::emit_root_content(const YamlNode& root) {
       // Rule root-inline: a block collection's own comment goes on its
       // properties line, or on a line of its own above it.
       if (has_properties) {
+        out_.append(column, ' ');
         emit_properties_line(root);
       } else if (const auto& text = root.comments.inline_comment()) {
-        emit_comment_line(*text, 0);
+        emit_comment_line(*text, column);
       }
       if (root.as_mapping() != nullptr)
-        emit_block_mapping(root, shift ? step() : 0, false);
+        emit_block_mapping(root, column + (shift ? step() : 0), false);
       else
-        emit_block_sequence(root, shift && !settings_.indentless_sequences ? step() : 0, false);
+        emit_block_sequence(root, column + (shift && !settings_.indentless_sequences ? step() : 0), false);
     } else if (root.is_null() && root.synthetic && root.tag() && !root.anchor() && !root.comments.inline_comment() &&
                settings_.null_style == encode::NullStyle::Default) {
       emit_properties_line(root);

@@ -63,8 +63,10 @@ class NodeEmitter {
   // and drops it afterwards, so that the tree is walked once, not twice.
   explicit NodeEmitter(const EmitterSettings& settings, bool release_written = false);
 
-  // Directives, start marker, head comments, the root, foot comments.
-  void emit_document(const YamlNode& root);
+  // Directives, start marker, head comments, the root, foot comments; a
+  // block collection root's lines and comments at `column` (as
+  // emit_root_content).
+  void emit_document(const YamlNode& root, std::uint32_t column = 0);
   // "..." when explicit_end, then the final line feed rule after a raw block
   // scalar that had none (rule raw-final-break); the emitter is spent.
   std::string finish();
@@ -78,8 +80,10 @@ class NodeEmitter {
   // The node and its properties; in flow context when `flow`, as a mapping
   // key when `key`; b and parent as for emit_node.
   void emit_node_in_place(const YamlNode& node, std::uint32_t b, BlockParent parent, bool flow, bool key);
-  // A root without directives, marker, head and foot comments.
-  void emit_root_content(const YamlNode& root);
+  // A root without directives, marker, head and foot comments; a block
+  // collection's lines at `column` (a document indented as a whole), any
+  // other root from column 0.
+  void emit_root_content(const YamlNode& root, std::uint32_t column = 0);
   // A block mapping entry or sequence item whose entries stand at column n,
   // from its key or dash on: its blank lines, head comments and
   // indentation are left to the caller.

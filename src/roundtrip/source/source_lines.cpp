@@ -268,6 +268,8 @@ bool has_lone_cr(std::string_view text) {
 }
 
 bool is_marker_line(std::string_view line) {
+  // A byte order mark may begin the line of a later document's first token.
+  if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
   return line.starts_with('%') || line.starts_with("---") || line.starts_with("...");
 }
 

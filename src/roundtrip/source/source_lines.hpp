@@ -141,7 +141,8 @@ class BodyColumnsBelowComments {
 // The text holds a CR that is a line break of its own, not before a LF.
 bool has_lone_cr(std::string_view text);
 
-// A directive, document marker or end marker line.
+// A directive, document marker or end marker line (after a byte order
+// mark too).
 bool is_marker_line(std::string_view line);
 
 // A line that holds only properties (anchors, tags) and maybe a comment: a

@@ -38,6 +38,28 @@ bool keep_block_above(std::string_view text, std::size_t at) {
   return false;
 }
 
+// The start of the line holding `at`, past a byte order mark that begins it
+// (the first line of a later document's part): comment lines set above a
+// node there stand after the mark, which stays first.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+std::size_t line_start_past_mark(std::string_view text, std::size_t at) {
+  const std::size_t start = line_start(text, at);
+  return at >= start + kByteOrderMark.size() && text.substr(start, kByteOrderMark.size()) == kByteOrderMark
+             ? start + kByteOrderMark.size()
+             : start;
+}
+
+// leads_line, from past such a mark.
+bool leads_line_past_mark(std::string_view text, std::size_t at) {
+  const std::size_t start = line_start_past_mark(text, at);
+  if (start == line_start(text, at)) return leads_line(text, at);
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  for (std::size_t p = at; p > start; --p) {
+    if (!blank(text[p - 1]) && !(text[p - 1] == '-' && p < text.size() && blank(text[p]))) return false;
+  }
+  return true;
+}
+
 // The comment at the end of a line, read from `from`: where the content
 // before it stops, the "#" (none when the line has no comment), and the end
 // of the line's content.
@@ -233,16 +255,20 @@ void SplicePlanner::replace_comment_lines(const std::vector<CommentLine>& old,
   const auto column_of = [&](const CommentLine& line) {
     return static_cast<std::uint32_t>(source.substr(line.start).find_first_not_of(" \t"));
   };
+  // A byte order mark that begins a replaced line stays.
+  const auto start_of = [&](const CommentLine& line) {
+    return source.substr(line.start).starts_with(kByteOrderMark) ? line.start + kByteOrderMark.size() : line.start;
+  };
   if (prefix < old_end && one_by_one) {
     // Other nodes' lines stand between these: each old line is replaced
     // alone by the new line of its rank (the last by all that are left), so
     // the lines between keep their place.
     for (std::size_t i = prefix; i < old_end; ++i) {
       const std::size_t to = i + 1 == old_end ? new_end : std::min(i + 1, new_end);
-      write(std::min(i, to), to, old[i].start, old[i].end, column_of(old[i]));
+      write(std::min(i, to), to, start_of(old[i]), old[i].end, column_of(old[i]));
     }
   } else if (prefix < old_end) {
-    write(prefix, new_end, old[prefix].start, old[old_end - 1].end, column_of(old[prefix]));
+    write(prefix, new_end, start_of(old[prefix]), old[old_end - 1].end, column_of(old[prefix]));
   } else if (prefix < old.size()) {
     write(prefix, new_end, old[prefix].start, old[prefix].start, std::nullopt);
   } else if (after_old && !old.empty()) {
@@ -292,20 +318,24 @@ bool SplicePlanner::replace_head_above_marker(std::size_t marker, std::size_t fl
   // Above a root's properties line a marker's comment may stand too: its
   // lines are not planned here.
   const bool below_properties = properties_line(source.substr(marker, next_line(source, marker) - marker)).has_value();
+  std::vector<std::size_t> dropped_markers;  // those of them that carry a comment, nearest first
   for (std::size_t start = marker; start > floor && start > 0;) {
     const std::size_t at = line_start(source, start - 1);
     if (at < floor) break;
     const std::string_view text = source.substr(at, start - at);
     if (is_comment_line(text)) {
       above.push_back({at, start, comment_text(text.substr(text.find('#')))});
-    } else if (text.starts_with('%')) {
+    } else if (text.starts_with('%') || text.starts_with("\xEF\xBB\xBF%")) {
       if (text.find(" #") != std::string_view::npos) return false;
       between = between || !above.empty();
       below_directives = above.size();
-    } else if (first_part && text.starts_with("---") && is_blank_line(text.substr(3))) {
+    } else if (first_part && text.starts_with("---") &&
+               (is_blank_line(text.substr(3)) || (is_comment_line(text.substr(3)) && is_blank_line(text.substr(3, 1))))) {
       // Above the first root of `loads` stand the markers of the empty
-      // documents it drops: the head lines read past them are its own.
+      // documents it drops: the head lines read past them are its own, the
+      // comment on such a marker one of them.
       between = between || !above.empty();
+      if (!is_blank_line(text.substr(3))) dropped_markers.push_back(at);
     } else if (!is_blank_line(text)) {
       if (below_properties && text.starts_with("---") && text.find(" #") != std::string_view::npos) return false;
       break;
@@ -328,7 +358,9 @@ bool SplicePlanner::replace_head_above_marker(std::size_t marker, std::size_t fl
   }
   lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(before));
   above.erase(above.begin(), above.end() - static_cast<std::ptrdiff_t>(own));
-  if (!above.empty()) {
+  if (!dropped_markers.empty() && !empty_root) {
+    replace_head_through_markers(above, dropped_markers, lines);
+  } else if (!above.empty()) {
     const std::size_t taken = empty_root ? lines.size() : std::min(lines.size(), above.size());
     const std::vector<NewCommentLine> first(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(taken));
     replace_comment_lines(above, first, above.front().start, empty_root, taken == above.size() || between);
@@ -339,6 +371,36 @@ bool SplicePlanner::replace_head_above_marker(std::size_t marker, std::size_t fl
   }
   if (!empty_root) replace_marker_comment(marker, lines);
   return true;
+}
+
+// Head lines above the first root of `loads` that run through the comments
+// on the markers of empty documents it drops: the lines set take their
+// places one for one in text order, a comment line's or a marker's comment
+// (removed where none is left); the rest are left to the root's marker.
+void SplicePlanner::replace_head_through_markers(const std::vector<CommentLine>& above,
+                                                 const std::vector<std::size_t>& markers,
+                                                 std::vector<NewCommentLine>& lines) {
+  const std::string_view source = source_.text;
+  auto line = above.begin();
+  auto marker = markers.rbegin();
+  while (line != above.end() || marker != markers.rend()) {
+    if (marker != markers.rend() && (line == above.end() || *marker < line->start)) {
+      replace_marker_comment(*marker++, lines);
+      continue;
+    }
+    if (lines.empty()) {
+      add(line->start, line->end, "");
+    } else {
+      if (lines.front().text != line->text) {
+        std::string text;
+        const auto column = static_cast<std::uint32_t>(indent_of(source.substr(line->start, line->end - line->start)));
+        append_comment_line(text, lines.front().text, column, true);
+        add(line->start, line->end, std::move(text));
+      }
+      lines.erase(lines.begin());
+    }
+    ++line;
+  }
 }
 
 // The comment on a "---" line is the head line after those above it: the
@@ -396,7 +458,7 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
   // written as the last line above it, as the emitter writes it.
   const std::optional<CompactText>& own = node.comments.inline_comment();
   const CompactText* root_comment = &node == root_ && is_non_empty_block(node) && own ? &*own : nullptr;
-  if (!leads_line(source, at)) return !emit_shapes::has_head(node.comments) && root_comment == nullptr;
+  if (!leads_line_past_mark(source, at)) return !emit_shapes::has_head(node.comments) && root_comment == nullptr;
   NodeTrail trail = trail_to(*root_, node, source_.file_id, source_.base, root_floor_);
   if (trail.path.empty()) return false;
   if (kept_both_below_key(node, trail.path)) return false;
@@ -414,7 +476,7 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
       below_dash = &node;
     }
   }
-  const std::size_t line = line_start(source, at);
+  const std::size_t line = line_start_past_mark(source, at);
   if (std::find(head_lines_done_.begin(), head_lines_done_.end(), line) != head_lines_done_.end()) return true;
   // Every node on the way that opens on this line, then the first entries
   // below the node that open there too.
@@ -422,7 +484,7 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
     if (&n == below_dash) return true;
     if (!own_range(n).placed()) return false;
     const std::size_t at_lead = local(lead(n));
-    return line_start(source, at_lead) == line && leads_line(source, at_lead);
+    return line_start_past_mark(source, at_lead) == line && leads_line_past_mark(source, at_lead);
   };
   std::vector<const YamlNode*> owners;
   // The collection whose entry opens the line, where it lost entries.
@@ -454,6 +516,7 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
     const std::size_t above = line_start(source, start - 1);
     if (above < trail.floor) break;
     const std::string_view text = source.substr(above, start - above);
+    if (text == kByteOrderMark) continue;
     if (is_comment_line(text)) {
       old.push_back({above, start, comment_text(text.substr(text.find('#')))});
     } else if (!is_blank_line(text)) {

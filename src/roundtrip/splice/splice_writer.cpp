@@ -506,7 +506,8 @@ bool SplicePlanner::splice_block_comment(const YamlNode& node, const LoadedBlock
 }
 
 // Rule root-in-place: a root its own edits cannot reach is written whole in
-// its range, its directives, marker and comments around it kept.
+// its range, its directives, marker and comments around it kept, at the
+// column where it stood.
 bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
   // A block root's own comment stands on a line above its entries.
   if (root.source() || (emit_shapes::is_non_empty_block(root) && emit_shapes::has_inline(root.comments))) return false;
@@ -538,15 +539,19 @@ bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
   // Written with the root, such a foot would stand twice: once more in the
   // text kept after the range.
   if (foot_after_range(root)) return false;
-  const bool own_line = first_on_line(source, at);
-  const std::size_t start = own_line ? line_start(source, at) : at;
+  // A byte order mark that begins its line stays before it.
+  std::size_t line = line_start(source, at);
+  if (source.substr(line, at - line).starts_with("\xEF\xBB\xBF")) line += 3;
+  const bool own_line = skip_blanks(source, line) == at;
+  const std::size_t start = own_line ? line : at;
   std::size_t end = past_empty_values(source, line_end(source, std::max(local(root.source_end), at + 1)), 0);
   end = past_empty_items(source, end, root.span.column);
   NodeEmitter writer = emitter();
   writer.set_body_floor(body_column_below_comments(source, end));
   // A block collection cannot stand on the marker's line.
   if (!own_line && emit_shapes::is_non_empty_block(root)) writer.output().push_back('\n');
-  writer.emit_root_content(root);
+  // In a document indented as a whole it stays at its column.
+  writer.emit_root_content(root, static_cast<std::uint32_t>(at - start));
   const bool kept_block = writer.ends_with_kept_block();
   std::string text = std::move(writer.output());
   if (kept_block) end = past_blank_lines(source, end);
@@ -656,8 +661,16 @@ std::optional<std::string_view> comment_after_document_before(std::string_view t
   if (!before.has_source_range() || before.source_start == before.source_end || before.source_end > starts[i]) {
     return std::nullopt;
   }
-  const std::size_t hash = source_lines::skip_blanks(text, before.source_end);
-  if (hash == before.source_end || hash >= text.size() || text[hash] != '#') return std::nullopt;
+  // An empty value or item that ends it leaves its ":" or "-" after the
+  // content; a comment after that is the next node's (rule comment-lines).
+  std::size_t at = before.source_end;
+  std::size_t hash = source_lines::skip_blanks(text, at);
+  while (hash + 1 < text.size() && (text[hash] == ':' || text[hash] == '-') &&
+         (text[hash + 1] == ' ' || text[hash + 1] == '\t')) {
+    at = hash + 1;
+    hash = source_lines::skip_blanks(text, at);
+  }
+  if (hash == at || hash >= text.size() || text[hash] != '#') return std::nullopt;
   return source_lines::comment_text(text.substr(hash));
 }
 

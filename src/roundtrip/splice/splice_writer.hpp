@@ -178,6 +178,8 @@ class SplicePlanner {
   bool replace_head_above_marker(std::size_t marker, std::size_t floor, std::vector<NewCommentLine>& lines,
                                  bool empty_root);
   void replace_marker_comment(std::size_t marker, std::vector<NewCommentLine>& lines);
+  void replace_head_through_markers(const std::vector<CommentLine>& above, const std::vector<std::size_t>& markers,
+                                    std::vector<NewCommentLine>& lines);
 
   bool has_place(const YamlNode& node, const NodePlace& place) const;
   FileRange own_range(const YamlNode& node) const { return range_in_file(node, file_root_); }
