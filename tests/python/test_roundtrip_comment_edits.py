@@ -176,6 +176,12 @@ COMMENT_EDITS = [
     # ... and stays there, as far from it, when a collection takes its place.
     ("a: # c\n", set_item("a", {"b": 1}), "a: # c\n  b: 1\n"),
     ("-    # c\n", set_item(0, {"b": 1}), "-    # c\n  b: 1\n"),
+    # A foot set on a collection then emptied stays below it when the
+    # document is written whole (a foot set on the root of a text without a
+    # final line break) as where the entry alone is written.
+    ("k:\n- v\nj: |\n  t", both(after(text=""), after("k", text="f"), delete_item("k", 0)), "k: []\n  # f\nj: |-\n  t\n#\n"),
+    ("- - v\n- |\n  t", both(after(text=""), after(0, text="f"), delete_item(0, 0)), "- []\n  # f\n- |-\n  t\n#\n"),
+    ("k:\n- v\n", both(after(text=""), after("k", text="f"), delete_item("k", 0)), "k: []\n# f\n#\n"),
     # A flow collection written one entry per line has its comment on its
     # key's or dash's line: after the closing bracket it would read as the
     # next node's.
@@ -257,6 +263,9 @@ REPLACED_COMMENTS = [
     ("k: |  # c\n  t\nj: 1\n", both(set_item("k", []), inline("k", text=None)), ("k",), "k: []\nj: 1\n", (None, None)),
     ("k: >\t# c\n  t\n", set_item("k", 5), ("k",), "k: 5 # c\n", ("c", None)),
     ("k: |  # c\n  t\n", set_item("k", "x\n"), ("k",), "k: |  # c\n  x\n", (None, None)),
+    # Cleared before the value changed, it stays cleared.
+    ("k: |  # c\n  t\n", both(inline("k", text=None), set_item("k", "--- a")), ("k",), "k: |-\n  --- a\n", (None, None)),
+    ("k: |  # c\n  t\n", both(inline("k", text=None), set_item("k", 5)), ("k",), "k: 5\n", (None, None)),
     ("# h\nx # c\n", replace(value={"a": 1}), (), "# h\n# c\na: 1\n", (None, "h\nc")),
     ("[1, 2]  # c\n", replace(value=[3, 4]), (), "# c\n- 3\n- 4\n", (None, "c")),
     ("|  # c\n  t\n", replace(value={"a": 1}), (), "# c\na: 1\n", (None, "c")),

@@ -499,7 +499,7 @@ namespace {
 // its source text rather than its record, with the blanks before its "#".
 std::optional<std::pair<std::string_view, std::uint32_t>> header_comment(const YamlNode& node) {
   const std::optional<CompactText>& raw = node.comments.raw();
-  if (!raw || emit_shapes::has_inline(node.comments)) return std::nullopt;
+  if (!raw || emit_shapes::has_inline(node.comments) || node.comments.inline_set) return std::nullopt;
   std::string_view header(*raw);
   header = header.substr(0, header.find_first_of("\r\n"));
   const std::size_t hash = header.find('#');
@@ -537,6 +537,7 @@ void merge_replacement(YamlNode& old, YamlNode&& replacement) {
   // Comments set or cleared on the old node are still edits the writer
   // must write: it compares them with the lines loaded around the place.
   replacement.comments.comments_edited = old.comments.comments_edited;
+  replacement.comments.inline_set = old.comments.inline_set;
   // The new node stands where the old one stood (docs/writeback.md): a
   // directive's place is its own text in the file that holds it.
   if (const IncludeSource* directive = old.source().get()) {

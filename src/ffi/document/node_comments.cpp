@@ -147,6 +147,7 @@ int node_set_comment(PyObject* self, PyObject* value, void*) {
     if (*valid || comments.has_texts()) comments.edit_texts().inline_comment = std::move(*valid);
     comments.set_inline_spaces(0);
     comments.comments_edited = true;
+    comments.inline_set = true;
     return {};
   });
 }

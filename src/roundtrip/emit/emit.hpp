@@ -134,6 +134,7 @@ class NodeEmitter {
   void emit_comment_line(std::string_view text, std::uint32_t column);
   void emit_head_comments(const YamlNode& node, std::uint32_t column);
   void emit_foot_comments(const YamlNode& node, std::uint32_t column);
+  void emit_emptied_foot(const YamlNode& node, std::uint32_t column);
   void emit_inline_comment(const Comments& comments);
 
   // Loaded text (emit_loaded.cpp, rule loaded-text): an unmodified node, its
@@ -189,6 +190,7 @@ class NodeEmitter {
   EmitterSettings settings_;
   std::uint32_t flow_depth_ = 0;
   std::uint32_t body_floor_ = 0;
+  const YamlNode* foot_left_to_source_ = nullptr;  // an emptied value whose foot the splice writer places
   bool in_key_ = false;
   bool release_written_ = false;
 };

@@ -173,6 +173,15 @@ void NodeEmitter::emit_mapping_value(const YamlNode& value, std::uint32_t n, Blo
     emit_inline_comment(value.comments);
     line_feed_unless_at_line_start();
   }
+  emit_emptied_foot(value, s);
+}
+
+// A block collection emptied after its foot was set keeps it, below the
+// entry (docs/writeback.md, rule replaced-feet).
+void NodeEmitter::emit_emptied_foot(const YamlNode& node, std::uint32_t column) {
+  if (&node != foot_left_to_source_ && !emit_shapes::is_non_empty_block(node) && emit_shapes::has_foot(node.comments)) {
+    emit_foot_comments(node, column);
+  }
 }
 
 void NodeEmitter::emit_value_below_comment(const YamlNode& node, std::uint32_t c, BlockParent parent,
@@ -274,6 +283,7 @@ void NodeEmitter::emit_sequence_item(const YamlNode& item, std::uint32_t n, Bloc
     emit_inline_comment(item.comments);
     line_feed_unless_at_line_start();
   }
+  emit_emptied_foot(item, c);
 }
 
 }  // namespace quendrile

@@ -21,12 +21,17 @@ void NodeEmitter::emit_node_in_place(const YamlNode& node, std::uint32_t b, Bloc
 
 void NodeEmitter::emit_pair_in_place(const NodePair& pair, std::uint32_t n) {
   // A later entry's rules apply (k > 0): the explicit form for a tagged
-  // synthetic key, as among its siblings.
+  // synthetic key, as among its siblings. The writer keeps the foot of its
+  // value, if emptied, where it stands.
+  foot_left_to_source_ = &pair.value;
   with_stack_guard([&] { emit_block_entry(pair, 1, false, n, BlockParent{n, std::nullopt}); });
+  foot_left_to_source_ = nullptr;
 }
 
 void NodeEmitter::emit_item_in_place(const YamlNode& item, std::uint32_t n) {
+  foot_left_to_source_ = &item;
   with_stack_guard([&] { emit_sequence_item(item, n, BlockParent{n, std::nullopt}); });
+  foot_left_to_source_ = nullptr;
 }
 
 void NodeEmitter::emit_new_pair(const NodePair& pair, std::uint32_t n) {

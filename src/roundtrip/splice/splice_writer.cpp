@@ -420,7 +420,8 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
     const std::size_t at = std::min(hash, tab_hash);
     if (emit_shapes::has_inline(node.comments)) {
       comment = inline_comment_text(node.comments);
-    } else if (at != std::string_view::npos && loaded && emit_shapes::is_block_scalar(node)) {
+    } else if (at != std::string_view::npos && loaded && emit_shapes::is_block_scalar(node) &&
+               !node.comments.inline_set) {
       // A block scalar's header comment is read with its text, not into
       // its record (a value of another kind took it into its own); on any
       // other text's first line it was an entry's.

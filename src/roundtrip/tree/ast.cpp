@@ -139,6 +139,7 @@ Comments clone_comments(const Comments& comments) {
   copy.modified = comments.modified;
   copy.entries_removed = comments.entries_removed;
   copy.comments_edited = comments.comments_edited;
+  copy.inline_set = comments.inline_set;
   return copy;
 }
 

@@ -133,6 +133,9 @@ struct Comments {
   // value and properties are as loaded, so the writer changes comment lines
   // only.
   bool comments_edited : 1 = false;
+  // The inline comment was set or cleared after loading: a loaded block
+  // scalar's header comment, held in its text, is replaced by it.
+  bool inline_set : 1 = false;
 
   // Any change flag: the node's file must be written again.
   bool marked() const { return modified || entries_removed || comments_edited; }
