@@ -182,6 +182,12 @@ COMMENT_EDITS = [
     ("k:\n- v\nj: |\n  t", both(after(text=""), after("k", text="f"), delete_item("k", 0)), "k: []\n  # f\nj: |-\n  t\n#\n"),
     ("- - v\n- |\n  t", both(after(text=""), after(0, text="f"), delete_item(0, 0)), "- []\n  # f\n- |-\n  t\n#\n"),
     ("k:\n- v\n", both(after(text=""), after("k", text="f"), delete_item("k", 0)), "k: []\n# f\n#\n"),
+    # The comment after a value's properties on its key's or dash's line
+    # keeps its spacing when the entry is written again.
+    ("a:\n  k: v\nb:\n  c: &x  # n\n    d: 1\n", both(replace("a", value=[None]), after("a", text="")),
+     "a:\n-\n#\nb:\n  c: &x  # n\n    d: 1\n"),
+    ("a:\n  k: v\nb:\n  c: !t   # n\n  - 1\n", both(replace("a", value=[None]), after("a", text="")),
+     "a:\n-\n#\nb:\n  c: !t   # n\n  - 1\n"),
     # A flow collection written one entry per line has its comment on its
     # key's or dash's line: after the closing bracket it would read as the
     # next node's.

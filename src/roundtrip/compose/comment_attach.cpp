@@ -216,9 +216,25 @@ void CommentAttacher::scan_trailing_candidates(const YamlNode& node) {
   comments_.scan_past(node.span.line, after);
 }
 
+// introducer rule: the blanks between a value's properties and the comment
+// after them on its key's or dash's line, where the properties begin at
+// `start`; 0 where none is found there.
+std::uint32_t CommentAttacher::blanks_after_properties(std::size_t start) const {
+  for (std::size_t at = start; at < text_.size() && text_[at] != '\n' && text_[at] != '\r'; ++at) {
+    if (text_[at] != '#' || at == start || (text_[at - 1] != ' ' && text_[at - 1] != '\t')) continue;
+    std::size_t blank = at;
+    while (blank > start && (text_[blank - 1] == ' ' || text_[blank - 1] == '\t')) --blank;
+    return static_cast<std::uint32_t>(at - blank);
+  }
+  return 0;
+}
+
 void CommentAttacher::settle(YamlNode& node, LineColumn end, bool allow_inline) {
-  // introducer rule: no spacing is kept before a value's properties.
-  if (node.comments.inline_before_value && (node.anchor() || node.tag())) node.comments.set_inline_spaces(0);
+  // introducer rule: the spacing of a comment after a value's properties is
+  // counted from their end.
+  if (node.comments.inline_before_value && (node.anchor() || node.tag())) {
+    node.comments.set_inline_spaces(blanks_after_properties(node.source_start));
+  }
   if (!allow_inline) return;
   if (!pending()) scan_trailing_candidates(node);
   if (pending()) take_trailing_comment(node, end);

@@ -61,6 +61,7 @@ class CommentAttacher {
   // The last steps for a finished node, once it is known not to become the
   // key of a one-pair flow mapping.
   void settle(YamlNode& node, LineColumn end, bool allow_inline);
+  std::uint32_t blanks_after_properties(std::size_t start) const;
   // open, finish and settle of a node without content of its own.
   LineColumn leaf(YamlNode& node, const Introducer& introducer, bool allow_inline);
   // open, finish and settle of an empty node with properties, which stand

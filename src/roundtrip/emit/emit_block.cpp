@@ -179,9 +179,13 @@ void NodeEmitter::emit_mapping_value(const YamlNode& value, std::uint32_t n, Blo
 // A block collection emptied after its foot was set keeps it, below the
 // entry (docs/writeback.md, rule replaced-feet).
 void NodeEmitter::emit_emptied_foot(const YamlNode& node, std::uint32_t column) {
-  if (&node != foot_left_to_source_ && !emit_shapes::is_non_empty_block(node) && emit_shapes::has_foot(node.comments)) {
-    emit_foot_comments(node, column);
-  }
+  // Written children may be released already (rule release-written): only
+  // removals empty a collection that keeps a foot.
+  const SequenceNode* sequence = node.as_sequence();
+  const MappingNode* mapping = node.as_mapping();
+  const bool emptied = node.comments.entries_removed &&
+                       (sequence ? sequence->items.empty() : mapping && mapping->pairs.empty());
+  if (emptied && &node != foot_left_to_source_ && emit_shapes::has_foot(node.comments)) emit_foot_comments(node, column);
 }
 
 void NodeEmitter::emit_value_below_comment(const YamlNode& node, std::uint32_t c, BlockParent parent,
