@@ -783,10 +783,11 @@ class Checks:
 
 # Checks the writer still fails, each waiting for its fault:
 CONFIG_CHECKS = Checks(
-    # Besides the heads above: head lines set on a flow collection value
-    # that keeps its own comment (`k: {a: 1}  # c`, two lines on `k`'s
-    # first key) are written below the key's line, whose comment is the
-    # first of them, which is then written once more at every save.
+    # A document's foot written at column 0 below a block sequence that a
+    # new entry holds at column 0 ("new:\n-\n# foot") reads back as that
+    # sequence's, and goes with it when the next cycle replaces it; an empty
+    # line after a block scalar written into a sequence moves into the
+    # scalar's range on reload, and the next rewrite drops it.
     no_drift=False,
 )
 
