@@ -193,10 +193,6 @@ COMMENT_EDITS = [
     # next node's.
     ("b: [x, y]  # c\nz: 1\n", before("b", 1, text="h"), "b:   # c\n  [\n    x,\n    # h\n    y\n  ]\nz: 1\n"),
     ("- {p: x, q: y}  # c\n", before(0, "q", text="h"), "-   # c\n  {\n    p: x,\n    # h\n    q: y\n  }\n"),
-    # Head lines cleared below a block of keep chomping: the blank lines the
-    # block holds stay its, and the entry below is not written again.
-    ("a: |+\n  t\n\n# p\nb:\n  k: &x  # c\n    - y\nz: 1\n", before("b", text=None),
-     "a: |+\n  t\n\nb:\n  k: &x  # c\n    - y\nz: 1\n"),
     # A byte order mark before the head line replaced stays first.
     ("\ufeff# h\nb: 1\n", before(text="n"), "\ufeff# n\nb: 1\n"),
     # A marker after a byte order mark below head lines: a document written

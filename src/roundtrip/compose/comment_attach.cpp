@@ -82,8 +82,9 @@ std::optional<std::uint32_t> CommentAttacher::introducer_column(const Introducer
 // head rule and introducer rule: comments on lines above the node are its
 // head, except the first one after the ":" or "-" that introduces it, which
 // is its inline comment, written before the value. Its spacing is measured
-// here; settle drops it again for a node with an anchor or tag, once the
-// node is known (the one-pair mapping that may adopt this node has none).
+// here; settle counts it again from the properties' end for a node with an
+// anchor or tag, once the node is known (the one-pair mapping that may adopt
+// this node has none).
 // first-item-head rule: a block sequence that is a block mapping's value
 // leaves the lines below its key's line to its first item.
 void CommentAttacher::take_comments_above(YamlNode& node, const Introducer& introducer) {

@@ -23,32 +23,30 @@ inline bool has_comments(const YamlNode& node) {
   return c.has_texts() && (!c.head().empty() || c.inline_comment() || !c.foot().empty());
 }
 
-// A collection with comments among its children (for a mapping, keys and
-// values). In flow style it is written one child per line, so that each
-// comment has a line to stand on; an implicit key cannot span those lines.
-inline bool has_commented_children(const YamlNode& node) {
+// Whether `holds` is true of a child of the collection (for a mapping, a
+// key or a value).
+template <class Predicate>
+bool any_child(const YamlNode& node, Predicate holds) {
   if (const auto* seq = node.as_sequence()) {
     for (const YamlNode& item : seq->items)
-      if (has_comments(item)) return true;
+      if (holds(item)) return true;
   } else if (const auto* map = node.as_mapping()) {
     for (const NodePair& pair : map->pairs)
-      if (has_comments(pair.key) || has_comments(pair.value)) return true;
+      if (holds(pair.key) || holds(pair.value)) return true;
   }
   return false;
 }
 
+// A collection with comments among its children. In flow style it is
+// written one child per line, so that each comment has a line to stand on;
+// an implicit key cannot span those lines.
+inline bool has_commented_children(const YamlNode& node) { return any_child(node, has_comments); }
+
 // A flow collection written over several lines: it or a collection inside
 // it has commented children.
 inline bool spans_lines_for_comments(const YamlNode& node) {
-  if (has_commented_children(node)) return true;
-  if (const auto* seq = node.as_sequence()) {
-    for (const YamlNode& item : seq->items)
-      if (spans_lines_for_comments(item)) return true;
-  } else if (const auto* map = node.as_mapping()) {
-    for (const NodePair& pair : map->pairs)
-      if (spans_lines_for_comments(pair.key) || spans_lines_for_comments(pair.value)) return true;
-  }
-  return false;
+  return has_commented_children(node) ||
+         any_child(node, [](const YamlNode& child) { return spans_lines_for_comments(child); });
 }
 
 // A block sequence or mapping with at least one entry, written line by line.

@@ -427,9 +427,6 @@ void SplicePlanner::replace_marker_comment(std::size_t marker, std::vector<NewCo
   lines.erase(lines.begin());
 }
 
-// The comment lines above the line where `node` opens are the heads of every
-// node opening on that line, outer ones first, as the composer attached them
-// and the emitter writes them.
 namespace {
 
 // Rule kept-both (docs/comments.md): a value written below its key that
@@ -449,6 +446,9 @@ bool kept_both_below_key(const YamlNode& node, const std::vector<const YamlNode*
 
 }  // namespace
 
+// The comment lines above the line where `node` opens are the heads of every
+// node opening on that line, outer ones first, as the composer attached them
+// and the emitter writes them.
 bool SplicePlanner::splice_head_lines(const YamlNode& node) {
   if (value_in_other_file(node, file_root_)) return true;
   if (!placed_in(own_range(node), source_.file_id)) return !emit_shapes::has_head(node.comments);
