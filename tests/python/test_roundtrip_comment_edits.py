@@ -182,6 +182,12 @@ COMMENT_EDITS = [
     ("k:\n- v\nj: |\n  t", both(after(text=""), after("k", text="f"), delete_item("k", 0)), "k: []\n  # f\nj: |-\n  t\n#\n"),
     ("- - v\n- |\n  t", both(after(text=""), after(0, text="f"), delete_item(0, 0)), "- []\n  # f\n- |-\n  t\n#\n"),
     ("k:\n- v\n", both(after(text=""), after("k", text="f"), delete_item("k", 0)), "k: []\n# f\n#\n"),
+    # The comment after an empty value that ends the document is read as its
+    # foot: cleared or replaced there, it goes from that line; held by the
+    # value as its own comment, it stays.
+    ("a: 1\nk:  # c\n", after(text=None), "a: 1\nk:\n"),
+    ("a: 1\nk:  # c\n", after(text="x"), "a: 1\nk:\n# x\n"),
+    ("a: 1\nk: v  # c\n", both(set_item("k", None), after(text=None)), "a: 1\nk:  # c\n"),
     # The comment after a value's properties on its key's or dash's line
     # keeps its spacing when the entry is written again.
     ("a:\n  k: v\nb:\n  c: &x  # n\n    d: 1\n", both(replace("a", value=[None]), after("a", text="")),

@@ -292,9 +292,10 @@ CONFIG_SHAPES = Shapes(
     # at the entries' column (a foot set on t[0] of
     # "s:\n  - v\n    # d\n  - v\nt:\n- k: |  # c\n    x\n  j: v\n").
     deeper_comments=False,
-    # A comment after an empty value ("k:  # c") moves two columns right
-    # when the document is written whole ("a:  # c\nb: v\nl:\n- x\n# foot\n",
-    # d.node["l"].value = None gives "a:    # c").
+    # A comment after an empty value ("k:  # c") is the next node's head:
+    # a document written whole writes it above that node, not after the
+    # untouched "k:" ("# file head 1\ntop2:  # c3\ntop5:\n- v8\n- v11\n",
+    # top5[1] = [None], then a foot "" on top5[1]).
     commented_empty_values=False,
 )
 

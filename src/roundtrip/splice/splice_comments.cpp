@@ -655,13 +655,19 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
   }
   // The composer keeps a comment after an empty value that ends the last
   // line as the first foot of the node there: that line stands already.
+  // Cleared or replaced, that foot line goes from there, unless a node holds
+  // it as its own comment.
   const auto innermost = std::find_if(feet.rbegin(), feet.rend(), [](const Feet& f) { return !f.lines.empty(); });
-  if (innermost != feet.rend() && after > 0) {
+  if (after > 0) {
     const LineComment tail = line_comment(source, line_start(source, after - 1));
     const std::string_view before = source.substr(0, tail.stop);
-    if (tail.hash != std::string_view::npos && (before.ends_with(':') || before.ends_with('-')) &&
-        comment_text(source.substr(tail.hash)) == innermost->lines.front().text) {
-      innermost->lines.erase(innermost->lines.begin());
+    if (tail.hash != std::string_view::npos && (before.ends_with(':') || before.ends_with('-'))) {
+      const std::string_view loaded = comment_text(source.substr(tail.hash));
+      if (innermost != feet.rend() && loaded == innermost->lines.front().text) {
+        innermost->lines.erase(innermost->lines.begin());
+      } else if (!splice_entries::holds_inline(*root_, loaded)) {
+        add(tail.stop, tail.end, "");
+      }
     }
   }
   // The owner of a loaded foot line, by the composer's foot rule: the
