@@ -140,8 +140,7 @@ std::uint32_t loaded_root_column(const YamlNode& root, const std::optional<Sourc
   }
   const std::string_view text = source->text;
   const std::size_t at = root.source_start - source->base;
-  std::size_t line = source_lines::line_start(text, at);
-  if (text.substr(line, at - line).starts_with("\xEF\xBB\xBF")) line += 3;
+  const std::size_t line = source_lines::line_start_past_mark(text, at);
   return source_lines::skip_blanks(text, line) == at ? static_cast<std::uint32_t>(at - line) : 0;
 }
 

@@ -500,12 +500,13 @@ namespace {
 std::optional<std::pair<std::string_view, std::uint32_t>> header_comment(const YamlNode& node) {
   const std::optional<CompactText>& raw = node.comments.raw();
   if (!raw || emit_shapes::has_inline(node.comments) || node.comments.inline_set) return std::nullopt;
-  std::string_view header(*raw);
-  header = header.substr(0, header.find_first_of("\r\n"));
-  const std::size_t hash = header.find('#');
-  if (hash == std::string_view::npos) return std::nullopt;
-  const std::size_t blanks = hash - (header.find_last_not_of(" \t", hash - 1) + 1);
-  return std::pair{source_lines::comment_text(header.substr(hash)), static_cast<std::uint32_t>(blanks)};
+  const std::string_view text(*raw);
+  const std::optional<source_lines::BlockHeader> header = source_lines::read_block_header(text, 0);
+  if (!header) return std::nullopt;
+  const source_lines::LineTail tail = source_lines::read_tail(text, header->indicators_end);
+  if (tail.hash == std::string_view::npos || tail.other) return std::nullopt;
+  return std::pair{source_lines::comment_text(text.substr(tail.hash)),
+                   static_cast<std::uint32_t>(tail.hash - header->indicators_end)};
 }
 
 }  // namespace

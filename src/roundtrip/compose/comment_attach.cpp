@@ -5,6 +5,7 @@
 
 #include "core/whitespace.hpp"
 #include "encode/utf8_step.hpp"
+#include "roundtrip/source/source_lines.hpp"
 
 namespace quendrile {
 
@@ -221,13 +222,9 @@ void CommentAttacher::scan_trailing_candidates(const YamlNode& node) {
 // after them on its key's or dash's line, where the properties begin at
 // `start`; 0 where none is found there.
 std::uint32_t CommentAttacher::blanks_after_properties(std::size_t start) const {
-  for (std::size_t at = start; at < text_.size() && text_[at] != '\n' && text_[at] != '\r'; ++at) {
-    if (text_[at] != '#' || at == start || (text_[at - 1] != ' ' && text_[at - 1] != '\t')) continue;
-    std::size_t blank = at;
-    while (blank > start && (text_[blank - 1] == ' ' || text_[blank - 1] == '\t')) --blank;
-    return static_cast<std::uint32_t>(at - blank);
-  }
-  return 0;
+  const std::size_t hash = source_lines::past_properties(text_, start);
+  if (hash == start || hash >= text_.size() || text_[hash] != '#') return 0;
+  return static_cast<std::uint32_t>(hash - (text_.find_last_not_of(" \t", hash - 1) + 1));
 }
 
 void CommentAttacher::settle(YamlNode& node, LineColumn end, bool allow_inline) {

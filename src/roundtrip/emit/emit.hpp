@@ -134,7 +134,7 @@ class NodeEmitter {
   void emit_comment_line(std::string_view text, std::uint32_t column);
   void emit_head_comments(const YamlNode& node, std::uint32_t column);
   void emit_foot_comments(const YamlNode& node, std::uint32_t column);
-  void emit_emptied_foot(const YamlNode& node, std::uint32_t column);
+  bool keeps_emptied_foot(const YamlNode& node) const;
   void emit_inline_comment(const Comments& comments);
 
   // Loaded text (emit_loaded.cpp, rule loaded-text): an unmodified node, its

@@ -132,6 +132,7 @@ void NodeEmitter::emit_explicit_key_entry(const NodePair& pair, std::uint32_t n,
 
 void NodeEmitter::emit_mapping_value(const YamlNode& value, std::uint32_t n, BlockParent parent) {
   const std::uint32_t s = n + step();
+  const bool emptied = keeps_emptied_foot(value);
   if (value.source()) {
     out_.push_back(' ');
     emit_directive_line(value);
@@ -173,19 +174,15 @@ void NodeEmitter::emit_mapping_value(const YamlNode& value, std::uint32_t n, Blo
     emit_inline_comment(value.comments);
     line_feed_unless_at_line_start();
   }
-  emit_emptied_foot(value, s);
+  if (emptied) emit_foot_comments(value, s);
 }
 
-// A block collection emptied after its foot was set keeps it, below the
-// entry (docs/writeback.md, rule replaced-feet).
-void NodeEmitter::emit_emptied_foot(const YamlNode& node, std::uint32_t column) {
-  // Written children may be released already (rule release-written): only
-  // removals empty a collection that keeps a foot.
-  const SequenceNode* sequence = node.as_sequence();
-  const MappingNode* mapping = node.as_mapping();
-  const bool emptied = node.comments.entries_removed &&
-                       (sequence ? sequence->items.empty() : mapping && mapping->pairs.empty());
-  if (emptied && &node != foot_left_to_source_ && emit_shapes::has_foot(node.comments)) emit_foot_comments(node, column);
+// A block collection emptied by removals keeps its foot, below the entry
+// (docs/writeback.md, rule replaced-feet), unless the splice writer leaves
+// it where it stands. Asked before the node is written: written children
+// may be released (rule release-written).
+bool NodeEmitter::keeps_emptied_foot(const YamlNode& node) const {
+  return &node != foot_left_to_source_ && emit_shapes::emptied_block(node) && emit_shapes::has_foot(node.comments);
 }
 
 void NodeEmitter::emit_value_below_comment(const YamlNode& node, std::uint32_t c, BlockParent parent,
@@ -234,6 +231,7 @@ void NodeEmitter::emit_sequence_item(const YamlNode& item, std::uint32_t n, Bloc
   // A loaded collection item keeps its entries' column (rule loaded-text),
   // where it leaves room for "- " before a first entry on the dash line.
   const std::uint32_t c = emit_shapes::is_non_empty_block(item) ? entries_column(item, n + 1, n + 2) : n + 2;
+  const bool emptied = keeps_emptied_foot(item);
   out_.push_back('-');
   if (item.source()) {
     out_.push_back(' ');
@@ -287,7 +285,7 @@ void NodeEmitter::emit_sequence_item(const YamlNode& item, std::uint32_t n, Bloc
     emit_inline_comment(item.comments);
     line_feed_unless_at_line_start();
   }
-  emit_emptied_foot(item, c);
+  if (emptied) emit_foot_comments(item, c);
 }
 
 }  // namespace quendrile

@@ -49,6 +49,16 @@ inline bool spans_lines_for_comments(const YamlNode& node) {
          any_child(node, [](const YamlNode& child) { return spans_lines_for_comments(child); });
 }
 
+// A block collection whose loaded entries were all removed: it is written
+// by its parent, and the comment lines after its loaded text that were its
+// feet are still its own.
+inline bool emptied_block(const YamlNode& node) {
+  if (node.style != CollectionStyle::Block || !node.comments.entries_removed || node.source()) return false;
+  if (const auto* seq = node.as_sequence()) return seq->items.empty();
+  if (const auto* map = node.as_mapping()) return map->pairs.empty();
+  return false;
+}
+
 // A block sequence or mapping with at least one entry, written line by line.
 inline bool is_non_empty_block(const YamlNode& node) {
   if (node.style != CollectionStyle::Block || node.source()) return false;

@@ -175,13 +175,26 @@ bool ends_with_keep_header(std::string_view line) {
   return trailing_block_header(line).find('+') != std::string_view::npos;
 }
 
-std::optional<BlockHeader> read_block_header(std::string_view text, std::size_t from) {
+std::size_t past_properties(std::string_view text, std::size_t from) {
   const std::size_t line_stop = std::min(text.find('\n', from), text.size());
   std::size_t at = skip_blanks(text, from);
   while (at < line_stop && (text[at] == '!' || text[at] == '&')) {
     at = std::min(text.find_first_of(" \t\r\n", at), line_stop);
     at = skip_blanks(text, at);
   }
+  return at;
+}
+
+std::size_t line_start_past_mark(std::string_view text, std::size_t at) {
+  const std::size_t start = line_start(text, at);
+  return at >= start + kByteOrderMark.size() && text.substr(start, kByteOrderMark.size()) == kByteOrderMark
+             ? start + kByteOrderMark.size()
+             : start;
+}
+
+std::optional<BlockHeader> read_block_header(std::string_view text, std::size_t from) {
+  const std::size_t line_stop = std::min(text.find('\n', from), text.size());
+  const std::size_t at = past_properties(text, from);
   if (at >= line_stop || (text[at] != '|' && text[at] != '>')) return std::nullopt;
   BlockHeader header;
   header.indicator = at;

@@ -93,6 +93,15 @@ std::string_view trailing_block_header(std::string_view line);
 // That header has keep chomping: the empty lines after its body are its own.
 bool ends_with_keep_header(std::string_view line);
 
+// Past the node properties (tokens beginning with "!" or "&") and the blanks
+// around them, from `from` on its line.
+std::size_t past_properties(std::string_view text, std::size_t from);
+
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// The start of the line holding `at`, past a byte order mark that begins it
+// (the first line of a text or of a later document's part).
+std::size_t line_start_past_mark(std::string_view text, std::size_t at);
+
 // A block scalar header on a line from `from`: past the node properties
 // (tokens beginning with "!" or "&"), the "|" or ">" and its indicators.
 struct BlockHeader {

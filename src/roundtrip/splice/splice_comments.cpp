@@ -38,18 +38,9 @@ bool keep_block_above(std::string_view text, std::size_t at) {
   return false;
 }
 
-// The start of the line holding `at`, past a byte order mark that begins it
-// (the first line of a later document's part): comment lines set above a
-// node there stand after the mark, which stays first.
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-std::size_t line_start_past_mark(std::string_view text, std::size_t at) {
-  const std::size_t start = line_start(text, at);
-  return at >= start + kByteOrderMark.size() && text.substr(start, kByteOrderMark.size()) == kByteOrderMark
-             ? start + kByteOrderMark.size()
-             : start;
-}
-
-// leads_line, from past such a mark.
+// leads_line, from past a byte order mark that begins the line (the first
+// line of a later document's part): comment lines set above a node there
+// stand after the mark, which stays first.
 bool leads_line_past_mark(std::string_view text, std::size_t at) {
   const std::size_t start = line_start_past_mark(text, at);
   if (start == line_start(text, at)) return leads_line(text, at);

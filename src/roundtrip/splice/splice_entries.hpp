@@ -39,13 +39,7 @@ inline const YamlNode& last_in_text(const YamlNode& node) {
   return *at;
 }
 
-// A block collection whose loaded entries were all removed: it is written
-// by its parent, and the comment lines after its loaded text that were its
-// feet are still its own.
-inline bool emptied_block(const YamlNode& node) {
-  return node.style == CollectionStyle::Block && node.comments.entries_removed && !node.source() &&
-         (node.as_mapping() || node.as_sequence()) && entry_count(node) == 0;
-}
+using emit_shapes::emptied_block;
 
 // Some node of the subtree has `text` for its inline comment.
 inline bool holds_inline(const YamlNode& node, std::string_view text) {

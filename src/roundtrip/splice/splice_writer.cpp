@@ -541,8 +541,7 @@ bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
   // text kept after the range.
   if (foot_after_range(root)) return false;
   // A byte order mark that begins its line stays before it.
-  std::size_t line = line_start(source, at);
-  if (source.substr(line, at - line).starts_with("\xEF\xBB\xBF")) line += 3;
+  const std::size_t line = line_start_past_mark(source, at);
   const bool own_line = skip_blanks(source, line) == at;
   const std::size_t start = own_line ? line : at;
   std::size_t end = past_empty_values(source, line_end(source, std::max(local(root.source_end), at + 1)), 0);
