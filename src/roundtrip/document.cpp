@@ -154,7 +154,7 @@ std::string render_above(const YamlNode& root, encode::NullStyle null_style, con
   settings.null_style = null_style;
   settings.source = source;
   NodeEmitter emitter(settings);
-  emitter.set_body_floor(source_lines::body_column_below_comments(after, 0));
+  emitter.set_lines_below(source_lines::lines_below_content(after, 0));
   // A byte order mark before a later document (after "...") begins its part.
   if (root.leading_bom || (source && source->text.starts_with("\xEF\xBB\xBF"))) emitter.output() += "\xEF\xBB\xBF";
   emitter.emit_document(root, loaded_root_column(root, source));

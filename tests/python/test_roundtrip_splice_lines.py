@@ -237,6 +237,26 @@ EXACT = [
      delete_then_assign(("b",), ("n",), "m\n"), "a: 1\nn: |\n     m\n    # deep\n"),
     ("document foot set after its last entry is removed below a block", "a: |\n  x\nb:\n  - 1\n    # below\n",
      delete_then_comment(("b",), (), "comment_after", "f"), "a: |\n  x\n# f\n"),
+    # Comment lines after a block collection at its column or deeper are
+    # its foot: a new one written last above another node's foot stands
+    # deeper than that foot, a sequence one step in from its key.
+    ("sequence added above the document's foot", "a: 1\n# foot\n", assign("new", [1]),
+     "a: 1\nnew:\n  - 1\n# foot\n"),
+    ("sequence added above the document's foot, written whole", "a: 1\n# foot\n",
+     both(assign("new", [1]), set_on_node((), "anchor", "r")), "&r\na: 1\nnew:\n  - 1\n# foot\n"),
+    ("sequence added above a foot set on the document", "a: 1\n",
+     both(assign("new", [1]), set_on_node((), "comment_after", "f")), "a: 1\nnew:\n  - 1\n# f\n"),
+    ("sequence added above an inner mapping's foot", "a:\n  b: 1\n  # foot\n", assign("a", "new", [1]),
+     "a:\n  b: 1\n  new:\n    - 1\n  # foot\n"),
+    ("scalar replaced by a sequence above the document's foot", "a: 1\nk: x\n# foot\n", assign("k", [1]),
+     "a: 1\nk:\n  - 1\n# foot\n"),
+    ("mapping added above a deeper foot", "a: 1\n  # deep foot\n", assign("new", {"k": 1}),
+     "a: 1\nnew:\n   k: 1\n  # deep foot\n"),
+    # Before a later entry such lines are its head: the sequence keeps its
+    # place, as does one that took over the foot of the sequence it replaced.
+    ("sequence added above the next entry's head", "a:\n  b: 1\n# h\nz: 1\n", assign("a", "new", [1]),
+     "a:\n  b: 1\n  new:\n  - 1\n# h\nz: 1\n"),
+    ("sequence replacing one that holds the foot", "a: 1\nb:\n- x\n# f\n", assign("b", [1]), "a: 1\nb:\n- 1\n# f\n"),
     # A block scalar's text ends with its line break: a comment line after
     # it, shallower than its body, is no comment of its last line.
     ("block replaced by a mapping above a shallower comment", "keep: |\n  text\n # Trail\n",

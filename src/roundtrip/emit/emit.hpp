@@ -8,6 +8,7 @@
 
 #include "encode/dump_settings.hpp"
 #include "encode/scalar_writers.hpp"
+#include "roundtrip/source/source_lines.hpp"
 #include "roundtrip/tree/ast.hpp"
 
 // The comment-preserving emitter: writes YamlNode trees (loaded and edited
@@ -92,10 +93,15 @@ class NodeEmitter {
   // A new entry: its blank lines, head comments, indentation and the entry.
   void emit_new_pair(const NodePair& pair, std::uint32_t n);
   void emit_new_item(const YamlNode& item, std::uint32_t n);
-  // Block scalar bodies written from now on stand at least at `column`:
-  // deeper than the comment and blank lines that will follow the written
-  // text in its source (rule body-below-comments of docs/writeback.md).
-  void set_body_floor(std::uint32_t column) { body_floor_ = column; }
+  // The comment and blank lines that will follow the text written from now
+  // on in its source: block scalar bodies stand deeper than them (rule
+  // body-below-comments of docs/writeback.md), and a new block collection
+  // that ends the text stands deeper than their comments (rule
+  // collection-above-comments).
+  void set_lines_below(const source_lines::LinesBelow& below) {
+    body_floor_ = below.body_column;
+    comment_column_below_ = below.comment_column;
+  }
   // A value or item written as nothing after its colon or dash.
   bool writes_empty(const YamlNode& node) const { return is_empty_value(node); }
   // The output ends with a block scalar of keep chomping: an empty line
@@ -170,6 +176,12 @@ class NodeEmitter {
   // their own after the colon.
   bool is_empty_value(const YamlNode& node) const;
   void release_written(const YamlNode& collection);
+  // Rule collection-above-comments: the column of a block collection that
+  // `value` (a mapping value) would have at `c`, its nested column `s`.
+  std::uint32_t column_above_comments(const YamlNode& value, std::uint32_t c, std::uint32_t s) const;
+  // The comments below the last entry of `collection` at column n: its own
+  // foot, then those below the collection.
+  std::optional<std::uint32_t> comments_below_last(const YamlNode& collection, std::uint32_t n) const;
   bool may_share_dash_line(const YamlNode& first) const;
 
   const Comments* last_inline_ = nullptr;
@@ -190,6 +202,9 @@ class NodeEmitter {
   EmitterSettings settings_;
   std::uint32_t flow_depth_ = 0;
   std::uint32_t body_floor_ = 0;
+  // The greatest column of the comment lines that will follow what is being
+  // written, while it is the last thing before them.
+  std::optional<std::uint32_t> comment_column_below_;
   const YamlNode* foot_left_to_source_ = nullptr;  // an emptied value whose foot the splice writer places
   bool in_key_ = false;
   bool release_written_ = false;

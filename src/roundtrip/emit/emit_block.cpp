@@ -64,15 +64,26 @@ void NodeEmitter::emit_entry_lead(const YamlNode& node, std::uint32_t n, bool sk
   out_.append(n, ' ');
 }
 
+// Only the last entry of a collection comes before the comment lines that
+// follow it: its foot (written at its column) and those below it.
+std::optional<std::uint32_t> NodeEmitter::comments_below_last(const YamlNode& collection, std::uint32_t n) const {
+  if (!emit_shapes::has_foot(collection.comments)) return comment_column_below_;
+  return std::max(comment_column_below_.value_or(0), n);
+}
+
 void NodeEmitter::emit_block_mapping(const YamlNode& mapping, std::uint32_t n, bool compact_first) {
   const auto& pairs = mapping.as_mapping()->pairs;
+  const std::optional<std::uint32_t> below = comment_column_below_;
+  const std::optional<std::uint32_t> below_last = comments_below_last(mapping, n);
   bool after_empty = false;
   for (std::size_t k = 0; k < pairs.size(); ++k) {
+    comment_column_below_ = k + 1 == pairs.size() ? below_last : std::nullopt;
     if (k > 0 || !compact_first) emit_entry_lead(pairs[k].key, n, false);
     const BlockParent parent{n, source_column_of_key(mapping, pairs[k].key)};
     with_stack_guard([&] { emit_block_entry(pairs[k], k, after_empty, n, parent); });
     after_empty = is_empty_value(pairs[k].value);
   }
+  comment_column_below_ = below;
   release_written(mapping);
 }
 
@@ -150,6 +161,7 @@ void NodeEmitter::emit_mapping_value(const YamlNode& value, std::uint32_t n, Blo
       c = settings_.indentless_sequences && !value.tag() ? n : s;
     else if (value.span.column > n)
       c = entries_column(value, n, s);
+    c = column_above_comments(value, c, s);
     emit_head_comments(value, c);
     emit_block_sequence(value, c, false);
     emit_foot_comments(value, c);
@@ -157,7 +169,7 @@ void NodeEmitter::emit_mapping_value(const YamlNode& value, std::uint32_t n, Blo
     emit_trailing_properties(value);
     emit_inline_comment(value.comments);
     out_.push_back('\n');
-    const std::uint32_t c = entries_column(value, n, s);
+    const std::uint32_t c = column_above_comments(value, entries_column(value, n, s), s);
     emit_head_comments(value, c);
     emit_block_mapping(value, c, false);
     emit_foot_comments(value, c);
@@ -175,6 +187,20 @@ void NodeEmitter::emit_mapping_value(const YamlNode& value, std::uint32_t n, Blo
     line_feed_unless_at_line_start();
   }
   if (emptied) emit_foot_comments(value, s);
+}
+
+// Rule collection-above-comments: comment lines after a block collection,
+// at its column or deeper, read back as its foot. A new one (assigned, or
+// replacing a loaded value) written last above such lines, which belong to
+// another node, stands deeper than they do, one step in where that is
+// enough. A loaded one keeps its column: lines there were its own foot when
+// it was read, as they are of a new one that took over a foot.
+std::uint32_t NodeEmitter::column_above_comments(const YamlNode& value, std::uint32_t c, std::uint32_t s) const {
+  const bool loaded = !value.synthetic && value.has_source_range() && !value.comments.modified;
+  if (loaded || emit_shapes::has_foot(value.comments) || !comment_column_below_ || *comment_column_below_ < c) {
+    return c;
+  }
+  return std::max(s, *comment_column_below_ + 1);
 }
 
 // A block collection emptied by removals keeps its foot, below the entry
@@ -220,10 +246,14 @@ void NodeEmitter::emit_below_introducer_comments(const YamlNode& node, std::uint
 void NodeEmitter::emit_block_sequence(const YamlNode& sequence, std::uint32_t n, bool compact_first) {
   const auto& items = sequence.as_sequence()->items;
   const BlockParent parent{n, sequence.synthetic ? std::optional<std::int64_t>() : sequence.span.column};
+  const std::optional<std::uint32_t> below = comment_column_below_;
+  const std::optional<std::uint32_t> below_last = comments_below_last(sequence, n);
   for (std::size_t i = 0; i < items.size(); ++i) {
+    comment_column_below_ = i + 1 == items.size() ? below_last : std::nullopt;
     if (i > 0 || !compact_first) emit_entry_lead(items[i], n, true);
     with_stack_guard([&] { emit_sequence_item(items[i], n, parent); });
   }
+  comment_column_below_ = below;
   release_written(sequence);
 }
 

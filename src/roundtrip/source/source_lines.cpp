@@ -236,39 +236,41 @@ std::optional<LoadedBlock> read_loaded_block(std::string_view text, std::size_t 
 
 namespace {
 
-// body_column_below_comments from the start of the line after the content.
-std::uint32_t body_column_from(std::string_view text, std::size_t at) {
-  std::uint32_t least = 0;
+// lines_below_content from the start of the line after the content.
+LinesBelow lines_below_from(std::string_view text, std::size_t at) {
+  LinesBelow below;
   while (at < text.size()) {
     const std::size_t next = text.find('\n', at);
     const std::size_t stop = next == std::string_view::npos ? text.size() : next + 1;
     const std::string_view line = text.substr(at, stop - at);
     if (is_comment_line(line)) {
-      least = std::max(least, static_cast<std::uint32_t>(line.find_first_not_of(' ') + 1));
+      const auto column = static_cast<std::uint32_t>(line.find_first_not_of(' '));
+      below.body_column = std::max(below.body_column, column + 1);
+      below.comment_column = std::max(below.comment_column.value_or(0), column);
     } else if (is_blank_line(line)) {
       const std::size_t width = line.find_last_not_of("\r\n");
-      if (width != std::string_view::npos) least = std::max(least, static_cast<std::uint32_t>(width + 1));
+      if (width != std::string_view::npos) below.body_column = std::max(below.body_column, static_cast<std::uint32_t>(width + 1));
     } else {
       break;
     }
     at = stop;
   }
-  return least;
+  return below;
 }
 
 }  // namespace
 
-std::uint32_t body_column_below_comments(std::string_view text, std::size_t at) {
+LinesBelow lines_below_content(std::string_view text, std::size_t at) {
   // At the text's start no content ends: its first line is read too.
-  return body_column_from(text, at == 0 ? 0 : line_end(text, at));
+  return lines_below_from(text, at == 0 ? 0 : line_end(text, at));
 }
 
 std::uint32_t BodyColumnsBelowComments::at(std::size_t at) {
-  if (at == 0) return body_column_below_comments(text_, 0);
+  if (at == 0) return lines_below_content(text_, 0).body_column;
   if (at < from_ || at >= line_end_) {
     from_ = at;
     line_end_ = line_end(text_, at);
-    column_ = body_column_from(text_, line_end_);
+    column_ = lines_below_from(text_, line_end_).body_column;
   }
   return column_;
 }

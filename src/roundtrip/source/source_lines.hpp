@@ -123,14 +123,23 @@ struct LoadedBlock {
 };
 std::optional<LoadedBlock> read_loaded_block(std::string_view text, std::size_t start, std::size_t end);
 
-// Rule body-below-comments (docs/writeback.md): the comment and blank lines
-// after the content ending at `at` (up to the next content line) stay
-// outside a block scalar written there only while its body is deeper than
-// each comment and at least as deep as each line of white space. The least
-// body column that keeps them so.
-std::uint32_t body_column_below_comments(std::string_view text, std::size_t at);
+// The comment and blank lines after the content ending at `at`, up to the
+// next content line, as what is written there must leave them:
+// - body_column: they stay outside a block scalar only while its body is
+//   deeper than each comment and at least as deep as each line of white
+//   space (rule body-below-comments of docs/writeback.md); the least body
+//   column that keeps them so;
+// - comment_column: the greatest column of those comments, none without
+//   one; a block collection written last there at that column or less would
+//   take them as its foot (rule collection-above-comments of
+//   docs/emitter.md).
+struct LinesBelow {
+  std::uint32_t body_column = 0;
+  std::optional<std::uint32_t> comment_column;
+};
+LinesBelow lines_below_content(std::string_view text, std::size_t at);
 
-// The same for many offsets in one text, each line read once: the nodes
+// The body column for many offsets in one text, each line read once: the nodes
 // written in place along one line (a flow collection's entries) share the
 // lines after it, and finding its end costs the rest of the line.
 class BodyColumnsBelowComments {

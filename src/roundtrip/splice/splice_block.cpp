@@ -254,7 +254,7 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
   const std::size_t start = own_line ? line_start(source, at) : at;
   std::size_t end = past_entry_lines(node, i, local(*last));
   NodeEmitter writer = emitter();
-  writer.set_body_floor(body_column_below_comments(source, end));
+  writer.set_lines_below(lines_below_content(source, end));
   if (own_line) writer.output().append(n, ' ');
   if (pair)
     writer.emit_pair_in_place(*pair, n);
@@ -380,9 +380,12 @@ bool SplicePlanner::plan_block(const YamlNode& node, const NodePlace& place) {
     const std::size_t at = past_entry_lines(node, kept - 1, local(ends[kept - 1]));
     NodeEmitter writer = emitter();
     // Below the lines the removals leave, which come to follow the entries
-    // added here.
-    writer.set_body_floor(body_column_below_comments(source_.text, past_removed(at)));
+    // added here, and the collection's own foot, loaded or set: the last of
+    // them ends the text above those comments.
+    LinesBelow below = lines_below_content(source_.text, past_removed(at));
+    if (emit_shapes::has_foot(node.comments)) below.comment_column = std::max(below.comment_column.value_or(0), n);
     for (std::size_t i = kept; i < count; ++i) {
+      writer.set_lines_below(i + 1 == count ? below : LinesBelow{below.body_column, std::nullopt});
       if (const MappingNode* mapping = node.as_mapping())
         writer.emit_new_pair(mapping->pairs[i], n);
       else

@@ -547,7 +547,7 @@ bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
   std::size_t end = past_empty_values(source, line_end(source, std::max(local(root.source_end), at + 1)), 0);
   end = past_empty_items(source, end, root.span.column);
   NodeEmitter writer = emitter();
-  writer.set_body_floor(body_column_below_comments(source, end));
+  writer.set_lines_below(lines_below_content(source, end));
   // A block collection cannot stand on the marker's line.
   if (!own_line && emit_shapes::is_non_empty_block(root)) writer.output().push_back('\n');
   // In a document indented as a whole it stays at its column.

@@ -38,7 +38,7 @@ TEST(SourceLines, FirstOnLineAndLeadsLineDecideFromTheNearestByte) {
   }
 }
 
-// The shared reader answers each offset as body_column_below_comments does,
+// The shared reader answers each offset as lines_below_content does,
 // in the order a planner asks and out of it.
 TEST(SourceLines, BodyColumnsBelowCommentsAgreeAtEveryOffset) {
   const std::string_view texts[] = {
@@ -51,10 +51,10 @@ TEST(SourceLines, BodyColumnsBelowCommentsAgreeAtEveryOffset) {
   for (const std::string_view text : texts) {
     BodyColumnsBelowComments shared(text);
     for (std::size_t at = 0; at <= text.size(); ++at) {
-      EXPECT_EQ(shared.at(at), body_column_below_comments(text, at)) << text << " at " << at;
+      EXPECT_EQ(shared.at(at), lines_below_content(text, at).body_column) << text << " at " << at;
     }
     for (std::size_t at = text.size() + 1; at-- > 0;) {
-      EXPECT_EQ(shared.at(at), body_column_below_comments(text, at)) << text << " back at " << at;
+      EXPECT_EQ(shared.at(at), lines_below_content(text, at).body_column) << text << " back at " << at;
     }
   }
 }
