@@ -257,6 +257,17 @@ EXACT = [
     ("sequence added above the next entry's head", "a:\n  b: 1\n# h\nz: 1\n", assign("a", "new", [1]),
      "a:\n  b: 1\n  new:\n  - 1\n# h\nz: 1\n"),
     ("sequence replacing one that holds the foot", "a: 1\nb:\n- x\n# f\n", assign("b", [1]), "a: 1\nb:\n- 1\n# f\n"),
+    # The empty lines after a block scalar that does not keep them are the
+    # next entry's blank lines: they stay when what holds the block is
+    # replaced, and when the block is written again from its text.
+    ("empty line after a block in a replaced sequence", "top:\n- k:\n  - |-\n    x\n\n  j: v\n",
+     assign("top", 0, "k", None), "top:\n- k:\n\n  j: v\n"),
+    ("empty line after a block in a mapping replaced by a scalar", "k:\n  a: |-\n    x\n\nj: v\n", assign("k", 1),
+     "k: 1\n\nj: v\n"),
+    ("empty line after a block written again with an anchor", "k: |-\n  x\n\nj: v\n",
+     both(set_on_node((), "anchor", "r"), set_on_node(("k",), "anchor", "a")), "&r\nk: &a |-\n  x\n\nj: v\n"),
+    ("empty line after a block kept as loaded in a document written whole", "k: |-\n  x\n\n# c\nj: v\n",
+     set_on_node((), "anchor", "r"), "&r\nk: |-\n  x\n\n# c\nj: v\n"),
     # A block scalar's text ends with its line break: a comment line after
     # it, shallower than its body, is no comment of its last line.
     ("block replaced by a mapping above a shallower comment", "keep: |\n  text\n # Trail\n",

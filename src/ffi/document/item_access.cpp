@@ -19,6 +19,7 @@
 #include "roundtrip/compose/nesting_depth.hpp"
 #include "roundtrip/emit/emit_shapes.hpp"
 #include "roundtrip/source/source_lines.hpp"
+#include "roundtrip/splice/splice_entries.hpp"
 #include "roundtrip/tree/tree_walk.hpp"
 
 namespace quendrile::ffi {
@@ -509,6 +510,18 @@ std::optional<std::pair<std::string_view, std::uint32_t>> header_comment(const Y
                    static_cast<std::uint32_t>(tail.hash - header->indicators_end)};
 }
 
+// Where the old value's own text ends: a block scalar that ends it took in
+// the empty lines after its body, which are the next node's blank lines
+// unless it keeps them. What replaces the value leaves them where they
+// stand.
+std::uint32_t value_source_end(const YamlNode& old) {
+  const YamlNode& last = splice_entries::last_in_text(old);
+  const std::optional<CompactText>& raw = last.comments.raw();
+  if (&last == &old || !raw || last.source_end != old.source_end) return old.source_end;
+  const std::string_view text(*raw);
+  return old.source_end - static_cast<std::uint32_t>(text.size() - source_lines::block_value_end(text, 0, text.size()));
+}
+
 }  // namespace
 
 void merge_replacement(YamlNode& old, YamlNode&& replacement) {
@@ -548,7 +561,7 @@ void merge_replacement(YamlNode& old, YamlNode&& replacement) {
   } else {
     replacement.span.file_id = old.span.file_id;
     replacement.source_start = old.source_start;
-    replacement.source_end = old.source_end;
+    replacement.source_end = value_source_end(old);
   }
   // A directive a copy kept is written in that place too.
   if (IncludeSource* kept = replacement.source().get()) {

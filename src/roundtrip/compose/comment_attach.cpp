@@ -137,7 +137,12 @@ LineColumn CommentAttacher::finish(const YamlNode& node) {
     end_line = end.line;
     if (scalar->style == ScalarStyle::Literal || scalar->style == ScalarStyle::Folded) {
       if (const std::optional<CompactText>& raw = node.comments.raw()) {
-        end_line = node.span.line + static_cast<std::uint32_t>(std::count(raw->begin(), raw->end(), '\n'));
+        // The empty lines after a body that does not keep them are no part
+        // of its value: they are the next node's blank lines.
+        const std::string_view text(*raw);
+        const std::size_t value_end = source_lines::block_value_end(text, 0, text.size());
+        const std::string_view lines = value_end < text.size() ? text.substr(0, value_end - 1) : text;
+        end_line = node.span.line + static_cast<std::uint32_t>(std::count(lines.begin(), lines.end(), '\n'));
       }
     }
   } else {

@@ -198,6 +198,11 @@ class NodeEmitter {
   // Where the last block scalar with keep chomping ended: empty lines right
   // after it would join its text (rule kept-lines).
   std::optional<std::size_t> kept_block_end_;
+  // Where the raw text of a block scalar that ends with empty lines it
+  // does not keep ended, and how many: they are the next node's blank
+  // lines (rule raw-empty-lines).
+  std::size_t raw_empty_lines_end_ = std::string::npos;
+  std::uint32_t raw_empty_lines_ = 0;
   std::string out_;
   EmitterSettings settings_;
   std::uint32_t flow_depth_ = 0;

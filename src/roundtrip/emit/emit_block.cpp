@@ -51,8 +51,11 @@ bool NodeEmitter::may_share_dash_line(const YamlNode& collection) const {
 // item's value follows on a later line), indentation.
 void NodeEmitter::emit_entry_lead(const YamlNode& node, std::uint32_t n, bool skip_below_introducer) {
   // Rule kept-lines: a block scalar with keep chomping takes every empty
-  // line after it as its own.
-  if (kept_block_end_ != out_.size()) out_.append(node.comments.blank_before(), '\n');
+  // line after it as its own. Rule raw-empty-lines: the raw text of one
+  // that does not wrote the first of the node's blank lines.
+  std::uint32_t blank = node.comments.blank_before();
+  if (raw_empty_lines_end_ == out_.size()) blank -= std::min(blank, raw_empty_lines_);
+  if (kept_block_end_ != out_.size()) out_.append(blank, '\n');
   // An included root's head lines begin its own file (rule file-of-a-node).
   const bool heads_elsewhere = node.source() && value_source(*node.source()).target_file_id;
   if (emit_shapes::has_head(node.comments) && !heads_elsewhere && !emit_loaded_head(node, n, skip_below_introducer)) {

@@ -193,6 +193,11 @@ bool NodeEmitter::emit_raw_block_scalar(const YamlNode& node, BlockParent parent
   out_ += *raw;
   if (!terminated) trim_at_ = out_.size();
   if (raw_keeps_trailing_lines(*raw)) kept_block_end_ = out_.size();
+  const std::string_view text(*raw);
+  if (const std::size_t value_end = source_lines::block_value_end(text, 0, text.size()); value_end < text.size()) {
+    raw_empty_lines_ = static_cast<std::uint32_t>(std::count(text.begin() + value_end, text.end(), '\n'));
+    raw_empty_lines_end_ = out_.size();
+  }
   return true;
 }
 

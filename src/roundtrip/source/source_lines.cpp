@@ -234,6 +234,19 @@ std::optional<LoadedBlock> read_loaded_block(std::string_view text, std::size_t 
   return block;
 }
 
+std::size_t block_value_end(std::string_view text, std::size_t start, std::size_t end) {
+  // Without an empty last line nothing is left out: most blocks end so.
+  const std::string_view range = text.substr(start, end - start);
+  if (!range.ends_with("\n\n") && !range.ends_with("\n\r\n")) return end;
+  const std::optional<LoadedBlock> loaded = read_loaded_block(text, start, end);
+  if (!loaded || loaded->header.keep) return end;
+  std::size_t value_end = loaded->content_end;
+  for (std::size_t line = value_end; line < end; line = next_line(text, line)) {
+    if (text[line] != '\n' && text.substr(line, 2) != "\r\n") value_end = next_line(text, line);
+  }
+  return value_end;
+}
+
 namespace {
 
 // lines_below_content from the start of the line after the content.

@@ -123,6 +123,12 @@ struct LoadedBlock {
 };
 std::optional<LoadedBlock> read_loaded_block(std::string_view text, std::size_t start, std::size_t end);
 
+// Where the value of a loaded block scalar in text[start, end) ends: its
+// range takes in the empty lines after its body, which are its value only
+// under keep chomping; before any other they end it. `end` under keep
+// chomping, and where no block scalar stands there.
+std::size_t block_value_end(std::string_view text, std::size_t start, std::size_t end);
+
 // The comment and blank lines after the content ending at `at`, up to the
 // next content line, as what is written there must leave them:
 // - body_column: they stay outside a block scalar only while its body is

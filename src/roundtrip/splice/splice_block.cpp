@@ -149,13 +149,7 @@ std::size_t SplicePlanner::block_value_end(const YamlNode& tail, std::size_t end
     at = &entry_tail(*at, entry_count(*at) - 1);
   }
   if (!ends_here(*at)) return end;
-  const std::optional<LoadedBlock> loaded = read_loaded_block(source_.text, local(own_range(*at).start), end);
-  if (!loaded || loaded->header.keep) return end;
-  std::size_t value_end = loaded->content_end;
-  for (std::size_t line = value_end; line < end; line = next_line(source_.text, line)) {
-    if (source_.text[line] != '\n' && source_.text.substr(line, 2) != "\r\n") value_end = next_line(source_.text, line);
-  }
-  return value_end;
+  return source_lines::block_value_end(source_.text, local(own_range(*at).start), end);
 }
 
 // Rule empty-value-filled: a value or item the source left empty after its
