@@ -782,15 +782,9 @@ class Checks:
     later_documents_alone: bool = True  # a later document edited writes what it writes first in a stream
 
 
-# Checks the writer still fails, each waiting for its fault:
-CONFIG_CHECKS = Checks(
-    # A document's foot written at column 0 below a block sequence that a
-    # new entry holds at column 0 ("new:\n-\n# foot") reads back as that
-    # sequence's, and goes with it when the next cycle replaces it; an empty
-    # line after a block scalar written into a sequence moves into the
-    # scalar's range on reload, and the next rewrite drops it.
-    no_drift=False,
-)
+# Every check is on; one the writer fails again is left out here while it
+# waits for its fault.
+CONFIG_CHECKS = Checks()
 
 
 @settings(max_examples=examples(300), deadline=None, suppress_health_check=list(HealthCheck))
