@@ -200,6 +200,12 @@ COMMENT_EDITS = [
     ("# f\ntop2:  # c3\ntop5:\n- v8\n- v11\n", both(set_item("top5", 1, [None]), after("top5", 1, text="")),
      "# f\ntop2:  # c3\ntop5:\n- v8\n-\n  -\n  #\n"),
     ("a: 1\nk:  # c\n# d\nj: 1\n", before("j", text=None), "a: 1\nk:\nj: 1\n"),
+    # A value written after that indicator would take it as its own: it goes
+    # on a line of its own below, or, the value's own on the first line and
+    # cleared, it goes.
+    ("a: 1\nk:  # c\nj: 1\n", set_item("k", "x"), "a: 1\nk: x\n# c\nj: 1\n"),
+    ("a:\n  k:  # c\n", set_item("a", "k", "x"), "a:\n  k: x\n  # c\n"),
+    ("k:  # c\nj: 1\n", both(set_item("k", "x"), inline("k", text=None)), "k: x\nj: 1\n"),
     # Not at the end of the last document it is no foot: a foot set above
     # it, or an edit of the document before another, leaves it.
     ("a:\n  k:  # c\nb: 1\n", after("a", text="x"), "a:\n  k:  # c\n  # x\nb: 1\n"),

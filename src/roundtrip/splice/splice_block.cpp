@@ -48,6 +48,15 @@ HeldAfter held_after(const YamlNode& root, std::uint32_t end, std::string_view t
   return after;
 }
 
+// The first foot line of the root or of a collection down its last entries,
+// where the composer puts the comment lines that end the last document.
+bool first_foot_down_last_entries(const YamlNode& root, std::string_view text) {
+  for (const YamlNode* n = &root;; n = &splice_entries::entry_tail(*n, splice_entries::entry_count(*n) - 1)) {
+    if (emit_shapes::has_foot(n->comments) && n->comments.foot().front() == text) return true;
+    if ((!n->as_mapping() && !n->as_sequence()) || n->source() || splice_entries::entry_count(*n) == 0) return false;
+  }
+}
+
 bool has_foot_below(const YamlNode& node) {
   return !walk_preorder(node, [](const YamlNode& n) {
     return emit_shapes::has_foot(n.comments) ? WalkStep::Stop : WalkStep::Descend;
@@ -176,6 +185,19 @@ bool SplicePlanner::fill_after(std::size_t indicator, const YamlNode& value, std
   const auto at = static_cast<std::uint32_t>(indicator + 1);
   std::size_t end = skip_blanks(source, at);
   if (!flow || end >= source.size() || (source[end] != ',' && source[end] != ']' && source[end] != '}')) end = at;
+  // Rule empty-value-head: the comment after the indicator heads the node
+  // below (or is a foot), or was the value's own and was cleared. After the
+  // value it would read as the value's: the first goes on a line of its
+  // own below, at the line's indentation; the other goes.
+  if (const LineTail tail = read_tail(source, at); !flow && tail.hash != std::string_view::npos && !tail.other) {
+    const std::string_view comment = comment_text(source.substr(tail.hash));
+    if (held_after_lines(at, comment) || (last_root_ && first_foot_down_last_entries(*root_, comment))) {
+      text += '\n';
+      text.append(indent_of(source.substr(line_start(source, indicator))), ' ');
+      text += source.substr(tail.hash, tail.content_end - tail.hash);
+    }
+    end = tail.content_end;
+  }
   add(at, static_cast<std::uint32_t>(end), std::move(text));
   return true;
 }

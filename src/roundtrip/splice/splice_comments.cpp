@@ -452,8 +452,6 @@ bool kept_both_below_key(const YamlNode& node, const std::vector<const YamlNode*
          std::any_of(parent->pairs.begin(), parent->pairs.end(), [&](const NodePair& pair) { return &pair.value == &node; });
 }
 
-}  // namespace
-
 // A mapping value among the nodes opening a line begins below its key,
 // whose line's comment is its own (introducer rule of docs/comments.md).
 bool opens_below_key(const std::vector<const YamlNode*>& owners, const std::vector<const YamlNode*>& path) {
@@ -467,6 +465,8 @@ bool opens_below_key(const std::vector<const YamlNode*>& owners, const std::vect
   }
   return false;
 }
+
+}  // namespace
 
 // The comment lines above the line where `node` opens are the heads of every
 // node opening on that line, outer ones first, as the composer attached them

@@ -560,10 +560,9 @@ bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
   // place, or the foot of a collection the emitter wrote there again. The
   // line written otherwise would take it as its own: the document is
   // written whole.
-  const std::size_t last = line_start(source, end - 1);
-  if (const std::optional<EmptyValueComment> after = empty_value_comment(source, last);
-      after && end > start && last >= start &&
-      !splice_entries::holds_inline(root, comment_text(source.substr(after->hash))) &&
+  const std::size_t last = end > start ? line_start(source, end - 1) : start;
+  if (const std::optional<EmptyValueComment> after = end > start ? empty_value_comment(source, last) : std::nullopt;
+      after && last >= start && !splice_entries::holds_inline(root, comment_text(source.substr(after->hash))) &&
       !ends_with_line(text, source.substr(last, after->end - last))) {
     if (!ends_with_line(text, source.substr(last, after->stop - last))) return false;
     text.pop_back();
