@@ -764,6 +764,11 @@ def check_later_documents_alone(parts, documents, log, text):
         head = b"".join(head[:1] + [line.removeprefix(b"\xef\xbb\xbf") for line in head[1:]])
         if head and parts[index].startswith(b"\xef\xbb\xbf"):
             continue  # a mark that begins its part would stand below its head lines, where it begins no text
+        if EMPTY_VALUE_COMMENT.search((head + parts[index]).split(b"\n", 1)[0]):
+            # On the first line of a text an empty value holds the comment
+            # after it, which in the stream heads the node below
+            # (docs/comments.md).
+            continue
         alone = quendrile.loads_all(head + b"".join(parts[index:]), option=RT)[0]
         for edit in edits:
             edit.make(alone)
