@@ -214,17 +214,15 @@ NodeTrail trail_to(const YamlNode& root, const YamlNode& node, std::uint32_t fil
 // the node's head lines (`k:  # c`) is its first head line, as the composer
 // read it, unless a node holds it as its own. Head lines set that begin with
 // it keep it there; otherwise it goes from that line.
-void SplicePlanner::replace_head_after_empty_value(std::size_t line, std::size_t floor,
-                                                   std::vector<NewCommentLine>& lines) {
+std::optional<EmptyValueComment> SplicePlanner::head_after_empty_value(std::size_t line, std::size_t floor,
+                                                                       std::vector<NewCommentLine>& lines) const {
   const std::optional<EmptyValueComment> after = empty_value_comment(source_.text, line);
-  if (!after || after->stop < floor) return;
+  if (!after || after->stop < floor) return std::nullopt;
   const std::string_view loaded = comment_text(source_.text.substr(after->hash));
-  if (splice_entries::holds_inline(*root_, loaded)) return;
-  if (!lines.empty() && lines.front().text == loaded) {
-    lines.erase(lines.begin());
-  } else {
-    add(after->stop, after->end, "");
-  }
+  if (splice_entries::holds_inline(*root_, loaded)) return std::nullopt;
+  if (lines.empty() || lines.front().text != loaded) return after;
+  lines.erase(lines.begin());
+  return std::nullopt;
 }
 
 bool SplicePlanner::splice_comments(const YamlNode& node, const NodePlace& place) {
@@ -533,12 +531,13 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
   }
   std::vector<CommentLine> old;
   const bool root = owners.front() == root_;
+  std::optional<EmptyValueComment> dropped;  // the first line loaded, after an empty value, not set again
   std::size_t start = line;
   for (; start > trail.floor && start > 0; start = line_start(source, start - 1)) {
     const std::size_t above = line_start(source, start - 1);
     // The text before the node may end with an empty value's indicator.
     if (above < trail.floor) {
-      if (!opens_below_key(owners, path)) replace_head_after_empty_value(above, trail.floor, lines);
+      if (!opens_below_key(owners, path)) dropped = head_after_empty_value(above, trail.floor, lines);
       break;
     }
     const std::string_view text = source.substr(above, start - above);
@@ -563,7 +562,7 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
           return false;
         }
       } else if (!opens_below_key(owners, path)) {
-        replace_head_after_empty_value(above, trail.floor, lines);
+        dropped = head_after_empty_value(above, trail.floor, lines);
       }
       break;
     }
@@ -584,6 +583,7 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
   }
   std::reverse(old.begin(), old.end());
   head_lines_done_.push_back(line);
+  if (dropped) add(dropped->stop, dropped->end, "");
   // Comment lines that end a block of keep chomping above, loaded or
   // written by an edit, keep the empty lines below them out of its value:
   // all of them cleared, those lines go with them (rule kept-lines). The
