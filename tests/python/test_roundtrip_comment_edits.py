@@ -206,6 +206,11 @@ COMMENT_EDITS = [
     ("a: 1\nk:  # c\nj: 1\n", set_item("k", "x"), "a: 1\nk: x\n# c\nj: 1\n"),
     ("a:\n  k:  # c\n", set_item("a", "k", "x"), "a:\n  k: x\n  # c\n"),
     ("k:  # c\nj: 1\n", both(set_item("k", "x"), inline("k", text=None)), "k: x\nj: 1\n"),
+    ("a: 1\nk:  # c\nj: 1\n", set_item("k", [1]), "a: 1\nk:\n- 1\n# c\nj: 1\n"),
+    # Written whole below a line that changed, it takes a line of its own
+    # above the other head lines, which keep theirs and the blank lines.
+    ("a:\n  k:  # c\n# d\n\nj: 1\n", both(set_item("a", "k", [None]), after("a", "k", text="")),
+     "a:\n  k:\n  -\n  #\n# c\n# d\n\nj: 1\n"),
     # Not at the end of the last document it is no foot: a foot set above
     # it, or an edit of the document before another, leaves it.
     ("a:\n  k:  # c\nb: 1\n", after("a", text="x"), "a:\n  k:  # c\n  # x\nb: 1\n"),

@@ -132,7 +132,7 @@ bool NodeEmitter::emit_loaded_head(const YamlNode& node, std::uint32_t n, bool s
   if (!leads_line(text, lead - source.base)) return false;
   std::vector<std::string_view> lines;  // nearest first, blank lines as empty views
   std::size_t found = 0;
-  std::optional<std::string_view> after_empty;  // the first line, after an empty value
+  std::optional<std::size_t> after_empty;  // the line whose empty value the first line follows
   while (found < head.size() && at > 0) {
     const std::size_t above = line_start(text, at - 1);
     const std::string_view line = text.substr(above, at - above);
@@ -143,15 +143,16 @@ bool NodeEmitter::emit_loaded_head(const YamlNode& node, std::uint32_t n, bool s
       lines.push_back(line);
     } else if (is_blank_line(line)) {
       lines.emplace_back();
-    } else if (found + 1 == head.size() && (after_empty = tail_after_empty_value(above, expected))) {
+    } else if (found + 1 == head.size() && follows_empty_value(above, expected)) {
       ++found;
+      after_empty = above;
     } else {
       return false;
     }
     at = above;
   }
   if (found != head.size()) return false;
-  if (after_empty) end_last_line_with(*after_empty);
+  if (after_empty) emit_after_empty_value(*after_empty, head.front().text, n);
   for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
     if (it->empty())
       out_.push_back('\n');
@@ -162,10 +163,16 @@ bool NodeEmitter::emit_loaded_head(const YamlNode& node, std::uint32_t n, bool s
 }
 
 // Rule empty-value-head: a first head line (or foot line) that the composer
-// read after an empty value (`k:  # c`) ends that line again, where the
-// output's last line is that line as loaded (the source line from `line`):
-// only there does it read back as the same node's. The blanks and the
-// comment to write there, when they can.
+// read after an empty value (`k:  # c`) on the source line from `line`.
+bool NodeEmitter::follows_empty_value(std::size_t line, std::string_view comment) const {
+  const std::string_view text = settings_.source->text;
+  const std::optional<EmptyValueComment> after = empty_value_comment(text, line);
+  return after && comment_text(text.substr(after->hash)) == comment;
+}
+
+// It ends that line again where the output's last line is that line as
+// loaded: only there does it read back as the same node's. The blanks and
+// the comment to write there, when they can.
 std::optional<std::string_view> NodeEmitter::tail_after_empty_value(std::size_t line, std::string_view comment) const {
   const std::string_view text = settings_.source->text;
   const std::optional<EmptyValueComment> after = empty_value_comment(text, line);
@@ -174,15 +181,21 @@ std::optional<std::string_view> NodeEmitter::tail_after_empty_value(std::size_t 
   return text.substr(after->stop, after->end - after->stop);
 }
 
-void NodeEmitter::end_last_line_with(std::string_view tail) {
-  out_.pop_back();
-  out_ += tail;
-  out_.push_back('\n');
+// There, or on a line of its own at `column` where that line changed.
+void NodeEmitter::emit_after_empty_value(std::size_t line, std::string_view comment, std::uint32_t column) {
+  if (const std::optional<std::string_view> tail = tail_after_empty_value(line, comment)) {
+    out_.pop_back();
+    out_ += *tail;
+    out_.push_back('\n');
+  } else {
+    emit_comment_line(comment, column);
+  }
 }
 
 // The same for head lines set since loading: their first line, where it is
-// the one read after an empty value above the node's comment lines.
-bool NodeEmitter::emit_edited_head_after_empty_value(const YamlNode& node) {
+// the one read after an empty value above the node's comment lines (at
+// column n where that line changed).
+bool NodeEmitter::emit_edited_head_after_empty_value(const YamlNode& node, std::uint32_t n) {
   if (!settings_.source || !emit_shapes::has_head(node.comments)) return false;
   const SourceText& source = *settings_.source;
   if (node.synthetic || node.span.file_id != source.file_id || !node.has_source_range()) return false;
@@ -194,9 +207,10 @@ bool NodeEmitter::emit_edited_head_after_empty_value(const YamlNode& node) {
     const std::size_t above = line_start(text, at - 1);
     const std::string_view line = text.substr(above, at - above);
     if (!is_comment_line(line) && !is_blank_line(line)) {
-      const std::optional<std::string_view> tail = tail_after_empty_value(above, node.comments.head().front().text);
-      if (tail) end_last_line_with(*tail);
-      return tail.has_value();
+      const std::string_view first = node.comments.head().front().text;
+      if (!follows_empty_value(above, first)) return false;
+      emit_after_empty_value(above, first, n);
+      return true;
     }
     at = above;
   }
@@ -217,8 +231,8 @@ bool NodeEmitter::emit_loaded_foot(const YamlNode& node, std::uint32_t column) {
   std::vector<std::string_view> lines;
   std::size_t found = 0;
   const std::size_t end = node.source_end - source.base;
-  const std::optional<std::string_view> after_empty =
-      end > 0 ? tail_after_empty_value(line_start(text, end - 1), foot.front()) : std::nullopt;
+  const std::size_t last_line = end > 0 ? line_start(text, end - 1) : 0;
+  const bool after_empty = end > 0 && follows_empty_value(last_line, foot.front());
   if (after_empty) ++found;
   for (std::size_t at = line_end(text, end); found < foot.size() && at < text.size();) {
     const std::size_t stop = next_line(text, at);
@@ -235,7 +249,7 @@ bool NodeEmitter::emit_loaded_foot(const YamlNode& node, std::uint32_t column) {
     at = stop;
   }
   if (found != foot.size()) return false;
-  if (after_empty) end_last_line_with(*after_empty);
+  if (after_empty) emit_after_empty_value(last_line, foot.front(), column);
   for (const std::string_view line : lines) {
     if (line.empty())
       out_.push_back('\n');
