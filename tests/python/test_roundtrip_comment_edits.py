@@ -188,6 +188,36 @@ COMMENT_EDITS = [
     ("a: 1\nk:  # c\n", after(text=None), "a: 1\nk:\n"),
     ("a: 1\nk:  # c\n", after(text="x"), "a: 1\nk:\n# x\n"),
     ("a: 1\nk: v  # c\n", both(set_item("k", None), after(text=None)), "a: 1\nk:  # c\n"),
+    # ... and it stays there when the document or its root is written again,
+    # after the line as loaded.
+    ("zz:\n- v\na: 1\nk:  # c\n", both(set_item("zz", 0, [None]), after("zz", 0, text="")),
+     "zz:\n-\n  -\n  #\na: 1\nk:  # c\n"),
+    ("zz:\n- v\na:\n  k:  # c\n", both(set_item("zz", 0, [None]), after("zz", 0, text="")),
+     "zz:\n-\n  -\n  #\na:\n  k:  # c\n"),
+    # Elsewhere it is the next node's first head line: it stays on that line
+    # when the document is written whole, and a head set there replaces it,
+    # or keeps it where the lines set begin with it.
+    ("# f\ntop2:  # c3\ntop5:\n- v8\n- v11\n", both(set_item("top5", 1, [None]), after("top5", 1, text="")),
+     "# f\ntop2:  # c3\ntop5:\n- v8\n-\n  -\n  #\n"),
+    ("a: 1\nk:  # c\n# d\nj: 1\n", before("j", text=None), "a: 1\nk:\nj: 1\n"),
+    # A value written after that indicator would take it as its own: it goes
+    # on a line of its own below, or, the value's own on the first line and
+    # cleared, it goes.
+    ("a: 1\nk:  # c\nj: 1\n", set_item("k", "x"), "a: 1\nk: x\n# c\nj: 1\n"),
+    ("a:\n  k:  # c\n", set_item("a", "k", "x"), "a:\n  k: x\n  # c\n"),
+    ("k:  # c\nj: 1\n", both(set_item("k", "x"), inline("k", text=None)), "k: x\nj: 1\n"),
+    ("a: 1\nk:  # c\nj: 1\n", set_item("k", [1]), "a: 1\nk:\n- 1\n# c\nj: 1\n"),
+    # Written whole below a line that changed, it takes a line of its own
+    # above the other head lines, which keep theirs and the blank lines.
+    ("a:\n  k:  # c\n# d\n\nj: 1\n", both(set_item("a", "k", [None]), after("a", "k", text="")),
+     "a:\n  k:\n  -\n  #\n# c\n# d\n\nj: 1\n"),
+    # Not at the end of the last document it is no foot: a foot set above
+    # it, or an edit of the document before another, leaves it.
+    ("a:\n  k:  # c\nb: 1\n", after("a", text="x"), "a:\n  k:  # c\n  # x\nb: 1\n"),
+    ("# h\na: 1\nk:  # c\n---\nb: 1\n", before(text=None), "a: 1\nk:  # c\n---\nb: 1\n"),
+    ("a: 1\nk:  # c\n# d\nj: 1\n", before("j", text="c\nx"), "a: 1\nk:  # c\n# x\nj: 1\n"),
+    ("a: 1\nt:  # c\nl:\n- v\n", both(set_item("l", 0, [None]), after("l", 0, text=""), before("l", text="c\nx")),
+     "a: 1\nt:  # c\n# x\nl:\n-\n  -\n  #\n"),
     # The comment after a value's properties on its key's or dash's line
     # keeps its spacing when the entry is written again.
     ("a:\n  k: v\nb:\n  c: &x  # n\n    d: 1\n", both(replace("a", value=[None]), after("a", text="")),
@@ -230,6 +260,9 @@ LOADED_HEADS = [
     ("k:\n  # h\n  - a\n", ("k", 0), "h", "k:\n  # new\n  - a\n"),
     ("k:\n# h\n- a\n- b\n", ("k", 0), "h", "k:\n# new\n- a\n- b\n"),
     ("k: &s # c\n  # h\n  - a\n", ("k", 0), "h", "k: &s # c\n  # new\n  - a\n"),
+    # After an empty value, the next node's, whatever the depth.
+    ("a: 1\nk:  # c\nj: 1\n", ("j",), "c", "a: 1\nk:\n# new\nj: 1\n"),
+    ("s:\n- a:\n    k:  # c\n- j\n", ("s", 1), "c", "s:\n- a:\n    k:\n# new\n- j\n"),
 ]
 
 
@@ -258,6 +291,8 @@ READ_BACK = [
     ("k: {f: 1}  # c\nj: 2\n", before("k", "f", text="two\nlines"), ("k", "f"), (None, "two\nlines")),
     ("k: # two\n  # lines\n  {f: 1}  # c\nj: 2\n", before("k", "f", text="x"), ("k", "f"), (None, "x")),
     ("k: # two\n  # lines\n  {f: 1}  # c\nj: 2\n", before("k", "f", text=None), ("k", "f"), (None, None)),
+    # A head set below an empty value's comment, which was its first line.
+    ("a: 1\nk:  # c\nj: 1\n", before("j", text="h"), ("j",), (None, "h")),
 ]
 
 

@@ -292,11 +292,6 @@ CONFIG_SHAPES = Shapes(
     # at the entries' column (a foot set on t[0] of
     # "s:\n  - v\n    # d\n  - v\nt:\n- k: |  # c\n    x\n  j: v\n").
     deeper_comments=False,
-    # A comment after an empty value ("k:  # c") is the next node's head:
-    # a document written whole writes it above that node, not after the
-    # untouched "k:" ("# file head 1\ntop2:  # c3\ntop5:\n- v8\n- v11\n",
-    # top5[1] = [None], then a foot "" on top5[1]).
-    commented_empty_values=False,
 )
 
 KEEP_HEADER = re.compile(rb"[|>][0-9]?\+")
@@ -422,11 +417,17 @@ def _last_lines(config):
     return last
 
 
+# A comment after an empty value ("k:  # c", "-  # c") ends its line.
+EMPTY_VALUE_COMMENT = re.compile(rb"(?:^|[ \t])-[ \t]+#|:[ \t]+#")
+
+
 def _may_change(config, touched):
     """For each line of the loaded text, whether an edit of the `touched`
     top-level entries may change it: their own lines and the comment and
     blank lines above them; the lines after a document's last entry go with
-    it, and, up to the next document's first entry, with that one too."""
+    it, and, up to the next document's first entry, with that one too. A
+    comment after an empty value that ends the entry before is the entry's
+    first head line (docs/comments.md), which its head edits replace there."""
     lines = config.text.split(b"\n")
     last_lines = _last_lines(config)
     owners = [{config.keys[-1]} for _ in lines]
@@ -436,6 +437,8 @@ def _may_change(config, touched):
         for i, key in enumerate(keys):
             for line in range(start, min(last_lines[key] + 1, len(lines))):
                 owners[line] = {key} | (previous if i == 0 else set())
+            if 0 < start <= len(lines) and EMPTY_VALUE_COMMENT.search(lines[start - 1]):
+                owners[start - 1] = owners[start - 1] | {key}
             start = last_lines[key] + 1
         previous = {keys[-1]}
     return [bool(owner & touched) for owner in owners]
@@ -761,6 +764,11 @@ def check_later_documents_alone(parts, documents, log, text):
         head = b"".join(head[:1] + [line.removeprefix(b"\xef\xbb\xbf") for line in head[1:]])
         if head and parts[index].startswith(b"\xef\xbb\xbf"):
             continue  # a mark that begins its part would stand below its head lines, where it begins no text
+        if EMPTY_VALUE_COMMENT.search((head + parts[index]).split(b"\n", 1)[0]):
+            # On the first line of a text an empty value holds the comment
+            # after it, which in the stream heads the node below
+            # (docs/comments.md).
+            continue
         alone = quendrile.loads_all(head + b"".join(parts[index:]), option=RT)[0]
         for edit in edits:
             edit.make(alone)

@@ -150,6 +150,13 @@ class NodeEmitter {
   bool emit_loaded_head(const YamlNode& node, std::uint32_t n, bool skip_below_introducer);
   bool emit_loaded_foot(const YamlNode& node, std::uint32_t column);
   void emit_loaded_comment_line(std::string_view line, std::uint32_t column);
+  // Rule empty-value-head: a first head or foot line read after an empty
+  // value on the source line from `line`, written there again where that
+  // line is written as loaded.
+  bool follows_empty_value(std::size_t line, std::string_view comment) const;
+  std::optional<std::string_view> tail_after_empty_value(std::size_t line, std::string_view comment) const;
+  void emit_after_empty_value(std::size_t line, std::string_view comment, std::uint32_t column);
+  bool emit_edited_head_after_empty_value(const YamlNode& node, std::uint32_t n);
   // The comment after a directive's own text in the source, with the space
   // before it; none where the source does not hold the directive.
   std::optional<std::string_view> loaded_directive_comment(const IncludeSource& directive) const;

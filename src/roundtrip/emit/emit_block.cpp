@@ -59,9 +59,10 @@ void NodeEmitter::emit_entry_lead(const YamlNode& node, std::uint32_t n, bool sk
   // An included root's head lines begin its own file (rule file-of-a-node).
   const bool heads_elsewhere = node.source() && value_source(*node.source()).target_file_id;
   if (emit_shapes::has_head(node.comments) && !heads_elsewhere && !emit_loaded_head(node, n, skip_below_introducer)) {
-    for (const HeadComment& head : node.comments.head()) {
-      if (skip_below_introducer && node.comments.inline_before_value && head.below_introducer) continue;
-      emit_comment_line(head.text, n);
+    const std::vector<HeadComment>& heads = node.comments.head();
+    for (std::size_t i = emit_edited_head_after_empty_value(node, n) ? 1 : 0; i < heads.size(); ++i) {
+      if (skip_below_introducer && node.comments.inline_before_value && heads[i].below_introducer) continue;
+      emit_comment_line(heads[i].text, n);
     }
   }
   out_.append(n, ' ');

@@ -132,23 +132,27 @@ bool NodeEmitter::emit_loaded_head(const YamlNode& node, std::uint32_t n, bool s
   if (!leads_line(text, lead - source.base)) return false;
   std::vector<std::string_view> lines;  // nearest first, blank lines as empty views
   std::size_t found = 0;
+  std::optional<std::size_t> after_empty;  // the line whose empty value the first line follows
   while (found < head.size() && at > 0) {
     const std::size_t above = line_start(text, at - 1);
     const std::string_view line = text.substr(above, at - above);
+    const std::string_view expected = head[head.size() - 1 - found].text;
     if (is_comment_line(line)) {
-      if (comment_text(line.substr(line.find('#'))) != std::string_view(head[head.size() - 1 - found].text)) {
-        return false;
-      }
+      if (comment_text(line.substr(line.find('#'))) != expected) return false;
       ++found;
       lines.push_back(line);
     } else if (is_blank_line(line)) {
       lines.emplace_back();
+    } else if (found + 1 == head.size() && follows_empty_value(above, expected)) {
+      ++found;
+      after_empty = above;
     } else {
       return false;
     }
     at = above;
   }
   if (found != head.size()) return false;
+  if (after_empty) emit_after_empty_value(*after_empty, head.front().text, n);
   for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
     if (it->empty())
       out_.push_back('\n');
@@ -156,6 +160,61 @@ bool NodeEmitter::emit_loaded_head(const YamlNode& node, std::uint32_t n, bool s
       emit_loaded_comment_line(*it, n);
   }
   return true;
+}
+
+// Rule empty-value-head: a first head line (or foot line) that the composer
+// read after an empty value (`k:  # c`) on the source line from `line`.
+bool NodeEmitter::follows_empty_value(std::size_t line, std::string_view comment) const {
+  const std::string_view text = settings_.source->text;
+  const std::optional<EmptyValueComment> after = empty_value_comment(text, line);
+  return after && comment_text(text.substr(after->hash)) == comment;
+}
+
+// It ends that line again where the output's last line is that line as
+// loaded: only there does it read back as the same node's. The blanks and
+// the comment to write there, when they can.
+std::optional<std::string_view> NodeEmitter::tail_after_empty_value(std::size_t line, std::string_view comment) const {
+  const std::string_view text = settings_.source->text;
+  const std::optional<EmptyValueComment> after = empty_value_comment(text, line);
+  if (!after || comment_text(text.substr(after->hash)) != comment) return std::nullopt;
+  if (!ends_with_line(out_, text.substr(line, after->stop - line))) return std::nullopt;
+  return text.substr(after->stop, after->end - after->stop);
+}
+
+// There, or on a line of its own at `column` where that line changed.
+void NodeEmitter::emit_after_empty_value(std::size_t line, std::string_view comment, std::uint32_t column) {
+  if (const std::optional<std::string_view> tail = tail_after_empty_value(line, comment)) {
+    out_.pop_back();
+    out_ += *tail;
+    out_.push_back('\n');
+  } else {
+    emit_comment_line(comment, column);
+  }
+}
+
+// The same for head lines set since loading: their first line, where it is
+// the one read after an empty value above the node's comment lines (at
+// column n where that line changed).
+bool NodeEmitter::emit_edited_head_after_empty_value(const YamlNode& node, std::uint32_t n) {
+  if (!settings_.source || !emit_shapes::has_head(node.comments)) return false;
+  const SourceText& source = *settings_.source;
+  if (node.synthetic || node.span.file_id != source.file_id || !node.has_source_range()) return false;
+  const std::uint32_t lead = emit_shapes::lead_offset(node);
+  if (lead < source.base || lead - source.base >= source.text.size()) return false;
+  const std::string_view text = source.text;
+  if (!leads_line(text, lead - source.base)) return false;
+  for (std::size_t at = line_start(text, lead - source.base); at > 0;) {
+    const std::size_t above = line_start(text, at - 1);
+    const std::string_view line = text.substr(above, at - above);
+    if (!is_comment_line(line) && !is_blank_line(line)) {
+      const std::string_view first = node.comments.head().front().text;
+      if (!follows_empty_value(above, first)) return false;
+      emit_after_empty_value(above, first, n);
+      return true;
+    }
+    at = above;
+  }
+  return false;
 }
 
 // The comment lines after the node's last line, when they are its foot lines
@@ -171,7 +230,11 @@ bool NodeEmitter::emit_loaded_foot(const YamlNode& node, std::uint32_t column) {
   const std::string_view text = source.text;
   std::vector<std::string_view> lines;
   std::size_t found = 0;
-  for (std::size_t at = line_end(text, node.source_end - source.base); found < foot.size() && at < text.size();) {
+  const std::size_t end = node.source_end - source.base;
+  const std::size_t last_line = end > 0 ? line_start(text, end - 1) : 0;
+  const bool after_empty = end > 0 && follows_empty_value(last_line, foot.front());
+  if (after_empty) ++found;
+  for (std::size_t at = line_end(text, end); found < foot.size() && at < text.size();) {
     const std::size_t stop = next_line(text, at);
     const std::string_view line = text.substr(at, stop - at);
     if (is_comment_line(line)) {
@@ -186,6 +249,7 @@ bool NodeEmitter::emit_loaded_foot(const YamlNode& node, std::uint32_t column) {
     at = stop;
   }
   if (found != foot.size()) return false;
+  if (after_empty) emit_after_empty_value(last_line, foot.front(), column);
   for (const std::string_view line : lines) {
     if (line.empty())
       out_.push_back('\n');

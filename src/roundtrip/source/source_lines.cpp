@@ -58,6 +58,28 @@ bool is_comment_line(std::string_view line) {
   return first != std::string_view::npos && line[first] == '#';
 }
 
+std::optional<EmptyValueComment> empty_value_comment(std::string_view text, std::size_t line_start) {
+  const std::size_t end = read_tail(text, line_start).content_end;
+  std::size_t single = 0;
+  std::size_t double_quotes = 0;
+  for (std::size_t p = line_start; p < end; ++p) {
+    const char c = text[p];
+    if (c == '\'') ++single;
+    if (c == '"' && (p == line_start || text[p - 1] != '\\')) ++double_quotes;
+    if (c != '#' || p == line_start || !is_blank(text[p - 1]) || single % 2 != 0 || double_quotes % 2 != 0) continue;
+    std::size_t stop = p;
+    while (stop > line_start && is_blank(text[stop - 1])) --stop;
+    if (stop == line_start) return std::nullopt;
+    // A "-" is an item's indicator only alone or after blanks: "a-" is a
+    // plain scalar, "---" a marker.
+    const bool colon = text[stop - 1] == ':';
+    const bool dash = text[stop - 1] == '-' && (stop - 1 == line_start || is_blank(text[stop - 2]));
+    if (!colon && !dash) return std::nullopt;
+    return EmptyValueComment{stop, p, end};
+  }
+  return std::nullopt;
+}
+
 std::size_t past_empty_values(std::string_view text, std::size_t at, std::size_t column) {
   while (at < text.size()) {
     const std::size_t indicator = skip_blanks(text, at);

@@ -57,6 +57,25 @@ struct LineTail {
 };
 LineTail read_tail(std::string_view text, std::size_t from);
 
+// The comment after an empty value that ends a line, "k:  # c" or "-  # c":
+// the composer keeps it for the next node, whose first head line (or, at the
+// end, a foot) it becomes. The content before it ends at `stop`, the comment
+// runs from `hash` to `end`. None where the line ends otherwise; a "#" that
+// an odd count of quotes stands before lies in a quoted scalar.
+struct EmptyValueComment {
+  std::size_t stop = 0;
+  std::size_t hash = 0;
+  std::size_t end = 0;
+};
+std::optional<EmptyValueComment> empty_value_comment(std::string_view text, std::size_t line_start);
+
+// The last line of `text`, ended by its line break, is `line`.
+inline bool ends_with_line(std::string_view text, std::string_view line) {
+  if (text.size() <= line.size() || text.back() != '\n') return false;
+  const std::size_t start = text.size() - 1 - line.size();
+  return (start == 0 || text[start - 1] == '\n') && text.substr(start, line.size()) == line;
+}
+
 // Past the lines from `at` that hold a lone ":" indented at least `column`:
 // the indicators of empty values after explicit keys, which lie beyond
 // the content end of their mapping.

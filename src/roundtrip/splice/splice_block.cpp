@@ -48,6 +48,15 @@ HeldAfter held_after(const YamlNode& root, std::uint32_t end, std::string_view t
   return after;
 }
 
+// The first foot line of the root or of a collection down its last entries,
+// where the composer puts the comment lines that end the last document.
+bool first_foot_down_last_entries(const YamlNode& root, std::string_view text) {
+  for (const YamlNode* n = &root;; n = &splice_entries::entry_tail(*n, splice_entries::entry_count(*n) - 1)) {
+    if (emit_shapes::has_foot(n->comments) && n->comments.foot().front() == text) return true;
+    if ((!n->as_mapping() && !n->as_sequence()) || n->source() || splice_entries::entry_count(*n) == 0) return false;
+  }
+}
+
 bool has_foot_below(const YamlNode& node) {
   return !walk_preorder(node, [](const YamlNode& n) {
     return emit_shapes::has_foot(n.comments) ? WalkStep::Stop : WalkStep::Descend;
@@ -170,6 +179,18 @@ bool SplicePlanner::fill_after(std::size_t indicator, const YamlNode& value, std
   const auto at = static_cast<std::uint32_t>(indicator + 1);
   std::size_t end = skip_blanks(source, at);
   if (!flow || end >= source.size() || (source[end] != ',' && source[end] != ']' && source[end] != '}')) end = at;
+  // Rule empty-value-head: the comment after the indicator heads the node
+  // below (or is a foot), or was the value's own and was cleared. After the
+  // value it would read as the value's: the first goes on a line of its
+  // own below, at the line's indentation; the other goes.
+  if (const LineTail tail = read_tail(source, at); !flow && tail.hash != std::string_view::npos && !tail.other) {
+    if (held_after_lines(at, comment_text(source.substr(tail.hash)))) {
+      text += '\n';
+      text.append(indent_of(source.substr(line_start(source, indicator))), ' ');
+      text += source.substr(tail.hash, tail.content_end - tail.hash);
+    }
+    end = tail.content_end;
+  }
   add(at, static_cast<std::uint32_t>(end), std::move(text));
   return true;
 }
@@ -289,25 +310,37 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
 void SplicePlanner::keep_comment_after_lines(std::size_t first, std::size_t last, const YamlNode& head,
                                              const NodePair* pair, std::uint32_t n, std::string& text) const {
   const std::string_view source = source_.text;
-  // A block scalar's text ends with its line break: the line after it is
-  // another's.
-  if (!spans_lines(source, first, last) || source[last - 1] == '\n') return;
-  const LineTail tail = read_tail(source, last);
-  if (tail.hash == std::string_view::npos || tail.other) return;
-  const std::string_view comment = comment_text(source.substr(tail.hash));
+  // After a value of several lines (a block scalar's text ends with its
+  // line break: the line after it is another's), or after an empty value
+  // that ends the entry (rule empty-value-head).
+  std::size_t hash = std::string_view::npos;
+  std::size_t end = 0;
+  if (const LineTail tail = read_tail(source, last); spans_lines(source, first, last) && source[last - 1] != '\n' &&
+                                                       tail.hash != std::string_view::npos && !tail.other) {
+    hash = tail.hash;
+    end = tail.content_end;
+  } else if (const std::optional<EmptyValueComment> after = empty_value_comment(source, line_start(source, last - 1));
+             after && after->stop >= last) {
+    hash = after->hash;
+    end = after->end;
+  } else {
+    return;
+  }
+  const std::string_view comment = comment_text(source.substr(hash));
   if (holds_inline(head, comment) || (pair && holds_inline(pair->value, comment))) return;
   // A directive ending the entry writes the comment on its line itself.
   if (last_in_text(pair ? pair->value : head).source()) return;
   if (!held_after_lines(last, comment)) return;
   if (!text.empty() && !text.ends_with('\n')) text += '\n';
   text.append(n, ' ');
-  text += source.substr(tail.hash, tail.content_end - tail.hash);
+  text += source.substr(hash, end - hash);
   text += '\n';
 }
 
 bool SplicePlanner::held_after_lines(std::size_t last, std::string_view comment) const {
   const HeldAfter after = held_after(*root_, static_cast<std::uint32_t>(last + source_.base), comment);
-  return after.held || (!after.followed && next_head() == comment);
+  return after.held || (!after.followed && next_head() == comment) ||
+         (last_root_ && first_foot_down_last_entries(*root_, comment));
 }
 
 bool SplicePlanner::plan_block(const YamlNode& node, const NodePlace& place) {

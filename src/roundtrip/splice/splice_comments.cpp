@@ -210,6 +210,21 @@ NodeTrail trail_to(const YamlNode& root, const YamlNode& node, std::uint32_t fil
 
 }  // namespace
 
+// Rule empty-value-head: the comment after an empty value on the line above
+// the node's head lines (`k:  # c`) is its first head line, as the composer
+// read it, unless a node holds it as its own. Head lines set that begin with
+// it keep it there; otherwise it goes from that line.
+std::optional<EmptyValueComment> SplicePlanner::head_after_empty_value(std::size_t line, std::size_t floor,
+                                                                       std::vector<NewCommentLine>& lines) const {
+  const std::optional<EmptyValueComment> after = empty_value_comment(source_.text, line);
+  if (!after || after->stop < floor) return std::nullopt;
+  const std::string_view loaded = comment_text(source_.text.substr(after->hash));
+  if (splice_entries::holds_inline(*root_, loaded)) return std::nullopt;
+  if (lines.empty() || lines.front().text != loaded) return after;
+  lines.erase(lines.begin());
+  return std::nullopt;
+}
+
 bool SplicePlanner::splice_comments(const YamlNode& node, const NodePlace& place) {
   return splice_head_lines(node) && splice_foot_lines(node) && splice_inline(node, place);
 }
@@ -435,6 +450,20 @@ bool kept_both_below_key(const YamlNode& node, const std::vector<const YamlNode*
          std::any_of(parent->pairs.begin(), parent->pairs.end(), [&](const NodePair& pair) { return &pair.value == &node; });
 }
 
+// A mapping value among the nodes opening a line begins below its key,
+// whose line's comment is its own (introducer rule of docs/comments.md).
+bool opens_below_key(const std::vector<const YamlNode*>& owners, const std::vector<const YamlNode*>& path) {
+  for (std::size_t i = 1; i < path.size(); ++i) {
+    const MappingNode* mapping = path[i - 1]->as_mapping();
+    if (mapping == nullptr || std::find(owners.begin(), owners.end(), path[i]) == owners.end()) continue;
+    if (std::any_of(mapping->pairs.begin(), mapping->pairs.end(),
+                    [&](const NodePair& pair) { return &pair.value == path[i]; })) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 // The comment lines above the line where `node` opens are the heads of every
@@ -502,10 +531,15 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
   }
   std::vector<CommentLine> old;
   const bool root = owners.front() == root_;
+  std::optional<EmptyValueComment> dropped;  // the first line loaded, after an empty value, not set again
   std::size_t start = line;
   for (; start > trail.floor && start > 0; start = line_start(source, start - 1)) {
     const std::size_t above = line_start(source, start - 1);
-    if (above < trail.floor) break;
+    // The text before the node may end with an empty value's indicator.
+    if (above < trail.floor) {
+      if (!opens_below_key(owners, path)) dropped = head_after_empty_value(above, trail.floor, lines);
+      break;
+    }
     const std::string_view text = source.substr(above, start - above);
     if (text == kByteOrderMark) continue;
     if (is_comment_line(text)) {
@@ -527,6 +561,8 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
             !replace_head_above_marker(above, trail.floor, lines, false)) {
           return false;
         }
+      } else if (!opens_below_key(owners, path)) {
+        dropped = head_after_empty_value(above, trail.floor, lines);
       }
       break;
     }
@@ -547,6 +583,7 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
   }
   std::reverse(old.begin(), old.end());
   head_lines_done_.push_back(line);
+  if (dropped) add(dropped->stop, dropped->end, "");
   // Comment lines that end a block of keep chomping above, loaded or
   // written by an edit, keep the empty lines below them out of its value:
   // all of them cleared, those lines go with them (rule kept-lines). The
@@ -644,23 +681,6 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
     const std::uint32_t column = foot_column(owner).value_or(owner.span.column);
     for (const std::string& foot : owner.comments.foot()) feet[k].lines.push_back({foot, column});
   }
-  // The composer keeps a comment after an empty value that ends the last
-  // line as the first foot of the node there: that line stands already.
-  // Cleared or replaced, that foot line goes from there, unless a node holds
-  // it as its own comment.
-  const auto innermost = std::find_if(feet.rbegin(), feet.rend(), [](const Feet& f) { return !f.lines.empty(); });
-  if (after > 0) {
-    const LineComment tail = line_comment(source, line_start(source, after - 1));
-    const std::string_view before = source.substr(0, tail.stop);
-    if (tail.hash != std::string_view::npos && (before.ends_with(':') || before.ends_with('-'))) {
-      const std::string_view loaded = comment_text(source.substr(tail.hash));
-      if (innermost != feet.rend() && loaded == innermost->lines.front().text) {
-        innermost->lines.erase(innermost->lines.begin());
-      } else if (!splice_entries::holds_inline(*root_, loaded)) {
-        add(tail.stop, tail.end, "");
-      }
-    }
-  }
   // The owner of a loaded foot line, by the composer's foot rule: the
   // innermost block collection down the chain not deeper than its "#".
   const auto owner_at = [&](std::size_t column) {
@@ -708,6 +728,22 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
       break;
     }
     start = stop;
+  }
+  // At the end of the last document, the composer keeps a comment after an
+  // empty value that ends the last line as the first foot of the node
+  // there: that line stands already. Cleared or replaced, that foot line
+  // goes from there, unless a node holds it as its own comment. Elsewhere
+  // it heads what follows (rule empty-value-head).
+  const auto innermost = std::find_if(feet.rbegin(), feet.rend(), [](const Feet& f) { return !f.lines.empty(); });
+  if (const std::optional<EmptyValueComment> tail = after > 0 && at_end && last_root_
+                                                        ? empty_value_comment(source, line_start(source, after - 1))
+                                                        : std::nullopt) {
+    const std::string_view loaded = comment_text(source.substr(tail->hash));
+    if (innermost != feet.rend() && loaded == innermost->lines.front().text) {
+      innermost->lines.erase(innermost->lines.begin());
+    } else if (!splice_entries::holds_inline(*root_, loaded)) {
+      add(tail->stop, tail->end, "");
+    }
   }
   // Before later content, or before a later document, these lines are the
   // heads of what follows.

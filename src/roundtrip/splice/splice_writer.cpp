@@ -555,6 +555,19 @@ bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
   const bool kept_block = writer.ends_with_kept_block();
   std::string text = std::move(writer.output());
   if (kept_block) end = past_blank_lines(source, end);
+  // Rule empty-value-head: the comment after an empty value that ends the
+  // range is no node's own: a foot the root's lines are planned with in
+  // place, or the foot of a collection the emitter wrote there again. The
+  // line written otherwise would take it as its own: the document is
+  // written whole.
+  const std::size_t last = end > start ? line_start(source, end - 1) : start;
+  if (const std::optional<EmptyValueComment> after = end > start ? empty_value_comment(source, last) : std::nullopt;
+      after && last >= start && !splice_entries::holds_inline(root, comment_text(source.substr(after->hash))) &&
+      !ends_with_line(text, source.substr(last, after->end - last))) {
+    if (!ends_with_line(text, source.substr(last, after->stop - last))) return false;
+    text.pop_back();
+    end = after->stop;
+  }
   add(start, end, std::move(text), kept_block);
   return splice_replaced_feet(root);
 }

@@ -178,6 +178,12 @@ class SplicePlanner {
   bool replace_head_above_marker(std::size_t marker, std::size_t floor, std::vector<NewCommentLine>& lines,
                                  bool empty_root);
   void replace_marker_comment(std::size_t marker, std::vector<NewCommentLine>& lines);
+  // The comment after an empty value ending `line` (past `floor`, the end
+  // of the text before the node), loaded as the first of the head lines
+  // below it: where `lines` begin with it, it stays and they lose it;
+  // otherwise it is returned, to be taken off that line.
+  std::optional<source_lines::EmptyValueComment> head_after_empty_value(std::size_t line, std::size_t floor,
+                                                                        std::vector<NewCommentLine>& lines) const;
   void replace_head_through_markers(const std::vector<CommentLine>& above, const std::vector<std::size_t>& markers,
                                     std::vector<NewCommentLine>& lines);
 
