@@ -250,6 +250,8 @@ EXACT = [
      "a:\n  b: 1\n  new:\n    - 1\n  # foot\n"),
     ("scalar replaced by a sequence above the document's foot", "a: 1\nk: x\n# foot\n", assign("k", [1]),
      "a: 1\nk:\n  - 1\n# foot\n"),
+    ("sequence in the last entry left above the foot by a removal", "a: x\nb: 1\n# foot\n",
+     both(assign("a", [1]), delete("b")), "a:\n  - 1\n# foot\n"),
     ("mapping added above a deeper foot", "a: 1\n  # deep foot\n", assign("new", {"k": 1}),
      "a: 1\nnew:\n   k: 1\n  # deep foot\n"),
     # Before a later entry such lines are its head: the sequence keeps its

@@ -269,7 +269,10 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
   const std::size_t start = own_line ? line_start(source, at) : at;
   std::size_t end = past_entry_lines(node, i, local(*last));
   NodeEmitter writer = emitter();
-  writer.set_lines_below(lines_below_content(source, end));
+  // A last entry comes to stand above the lines after the entries removed
+  // below it.
+  const bool last_kept = node.comments.entries_removed && i + 1 == entry_count(node);
+  writer.set_lines_below(lines_below_content(source, last_kept ? std::max(end, local(node.source_end)) : end));
   if (own_line) writer.output().append(n, ' ');
   if (pair)
     writer.emit_pair_in_place(*pair, n);
