@@ -96,8 +96,12 @@ EXACT = [
      set_on_node(("m",), "value", "x"), "l:\n- a\n# n\n-\nm: x\n"),
     ("document foot below the empty item that ends the text", "a: 1\nl:\n- v\n-\n# foot\n",
      set_on_node(("a",), "comment_before", None), "a: 1\nl:\n- v\n-\n# foot\n"),
-    ("deleted entry takes a comment that would join the block before", "a: |\n  x\nb: 1\n  # d\nc: 2\n",
-     delete("b"), "a: |\n  x\nc: 2\n"),
+    # A comment line the kept block before would read into its text stays,
+    # at the entries' column, which ends that block.
+    ("deleted entry leaves a comment that would join the block before at the entries' column",
+     "a: |\n  x\nb: 1\n  # d\nc: 2\n", delete("b"), "a: |\n  x\n# d\nc: 2\n"),
+    ("deleted block whose end a shallower comment marks keeps the comments below it",
+     "a: |\n  text\n# n\n  # d\nb: v\n", delete("a"), "# n\n  # d\nb: v\n"),
     # A collection emptied of its entries takes their line comments; one
     # after a value of several lines is the next entry's and stays.
     ("emptied mapping drops its last entry's comment", "m:\n  b: 2  # c2\nn: 3\n", delete("m", "b"),
@@ -107,6 +111,9 @@ EXACT = [
     # on the item leaves it, and the lines around the document, alone.
     ("head on a compact item whose line holds an entry's comment", "# h9\n---\n# h10\n\nl:\n- k: v  # c\n# f\n",
      set_on_node(("l", 0), "comment_before", "x"), "# h9\n---\n# h10\n\nl:\n# x\n- k: v  # c\n# f\n"),
+    ("foot on a compact item whose line holds a block scalar's header comment",
+     "s:\n  - v\n    # d\n  - v\nt:\n- k: |  # c\n    x\n  j: v\n", set_on_node(("t", 0), "comment_after", "f"),
+     "s:\n  - v\n    # d\n  - v\nt:\n- k: |  # c\n    x\n  j: v\n  # f\n"),
     ("emptied mapping at the end of the stream drops its last entry's comment", "n: 3\nm:\n  b: 2  # c2\n",
      delete("m", "b"), "n: 3\nm: {}\n"),
     ("emptied mapping before a later document drops its last entry's comment", "m:\n  b: 2  # c2\n---\nx: 1\n",
@@ -115,8 +122,8 @@ EXACT = [
      delete(0, "m", "b"), "m: {}\n# c2\n---\nx: 1\n"),
     ("emptied mapping keeps the next entry's comment", "m:\n  b: [1,\n    2]  # c2\nn: 3\n", delete("m", "b"),
      "m: {}\n# c2\nn: 3\n"),
-    ("deleted last item takes the deeper comment after it", 'k1:\n- |-\n  x\n\n- "q"  # z\n  # c\nk2: v\n',
-     delete("k1", 1), "k1:\n- |-\n  x\n\nk2: v\n"),
+    ("deleted last item leaves the next entry's deeper head at the items' column",
+     'k1:\n- |-\n  x\n\n- "q"  # z\n  # c\nk2: v\n', delete("k1", 1), "k1:\n- |-\n  x\n\n# c\nk2: v\n"),
     # Kept while the removal above changed: the comment-like lines of a
     # removed block go with it, and none comes to follow a block written
     # in the entry before.
@@ -124,8 +131,8 @@ EXACT = [
      delete("k1"), "k0: v\n\n"),
     ("deleted entry beside a value rewritten as a block", "k0: v\nk1: |2\n    lead\n  # not a comment\nk2: 1\n",
      delete_then_assign(("k1",), ("k0",), "a\nb"), "k0: |-\n  a\n  b\nk2: 1\n"),
-    ("deleted last item takes a comment that would join the block before",
-     '- 1\n- |-\n    y z\n\n# sc\n- "q"  # z\n\n    # c\n', delete(2), "- 1\n- |-\n    y z\n\n"),
+    ("deleted last item leaves a foot that would join the block before at the items' column",
+     '- 1\n- |-\n    y z\n\n# sc\n- "q"  # z\n\n    # c\n', delete(2), "- 1\n- |-\n    y z\n\n# c\n"),
     ("deleted entry beside a value rewritten with keep chomping", "k0: |-\n  x\n\nk1: 1\n\nk2: 2\n",
      delete_then_assign(("k1",), ("k0",), "last\n\n\n"), "k0: |+\n  last\n\n\nk2: 2\n"),
     ("deleted last entry after a nested block of keep chomping, an item above written as a block",
@@ -237,6 +244,11 @@ EXACT = [
      delete_then_assign(("b",), ("n",), "m\n"), "a: 1\nn: |\n     m\n    # deep\n"),
     ("document foot set after its last entry is removed below a block", "a: |\n  x\nb:\n  - 1\n    # below\n",
      delete_then_comment(("b",), (), "comment_after", "f"), "a: |\n  x\n# f\n"),
+    ("head set over a comment line a removal moved below a block", "r:\n  a: |\n    t\n  b: v\n    # deep\nz: 1\n",
+     delete_then_comment(("r", "b"), ("z",), "comment_before", "h"), "r:\n  a: |\n    t\n  # h\nz: 1\n"),
+    ("head cleared from a comment line a removal moved below a block of keep chomping",
+     "r:\n  a: |+\n    t\n\n  b: v\n\n    # deep\n\nz: 1\n",
+     delete_then_comment(("r", "b"), ("z",), "comment_before", None), "r:\n  a: |+\n    t\n\nz: 1\n"),
     # A block scalar's text ends with its line break: a comment line after
     # it, shallower than its body, is no comment of its last line.
     ("block replaced by a mapping above a shallower comment", "keep: |\n  text\n # Trail\n",

@@ -29,6 +29,7 @@ struct GapContent {
   std::size_t end = 0;
   bool block_header = false;  // the last content lines may be a block scalar's
   bool keep = false;          // one of keep chomping
+  std::size_t header_indent = 0;  // that block's header line's indentation
   bool any() const { return end > top; }
 };
 
@@ -50,6 +51,7 @@ GapContent gap_content(std::string_view text, std::size_t from, std::size_t to, 
         gap.keep = ends_with_keep_header(line);
       }
       gap.block_header = header_indent.has_value();
+      gap.header_indent = header_indent.value_or(0);
     } else if (!content && is_comment_line(line) && indent_of(line) > n) {
       gap.top = gap.end = next;
     }
@@ -64,8 +66,10 @@ GapContent gap_content(std::string_view text, std::size_t from, std::size_t to, 
 // a content line lost nothing and stays whole. Otherwise the removal runs
 // from the gap's top through its last content line, and on through the
 // comment and blank lines below that belong to the removed text (deeper or
-// wider than the entries after a removed block scalar's header: they may be
-// its content) or that the kept text before would read into itself.
+// wider than the entries after a removed block scalar's header, up to a
+// comment line that ends that block: they may be its content) or that the
+// kept text before would read into itself; of the latter, the comment lines
+// stay, moved to the entries' column (rule joining-comments-moved).
 void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
   const std::string_view source = source_.text;
   const std::uint32_t n = node.span.column;
@@ -90,14 +94,24 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
     return before;
   };
   // Lines deeper than the entries after a removed block scalar's header may
-  // be its content.
-  const auto stays = [&](std::string_view line, const GapContent& gap) {
-    return indent_of(line) <= n || !gap.block_header;
+  // be its content, up to a comment line no deeper than that header, which
+  // ends it: where, below the gap's content and up to `to`, lines may no
+  // longer be that block's.
+  const auto block_end = [&](const GapContent& gap, std::size_t to) {
+    if (!gap.block_header) return gap.end;
+    for (std::size_t at = gap.end; at < to; at = next_line(source, at)) {
+      const std::string_view line = source.substr(at, next_line(source, at) - at);
+      if (is_comment_line(line) && indent_of(line) <= gap.header_indent) return at;
+    }
+    return to;
+  };
+  const auto stays = [&](std::size_t at, std::size_t block_ended) {
+    return at >= block_ended || indent_of(source.substr(at, next_line(source, at) - at)) <= n;
   };
   // The lines that lead the kept ones and that the block before would read
-  // as its text go too: comments as deep as its body, white space wider
-  // than it, and under keep chomping every empty line, up to a comment
-  // line that ends the block.
+  // as its text: comments as deep as its body, white space wider than it,
+  // and under keep chomping every empty line, up to a comment line that
+  // ends the block.
   const auto past_joining = [&](std::size_t from, std::size_t to, const TextBefore& before) {
     if (!before.block_column) return from;
     std::size_t keep_from = from;
@@ -116,16 +130,28 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
     return keep_from;
   };
   // Removes from the gap's top to `to`, keeping the lines above `to` that
-  // stay, as far up as `floor`.
+  // stay, as far up as `floor`. Of the lines that would join the block
+  // before, the comment lines are the heads (or feet) of the nodes after
+  // them: they move to the entries' column, which ends that block, and the
+  // first of them ends it for the lines after, which stay as they are.
   const auto remove = [&](const GapContent& gap, std::size_t floor, std::size_t to, const TextBefore& before) {
+    const std::size_t block_ended = block_end(gap, to);
     std::size_t keep_from = to;
     while (keep_from > floor) {
       const std::size_t above = line_start(source, keep_from - 1);
-      if (!stays(source.substr(above, keep_from - above), gap)) break;
+      if (!stays(above, block_ended)) break;
       keep_from = above;
     }
-    keep_from = past_joining(keep_from, to, before);
-    add(gap.top, keep_from, {});
+    const std::size_t joined_end = past_joining(keep_from, to, before);
+    const auto comment_at = [&](std::size_t at) {
+      return is_comment_line(source.substr(at, next_line(source, at) - at));
+    };
+    std::size_t removed_end = keep_from;
+    while (removed_end < joined_end && !comment_at(removed_end)) removed_end = next_line(source, removed_end);
+    add(gap.top, removed_end, {});
+    for (std::size_t at = removed_end; at < joined_end; at = next_line(source, at)) {
+      if (comment_at(at)) move_comment_line(at, n);
+    }
   };
   std::size_t from = line_start(source, local(node.span.offset));
   std::size_t previous_first = from;
@@ -154,13 +180,15 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
   // chomping are not its value: they are tested as the lines after the
   // collection are.
   const std::size_t content_end = gap.block_header && !gap.keep ? gap.end : end;
-  std::size_t to = content_end;
   std::size_t run_end = content_end;
-  for (; run_end < source.size();) {
+  for (; run_end < source.size(); run_end = next_line(source, run_end)) {
     const std::string_view line = source.substr(run_end, next_line(source, run_end) - run_end);
     if (!is_blank_line(line) && !is_comment_line(line)) break;
-    run_end += line.size();
-    if (!stays(line, gap)) to = run_end;
+  }
+  const std::size_t block_ended = block_end(gap, run_end);
+  std::size_t to = content_end;
+  for (std::size_t at = content_end; at < run_end; at = next_line(source, at)) {
+    if (!stays(at, block_ended)) to = next_line(source, at);
   }
   remove(gap, content_end, past_joining(to, run_end, before), before);
 }
