@@ -230,6 +230,9 @@ EXACT = [
     # below comment lines cleared after it, as a loaded one would.
     ("head cleared below a new block of keep chomping", "a:\n  k: v\n# note\n\nb: 1\n",
      both(assign("a", "k", "x\n\n"), set_on_node(("b",), "comment_before", None)), "a:\n  k: |+\n    x\n\nb: 1\n"),
+    # So would a loaded one take those below the document's feet.
+    ("document foot cleared below a block of keep chomping", "a:\n  k: |+\n    t\n\n# f\n\n",
+     set_on_node((), "comment_after", None), "a:\n  k: |+\n    t\n\n"),
     # A document written whole keeps the lines before its content as they
     # stand: directives, the comments above its marker, the marker with its
     # comment, and the head lines below it with their blank lines.

@@ -747,6 +747,13 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
     return false;
   }
   foot_lines_done_.push_back(after);
+  // Foot lines below a block of keep chomping, all cleared, would leave the
+  // empty lines after them to it: those go with them (rule kept-lines).
+  const bool cleared = std::all_of(feet.begin(), feet.end(), [](const Feet& f) { return f.lines.empty(); });
+  if (cleared && at_end && last_root_ && !old.empty() &&
+      (keep_block_above(source, before_removed(old.front().start)) || kept_block_written_above(old.front().start))) {
+    add(old.back().end, past_blank_lines(source, old.back().end), {});
+  }
   // Inner feet first. Each owner's lines change among its own loaded ones
   // only, which may alternate with an outer owner's; an owner without
   // loaded lines gets them after the inner ones'.
