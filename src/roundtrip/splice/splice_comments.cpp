@@ -554,10 +554,9 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
   // empty lines above them are that value already and stay. Above them
   // stands what the removals planned there leave. Where entries of the
   // node's own collection were removed, the text above is the kept entry
-  // before, which
-  // ends where the node's text may begin (`trail.floor`), and one written
-  // by this plan may end with such a block too; above the first kept entry
-  // stands its collection's key, dash or marker line.
+  // before, which ends where the node's text may begin (`trail.floor`),
+  // and one written by this plan may end with such a block too; above the
+  // first kept entry stands its collection's key, dash or marker line.
   const auto keep_block_before = [&] {
     if (removed_from == nullptr) {
       return keep_block_above(source, before_removed(old.front().start)) ||

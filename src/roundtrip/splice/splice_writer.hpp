@@ -234,9 +234,9 @@ class SplicePlanner {
     foot_lines_done_.resize(mark.foot_lines);
     moved_comments_.resize(mark.moved_comments);
   }
-  // Rule joining-comments-moved: a comment line that removed entries leave below a
-  // kept block scalar, which would read it into its text, stands at the
-  // entries' column instead. The comment-line planners read it there: a
+  // Rule joining-comments-moved: a comment line that removed entries leave
+  // below a kept block scalar, which would read it into its text, stands at
+  // the entries' column instead. The comment-line planners read it there: a
   // line they replace takes that column, and is no longer moved.
   struct MovedComment {
     std::size_t start = 0;  // the line's
