@@ -82,8 +82,12 @@ EXACT = [
      delete("a"), "b: 2\n\n  # note\n\np: 3\n"),
     ("deleted item keeps a deeper comment between others", "- 1\n- 2\n  # note\n- 3\n", delete(0),
      "- 2\n  # note\n- 3\n"),
-    ("deleted entry keeps the deeper comment after the entry before", "b: 2\n  # foot of b\nq: 4\np: 3\n",
-     delete("q"), "b: 2\n  # foot of b\np: 3\n"),
+    # Deeper comment lines after the entry before are the removed entry's
+    # head, as the loader reads them, and go with it.
+    ("deleted entry takes its deeper head lines after the entry before", "b: 2\n  # head of q\nq: 4\np: 3\n",
+     delete("q"), "b: 2\np: 3\n"),
+    ("deleted last entry takes its deeper head lines after the entry before", "a: 1\n  # head of b\nb: 2\n",
+     delete("b"), "a: 1\n"),
     ("deleted entry without a block keeps the comments below it", "a: 1\n# n\n  # d\nb: 2\n", delete("a"),
      "# n\n  # d\nb: 2\n"),
     ("deleted entry keeps a deeper comment directly below it", "a: 1\nb: 2\n  # d\nc: 3\n", delete("b"),

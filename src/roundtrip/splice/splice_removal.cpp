@@ -21,9 +21,9 @@ struct TextBefore {
   bool keep = false;
 };
 
-// The content lines of a gap: where removal may begin (below the comments
-// deeper than the entries that directly follow the kept entry before, which
-// are its own) and where the last content line ends.
+// The content lines of a gap: where removal begins (below the kept entry
+// before: the comment lines there, at any column, are the first removed
+// entry's head) and where the last content line ends.
 struct GapContent {
   std::size_t top = 0;
   std::size_t end = 0;
@@ -33,9 +33,8 @@ struct GapContent {
   bool any() const { return end > top; }
 };
 
-GapContent gap_content(std::string_view text, std::size_t from, std::size_t to, std::uint32_t n) {
+GapContent gap_content(std::string_view text, std::size_t from, std::size_t to) {
   GapContent gap{from, from};
-  bool content = false;
   // The indentation of the last line that may begin a block scalar, while
   // no line as shallow has ended that block.
   std::optional<std::size_t> header_indent;
@@ -43,7 +42,6 @@ GapContent gap_content(std::string_view text, std::size_t from, std::size_t to, 
     const std::size_t next = next_line(text, at);
     const std::string_view line = text.substr(at, next - at);
     if (!is_blank_line(line) && !is_comment_line(line)) {
-      content = true;
       gap.end = next;
       if (header_indent && indent_of(line) <= *header_indent) header_indent.reset();
       if (!trailing_block_header(line).empty()) {
@@ -52,8 +50,6 @@ GapContent gap_content(std::string_view text, std::size_t from, std::size_t to, 
       }
       gap.block_header = header_indent.has_value();
       gap.header_indent = header_indent.value_or(0);
-    } else if (!content && is_comment_line(line) && indent_of(line) > n) {
-      gap.top = gap.end = next;
     }
     at = next;
   }
@@ -158,7 +154,7 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
   for (std::size_t i = 0; i < kept; ++i) {
     const std::size_t start = local(*entry_start(node, i));
     if (first_on_line(source, start)) {
-      const GapContent gap = gap_content(source, from, line_start(source, start), n);
+      const GapContent gap = gap_content(source, from, line_start(source, start));
       if (gap.any()) {
         const TextBefore before = i > 0 ? text_before(i - 1, previous_first, from) : TextBefore{};
         remove(gap, gap.end, line_start(source, start), before);
@@ -173,7 +169,7 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
   // line) that cannot stay below that entry.
   const std::size_t end = past_empty_items(source, line_end(source, local(node.source_end)), n);
   if (end <= from) return;
-  const GapContent gap = gap_content(source, from, end, n);
+  const GapContent gap = gap_content(source, from, end);
   if (!gap.any()) return;
   const TextBefore before = text_before(kept - 1, previous_first, from);
   // The empty lines that end a removed block scalar of clip or strip
