@@ -104,6 +104,10 @@ EXACT = [
     # at the entries' column, which ends that block.
     ("deleted entry leaves a comment that would join the block before at the entries' column",
      "a: |\n  x\nb: 1\n  # d\nc: 2\n", delete("b"), "a: |\n  x\n# d\nc: 2\n"),
+    ("deleted entry keeps the empty line above a comment that would join the block before",
+     "a: |\n  t\nb: v\n\n  # d\nc: 1\n", delete("b"), "a: |\n  t\n\n# d\nc: 1\n"),
+    ("deleted entry takes white space that would join the block before", "a: |\n  t\nb: v\n\n     \nc: 1\n",
+     delete("b"), "a: |\n  t\n\nc: 1\n"),
     ("deleted block whose end a shallower comment marks keeps the comments below it",
      "a: |\n  text\n# n\n  # d\nb: v\n", delete("a"), "# n\n  # d\nb: v\n"),
     # A collection emptied of its entries takes their line comments; one
@@ -136,7 +140,8 @@ EXACT = [
     ("deleted entry beside a value rewritten as a block", "k0: v\nk1: |2\n    lead\n  # not a comment\nk2: 1\n",
      delete_then_assign(("k1",), ("k0",), "a\nb"), "k0: |-\n  a\n  b\nk2: 1\n"),
     ("deleted last item leaves a foot that would join the block before at the items' column",
-     '- 1\n- |-\n    y z\n\n# sc\n- "q"  # z\n\n    # c\n', delete(2), "- 1\n- |-\n    y z\n\n# c\n"),
+     '- 1\n- |-\n    y z\n\n# sc\n- "q"  # z\n\n    # c\n', delete(2),
+     "- 1\n- |-\n    y z\n\n\n# c\n"),
     ("deleted entry beside a value rewritten with keep chomping", "k0: |-\n  x\n\nk1: 1\n\nk2: 2\n",
      delete_then_assign(("k1",), ("k0",), "last\n\n\n"), "k0: |+\n  last\n\n\nk2: 2\n"),
     ("deleted last entry after a nested block of keep chomping, an item above written as a block",

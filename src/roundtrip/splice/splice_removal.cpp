@@ -104,21 +104,24 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
   const auto stays = [&](std::size_t at, std::size_t block_ended) {
     return at >= block_ended || indent_of(source.substr(at, next_line(source, at) - at)) <= n;
   };
+  // A line of white space that the block before would read as its text:
+  // wider than its body, or any under keep chomping.
+  const auto joins = [&](std::string_view line, const TextBefore& before) {
+    return before.keep || indent_of(line) > *before.block_column;
+  };
   // The lines that lead the kept ones and that the block before would read
-  // as its text: comments as deep as its body, white space wider than it,
-  // and under keep chomping every empty line, up to a comment line that
-  // ends the block.
+  // as its text: comments as deep as its body and white space it joins, up
+  // to a comment line that ends the block.
   const auto past_joining = [&](std::size_t from, std::size_t to, const TextBefore& before) {
     if (!before.block_column) return from;
     std::size_t keep_from = from;
     for (std::size_t at = from; at < to;) {
       const std::size_t next = next_line(source, at);
       const std::string_view line = source.substr(at, next - at);
-      const std::size_t indent = indent_of(line);
       if (is_comment_line(line)) {
-        if (indent < *before.block_column) break;
+        if (indent_of(line) < *before.block_column) break;
         keep_from = next;
-      } else if (before.keep || indent > *before.block_column) {
+      } else if (joins(line, before)) {
         keep_from = next;
       }
       at = next;
@@ -126,10 +129,11 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
     return keep_from;
   };
   // Removes from the gap's top to `to`, keeping the lines above `to` that
-  // stay, as far up as `floor`. Of the lines that would join the block
-  // before, the comment lines are the heads (or feet) of the nodes after
-  // them: they move to the entries' column, which ends that block, and the
-  // first of them ends it for the lines after, which stay as they are.
+  // stay, as far up as `floor`. Of those, the lines of white space that
+  // would join the block before go; the comment lines that would are the
+  // heads (or feet) of the nodes after them: they move to the entries'
+  // column, which ends that block, and the first of them ends it for the
+  // lines after, which stay as they are.
   const auto remove = [&](const GapContent& gap, std::size_t floor, std::size_t to, const TextBefore& before) {
     const std::size_t block_ended = block_end(gap, to);
     std::size_t keep_from = to;
@@ -138,15 +142,17 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
       if (!stays(above, block_ended)) break;
       keep_from = above;
     }
+    add(gap.top, keep_from, {});
     const std::size_t joined_end = past_joining(keep_from, to, before);
-    const auto comment_at = [&](std::size_t at) {
-      return is_comment_line(source.substr(at, next_line(source, at) - at));
-    };
-    std::size_t removed_end = keep_from;
-    while (removed_end < joined_end && !comment_at(removed_end)) removed_end = next_line(source, removed_end);
-    add(gap.top, removed_end, {});
-    for (std::size_t at = removed_end; at < joined_end; at = next_line(source, at)) {
-      if (comment_at(at)) move_comment_line(at, n);
+    bool ended = false;
+    for (std::size_t at = keep_from; at < joined_end; at = next_line(source, at)) {
+      const std::string_view line = source.substr(at, next_line(source, at) - at);
+      if (is_comment_line(line)) {
+        move_comment_line(at, n);
+        ended = true;
+      } else if (!ended && joins(line, before)) {
+        add(at, at + line.size(), {});
+      }
     }
   };
   std::size_t from = line_start(source, local(node.span.offset));
