@@ -108,6 +108,12 @@ EXACT = [
      "a: |\n  t\nb: v\n\n  # d\nc: 1\n", delete("b"), "a: |\n  t\n\n# d\nc: 1\n"),
     ("deleted entry takes white space that would join the block before", "a: |\n  t\nb: v\n\n     \nc: 1\n",
      delete("b"), "a: |\n  t\n\nc: 1\n"),
+    # A removed block's text runs through its lines as deep as its body;
+    # a comment line less deep ends it and stays.
+    ("deleted item takes its block's comment-like lines, not the comment below them",
+     "a: 1\nb:\n- |\n  t\n  # not\n # deep\nc: 1\n", delete("b"), "a: 1\n # deep\nc: 1\n"),
+    ("deleted entry keeps the comment below a block ended in its item's mapping",
+     "a: 1\nb:\n- k: |\n    t\n  j: v\n  # deep\nc: 1\n", delete("b"), "a: 1\n  # deep\nc: 1\n"),
     ("deleted block whose end a shallower comment marks keeps the comments below it",
      "a: |\n  text\n# n\n  # d\nb: v\n", delete("a"), "# n\n  # d\nb: v\n"),
     # A collection emptied of its entries takes their line comments; one

@@ -23,36 +23,62 @@ struct TextBefore {
 
 // The content lines of a gap: where removal begins (below the kept entry
 // before: the comment lines there, at any column, are the first removed
-// entry's head) and where the last content line ends.
+// entry's head) and where the last content line ends (the last line of a
+// block scalar's body among them, comment-like or not).
 struct GapContent {
   std::size_t top = 0;
   std::size_t end = 0;
   bool block_header = false;  // the last content lines may be a block scalar's
   bool keep = false;          // one of keep chomping
-  std::size_t header_indent = 0;  // that block's header line's indentation
   bool any() const { return end > top; }
 };
 
+// The column that a block scalar whose header ends `line` is indented from:
+// its key's, or its item's dash's. 0, the least, for a header without
+// either on its line (below its key).
+std::size_t block_parent_column(std::string_view line) {
+  std::size_t at = indent_of(line);
+  std::optional<std::size_t> dash;
+  while (at + 1 < line.size() && (line[at] == '-' || line[at] == '?') && (line[at + 1] == ' ' || line[at + 1] == '\t')) {
+    dash = at;
+    at = skip_blanks(line, at + 1);
+  }
+  const std::size_t content = past_properties(line, at);
+  if (content < line.size() && (line[content] == '|' || line[content] == '>')) return dash.value_or(0);
+  return at;
+}
+
 GapContent gap_content(std::string_view text, std::size_t from, std::size_t to) {
   GapContent gap{from, from};
-  // The indentation of the last line that may begin a block scalar, while
-  // no line as shallow has ended that block.
-  std::optional<std::size_t> header_indent;
-  for (std::size_t at = from; at < to;) {
-    const std::size_t next = next_line(text, at);
-    const std::string_view line = text.substr(at, next - at);
-    if (!is_blank_line(line) && !is_comment_line(line)) {
-      gap.end = next;
-      if (header_indent && indent_of(line) <= *header_indent) header_indent.reset();
-      if (!trailing_block_header(line).empty()) {
-        header_indent = indent_of(line);
-        gap.keep = ends_with_keep_header(line);
-      }
-      gap.block_header = header_indent.has_value();
-      gap.header_indent = header_indent.value_or(0);
+  // The block scalar last begun, while no line has ended it: the column it
+  // is indented from, and its body's once known (from its indentation
+  // indicator or its first line deeper than that column). A line less deep
+  // than its body ends it.
+  std::optional<std::size_t> parent;
+  std::optional<std::size_t> body;
+  for (std::size_t at = from; at < to; at = next_line(text, at)) {
+    const std::string_view line = text.substr(at, next_line(text, at) - at);
+    if (is_blank_line(line)) continue;
+    const std::size_t indent = indent_of(line);
+    if (parent && !body && indent > *parent) body = indent;
+    const bool in_block = parent && body && indent >= *body;
+    if (in_block) {
+      gap.end = next_line(text, at);
+      continue;
     }
-    at = next;
+    parent.reset();
+    body.reset();
+    if (is_comment_line(line)) continue;
+    gap.end = next_line(text, at);
+    const std::string_view header = trailing_block_header(line);
+    if (header.empty()) continue;
+    parent = block_parent_column(line);
+    if (const std::size_t digit = header.find_first_of("123456789"); digit != std::string_view::npos) {
+      body = *parent + static_cast<std::size_t>(header[digit] - '0');
+    }
+    gap.keep = ends_with_keep_header(line);
   }
+  gap.block_header = parent.has_value();
   return gap;
 }
 
@@ -61,11 +87,11 @@ GapContent gap_content(std::string_view text, std::size_t from, std::size_t to) 
 // Only the lines of removed entries go. A gap between kept entries without
 // a content line lost nothing and stays whole. Otherwise the removal runs
 // from the gap's top through its last content line, and on through the
-// comment and blank lines below that belong to the removed text (deeper or
-// wider than the entries after a removed block scalar's header, up to a
-// comment line that ends that block: they may be its content) or that the
-// kept text before would read into itself; of the latter, the comment lines
-// stay, moved to the entries' column (rule joining-comments-moved).
+// comment and blank lines below that belong to the removed text (white
+// space wider than the entries after a removed block scalar, up to a
+// comment line: it may be its text) or that the kept text before would
+// read into itself; of the latter, the comment lines stay, moved to the
+// entries' column (rule joining-comments-moved).
 void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
   const std::string_view source = source_.text;
   const std::uint32_t n = node.span.column;
@@ -89,15 +115,14 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
     before.keep = header->keep;
     return before;
   };
-  // Lines deeper than the entries after a removed block scalar's header may
-  // be its content, up to a comment line no deeper than that header, which
-  // ends it: where, below the gap's content and up to `to`, lines may no
-  // longer be that block's.
+  // Lines of white space wider than the entries after a removed block
+  // scalar's body may be its content, up to a comment line, which ended it:
+  // where, below the gap's content and up to `to`, lines may no longer be
+  // that block's.
   const auto block_end = [&](const GapContent& gap, std::size_t to) {
     if (!gap.block_header) return gap.end;
     for (std::size_t at = gap.end; at < to; at = next_line(source, at)) {
-      const std::string_view line = source.substr(at, next_line(source, at) - at);
-      if (is_comment_line(line) && indent_of(line) <= gap.header_indent) return at;
+      if (is_comment_line(source.substr(at, next_line(source, at) - at))) return at;
     }
     return to;
   };
