@@ -583,7 +583,8 @@ bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
   std::string text = std::move(writer.output());
   if (kept_block) end = past_blank_lines(source, end);
   add(start, end, std::move(text), kept_block);
-  return splice_replaced_feet(root);
+  // Its feet stand after its range: cleared, their loaded lines go.
+  return (!root.comments.comments_edited || splice_foot_lines(root)) && splice_replaced_feet(root);
 }
 
 bool SplicePlanner::plan_root(const YamlNode& root, std::uint32_t lo, std::uint32_t hi, bool file_root,
