@@ -282,17 +282,9 @@ def test_edited_suite_documents_read_back_as_their_value(data, index, mutation, 
 
 EVERYTHING = None  # an edit that may write the whole text
 
-# Shapes whose edits the writer still mishandles (docs/writeback.md,
-# Limits), left out of the texts until it does not, each waiting for its
-# fault:
-CONFIG_SHAPES = Shapes(
-    # Comment lines deeper than the entries: removing the entry above one
-    # after a kept block scalar takes it ("a: |\n  t\nb: v\n  # deep\nc: 1\n",
-    # del d["b"] drops the head of "c"); a document written whole writes it
-    # at the entries' column (a foot set on t[0] of
-    # "s:\n  - v\n    # d\n  - v\nt:\n- k: |  # c\n    x\n  j: v\n").
-    deeper_comments=False,
-)
+# Every shape is on; one whose edits the writer mishandles again is left
+# out of the texts here while it waits for its fault.
+CONFIG_SHAPES = Shapes()
 
 KEEP_HEADER = re.compile(rb"[|>][0-9]?\+")
 
@@ -444,11 +436,22 @@ def _may_change(config, touched):
     return [bool(owner & touched) for owner in owners]
 
 
+def _line_kept(loaded, written):
+    """A loaded line as written: the same, or a comment line moved to a
+    lesser column, which entries removed below a kept block scalar leave at
+    their column so that the block does not read it (rule removed-entries)."""
+    if loaded == written:
+        return True
+    text = loaded.lstrip(b" ")
+    return text.startswith(b"#") and written.lstrip(b" ") == text and len(written) < len(loaded)
+
+
 def check_other_lines_kept(config, written, touched):
     """Each run of lines that no edit may change is found whole in the
     written text, in order: nothing in it changed, went or came between its
-    lines. A byte order mark that begins a document's first line stays
-    there when that line's entry goes: it is no entry's."""
+    lines, but for the column of a comment line (`_line_kept`). A byte
+    order mark that begins a document's first line stays there when that
+    line's entry goes: it is no entry's."""
     before = [line.removeprefix(b"\xef\xbb\xbf") for line in config.text.split(b"\n")]
     after = [line.removeprefix(b"\xef\xbb\xbf") for line in written.split(b"\n")]
     may_change = _may_change(config, touched)
@@ -464,7 +467,8 @@ def check_other_lines_kept(config, written, touched):
         runs.append(run)
     at = 0
     for run in runs:
-        found = next((i for i in range(at, len(after) - len(run) + 1) if after[i:i + len(run)] == run), None)
+        found = next((i for i in range(at, len(after) - len(run) + 1)
+                      if all(map(_line_kept, run, after[i:i + len(run)]))), None)
         assert found is not None, f"untouched lines {run} not kept"
         at = found + len(run)
 

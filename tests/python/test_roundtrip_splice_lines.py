@@ -82,8 +82,12 @@ EXACT = [
      delete("a"), "b: 2\n\n  # note\n\np: 3\n"),
     ("deleted item keeps a deeper comment between others", "- 1\n- 2\n  # note\n- 3\n", delete(0),
      "- 2\n  # note\n- 3\n"),
-    ("deleted entry keeps the deeper comment after the entry before", "b: 2\n  # foot of b\nq: 4\np: 3\n",
-     delete("q"), "b: 2\n  # foot of b\np: 3\n"),
+    # Deeper comment lines after the entry before are the removed entry's
+    # head, as the loader reads them, and go with it.
+    ("deleted entry takes its deeper head lines after the entry before", "b: 2\n  # head of q\nq: 4\np: 3\n",
+     delete("q"), "b: 2\np: 3\n"),
+    ("deleted last entry takes its deeper head lines after the entry before", "a: 1\n  # head of b\nb: 2\n",
+     delete("b"), "a: 1\n"),
     ("deleted entry without a block keeps the comments below it", "a: 1\n# n\n  # d\nb: 2\n", delete("a"),
      "# n\n  # d\nb: 2\n"),
     ("deleted entry keeps a deeper comment directly below it", "a: 1\nb: 2\n  # d\nc: 3\n", delete("b"),
@@ -96,8 +100,22 @@ EXACT = [
      set_on_node(("m",), "value", "x"), "l:\n- a\n# n\n-\nm: x\n"),
     ("document foot below the empty item that ends the text", "a: 1\nl:\n- v\n-\n# foot\n",
      set_on_node(("a",), "comment_before", None), "a: 1\nl:\n- v\n-\n# foot\n"),
-    ("deleted entry takes a comment that would join the block before", "a: |\n  x\nb: 1\n  # d\nc: 2\n",
-     delete("b"), "a: |\n  x\nc: 2\n"),
+    # A comment line the kept block before would read into its text stays,
+    # at the entries' column, which ends that block.
+    ("deleted entry leaves a comment that would join the block before at the entries' column",
+     "a: |\n  x\nb: 1\n  # d\nc: 2\n", delete("b"), "a: |\n  x\n# d\nc: 2\n"),
+    ("deleted entry keeps the empty line above a comment that would join the block before",
+     "a: |\n  t\nb: v\n\n  # d\nc: 1\n", delete("b"), "a: |\n  t\n\n# d\nc: 1\n"),
+    ("deleted entry takes white space that would join the block before", "a: |\n  t\nb: v\n\n     \nc: 1\n",
+     delete("b"), "a: |\n  t\n\nc: 1\n"),
+    # A removed block's text runs through its lines as deep as its body;
+    # a comment line less deep ends it and stays.
+    ("deleted item takes its block's comment-like lines, not the comment below them",
+     "a: 1\nb:\n- |\n  t\n  # not\n # deep\nc: 1\n", delete("b"), "a: 1\n # deep\nc: 1\n"),
+    ("deleted entry keeps the comment below a block ended in its item's mapping",
+     "a: 1\nb:\n- k: |\n    t\n  j: v\n  # deep\nc: 1\n", delete("b"), "a: 1\n  # deep\nc: 1\n"),
+    ("deleted block whose end a shallower comment marks keeps the comments below it",
+     "a: |\n  text\n# n\n  # d\nb: v\n", delete("a"), "# n\n  # d\nb: v\n"),
     # A collection emptied of its entries takes their line comments; one
     # after a value of several lines is the next entry's and stays.
     ("emptied mapping drops its last entry's comment", "m:\n  b: 2  # c2\nn: 3\n", delete("m", "b"),
@@ -107,6 +125,9 @@ EXACT = [
     # on the item leaves it, and the lines around the document, alone.
     ("head on a compact item whose line holds an entry's comment", "# h9\n---\n# h10\n\nl:\n- k: v  # c\n# f\n",
      set_on_node(("l", 0), "comment_before", "x"), "# h9\n---\n# h10\n\nl:\n# x\n- k: v  # c\n# f\n"),
+    ("foot on a compact item whose line holds a block scalar's header comment",
+     "s:\n  - v\n    # d\n  - v\nt:\n- k: |  # c\n    x\n  j: v\n", set_on_node(("t", 0), "comment_after", "f"),
+     "s:\n  - v\n    # d\n  - v\nt:\n- k: |  # c\n    x\n  j: v\n  # f\n"),
     ("emptied mapping at the end of the stream drops its last entry's comment", "n: 3\nm:\n  b: 2  # c2\n",
      delete("m", "b"), "n: 3\nm: {}\n"),
     ("emptied mapping before a later document drops its last entry's comment", "m:\n  b: 2  # c2\n---\nx: 1\n",
@@ -115,8 +136,8 @@ EXACT = [
      delete(0, "m", "b"), "m: {}\n# c2\n---\nx: 1\n"),
     ("emptied mapping keeps the next entry's comment", "m:\n  b: [1,\n    2]  # c2\nn: 3\n", delete("m", "b"),
      "m: {}\n# c2\nn: 3\n"),
-    ("deleted last item takes the deeper comment after it", 'k1:\n- |-\n  x\n\n- "q"  # z\n  # c\nk2: v\n',
-     delete("k1", 1), "k1:\n- |-\n  x\n\nk2: v\n"),
+    ("deleted last item leaves the next entry's deeper head at the items' column",
+     'k1:\n- |-\n  x\n\n- "q"  # z\n  # c\nk2: v\n', delete("k1", 1), "k1:\n- |-\n  x\n\n# c\nk2: v\n"),
     # Kept while the removal above changed: the comment-like lines of a
     # removed block go with it, and none comes to follow a block written
     # in the entry before.
@@ -124,8 +145,9 @@ EXACT = [
      delete("k1"), "k0: v\n\n"),
     ("deleted entry beside a value rewritten as a block", "k0: v\nk1: |2\n    lead\n  # not a comment\nk2: 1\n",
      delete_then_assign(("k1",), ("k0",), "a\nb"), "k0: |-\n  a\n  b\nk2: 1\n"),
-    ("deleted last item takes a comment that would join the block before",
-     '- 1\n- |-\n    y z\n\n# sc\n- "q"  # z\n\n    # c\n', delete(2), "- 1\n- |-\n    y z\n\n"),
+    ("deleted last item leaves a foot that would join the block before at the items' column",
+     '- 1\n- |-\n    y z\n\n# sc\n- "q"  # z\n\n    # c\n', delete(2),
+     "- 1\n- |-\n    y z\n\n\n# c\n"),
     ("deleted entry beside a value rewritten with keep chomping", "k0: |-\n  x\n\nk1: 1\n\nk2: 2\n",
      delete_then_assign(("k1",), ("k0",), "last\n\n\n"), "k0: |+\n  last\n\n\nk2: 2\n"),
     ("deleted last entry after a nested block of keep chomping, an item above written as a block",
@@ -223,6 +245,9 @@ EXACT = [
     # below comment lines cleared after it, as a loaded one would.
     ("head cleared below a new block of keep chomping", "a:\n  k: v\n# note\n\nb: 1\n",
      both(assign("a", "k", "x\n\n"), set_on_node(("b",), "comment_before", None)), "a:\n  k: |+\n    x\n\nb: 1\n"),
+    # So would a loaded one take those below the document's feet.
+    ("document foot cleared below a block of keep chomping", "a:\n  k: |+\n    t\n\n# f\n\n",
+     set_on_node((), "comment_after", None), "a:\n  k: |+\n    t\n\n"),
     # A document written whole keeps the lines before its content as they
     # stand: directives, the comments above its marker, the marker with its
     # comment, and the head lines below it with their blank lines.
@@ -270,6 +295,15 @@ EXACT = [
      both(set_on_node((), "anchor", "r"), set_on_node(("k",), "anchor", "a")), "&r\nk: &a |-\n  x\n\nj: v\n"),
     ("empty line after a block kept as loaded in a document written whole", "k: |-\n  x\n\n# c\nj: v\n",
      set_on_node((), "anchor", "r"), "&r\nk: |-\n  x\n\n# c\nj: v\n"),
+    ("head set over a comment line a removal moved below a block", "r:\n  a: |\n    t\n  b: v\n    # deep\nz: 1\n",
+     delete_then_comment(("r", "b"), ("z",), "comment_before", "h"), "r:\n  a: |\n    t\n  # h\nz: 1\n"),
+    ("document foot cleared where a head cleared below removals writes the root again",
+     "a: 1\n  # deep\nb: 2\nc: 3\n# f\n",
+     both(delete("c"), set_on_node(("b",), "comment_before", None), set_on_node((), "comment_after", None)),
+     "a: 1\nb: 2\n"),
+    ("head cleared from a comment line a removal moved below a block of keep chomping",
+     "r:\n  a: |+\n    t\n\n  b: v\n\n    # deep\n\nz: 1\n",
+     delete_then_comment(("r", "b"), ("z",), "comment_before", None), "r:\n  a: |+\n    t\n\nz: 1\n"),
     # A block scalar's text ends with its line break: a comment line after
     # it, shallower than its body, is no comment of its last line.
     ("block replaced by a mapping above a shallower comment", "keep: |\n  text\n # Trail\n",

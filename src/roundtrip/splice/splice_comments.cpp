@@ -259,7 +259,8 @@ void SplicePlanner::replace_comment_lines(const std::vector<CommentLine>& old,
     add(start, end, std::move(text));
   };
   const auto column_of = [&](const CommentLine& line) {
-    return static_cast<std::uint32_t>(source.substr(line.start).find_first_not_of(" \t"));
+    return static_cast<std::uint32_t>(
+        moved_column(line.start).value_or(source.substr(line.start).find_first_not_of(" \t")));
   };
   // A byte order mark that begins a replaced line stays.
   const auto start_of = [&](const CommentLine& line) {
@@ -587,14 +588,16 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
   // Comment lines that end a block of keep chomping above, loaded or
   // written by an edit, keep the empty lines below them out of its value:
   // all of them cleared, those lines go with them (rule kept-lines). The
-  // empty lines above them are that value already and stay. Where entries
-  // above were removed, the text above is the kept entry before, which
-  // ends where the node's text may begin (`trail.floor`), and one written
-  // by this plan may end with such a block too; above the first kept entry
-  // stands its collection's key, dash or marker line.
+  // empty lines above them are that value already and stay. Above them
+  // stands what the removals planned there leave. Where entries of the
+  // node's own collection were removed, the text above is the kept entry
+  // before, which ends where the node's text may begin (`trail.floor`),
+  // and one written by this plan may end with such a block too; above the
+  // first kept entry stands its collection's key, dash or marker line.
   const auto keep_block_before = [&] {
     if (removed_from == nullptr) {
-      return keep_block_above(source, old.front().start) || kept_block_written_above(old.front().start);
+      return keep_block_above(source, before_removed(old.front().start)) ||
+             kept_block_written_above(old.front().start);
     }
     if (first_entry(*removed_from) == owners.front()) return false;
     return keep_block_above(source, trail.floor) ||
@@ -749,7 +752,8 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
   // heads of what follows.
   if (at_end && last_root_) {
     for (const CommentLine& line : old) {
-      feet[owner_at(source.substr(line.start, line.end - line.start).find('#'))].old.push_back(line);
+      const std::size_t column = source.substr(line.start, line.end - line.start).find('#');
+      feet[owner_at(moved_column(line.start).value_or(column))].old.push_back(line);
     }
   }
   // Rule marker-feet: an owner whose feet set begin with the comments on
@@ -778,6 +782,13 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
     return false;
   }
   foot_lines_done_.push_back(after);
+  // Foot lines below a block of keep chomping, all cleared, would leave the
+  // empty lines after them to it: those go with them (rule kept-lines).
+  const bool cleared = std::all_of(feet.begin(), feet.end(), [](const Feet& f) { return f.lines.empty(); });
+  if (cleared && at_end && last_root_ && !old.empty() &&
+      (keep_block_above(source, before_removed(old.front().start)) || kept_block_written_above(old.front().start))) {
+    add(old.back().end, past_blank_lines(source, old.back().end), {});
+  }
   // Inner feet first. Each owner's lines change among its own loaded ones
   // only, which may alternate with an outer owner's; an owner without
   // loaded lines gets them after the inner ones'.
@@ -867,11 +878,14 @@ bool SplicePlanner::splice_inline(const YamlNode& node, const NodePlace& place) 
       return !own;
     }
     // A compact collection's own comment needs a line of its own; the
-    // comment on its first line is then an entry's, which it leaves alone.
+    // comment on its first line is then an entry's, which it leaves alone:
+    // an entry's inline comment, or the header comment of a block scalar
+    // that entry begins, read with that scalar's text.
     if (line_start(source, local(lead_offset(node))) == line_start(source, from)) {
       const LineComment line = line_comment(source, from);
       const bool entrys = !own && line.hash != std::string_view::npos &&
-                          splice_entries::holds_inline(node, comment_text(source.substr(line.hash)));
+                          (splice_entries::holds_inline(node, comment_text(source.substr(line.hash))) ||
+                           !trailing_block_header(source.substr(from, line.stop - from)).empty());
       return !changed(from) || entrys;
     }
     write(from);

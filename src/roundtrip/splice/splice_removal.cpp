@@ -21,9 +21,10 @@ struct TextBefore {
   bool keep = false;
 };
 
-// The content lines of a gap: where removal may begin (below the comments
-// deeper than the entries that directly follow the kept entry before, which
-// are its own) and where the last content line ends.
+// The content lines of a gap: where removal begins (below the kept entry
+// before: the comment lines there, at any column, are the first removed
+// entry's head) and where the last content line ends (the last line of a
+// block scalar's body among them, comment-like or not).
 struct GapContent {
   std::size_t top = 0;
   std::size_t end = 0;
@@ -32,29 +33,52 @@ struct GapContent {
   bool any() const { return end > top; }
 };
 
-GapContent gap_content(std::string_view text, std::size_t from, std::size_t to, std::uint32_t n) {
-  GapContent gap{from, from};
-  bool content = false;
-  // The indentation of the last line that may begin a block scalar, while
-  // no line as shallow has ended that block.
-  std::optional<std::size_t> header_indent;
-  for (std::size_t at = from; at < to;) {
-    const std::size_t next = next_line(text, at);
-    const std::string_view line = text.substr(at, next - at);
-    if (!is_blank_line(line) && !is_comment_line(line)) {
-      content = true;
-      gap.end = next;
-      if (header_indent && indent_of(line) <= *header_indent) header_indent.reset();
-      if (!trailing_block_header(line).empty()) {
-        header_indent = indent_of(line);
-        gap.keep = ends_with_keep_header(line);
-      }
-      gap.block_header = header_indent.has_value();
-    } else if (!content && is_comment_line(line) && indent_of(line) > n) {
-      gap.top = gap.end = next;
-    }
-    at = next;
+// The column that a block scalar whose header ends `line` is indented from:
+// its key's, or its item's dash's. 0, the least, for a header without
+// either on its line (below its key).
+std::size_t block_parent_column(std::string_view line) {
+  std::size_t at = indent_of(line);
+  std::optional<std::size_t> dash;
+  while (at + 1 < line.size() && (line[at] == '-' || line[at] == '?') && (line[at + 1] == ' ' || line[at + 1] == '\t')) {
+    dash = at;
+    at = skip_blanks(line, at + 1);
   }
+  const std::size_t content = past_properties(line, at);
+  if (content < line.size() && (line[content] == '|' || line[content] == '>')) return dash.value_or(0);
+  return at;
+}
+
+GapContent gap_content(std::string_view text, std::size_t from, std::size_t to) {
+  GapContent gap{from, from};
+  // The block scalar last begun, while no line has ended it: the column it
+  // is indented from, and its body's once known (from its indentation
+  // indicator or its first line deeper than that column). A line less deep
+  // than its body ends it.
+  std::optional<std::size_t> parent;
+  std::optional<std::size_t> body;
+  for (std::size_t at = from; at < to; at = next_line(text, at)) {
+    const std::string_view line = text.substr(at, next_line(text, at) - at);
+    if (is_blank_line(line)) continue;
+    const std::size_t indent = indent_of(line);
+    if (parent && !body && indent > *parent) body = indent;
+    const bool in_block = parent && body && indent >= *body;
+    if (in_block) {
+      gap.end = next_line(text, at);
+      continue;
+    }
+    parent.reset();
+    body.reset();
+    if (is_comment_line(line)) continue;
+    gap.end = next_line(text, at);
+    const std::string_view header = trailing_block_header(line);
+    if (header.empty()) continue;
+    parent = block_parent_column(line);
+    if (const std::size_t digit = header.find_first_of("123456789"); digit != std::string_view::npos) {
+      body = *parent + static_cast<std::size_t>(header[digit] - '0');
+    }
+    gap.keep = ends_with_keep_header(line);
+  }
+  gap.block_header = parent.has_value();
   return gap;
 }
 
@@ -63,9 +87,11 @@ GapContent gap_content(std::string_view text, std::size_t from, std::size_t to, 
 // Only the lines of removed entries go. A gap between kept entries without
 // a content line lost nothing and stays whole. Otherwise the removal runs
 // from the gap's top through its last content line, and on through the
-// comment and blank lines below that belong to the removed text (deeper or
-// wider than the entries after a removed block scalar's header: they may be
-// its content) or that the kept text before would read into itself.
+// comment and blank lines below that belong to the removed text (white
+// space wider than the entries after a removed block scalar, up to a
+// comment line: it may be its text) or that the kept text before would
+// read into itself; of the latter, the comment lines stay, moved to the
+// entries' column (rule joining-comments-moved).
 void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
   const std::string_view source = source_.text;
   const std::uint32_t n = node.span.column;
@@ -89,26 +115,38 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
     before.keep = header->keep;
     return before;
   };
-  // Lines deeper than the entries after a removed block scalar's header may
-  // be its content.
-  const auto stays = [&](std::string_view line, const GapContent& gap) {
-    return indent_of(line) <= n || !gap.block_header;
+  // Lines of white space wider than the entries after a removed block
+  // scalar's body may be its content, up to a comment line, which ended it:
+  // where, below the gap's content and up to `to`, lines may no longer be
+  // that block's.
+  const auto block_end = [&](const GapContent& gap, std::size_t to) {
+    if (!gap.block_header) return gap.end;
+    for (std::size_t at = gap.end; at < to; at = next_line(source, at)) {
+      if (is_comment_line(source.substr(at, next_line(source, at) - at))) return at;
+    }
+    return to;
+  };
+  const auto stays = [&](std::size_t at, std::size_t block_ended) {
+    return at >= block_ended || indent_of(source.substr(at, next_line(source, at) - at)) <= n;
+  };
+  // A line of white space that the block before would read as its text:
+  // wider than its body, or any under keep chomping.
+  const auto joins = [&](std::string_view line, const TextBefore& before) {
+    return before.keep || indent_of(line) > *before.block_column;
   };
   // The lines that lead the kept ones and that the block before would read
-  // as its text go too: comments as deep as its body, white space wider
-  // than it, and under keep chomping every empty line, up to a comment
-  // line that ends the block.
+  // as its text: comments as deep as its body and white space it joins, up
+  // to a comment line that ends the block.
   const auto past_joining = [&](std::size_t from, std::size_t to, const TextBefore& before) {
     if (!before.block_column) return from;
     std::size_t keep_from = from;
     for (std::size_t at = from; at < to;) {
       const std::size_t next = next_line(source, at);
       const std::string_view line = source.substr(at, next - at);
-      const std::size_t indent = indent_of(line);
       if (is_comment_line(line)) {
-        if (indent < *before.block_column) break;
+        if (indent_of(line) < *before.block_column) break;
         keep_from = next;
-      } else if (before.keep || indent > *before.block_column) {
+      } else if (joins(line, before)) {
         keep_from = next;
       }
       at = next;
@@ -116,23 +154,38 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
     return keep_from;
   };
   // Removes from the gap's top to `to`, keeping the lines above `to` that
-  // stay, as far up as `floor`.
+  // stay, as far up as `floor`. Of those, the lines of white space that
+  // would join the block before go; the comment lines that would are the
+  // heads (or feet) of the nodes after them: they move to the entries'
+  // column, which ends that block, and the first of them ends it for the
+  // lines after, which stay as they are.
   const auto remove = [&](const GapContent& gap, std::size_t floor, std::size_t to, const TextBefore& before) {
+    const std::size_t block_ended = block_end(gap, to);
     std::size_t keep_from = to;
     while (keep_from > floor) {
       const std::size_t above = line_start(source, keep_from - 1);
-      if (!stays(source.substr(above, keep_from - above), gap)) break;
+      if (!stays(above, block_ended)) break;
       keep_from = above;
     }
-    keep_from = past_joining(keep_from, to, before);
     add(gap.top, keep_from, {});
+    const std::size_t joined_end = past_joining(keep_from, to, before);
+    bool ended = false;
+    for (std::size_t at = keep_from; at < joined_end; at = next_line(source, at)) {
+      const std::string_view line = source.substr(at, next_line(source, at) - at);
+      if (is_comment_line(line)) {
+        move_comment_line(at, n);
+        ended = true;
+      } else if (!ended && joins(line, before)) {
+        add(at, at + line.size(), {});
+      }
+    }
   };
   std::size_t from = line_start(source, local(node.span.offset));
   std::size_t previous_first = from;
   for (std::size_t i = 0; i < kept; ++i) {
     const std::size_t start = local(*entry_start(node, i));
     if (first_on_line(source, start)) {
-      const GapContent gap = gap_content(source, from, line_start(source, start), n);
+      const GapContent gap = gap_content(source, from, line_start(source, start));
       if (gap.any()) {
         const TextBefore before = i > 0 ? text_before(i - 1, previous_first, from) : TextBefore{};
         remove(gap, gap.end, line_start(source, start), before);
@@ -147,20 +200,22 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
   // line) that cannot stay below that entry.
   const std::size_t end = past_empty_items(source, line_end(source, local(node.source_end)), n);
   if (end <= from) return;
-  const GapContent gap = gap_content(source, from, end, n);
+  const GapContent gap = gap_content(source, from, end);
   if (!gap.any()) return;
   const TextBefore before = text_before(kept - 1, previous_first, from);
   // The empty lines that end a removed block scalar of clip or strip
   // chomping are not its value: they are tested as the lines after the
   // collection are.
   const std::size_t content_end = gap.block_header && !gap.keep ? gap.end : end;
-  std::size_t to = content_end;
   std::size_t run_end = content_end;
-  for (; run_end < source.size();) {
+  for (; run_end < source.size(); run_end = next_line(source, run_end)) {
     const std::string_view line = source.substr(run_end, next_line(source, run_end) - run_end);
     if (!is_blank_line(line) && !is_comment_line(line)) break;
-    run_end += line.size();
-    if (!stays(line, gap)) to = run_end;
+  }
+  const std::size_t block_ended = block_end(gap, run_end);
+  std::size_t to = content_end;
+  for (std::size_t at = content_end; at < run_end; at = next_line(source, at)) {
+    if (!stays(at, block_ended)) to = next_line(source, at);
   }
   remove(gap, content_end, past_joining(to, run_end, before), before);
 }

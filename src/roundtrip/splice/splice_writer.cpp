@@ -157,6 +157,20 @@ void SplicePlanner::add(std::size_t start, std::size_t end, std::string text, bo
   splices_.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), std::move(text), kept_block});
 }
 
+void SplicePlanner::move_comment_line(std::size_t start, std::size_t column) {
+  const std::string_view source = source_.text;
+  const std::size_t hash = source.find('#', start);
+  const std::size_t end = read_tail(source, hash).content_end;
+  moved_comments_.push_back({start, end, std::string(column, ' ').append(source.substr(hash, end - hash)), column});
+}
+
+std::optional<std::size_t> SplicePlanner::moved_column(std::size_t start) const {
+  for (const MovedComment& moved : moved_comments_) {
+    if (moved.start == start) return moved.column;
+  }
+  return std::nullopt;
+}
+
 std::optional<bool> SplicePlanner::block_written_at(std::size_t lo, std::size_t end, std::size_t hi) const {
   std::optional<bool> found;
   for (const Splice& splice : splices_) {
@@ -188,6 +202,19 @@ std::size_t SplicePlanner::past_removed(std::size_t at) const {
     for (const Splice& splice : splices_) {
       if (splice.text.empty() && splice.start <= at && splice.end > at) {
         at = splice.end;
+        moved = true;
+      }
+    }
+  }
+  return at;
+}
+
+std::size_t SplicePlanner::before_removed(std::size_t at) const {
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (const Splice& splice : splices_) {
+      if (splice.text.empty() && splice.start < at && splice.end >= at) {
+        at = splice.start;
         moved = true;
       }
     }
@@ -569,7 +596,8 @@ bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
     end = after->stop;
   }
   add(start, end, std::move(text), kept_block);
-  return splice_replaced_feet(root);
+  // Its feet stand after its range: cleared, their loaded lines go.
+  return (!root.comments.comments_edited || splice_foot_lines(root)) && splice_replaced_feet(root);
 }
 
 bool SplicePlanner::plan_root(const YamlNode& root, std::uint32_t lo, std::uint32_t hi, bool file_root,
@@ -626,6 +654,18 @@ std::string SplicePlanner::apply() const {
   std::vector<const Splice*> order;
   order.reserve(splices_.size());
   for (const Splice& splice : splices_) order.push_back(&splice);
+  // A moved comment line stands at its new column unless a comment-line
+  // splice replaced it (at that column); lines inserted above it stay above.
+  std::vector<Splice> moves;
+  for (const MovedComment& moved : moved_comments_) {
+    const bool replaced = std::any_of(splices_.begin(), splices_.end(), [&](const Splice& splice) {
+      return splice.start < moved.end && splice.end > moved.start;
+    });
+    if (!replaced) {
+      moves.push_back({static_cast<std::uint32_t>(moved.start), static_cast<std::uint32_t>(moved.end), moved.text});
+    }
+  }
+  for (const Splice& splice : moves) order.push_back(&splice);
   // Splices at one offset stay in the order they were planned: inner
   // collections are planned before the entries added after them, which is
   // their order in the text. Head lines inserted above a line stand before

@@ -219,6 +219,9 @@ class SplicePlanner {
   // Past the lines that planned removals take from `at` on: what comes to
   // follow the text before `at`.
   std::size_t past_removed(std::size_t at) const;
+  // Before the lines that planned removals take up to `at`: what comes to
+  // stand above `at`.
+  std::size_t before_removed(std::size_t at) const;
   // What a plan has done so far: its splices and the lines whose comment
   // lines it planned. A rollback forgets both, so that a writer taking over
   // plans those lines again.
@@ -226,13 +229,30 @@ class SplicePlanner {
     std::size_t splices = 0;
     std::size_t head_lines = 0;
     std::size_t foot_lines = 0;
+    std::size_t moved_comments = 0;
   };
-  PlanMark checkpoint() const { return {splices_.size(), head_lines_done_.size(), foot_lines_done_.size()}; }
+  PlanMark checkpoint() const {
+    return {splices_.size(), head_lines_done_.size(), foot_lines_done_.size(), moved_comments_.size()};
+  }
   void rollback(const PlanMark& mark) {
     splices_.resize(mark.splices);
     head_lines_done_.resize(mark.head_lines);
     foot_lines_done_.resize(mark.foot_lines);
+    moved_comments_.resize(mark.moved_comments);
   }
+  // Rule joining-comments-moved: a comment line that removed entries leave
+  // below a kept block scalar, which would read it into its text, stands at
+  // the entries' column instead. The comment-line planners read it there: a
+  // line they replace takes that column, and is no longer moved.
+  struct MovedComment {
+    std::size_t start = 0;  // the line's
+    std::size_t end = 0;    // of its content, before the line break
+    std::string text;       // the line at its new column
+    std::size_t column = 0;
+  };
+  void move_comment_line(std::size_t start, std::size_t column);
+  // The column of the comment line that begins at `start`, where it moved.
+  std::optional<std::size_t> moved_column(std::size_t start) const;
   NodeEmitter emitter() const;
 
   // Rule lone-cr-breaks: a text whose lines end in a lone CR is planned on
@@ -255,6 +275,7 @@ class SplicePlanner {
   std::vector<std::size_t> head_lines_done_;
   std::vector<std::size_t> foot_lines_done_;
   std::vector<Splice> splices_;  // offsets local to source_.text
+  std::vector<MovedComment> moved_comments_;
   // Rule body-below-comments for the nodes written in place, in source_.text.
   source_lines::BodyColumnsBelowComments body_columns_{{}};
 };
