@@ -260,6 +260,9 @@ LOADED_HEADS = [
     ("k:\n  # h\n  - a\n", ("k", 0), "h", "k:\n  # new\n  - a\n"),
     ("k:\n# h\n- a\n- b\n", ("k", 0), "h", "k:\n# new\n- a\n- b\n"),
     ("k: &s # c\n  # h\n  - a\n", ("k", 0), "h", "k: &s # c\n  # new\n  - a\n"),
+    # Below the comment on an item's dash line, its block sequence's first item's.
+    ("-  # c\n  # h\n  - a\n", (0, 0), "h", "-  # c\n  # new\n  - a\n"),
+    ("s:\n-  # c\n  # h\n  -\nj: 1\n", ("s", 0, 0), "h", "s:\n-  # c\n  # new\n  -\nj: 1\n"),
     # After an empty value, the next node's, whatever the depth.
     ("a: 1\nk:  # c\nj: 1\n", ("j",), "c", "a: 1\nk:\n# new\nj: 1\n"),
     ("s:\n- a:\n    k:  # c\n- j\n", ("s", 1), "c", "s:\n- a:\n    k:\n# new\n- j\n"),

@@ -87,7 +87,8 @@ std::optional<std::uint32_t> CommentAttacher::introducer_column(const Introducer
 // anchor or tag, once the node is known (the one-pair mapping that may adopt
 // this node has none).
 // first-item-head rule: a block sequence that is a block mapping's value
-// leaves the lines below its key's line to its first item.
+// leaves the lines below its key's line to its first item, as one that is
+// an item does those below the comment on its dash's line.
 void CommentAttacher::take_comments_above(YamlNode& node, const Introducer& introducer) {
   Comments& comments = node.comments;
   while (pending() && next_comment().span.line < node.span.line) {
@@ -97,8 +98,8 @@ void CommentAttacher::take_comments_above(YamlNode& node, const Introducer& intr
       comments.edit_texts().inline_comment = comment.text;
       comments.inline_before_value = true;
       comments.set_inline_spaces(comment.span.column - *after_introducer);
-    } else if (introducer.kind == Introducer::Kind::KeyLine && node.as_sequence() &&
-               node.style == CollectionStyle::Block) {
+    } else if ((introducer.kind == Introducer::Kind::KeyLine || comments.inline_before_value) &&
+               node.as_sequence() && node.style == CollectionStyle::Block) {
       return;
     } else {
       comments.edit_texts().edit_head().push_back(HeadComment{comment.text, comments.inline_before_value});

@@ -180,6 +180,19 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
       }
     }
   };
+  // The last line at the entries' column in a gap is an item of a
+  // sequence at that column: the value of the key above it.
+  const auto ends_with_indentless_item = [&](const GapContent& gap) {
+    bool item = false;
+    for (std::size_t at = gap.top; at < gap.end; at = next_line(source, at)) {
+      const std::string_view line = source.substr(at, next_line(source, at) - at);
+      if (is_blank_line(line) || is_comment_line(line) || indent_of(line) != n) continue;
+      const std::string_view rest = line.substr(n);
+      item = rest.starts_with('-') && (rest.size() == 1 || rest[1] == ' ' || rest[1] == '\t' || rest[1] == '\n' ||
+                                       rest[1] == '\r');
+    }
+    return item;
+  };
   std::size_t from = line_start(source, local(node.span.offset));
   std::size_t previous_first = from;
   for (std::size_t i = 0; i < kept; ++i) {
@@ -213,9 +226,14 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
     if (!is_blank_line(line) && !is_comment_line(line)) break;
   }
   const std::size_t block_ended = block_end(gap, run_end);
+  // At the end of the last document the comment lines at the entries'
+  // column below a removed sequence at that column (a value of a removed
+  // key) are that sequence's feet, and go with it (rule replaced-feet).
+  const bool feet_go = node.as_mapping() && last_root_ && run_end == source.size() && ends_with_indentless_item(gap);
   std::size_t to = content_end;
   for (std::size_t at = content_end; at < run_end; at = next_line(source, at)) {
-    if (!stays(at, block_ended)) to = next_line(source, at);
+    const std::string_view line = source.substr(at, next_line(source, at) - at);
+    if (!stays(at, block_ended) || (feet_go && is_comment_line(line) && indent_of(line) >= n)) to = next_line(source, at);
   }
   remove(gap, content_end, past_joining(to, run_end, before), before);
 }
