@@ -88,6 +88,12 @@ EXACT = [
      delete("q"), "b: 2\np: 3\n"),
     ("deleted last entry takes its deeper head lines after the entry before", "a: 1\n  # head of b\nb: 2\n",
      delete("b"), "a: 1\n"),
+    # At the end of the text the comment lines at a sequence's column below
+    # it are its feet: they go with its entry; a foot of the mapping stays.
+    ("deleted last entry takes its sequence's feet", "a: 1\nb:\n- x\n\n# f\n  # g\n", delete("b"), "a: 1\n"),
+    ("deleted last inner entry takes its sequence's foot", "a:\n  k: 1\n  b:\n  - x\n  # f\n", delete("a", "b"),
+     "a:\n  k: 1\n"),
+    ("deleted last entry leaves the foot of the mapping", "a: 1\nb:\n  - x\n# f\n", delete("b"), "a: 1\n# f\n"),
     ("deleted entry without a block keeps the comments below it", "a: 1\n# n\n  # d\nb: 2\n", delete("a"),
      "# n\n  # d\nb: 2\n"),
     ("deleted entry keeps a deeper comment directly below it", "a: 1\nb: 2\n  # d\nc: 3\n", delete("b"),

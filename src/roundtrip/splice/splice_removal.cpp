@@ -126,8 +126,13 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
     }
     return to;
   };
+  // Set for the lines after the last kept entry where they are the feet of
+  // a removed sequence (below).
+  bool feet_go = false;
   const auto stays = [&](std::size_t at, std::size_t block_ended) {
-    return at >= block_ended || indent_of(source.substr(at, next_line(source, at) - at)) <= n;
+    const std::string_view line = source.substr(at, next_line(source, at) - at);
+    if (feet_go && is_comment_line(line) && indent_of(line) >= n) return false;
+    return at >= block_ended || indent_of(line) <= n;
   };
   // A line of white space that the block before would read as its text:
   // wider than its body, or any under keep chomping.
@@ -229,11 +234,10 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
   // At the end of the last document the comment lines at the entries'
   // column below a removed sequence at that column (a value of a removed
   // key) are that sequence's feet, and go with it (rule replaced-feet).
-  const bool feet_go = node.as_mapping() && last_root_ && run_end == source.size() && ends_with_indentless_item(gap);
+  feet_go = node.as_mapping() && last_root_ && run_end == source.size() && ends_with_indentless_item(gap);
   std::size_t to = content_end;
   for (std::size_t at = content_end; at < run_end; at = next_line(source, at)) {
-    const std::string_view line = source.substr(at, next_line(source, at) - at);
-    if (!stays(at, block_ended) || (feet_go && is_comment_line(line) && indent_of(line) >= n)) to = next_line(source, at);
+    if (!stays(at, block_ended)) to = next_line(source, at);
   }
   remove(gap, content_end, past_joining(to, run_end, before), before);
 }
