@@ -268,6 +268,10 @@ EXACT = [
      delete_then_assign(("b",), ("n",), "m\n"), "a: 1\nn: |\n     m\n    # deep\n"),
     ("document foot set after its last entry is removed below a block", "a: |\n  x\nb:\n  - 1\n    # below\n",
      delete_then_comment(("b",), (), "comment_after", "f"), "a: |\n  x\n# f\n"),
+    # The spacing of a comment after a quoted scalar counts from its
+    # closing quote.
+    ("quoted item below a head emptied keeps its comment's spacing", 's:\n- v8\n# n\n- "x"  # c\n',
+     set_on_node(("s", 1), "value", None), "s:\n- v8\n# n\n-  # c\n"),
     # Comment lines after a block collection at its column or deeper are
     # its foot: a new one written last above another node's foot stands
     # deeper than that foot, a sequence one step in from its key.

@@ -131,10 +131,11 @@ LineColumn CommentAttacher::finish(const YamlNode& node) {
     open_collections_.pop_back();
     end_line = end.line;
   } else if (const ScalarNode* scalar = node.as_scalar()) {
-    // A plain scalar on one source line is its own source text, so its end
-    // position is its content end.
-    const bool one_plain_line = scalar->style == ScalarStyle::Plain && node.end_line == node.span.line;
-    end = one_plain_line ? LineColumn{node.end_line, node.end_column} : scalar_content_end(*scalar, node.span);
+    // A plain or quoted scalar on one source line ends where its source
+    // text does, past a closing quote: its end position is its content end.
+    const bool one_line = scalar->style != ScalarStyle::Literal && scalar->style != ScalarStyle::Folded &&
+                          node.end_line == node.span.line;
+    end = one_line ? LineColumn{node.end_line, node.end_column} : scalar_content_end(*scalar, node.span);
     end_line = end.line;
     if (scalar->style == ScalarStyle::Literal || scalar->style == ScalarStyle::Folded) {
       if (const std::optional<CompactText>& raw = node.comments.raw()) {

@@ -270,9 +270,12 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
   std::size_t end = past_entry_lines(node, i, local(*last));
   NodeEmitter writer = emitter();
   // A last entry comes to stand above the lines after the entries removed
-  // below it.
+  // below it, and any entry above the comment kept after it.
   const bool last_kept = node.comments.entries_removed && i + 1 == entry_count(node);
-  writer.set_lines_below(lines_below_content(source, last_kept ? std::max(end, local(node.source_end)) : end));
+  LinesBelow below = lines_below_content(source, last_kept ? std::max(end, local(node.source_end)) : end);
+  const std::optional<std::string_view> comment_after = comment_after_lines(local(*first), local(*last), head, pair);
+  if (comment_after) below.comment_column = std::max(below.comment_column.value_or(0), n);
+  writer.set_lines_below(below);
   if (own_line) writer.output().append(n, ' ');
   if (pair)
     writer.emit_pair_in_place(*pair, n);
@@ -292,7 +295,12 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
       end = value_end;
     }
   }
-  keep_comment_after_lines(local(*first), local(*last), head, pair, n, text);
+  if (comment_after) {
+    if (!text.empty() && !text.ends_with('\n')) text += '\n';
+    text.append(n, ' ');
+    text += *comment_after;
+    text += '\n';
+  }
   if (end == source.size() && !source.ends_with('\n') && !text.ends_with('\n')) text += '\n';
   add(start, end, std::move(text), kept_block);
   // The feet of a collection the edit emptied stay after the entry: one
@@ -310,8 +318,8 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
 // began on that line held it and is gone (its collection emptied): it goes
 // with that node, unless it begins the next document's head, which a
 // document of `loads_all` knows from its place in the stream.
-void SplicePlanner::keep_comment_after_lines(std::size_t first, std::size_t last, const YamlNode& head,
-                                             const NodePair* pair, std::uint32_t n, std::string& text) const {
+std::optional<std::string_view> SplicePlanner::comment_after_lines(std::size_t first, std::size_t last,
+                                                                   const YamlNode& head, const NodePair* pair) const {
   const std::string_view source = source_.text;
   // After a value of several lines (a block scalar's text ends with its
   // line break: the line after it is another's), or after an empty value
@@ -327,17 +335,14 @@ void SplicePlanner::keep_comment_after_lines(std::size_t first, std::size_t last
     hash = after->hash;
     end = after->end;
   } else {
-    return;
+    return std::nullopt;
   }
   const std::string_view comment = comment_text(source.substr(hash));
-  if (holds_inline(head, comment) || (pair && holds_inline(pair->value, comment))) return;
+  if (holds_inline(head, comment) || (pair && holds_inline(pair->value, comment))) return std::nullopt;
   // A directive ending the entry writes the comment on its line itself.
-  if (last_in_text(pair ? pair->value : head).source()) return;
-  if (!held_after_lines(last, comment)) return;
-  if (!text.empty() && !text.ends_with('\n')) text += '\n';
-  text.append(n, ' ');
-  text += source.substr(hash, end - hash);
-  text += '\n';
+  if (last_in_text(pair ? pair->value : head).source()) return std::nullopt;
+  if (!held_after_lines(last, comment)) return std::nullopt;
+  return source.substr(hash, end - hash);
 }
 
 bool SplicePlanner::held_after_lines(std::size_t last, std::string_view comment) const {

@@ -134,8 +134,10 @@ class SplicePlanner {
   // `last` is a head or foot of a node after it, or the next document's
   // first head line; else it went with the node it followed.
   bool held_after_lines(std::size_t last, std::string_view comment) const;
-  void keep_comment_after_lines(std::size_t first, std::size_t last, const YamlNode& head, const NodePair* pair,
-                                std::uint32_t n, std::string& text) const;
+  // That comment where the entry from `first` to `last` keeps it, on a line
+  // of its own after the entry written again (with its "#").
+  std::optional<std::string_view> comment_after_lines(std::size_t first, std::size_t last, const YamlNode& head,
+                                                      const NodePair* pair) const;
   bool fill_after(std::size_t indicator, const YamlNode& value, std::uint32_t n, bool flow);
   void remove_gaps(const YamlNode& node, std::size_t kept);
   std::optional<std::uint32_t> entry_start(const YamlNode& node, std::size_t i) const;
