@@ -287,6 +287,8 @@ EXACT = [
      "a: 1\nk:\n  - 1\n# foot\n"),
     ("sequence in the last entry left above the foot by a removal", "a: x\nb: 1\n# foot\n",
      both(assign("a", [1]), delete("b")), "a:\n  - 1\n# foot\n"),
+    ("sequence written after an empty value above its comment, the document's foot", "top1: v2\ntop5:  # c6",
+     assign("top5", [None]), "top1: v2\ntop5:\n  -\n# c6\n"),
     ("mapping added above a deeper foot", "a: 1\n  # deep foot\n", assign("new", {"k": 1}),
      "a: 1\nnew:\n   k: 1\n  # deep foot\n"),
     # Before a later entry such lines are its head: the sequence keeps its

@@ -286,10 +286,11 @@ LinesBelow lines_below_from(std::string_view text, std::size_t at) {
       const std::size_t width = line.find_last_not_of("\r\n");
       if (width != std::string_view::npos) below.body_column = std::max(below.body_column, static_cast<std::uint32_t>(width + 1));
     } else {
-      break;
+      return below;
     }
     at = stop;
   }
+  below.to_end = true;
   return below;
 }
 

@@ -161,6 +161,7 @@ std::size_t block_value_end(std::string_view text, std::size_t start, std::size_
 struct LinesBelow {
   std::uint32_t body_column = 0;
   std::optional<std::uint32_t> comment_column;
+  bool to_end = false;  // no content line follows them
 };
 LinesBelow lines_below_content(std::string_view text, std::size_t at);
 

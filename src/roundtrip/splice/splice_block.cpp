@@ -270,11 +270,12 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
   std::size_t end = past_entry_lines(node, i, local(*last));
   NodeEmitter writer = emitter();
   // A last entry comes to stand above the lines after the entries removed
-  // below it, and any entry above the comment kept after it.
+  // below it, and any entry above the comment kept after it where that is
+  // a foot.
   const bool last_kept = node.comments.entries_removed && i + 1 == entry_count(node);
   LinesBelow below = lines_below_content(source, last_kept ? std::max(end, local(node.source_end)) : end);
   const std::optional<std::string_view> comment_after = comment_after_lines(local(*first), local(*last), head, pair);
-  if (comment_after) below.comment_column = std::max(below.comment_column.value_or(0), n);
+  if (comment_after && below.to_end) below.comment_column = std::max(below.comment_column.value_or(0), n);
   writer.set_lines_below(below);
   if (own_line) writer.output().append(n, ' ');
   if (pair)
