@@ -147,6 +147,7 @@ class NodeEmitter {
   // comment lines and the comment after it, as they stand in the source.
   std::optional<std::string_view> loaded_text(const YamlNode& node) const;
   bool emit_loaded_node(const YamlNode& node);
+  std::optional<std::size_t> loaded_lead_line(const YamlNode& node) const;
   bool emit_loaded_head(const YamlNode& node, std::uint32_t n, bool skip_below_introducer);
   bool emit_loaded_foot(const YamlNode& node, std::uint32_t column);
   void emit_loaded_comment_line(std::string_view line, std::uint32_t column);

@@ -115,6 +115,18 @@ void NodeEmitter::emit_loaded_comment_line(std::string_view line, std::uint32_t 
   out_.push_back('\n');
 }
 
+// The start of the source line the node leads (from its properties, key
+// or dash on), where its head lines stand above; none where the source
+// does not hold it, or it shares that line with text before it.
+std::optional<std::size_t> NodeEmitter::loaded_lead_line(const YamlNode& node) const {
+  const SourceText& source = *settings_.source;
+  if (node.span.file_id != source.file_id || !node.has_source_range()) return std::nullopt;
+  const std::uint32_t lead = emit_shapes::lead_offset(node);
+  if (lead < source.base || lead - source.base >= source.text.size()) return std::nullopt;
+  if (!leads_line(source.text, lead - source.base)) return std::nullopt;
+  return line_start(source.text, lead - source.base);
+}
+
 // The comment lines above the node's line, when they are the node's head
 // lines as loaded; blank lines between them stay.
 bool NodeEmitter::emit_loaded_head(const YamlNode& node, std::uint32_t n, bool skip_below_introducer) {
@@ -123,13 +135,10 @@ bool NodeEmitter::emit_loaded_head(const YamlNode& node, std::uint32_t n, bool s
   for (const HeadComment& line : head) {
     if (line.below_introducer && (skip_below_introducer || node.comments.inline_before_value)) return false;
   }
-  const SourceText& source = *settings_.source;
-  if (node.span.file_id != source.file_id || !node.has_source_range()) return false;
-  const std::uint32_t lead = emit_shapes::lead_offset(node);
-  if (lead < source.base || lead - source.base >= source.text.size()) return false;
-  const std::string_view text = source.text;
-  std::size_t at = line_start(text, lead - source.base);
-  if (!leads_line(text, lead - source.base)) return false;
+  const std::optional<std::size_t> lead_line = loaded_lead_line(node);
+  if (!lead_line) return false;
+  const std::string_view text = settings_.source->text;
+  std::size_t at = *lead_line;
   std::vector<std::string_view> lines;  // nearest first, blank lines as empty views
   std::size_t found = 0;
   std::optional<std::size_t> after_empty;  // the line whose empty value the first line follows
@@ -196,14 +205,11 @@ void NodeEmitter::emit_after_empty_value(std::size_t line, std::string_view comm
 // the one read after an empty value above the node's comment lines (at
 // column n where that line changed).
 bool NodeEmitter::emit_edited_head_after_empty_value(const YamlNode& node, std::uint32_t n) {
-  if (!settings_.source || !emit_shapes::has_head(node.comments)) return false;
-  const SourceText& source = *settings_.source;
-  if (node.synthetic || node.span.file_id != source.file_id || !node.has_source_range()) return false;
-  const std::uint32_t lead = emit_shapes::lead_offset(node);
-  if (lead < source.base || lead - source.base >= source.text.size()) return false;
-  const std::string_view text = source.text;
-  if (!leads_line(text, lead - source.base)) return false;
-  for (std::size_t at = line_start(text, lead - source.base); at > 0;) {
+  if (!settings_.source || !emit_shapes::has_head(node.comments) || node.synthetic) return false;
+  const std::optional<std::size_t> lead_line = loaded_lead_line(node);
+  if (!lead_line) return false;
+  const std::string_view text = settings_.source->text;
+  for (std::size_t at = *lead_line; at > 0;) {
     const std::size_t above = line_start(text, at - 1);
     const std::string_view line = text.substr(above, at - above);
     if (!is_comment_line(line) && !is_blank_line(line)) {

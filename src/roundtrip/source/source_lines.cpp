@@ -256,6 +256,11 @@ std::optional<LoadedBlock> read_loaded_block(std::string_view text, std::size_t 
   return block;
 }
 
+bool starts_with_indicator(std::string_view text, std::string_view indicators) {
+  if (text.empty() || indicators.find(text[0]) == std::string_view::npos) return false;
+  return text.size() == 1 || text[1] == ' ' || text[1] == '\t' || text[1] == '\n' || text[1] == '\r';
+}
+
 std::size_t block_value_end(std::string_view text, std::size_t start, std::size_t end) {
   // Without an empty last line nothing is left out: most blocks end so.
   const std::string_view range = text.substr(start, end - start);

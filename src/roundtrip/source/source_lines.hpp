@@ -142,6 +142,10 @@ struct LoadedBlock {
 };
 std::optional<LoadedBlock> read_loaded_block(std::string_view text, std::size_t start, std::size_t end);
 
+// One of `indicators` ("-" of an item, "?" of an explicit key) followed by
+// a blank or the line's end: a block entry begins there.
+bool starts_with_indicator(std::string_view text, std::string_view indicators);
+
 // Where the value of a loaded block scalar in text[start, end) ends: its
 // range takes in the empty lines after its body, which are its value only
 // under keep chomping; before any other they end it. `end` under keep

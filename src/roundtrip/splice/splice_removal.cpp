@@ -192,9 +192,7 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
     for (std::size_t at = gap.top; at < gap.end; at = next_line(source, at)) {
       const std::string_view line = source.substr(at, next_line(source, at) - at);
       if (is_blank_line(line) || is_comment_line(line) || indent_of(line) != n) continue;
-      const std::string_view rest = line.substr(n);
-      item = rest.starts_with('-') && (rest.size() == 1 || rest[1] == ' ' || rest[1] == '\t' || rest[1] == '\n' ||
-                                       rest[1] == '\r');
+      item = starts_with_indicator(line.substr(n), "-");
     }
     return item;
   };

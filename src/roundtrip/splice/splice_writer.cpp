@@ -40,11 +40,6 @@ bool after_indicators_only(std::string_view text, std::size_t at) {
   return true;
 }
 
-// "- " or "? " (or the indicator alone on its line): a block entry begins.
-bool starts_with_indicator(std::string_view text) {
-  if (text.empty() || (text[0] != '-' && text[0] != '?')) return false;
-  return text.size() == 1 || text[1] == ' ' || text[1] == '\t' || text[1] == '\n' || text[1] == '\r';
-}
 
 // A foot comment that the emitter writes (that of a block collection) on a
 // node that ends the root (its last entry, that entry's last entry, ...):
@@ -376,7 +371,7 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
   }
   // What replaced a block sequence or a mapping of explicit keys is
   // written with its entry, which knows the lines those indicators began.
-  if (!place.flow && starts_with_indicator(source_.text.substr(local(node.source_start)))) return false;
+  if (!place.flow && starts_with_indicator(source_.text.substr(local(node.source_start)), "-?")) return false;
   const std::string_view source = source_.text;
   const std::size_t start = local(node.source_start);
   const std::size_t end = local(node.source_end);
