@@ -199,6 +199,8 @@ EXACT = [
      set_on_node(("a",), "value", "p\nq\n"), "a: !vault |\n          p\n          q\n"),
     ("rewritten folded block keeps its column", "a: >\n    x\n    y\nb: 1\n", assign("a", "p q\n"),
      "a: >\n    p q\nb: 1\n"),
+    ("rewritten block whose body begins with a tab keeps its column", "a: |\n    \tx\nb: 1\n", assign("a", "\ty\n"),
+     "a: |\n    \ty\nb: 1\n"),
     ("comment on a block scalar leaves its body", "a: |\n    x\n    y\n\nb: 1\n",
      set_on_node(("a",), "comment", "c"), "a: | # c\n    x\n    y\n\nb: 1\n"),
     ("comment replaced on a block scalar's header", "a: !t >-  # old\n      x\nb: 1\n",

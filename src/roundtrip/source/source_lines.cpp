@@ -246,7 +246,7 @@ std::optional<LoadedBlock> read_loaded_block(std::string_view text, std::size_t 
     const std::size_t next = std::min(text.find('\n', at), end - 1) + 1;
     if (!is_blank_line(text.substr(at, next - at))) {
       const std::size_t indent = text.find_first_not_of(' ', at);
-      if (!block.body_column && !header->indentation_indicator && text[indent] != '\t') {
+      if (!block.body_column && !header->indentation_indicator) {
         block.body_column = static_cast<std::uint32_t>(indent - at);
       }
       block.content_end = next;
