@@ -315,6 +315,10 @@ REPLACED_COMMENTS = [
     ("# h\nx # c\n", replace(value={"a": 1}), (), "# h\n# c\na: 1\n", (None, "h\nc")),
     ("[1, 2]  # c\n", replace(value=[3, 4]), (), "# c\n- 3\n- 4\n", (None, "c")),
     ("|  # c\n  t\n", replace(value={"a": 1}), (), "# c\na: 1\n", (None, "c")),
+    # ... and gives it back to its line when it stops being one.
+    ("# h\nx # c\n", both(replace(value={"a": 1}), replace(value=5)), (), "# h\n5 # c\n", ("c", "h")),
+    ("x # c\n", both(replace(value=[None]), replace(value=None)), (), "null # c\n", ("c", None)),
+    ("x # c\n", both(replace(value=[1]), before(text="h"), replace(value=5)), (), "# h\n5\n", (None, "h")),
 ]
 
 

@@ -328,6 +328,31 @@ AssignedKey::AssignedKey(const DocumentRecord& record, PyObject* key) : object(k
   if (!converts_alone(key)) node.emplace(key_to_node(key, record));
 }
 
+namespace {
+
+// A root block collection has no line of its own for a comment: the one the
+// root had is written as its last head line, and is held there. A later
+// assignment that makes the root something else gives it back to the root's
+// line, so that assignments which end where they began leave the text as
+// it was (docs/writeback.md, rule root-comment-held).
+void hold_root_line_comment(YamlNode& root) {
+  const bool block = emit_shapes::is_non_empty_block(root);
+  if (block && emit_shapes::has_inline(root.comments)) {
+    CommentTexts& texts = root.comments.edit_texts();
+    texts.edit_head().push_back({std::move(*texts.inline_comment), false, true});
+    texts.inline_comment.reset();
+    return;
+  }
+  if (block || root.comments.texts == nullptr || emit_shapes::has_inline(root.comments)) return;
+  const std::vector<HeadComment>& head = root.comments.texts->head();
+  if (head.empty() || !head.back().from_root_line) return;
+  CommentTexts& texts = root.comments.edit_texts();
+  texts.inline_comment = std::move(texts.edit_head().back().text);
+  texts.edit_head().pop_back();
+}
+
+}  // namespace
+
 PyResult<void> assign_over(DocumentObject& owner, YamlNode& old, std::uint32_t document, std::uint32_t parent_depth,
                           AssignedValue& value) {
   const DocumentRecord& record = owner.record;
@@ -356,13 +381,7 @@ PyResult<void> assign_over(DocumentObject& owner, YamlNode& old, std::uint32_t d
   if (!root && !emit_shapes::is_non_empty_block(old) && emit_shapes::has_foot(old.comments)) {
     old.comments.edit_texts().edit_foot().clear();
   }
-  // A root block collection has no line of its own for a comment: the one
-  // the root had is written as its last head line, and is held there.
-  if (root && emit_shapes::is_non_empty_block(old) && emit_shapes::has_inline(old.comments)) {
-    CommentTexts& texts = old.comments.edit_texts();
-    texts.edit_head().push_back({std::move(*texts.inline_comment), false});
-    texts.inline_comment.reset();
-  }
+  if (root) hold_root_line_comment(old);
   return guarded(guard, false);
 }
 

@@ -64,6 +64,9 @@ struct HeadComment {
   // The line lies below the key or dash line that introduces the node, after
   // an inline comment on that line.
   bool below_introducer = false;
+  // The root's line comment, held here while the root is a block collection
+  // with entries, which has no line of its own for it.
+  bool from_root_line = false;
 };
 
 // The layout numbers of a node. Most are small: each is held in 16 bits, and
