@@ -560,8 +560,9 @@ def _shared_heads(document, path):
 
 
 def _after_empty_value(document, path):
-    """Whether the entry before the node at `path` has an empty value,
-    whose comment the composer gives to this node."""
+    """Whether the entry before the node at `path` has an empty value, or
+    ends in one as its last entry's value, whose comment the composer gives
+    to this node."""
     if not path:
         return False
     _, parent = _steps(document, path[:-1])
@@ -571,6 +572,9 @@ def _after_empty_value(document, path):
     else:
         at = max(i for i, (key, _) in enumerate(parent.value) if key.value == path[-1])
         before = parent.value[at - 1][1] if at else None
+    while before is not None and before.kind in ("mapping", "sequence") and before.style == "block" and before.value:
+        last = before.value[-1]
+        before = last if before.kind == "sequence" else last[1]
     return before is not None and before.kind == "scalar" and before.value is None
 
 
@@ -609,7 +613,9 @@ def check_comments_kept(log, documents, written, read_back):
       refused, and one a root had when its value became a block collection
       is its last head line from then on (read back as `comment_before`);
     - a comment on an empty value, which the composer gives to the next
-      node, whose head lines it then begins, or to the document's foot;
+      node, whose head lines it then begins (a head cleared there too, where
+      the value is the last of the entry before that node), or to the
+      document's foot;
     - head lines of a node whose first line a collection above it or its
       own first entry shares (the root and its first entry, a sequence item
       and its first key): they read back on one of them, joined with that
