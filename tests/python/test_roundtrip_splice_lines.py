@@ -298,6 +298,8 @@ EXACT = [
     ("sequence added above the next entry's head", "a:\n  b: 1\n# h\nz: 1\n", assign("a", "new", [1]),
      "a:\n  b: 1\n  new:\n  - 1\n# h\nz: 1\n"),
     ("sequence replacing one that holds the foot", "a: 1\nb:\n- x\n# f\n", assign("b", [1]), "a: 1\nb:\n- 1\n# f\n"),
+    ("sequence replacing a mapping above the next entry's head", "a:\n  k: 1\n# h\nb: 2\n", assign("a", [1]),
+     "a:\n- 1\n# h\nb: 2\n"),
     # The empty lines after a block scalar that does not keep them are the
     # next entry's blank lines: they stay when what holds the block is
     # replaced, and when the block is written again from its text.
