@@ -88,6 +88,33 @@ EXACT = [
      delete("q"), "b: 2\np: 3\n"),
     ("deleted last entry takes its deeper head lines after the entry before", "a: 1\n  # head of b\nb: 2\n",
      delete("b"), "a: 1\n"),
+    # So does the comment after an empty value on the line above, its first
+    # head line: it goes from that line, which would give it to the node
+    # that comes to follow, or to the document's feet.
+    ("deleted last entry takes its head after an empty value above", "# document head 1\n---\ntop2:  # c3\ntop5: v6\n",
+     delete("top5"), "# document head 1\n---\ntop2:\n"),
+    ("deleted last entry takes its head after an empty value above a cleared foot",
+     "# document head 1\n---\ntop2:  # c3\ntop5: v6\n",
+     both(set_on_node((), "comment_after", None), delete("top5")), "# document head 1\n---\ntop2:\n"),
+    ("deleted last entry takes its head after an empty value above a foot set", "a: 1\ntop2:  # c3\ntop5: v6\n",
+     both(set_on_node((), "comment_after", "f"), delete("top5")), "a: 1\ntop2:\n# f\n"),
+    ("deleted entry takes its head after an empty value and its lines below",
+     "a: 1\ntop2:  # c3\n# c4\ntop5: v6\ntop7: v8\n", delete("top5"), "a: 1\ntop2:\ntop7: v8\n"),
+    ("deleted entry takes its head after an empty value above a head set on the next",
+     "a: 1\ntop2:  # c3\ntop5: v6\ntop7: v8\n",
+     both(delete("top5"), set_on_node(("top7",), "comment_before", "h")), "a: 1\ntop2:\n# h\ntop7: v8\n"),
+    ("deleted entry takes its head after an inner empty value", "x: 1\na:\n  top2:  # c3\n  top5: v6\nb: 1\n",
+     delete("a", "top5"), "x: 1\na:\n  top2:\nb: 1\n"),
+    ("deleted entry takes its head after an empty value that ends the entry before",
+     "x: 1\na:\n  top2:  # c3\ntop5: v6\nb: 1\n", delete("top5"), "x: 1\na:\n  top2:\nb: 1\n"),
+    ("deleted entry takes its head after an empty value on an item's line", "x: 1\nl:\n- k:  # c\n  j: v\n- 2\n",
+     delete("l", 0, "j"), "x: 1\nl:\n- k:\n- 2\n"),
+    # A comment that a node holds as its own stays: an empty item's, an
+    # empty value's on the text's first line.
+    ("deleted item leaves the comment of the empty item above", "x: 1\nl:\n-  # c\n- v\n- w\n", delete("l", 1),
+     "x: 1\nl:\n-  # c\n- w\n"),
+    ("deleted entry leaves the comment of an empty value on the first line", "top2:  # c3\ntop5: v6\n",
+     delete("top5"), "top2:  # c3\n"),
     # At the end of the text the comment lines at a sequence's column below
     # it are its feet: they go with its entry; a foot of the mapping stays.
     ("deleted last entry takes its sequence's feet", "a: 1\nb:\n- x\n\n# f\n  # g\n", delete("b"), "a: 1\n"),

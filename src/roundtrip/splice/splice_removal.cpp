@@ -84,6 +84,21 @@ GapContent gap_content(std::string_view text, std::size_t from, std::size_t to) 
 
 }  // namespace
 
+// Rule empty-value-head: the comment after an empty value that ends the
+// line above removed lines (`k:  # c`) is, unless a node holds it as its
+// own, the first head line of the first removed entry, the node opening
+// below it: it goes with that entry, off the line, its blanks with it, as
+// when that head is cleared. Left there, it would head the node that comes
+// to follow, or end the text as a foot.
+void SplicePlanner::take_empty_value_head(std::size_t removed_from) {
+  if (removed_from == 0) return;
+  const std::string_view source = source_.text;
+  const std::optional<EmptyValueComment> after = empty_value_comment(source, line_start(source, removed_from - 1));
+  if (!after || after->stop < root_floor_) return;
+  if (holds_inline(*root_, comment_text(source.substr(after->hash)))) return;
+  add(after->stop, after->end, {});
+}
+
 // Only the lines of removed entries go. A gap between kept entries without
 // a content line lost nothing and stays whole. Otherwise the removal runs
 // from the gap's top through its last content line, and on through the
@@ -165,6 +180,7 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
   // column, which ends that block, and the first of them ends it for the
   // lines after, which stay as they are.
   const auto remove = [&](const GapContent& gap, std::size_t floor, std::size_t to, const TextBefore& before) {
+    take_empty_value_head(gap.top);
     const std::size_t block_ended = block_end(gap, to);
     std::size_t keep_from = to;
     while (keep_from > floor) {

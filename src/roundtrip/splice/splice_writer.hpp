@@ -140,6 +140,9 @@ class SplicePlanner {
                                                       const NodePair* pair) const;
   bool fill_after(std::size_t indicator, const YamlNode& value, std::uint32_t n, bool flow);
   void remove_gaps(const YamlNode& node, std::size_t kept);
+  // Takes off its line the comment after an empty value on the line above
+  // `removed_from`, the first head line of the entry removed there.
+  void take_empty_value_head(std::size_t removed_from);
   std::optional<std::uint32_t> entry_start(const YamlNode& node, std::size_t i) const;
   std::optional<std::uint32_t> entry_end(const YamlNode& node, std::size_t i) const;
   std::size_t past_entry_lines(const YamlNode& node, std::size_t i, std::size_t last) const;
