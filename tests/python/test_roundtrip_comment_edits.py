@@ -763,6 +763,9 @@ STREAM_DOCUMENT_EDITS = [
     ("a: 1\n---\nb: 2\n---\ntop19:  # c20\ntop22: v23", 2, both(after(text=None), delete_item("top22")),
      "---\ntop19:\n"),
     ("x: 1\ntop2:  # c3\ntop5: v6\n---\ny: 2\n", 0, delete_item("top5"), "x: 1\ntop2:\n"),
+    # The one after a removed entry's empty value that ends the document is
+    # the next document's first head line: it stays.
+    ("x: 1\ntop2:  # c3\n---\ny: 2\n", 0, delete_item("top2"), "x: 1\n# c3\n"),
     # A head set on an entry after other edits, as in a lone document.
     ("z: 0\n---\na: 1\n# n\nb: 2\n", 1, both(delete_item("a"), before("b", text="h")), "---\n# h\nb: 2\n"),
     ("z: |+\n  t\n\n---\na:\n  k: 1\n# n\n\nb: 2\n", 1, both(delete_item("a"), before("b", text=None)),

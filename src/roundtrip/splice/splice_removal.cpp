@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "roundtrip/emit/emit_shapes.hpp"
 #include "roundtrip/source/source_lines.hpp"
 #include "roundtrip/splice/splice_entries.hpp"
 #include "roundtrip/splice/splice_writer.hpp"
@@ -82,6 +83,21 @@ GapContent gap_content(std::string_view text, std::size_t from, std::size_t to) 
   return gap;
 }
 
+// The first node that opens at or after `end` in the text (the outermost of
+// those opening there), where the composer gives the comments pending there.
+const YamlNode* first_opening_after(const YamlNode& root, std::uint32_t end) {
+  const YamlNode* found = nullptr;
+  walk_preorder(root, [&](const YamlNode& n) {
+    if (n.has_source_range() && n.source_end < end) return WalkStep::Skip;
+    if (n.has_source_range() && n.source_start >= end && n.source_start < n.source_end) {
+      found = &n;
+      return WalkStep::Stop;
+    }
+    return WalkStep::Descend;
+  });
+  return found;
+}
+
 }  // namespace
 
 // Rule empty-value-head: the comment after an empty value that ends the
@@ -89,14 +105,45 @@ GapContent gap_content(std::string_view text, std::size_t from, std::size_t to) 
 // own, the first head line of the first removed entry, the node opening
 // below it: it goes with that entry, off the line, its blanks with it, as
 // when that head is cleared. Left there, it would head the node that comes
-// to follow, or end the text as a foot.
-void SplicePlanner::take_empty_value_head(std::size_t removed_from) {
+// to follow, or end the text as a foot. The kept text before ends at
+// `kept_end`: a "#" before it lies in a quoted scalar of several lines.
+void SplicePlanner::take_empty_value_head(std::size_t removed_from, std::size_t kept_end) {
   if (removed_from == 0) return;
   const std::string_view source = source_.text;
   const std::optional<EmptyValueComment> after = empty_value_comment(source, line_start(source, removed_from - 1));
-  if (!after || after->stop < root_floor_) return;
+  if (!after || after->stop < std::max(root_floor_, kept_end)) return;
   if (holds_inline(*root_, comment_text(source.substr(after->hash)))) return;
   add(after->stop, after->end, {});
+}
+
+// Rule comment-after-lines: the comment that ends the last line of removed
+// text [top, end) (after an empty value, or after a value of several
+// lines) is no removed node's own where a node after holds it: the first
+// head line of the node that comes to follow, a foot, or the next
+// document's first head line. The line that ends `end` then, where it
+// begins with the entries' indentation (a block scalar's last line holds
+// no comment); none where that comment goes with the removed text.
+std::optional<std::size_t> SplicePlanner::line_of_held_comment(std::size_t top, std::size_t end, std::size_t column,
+                                                               bool block_last) const {
+  if (block_last || end <= top) return std::nullopt;
+  const std::string_view source = source_.text;
+  const std::size_t last = line_start(source, end - 1);
+  const std::optional<CommentOnLine> comment = comment_on_line(source, last);
+  if (!comment || source.substr(last, column).find_first_not_of(' ') != std::string_view::npos) return std::nullopt;
+  const std::string_view text = comment_text(source.substr(comment->hash));
+  // The node that opens first after it holds the comment lines up to it
+  // as its head, this one first where its loaded head has one line more
+  // (places, not texts: the removed node's own comment may read the same).
+  const YamlNode* next = first_opening_after(*root_, static_cast<std::uint32_t>(comment->hash + source_.base));
+  if (next == nullptr) return held_after_lines(comment->hash, text) ? std::optional<std::size_t>(last) : std::nullopt;
+  if (!emit_shapes::has_head(next->comments) || next->comments.head().front().text != text) return std::nullopt;
+  const FileRange range = own_range(*next);
+  if (next->comments.comments_edited || range.file_id != source_.file_id || range.start < source_.base) return last;
+  std::size_t between = 0;
+  for (std::size_t at = end; at < local(range.start); at = next_line(source, at)) {
+    between += is_comment_line(source.substr(at, next_line(source, at) - at)) ? 1 : 0;
+  }
+  return next->comments.head().size() > between ? std::optional<std::size_t>(last) : std::nullopt;
 }
 
 // Only the lines of removed entries go. A gap between kept entries without
@@ -173,6 +220,11 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
     }
     return keep_from;
   };
+  // Where the text of the kept entry before a gap ends: past its last node
+  // (a quoted scalar may end on a later line than it begins), at the entry's
+  // start where that node is empty; before the first kept entry, the gap's
+  // top, as no entry stands above it.
+  std::size_t kept_end = 0;
   // Removes from the gap's top to `to`, keeping the lines above `to` that
   // stay, as far up as `floor`. Of those, the lines of white space that
   // would join the block before go; the comment lines that would are the
@@ -180,13 +232,22 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
   // column, which ends that block, and the first of them ends it for the
   // lines after, which stay as they are.
   const auto remove = [&](const GapContent& gap, std::size_t floor, std::size_t to, const TextBefore& before) {
-    take_empty_value_head(gap.top);
+    take_empty_value_head(gap.top, kept_end);
     const std::size_t block_ended = block_end(gap, to);
     std::size_t keep_from = to;
     while (keep_from > floor) {
       const std::size_t above = line_start(source, keep_from - 1);
       if (!stays(above, block_ended)) break;
       keep_from = above;
+    }
+    // The comment held after the last removed line stays there, alone on
+    // it at the entries' column, which ends the block before: the lines
+    // after it stay as they are.
+    if (const std::optional<std::size_t> last = line_of_held_comment(gap.top, gap.end, n, gap.block_header)) {
+      add(gap.top, *last, {});
+      add(*last + n, comment_on_line(source, *last)->hash, {});
+      if (keep_from > gap.end) add(gap.end, keep_from, {});
+      return;
     }
     add(gap.top, keep_from, {});
     const std::size_t joined_end = past_joining(keep_from, to, before);
@@ -214,6 +275,7 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
   };
   std::size_t from = line_start(source, local(node.span.offset));
   std::size_t previous_first = from;
+  kept_end = from;
   for (std::size_t i = 0; i < kept; ++i) {
     const std::size_t start = local(*entry_start(node, i));
     if (first_on_line(source, start)) {
@@ -224,6 +286,10 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
       }
     }
     previous_first = line_start(source, start);
+    const YamlNode& last = last_in_text(entry_tail(node, i));
+    const bool last_in_this_text =
+        last.has_source_range() && last.span.file_id == source_.file_id && last.source_start >= source_.base;
+    kept_end = last_in_this_text && last.source_start < last.source_end ? local(last.source_end) : start;
     // An empty key stands at its ":".
     from = past_entry_lines(node, i, std::max<std::size_t>(local(*entry_end(node, i)), start + 1));
   }
