@@ -442,6 +442,12 @@ EXACT = [
      ">-2\n\n# note\n"),
     ("foot on a root literal block without a body", "|\r\n", set_on_node((), "comment_after", "note"),
      "|-2\r\n\r\n# note\r\n"),
+    # A scalar that ends the text may end with what reads as an empty
+    # value's comment: it is its text, which a foot set leaves whole.
+    ("foot below a block whose last line reads as an empty value's comment", "x: 1\nb: |\n  k:  # x\n",
+     set_on_node((), "comment_after", "f"), "x: 1\nb: |\n  k:  # x\n# f\n"),
+    ("foot below a quoted scalar whose last line reads as an empty value's comment", 'x: 1\nb: "a\n  k: # x"\n',
+     set_on_node((), "comment_after", "f"), 'x: 1\nb: "a\n  k: # x"\n# f\n'),
     # An empty block of keep chomping before a comment line no deeper than
     # its key is its loaded text again where its mapping is written again.
     ("untouched empty kept block before a comment", "k:\n- v\nj: |+\n# c\n",
