@@ -60,6 +60,7 @@ bool is_comment_line(std::string_view line) {
 
 std::optional<CommentOnLine> comment_on_line(std::string_view text, std::size_t line_start) {
   const std::size_t end = read_tail(text, line_start).content_end;
+  if (text.substr(line_start, end - line_start).find('#') == std::string_view::npos) return std::nullopt;
   std::size_t single = 0;
   std::size_t double_quotes = 0;
   for (std::size_t p = line_start; p < end; ++p) {

@@ -101,18 +101,24 @@ const YamlNode* first_opening_after(const YamlNode& root, std::uint32_t end) {
 }  // namespace
 
 // Rule empty-value-head: the comment after an empty value that ends the
-// line above removed lines (`k:  # c`) is, unless a node holds it as its
-// own, the first head line of the first removed entry, the node opening
-// below it: it goes with that entry, off the line, its blanks with it, as
-// when that head is cleared. Left there, it would head the node that comes
-// to follow, or end the text as a foot. The kept text before ends at
-// `kept_end`: a "#" before it lies in a quoted scalar of several lines.
-void SplicePlanner::take_empty_value_head(std::size_t removed_from, std::size_t kept_end) {
-  if (removed_from == 0) return;
+// line above removed lines (`k:  # c`), the last line of kept entry i, is,
+// unless a node of that entry holds it as its own (none other stands on
+// that line), the first head line of the first removed entry, the node
+// opening below it: it goes with that entry, off the line, its blanks with
+// it, as when that head is cleared. Left there, it would head the node that
+// comes to follow, or end the text as a foot.
+void SplicePlanner::take_empty_value_head(const YamlNode& node, std::size_t i, std::size_t removed_from) {
+  // Only an empty node ends the entry on such a line: after another, the
+  // comment follows its content (or lies in it).
+  const YamlNode& last = last_in_text(entry_tail(node, i));
+  if (last.has_source_range() && last.source_start < last.source_end) return;
   const std::string_view source = source_.text;
   const std::optional<EmptyValueComment> after = empty_value_comment(source, line_start(source, removed_from - 1));
-  if (!after || after->stop < std::max(root_floor_, kept_end)) return;
-  if (holds_inline(*root_, comment_text(source.substr(after->hash)))) return;
+  if (!after || after->stop < root_floor_) return;
+  const std::string_view text = comment_text(source.substr(after->hash));
+  const YamlNode& head = entry_head(node, i);
+  const YamlNode& tail = entry_tail(node, i);
+  if (holds_inline(tail, text) || (&head != &tail && holds_inline(head, text))) return;
   add(after->stop, after->end, {});
 }
 
@@ -124,17 +130,19 @@ void SplicePlanner::take_empty_value_head(std::size_t removed_from, std::size_t 
 // begins with the entries' indentation (a block scalar's last line holds
 // no comment); none where that comment goes with the removed text.
 std::optional<std::size_t> SplicePlanner::line_of_held_comment(std::size_t top, std::size_t end, std::size_t column,
-                                                               bool block_last) const {
-  if (block_last || end <= top) return std::nullopt;
+                                                               bool block_last, const YamlNode* next) const {
+  // Where the node below keeps no head, nothing after holds the comment.
+  if (block_last || end <= top || (next != nullptr && !emit_shapes::has_head(next->comments))) return std::nullopt;
   const std::string_view source = source_.text;
   const std::size_t last = line_start(source, end - 1);
   const std::optional<CommentOnLine> comment = comment_on_line(source, last);
   if (!comment || source.substr(last, column).find_first_not_of(' ') != std::string_view::npos) return std::nullopt;
   const std::string_view text = comment_text(source.substr(comment->hash));
-  // The node that opens first after it holds the comment lines up to it
-  // as its head, this one first where its loaded head has one line more
-  // (places, not texts: the removed node's own comment may read the same).
-  const YamlNode* next = first_opening_after(*root_, static_cast<std::uint32_t>(comment->hash + source_.base));
+  // The node that opens first after it (`next`, else found by a walk)
+  // holds the comment lines up to it as its head, this one first where its
+  // loaded head has one line more (places, not texts: the removed node's
+  // own comment may read the same).
+  if (next == nullptr) next = first_opening_after(*root_, static_cast<std::uint32_t>(comment->hash + source_.base));
   if (next == nullptr) return held_after_lines(comment->hash, text) ? std::optional<std::size_t>(last) : std::nullopt;
   if (!emit_shapes::has_head(next->comments) || next->comments.head().front().text != text) return std::nullopt;
   const FileRange range = own_range(*next);
@@ -220,19 +228,17 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
     }
     return keep_from;
   };
-  // Where the text of the kept entry before a gap ends: past its last node
-  // (a quoted scalar may end on a later line than it begins), at the entry's
-  // start where that node is empty; before the first kept entry, the gap's
-  // top, as no entry stands above it.
-  std::size_t kept_end = 0;
   // Removes from the gap's top to `to`, keeping the lines above `to` that
   // stay, as far up as `floor`. Of those, the lines of white space that
   // would join the block before go; the comment lines that would are the
   // heads (or feet) of the nodes after them: they move to the entries'
   // column, which ends that block, and the first of them ends it for the
-  // lines after, which stay as they are.
-  const auto remove = [&](const GapContent& gap, std::size_t floor, std::size_t to, const TextBefore& before) {
-    take_empty_value_head(gap.top, kept_end);
+  // lines after, which stay as they are. `before_i`: the kept entry above
+  // the gap, none above the first; `next`: the kept entry's node below it,
+  // none after the last.
+  const auto remove = [&](const GapContent& gap, std::size_t floor, std::size_t to, const TextBefore& before,
+                          std::optional<std::size_t> before_i, const YamlNode* next) {
+    if (before_i) take_empty_value_head(node, *before_i, gap.top);
     const std::size_t block_ended = block_end(gap, to);
     std::size_t keep_from = to;
     while (keep_from > floor) {
@@ -243,7 +249,7 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
     // The comment held after the last removed line stays there, alone on
     // it at the entries' column, which ends the block before: the lines
     // after it stay as they are.
-    if (const std::optional<std::size_t> last = line_of_held_comment(gap.top, gap.end, n, gap.block_header)) {
+    if (const std::optional<std::size_t> last = line_of_held_comment(gap.top, gap.end, n, gap.block_header, next)) {
       add(gap.top, *last, {});
       add(*last + n, comment_on_line(source, *last)->hash, {});
       if (keep_from > gap.end) add(gap.end, keep_from, {});
@@ -275,21 +281,17 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
   };
   std::size_t from = line_start(source, local(node.span.offset));
   std::size_t previous_first = from;
-  kept_end = from;
   for (std::size_t i = 0; i < kept; ++i) {
     const std::size_t start = local(*entry_start(node, i));
     if (first_on_line(source, start)) {
       const GapContent gap = gap_content(source, from, line_start(source, start));
       if (gap.any()) {
         const TextBefore before = i > 0 ? text_before(i - 1, previous_first, from) : TextBefore{};
-        remove(gap, gap.end, line_start(source, start), before);
+        remove(gap, gap.end, line_start(source, start), before, i > 0 ? std::optional<std::size_t>(i - 1) : std::nullopt,
+               &entry_head(node, i));
       }
     }
     previous_first = line_start(source, start);
-    const YamlNode& last = last_in_text(entry_tail(node, i));
-    const bool last_in_this_text =
-        last.has_source_range() && last.span.file_id == source_.file_id && last.source_start >= source_.base;
-    kept_end = last_in_this_text && last.source_start < last.source_end ? local(last.source_end) : start;
     // An empty key stands at its ":".
     from = past_entry_lines(node, i, std::max<std::size_t>(local(*entry_end(node, i)), start + 1));
   }
@@ -319,7 +321,7 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
   for (std::size_t at = content_end; at < run_end; at = next_line(source, at)) {
     if (!stays(at, block_ended)) to = next_line(source, at);
   }
-  remove(gap, content_end, past_joining(to, run_end, before), before);
+  remove(gap, content_end, past_joining(to, run_end, before), before, kept - 1, nullptr);
 }
 
 }  // namespace quendrile
