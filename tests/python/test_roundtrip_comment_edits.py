@@ -761,6 +761,15 @@ STREAM_DOCUMENT_EDITS = [
     # as the next document's first head line is still the entry's.
     ("w:\n  s: x  # c\n# c\n---\n- 1\n", 0, delete_item("w", "s"), "w: {}\n# c\n"),
     ("m:\n  b: [1,\n    2]  # c\n# c\n---\nx: 1\n", 0, delete_item("m", "b"), "m: {}\n# c\n# c\n"),
+    # The comment after an empty value above a removed entry is that entry's
+    # head: it goes with it, in a later document too, and does not become
+    # the next document's head.
+    ("a: 1\n---\nb: 2\n---\ntop19:  # c20\ntop22: v23", 2, both(after(text=None), delete_item("top22")),
+     "---\ntop19:\n"),
+    ("x: 1\ntop2:  # c3\ntop5: v6\n---\ny: 2\n", 0, delete_item("top5"), "x: 1\ntop2:\n"),
+    # The one after a removed entry's empty value that ends the document is
+    # the next document's first head line: it stays.
+    ("x: 1\ntop2:  # c3\n---\ny: 2\n", 0, delete_item("top2"), "x: 1\n# c3\n"),
     # A head set on an entry after other edits, as in a lone document.
     ("z: 0\n---\na: 1\n# n\nb: 2\n", 1, both(delete_item("a"), before("b", text="h")), "---\n# h\nb: 2\n"),
     ("z: |+\n  t\n\n---\na:\n  k: 1\n# n\n\nb: 2\n", 1, both(delete_item("a"), before("b", text=None)),

@@ -88,6 +88,59 @@ EXACT = [
      delete("q"), "b: 2\np: 3\n"),
     ("deleted last entry takes its deeper head lines after the entry before", "a: 1\n  # head of b\nb: 2\n",
      delete("b"), "a: 1\n"),
+    # So does the comment after an empty value on the line above, its first
+    # head line: it goes from that line, which would give it to the node
+    # that comes to follow, or to the document's feet.
+    ("deleted last entry takes its head after an empty value above", "# document head 1\n---\ntop2:  # c3\ntop5: v6\n",
+     delete("top5"), "# document head 1\n---\ntop2:\n"),
+    ("deleted last entry takes its head after an empty value above a cleared foot",
+     "# document head 1\n---\ntop2:  # c3\ntop5: v6\n",
+     both(set_on_node((), "comment_after", None), delete("top5")), "# document head 1\n---\ntop2:\n"),
+    ("deleted last entry takes its head after an empty value above a foot set", "a: 1\ntop2:  # c3\ntop5: v6\n",
+     both(set_on_node((), "comment_after", "f"), delete("top5")), "a: 1\ntop2:\n# f\n"),
+    ("deleted entry takes its head after an empty value and its lines below",
+     "a: 1\ntop2:  # c3\n# c4\ntop5: v6\ntop7: v8\n", delete("top5"), "a: 1\ntop2:\ntop7: v8\n"),
+    ("deleted entry takes its head after an empty value above a head set on the next",
+     "a: 1\ntop2:  # c3\ntop5: v6\ntop7: v8\n",
+     both(delete("top5"), set_on_node(("top7",), "comment_before", "h")), "a: 1\ntop2:\n# h\ntop7: v8\n"),
+    ("deleted entry takes its head after an inner empty value", "x: 1\na:\n  top2:  # c3\n  top5: v6\nb: 1\n",
+     delete("a", "top5"), "x: 1\na:\n  top2:\nb: 1\n"),
+    ("deleted entry takes its head after an empty value that ends the entry before",
+     "x: 1\na:\n  top2:  # c3\ntop5: v6\nb: 1\n", delete("top5"), "x: 1\na:\n  top2:\nb: 1\n"),
+    ("deleted entry takes its head after an empty value on an item's line", "x: 1\nl:\n- k:  # c\n  j: v\n- 2\n",
+     delete("l", 0, "j"), "x: 1\nl:\n- k:\n- 2\n"),
+    # The comment after a removed entry's empty value, or after its value of
+    # several lines, is the next node's first head line, or a foot: it stays,
+    # on a line of its own at the entries' column. One the removed node held
+    # goes, though the next head begin with the same text.
+    ("deleted entry leaves the next entry's head after its empty value", "x: 1\ntop2:  # c3\ntop5: v6\n",
+     delete("top2"), "x: 1\n# c3\ntop5: v6\n"),
+    ("deleted entry leaves the next entry's head after its value of several lines", "x: 1\nb: [1,\n  2]  # c2\nn: 3\n",
+     delete("b"), "x: 1\n# c2\nn: 3\n"),
+    ("deleted last entry leaves the foot after its empty value", "x: 1\ntop2:  # c3\n", delete("top2"),
+     "x: 1\n# c3\n"),
+    ("deleted last inner entry leaves its mapping's foot", "x: 1\nm:\n  a: 1\n  top2:  # c3\n", delete("m", "top2"),
+     "x: 1\nm:\n  a: 1\n  # c3\n"),
+    ("deleted last inner entry leaves the head of the entry after", "x: 1\nm:\n  a: 1\n  top2:  # c3\nz: 1\n",
+     delete("m", "top2"), "x: 1\nm:\n  a: 1\n  # c3\nz: 1\n"),
+    ("deleted entry leaves the head after its empty value that a head set begins with",
+     "x: 1\ntop2:  # c3\ntop5: v6\n", both(delete("top2"), set_on_node(("top5",), "comment_before", "c3\nh")),
+     "x: 1\n# c3\n# h\ntop5: v6\n"),
+    ("deleted entry drops the head after its empty value that a head set replaces",
+     "x: 1\ntop2:  # c3\ntop5: v6\n", both(delete("top2"), set_on_node(("top5",), "comment_before", "h")),
+     "x: 1\n# h\ntop5: v6\n"),
+    ("deleted entry takes its own comment that the next head repeats", "x: 1\ntop2: v  # own\n# own\ntop5: v6\n",
+     delete("top2"), "x: 1\n# own\ntop5: v6\n"),
+    # A comment that a node holds as its own stays: an empty item's, an
+    # empty value's on the text's first line.
+    ("deleted item leaves the comment of the empty item above", "x: 1\nl:\n-  # c\n- v\n- w\n", delete("l", 1),
+     "x: 1\nl:\n-  # c\n- w\n"),
+    ("deleted entry leaves the comment of an empty value on the first line", "top2:  # c3\ntop5: v6\n",
+     delete("top5"), "top2:  # c3\n"),
+    # A quoted scalar of several lines may end with what reads as such a
+    # comment: its text stays.
+    ("deleted entry after a quoted scalar whose last line reads as an empty value's comment",
+     'x: 1\ntop2: "a\n  k: # b"\ntop5: v6\n', delete("top5"), 'x: 1\ntop2: "a\n  k: # b"\n'),
     # At the end of the text the comment lines at a sequence's column below
     # it are its feet: they go with its entry; a foot of the mapping stays.
     ("deleted last entry takes its sequence's feet", "a: 1\nb:\n- x\n\n# f\n  # g\n", delete("b"), "a: 1\n"),
@@ -393,6 +446,12 @@ EXACT = [
      ">-2\n\n# note\n"),
     ("foot on a root literal block without a body", "|\r\n", set_on_node((), "comment_after", "note"),
      "|-2\r\n\r\n# note\r\n"),
+    # A scalar that ends the text may end with what reads as an empty
+    # value's comment: it is its text, which a foot set leaves whole.
+    ("foot below a block whose last line reads as an empty value's comment", "x: 1\nb: |\n  k:  # x\n",
+     set_on_node((), "comment_after", "f"), "x: 1\nb: |\n  k:  # x\n# f\n"),
+    ("foot below a quoted scalar whose last line reads as an empty value's comment", 'x: 1\nb: "a\n  k: # x"\n',
+     set_on_node((), "comment_after", "f"), 'x: 1\nb: "a\n  k: # x"\n# f\n'),
     # An empty block of keep chomping before a comment line no deeper than
     # its key is its loaded text again where its mapping is written again.
     ("untouched empty kept block before a comment", "k:\n- v\nj: |+\n# c\n",

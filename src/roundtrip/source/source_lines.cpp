@@ -58,8 +58,9 @@ bool is_comment_line(std::string_view line) {
   return first != std::string_view::npos && line[first] == '#';
 }
 
-std::optional<EmptyValueComment> empty_value_comment(std::string_view text, std::size_t line_start) {
+std::optional<CommentOnLine> comment_on_line(std::string_view text, std::size_t line_start) {
   const std::size_t end = read_tail(text, line_start).content_end;
+  if (text.substr(line_start, end - line_start).find('#') == std::string_view::npos) return std::nullopt;
   std::size_t single = 0;
   std::size_t double_quotes = 0;
   for (std::size_t p = line_start; p < end; ++p) {
@@ -70,14 +71,21 @@ std::optional<EmptyValueComment> empty_value_comment(std::string_view text, std:
     std::size_t stop = p;
     while (stop > line_start && is_blank(text[stop - 1])) --stop;
     if (stop == line_start) return std::nullopt;
-    // A "-" is an item's indicator only alone or after blanks: "a-" is a
-    // plain scalar, "---" a marker.
-    const bool colon = text[stop - 1] == ':';
-    const bool dash = text[stop - 1] == '-' && (stop - 1 == line_start || is_blank(text[stop - 2]));
-    if (!colon && !dash) return std::nullopt;
-    return EmptyValueComment{stop, p, end};
+    return CommentOnLine{stop, p, end};
   }
   return std::nullopt;
+}
+
+std::optional<EmptyValueComment> empty_value_comment(std::string_view text, std::size_t line_start) {
+  const std::optional<CommentOnLine> comment = comment_on_line(text, line_start);
+  if (!comment) return std::nullopt;
+  // A "-" is an item's indicator only alone or after blanks: "a-" is a
+  // plain scalar, "---" a marker.
+  const std::size_t stop = comment->stop;
+  const bool colon = text[stop - 1] == ':';
+  const bool dash = text[stop - 1] == '-' && (stop - 1 == line_start || is_blank(text[stop - 2]));
+  if (!colon && !dash) return std::nullopt;
+  return comment;
 }
 
 std::size_t past_empty_values(std::string_view text, std::size_t at, std::size_t column) {

@@ -57,16 +57,21 @@ struct LineTail {
 };
 LineTail read_tail(std::string_view text, std::size_t from);
 
-// The comment after an empty value that ends a line, "k:  # c" or "-  # c":
-// the composer keeps it for the next node, whose first head line (or, at the
-// end, a foot) it becomes. The content before it ends at `stop`, the comment
-// runs from `hash` to `end`. None where the line ends otherwise; a "#" that
-// an odd count of quotes stands before lies in a quoted scalar.
-struct EmptyValueComment {
+// The comment that ends a content line, after blanks: the content before it
+// ends at `stop`, the comment runs from `hash` to `end`. None on a comment
+// line or a line without one; a "#" that an odd count of quotes stands
+// before lies in a quoted scalar.
+struct CommentOnLine {
   std::size_t stop = 0;
   std::size_t hash = 0;
   std::size_t end = 0;
 };
+std::optional<CommentOnLine> comment_on_line(std::string_view text, std::size_t line_start);
+
+// That comment after an empty value, "k:  # c" or "-  # c": the composer
+// keeps it for the next node, whose first head line (or, at the end, a foot)
+// it becomes. None where the line ends otherwise.
+using EmptyValueComment = CommentOnLine;
 std::optional<EmptyValueComment> empty_value_comment(std::string_view text, std::size_t line_start);
 
 // The last line of `text`, ended by its line break, is `line`.

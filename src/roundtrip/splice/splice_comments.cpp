@@ -737,10 +737,16 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
   // there: that line stands already. Cleared or replaced, that foot line
   // goes from there, unless a node holds it as its own comment. Elsewhere
   // it heads what follows (rule empty-value-head).
+  // A scalar that ends the text may hold what reads so on its last line (a
+  // block's body, a quoted scalar of several lines): its text, not a foot.
   const auto innermost = std::find_if(feet.rbegin(), feet.rend(), [](const Feet& f) { return !f.lines.empty(); });
+  const YamlNode& last_node = splice_entries::last_in_text(node);
+  const bool last_here = last_node.has_source_range() && last_node.span.file_id == source_.file_id &&
+                         last_node.source_start >= source_.base && last_node.source_start < last_node.source_end;
   if (const std::optional<EmptyValueComment> tail = after > 0 && at_end && last_root_
                                                         ? empty_value_comment(source, line_start(source, after - 1))
-                                                        : std::nullopt) {
+                                                        : std::nullopt;
+      tail && (!last_here || tail->stop >= local(last_node.source_end))) {
     const std::string_view loaded = comment_text(source.substr(tail->hash));
     if (innermost != feet.rend() && loaded == innermost->lines.front().text) {
       innermost->lines.erase(innermost->lines.begin());

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "roundtrip/emit/emit_shapes.hpp"
 #include "roundtrip/source/source_lines.hpp"
 #include "roundtrip/splice/splice_entries.hpp"
 #include "roundtrip/splice/splice_writer.hpp"
@@ -82,7 +83,76 @@ GapContent gap_content(std::string_view text, std::size_t from, std::size_t to) 
   return gap;
 }
 
+// The first node that opens at or after `end` in the text (the outermost of
+// those opening there), where the composer gives the comments pending there.
+const YamlNode* first_opening_after(const YamlNode& root, std::uint32_t end) {
+  const YamlNode* found = nullptr;
+  walk_preorder(root, [&](const YamlNode& n) {
+    if (n.has_source_range() && n.source_end < end) return WalkStep::Skip;
+    if (n.has_source_range() && n.source_start >= end && n.source_start < n.source_end) {
+      found = &n;
+      return WalkStep::Stop;
+    }
+    return WalkStep::Descend;
+  });
+  return found;
+}
+
 }  // namespace
+
+// Rule empty-value-head: the comment after an empty value that ends the
+// line above removed lines (`k:  # c`), the last line of kept entry i, is,
+// unless a node of that entry holds it as its own (none other stands on
+// that line), the first head line of the first removed entry, the node
+// opening below it: it goes with that entry, off the line, its blanks with
+// it, as when that head is cleared. Left there, it would head the node that
+// comes to follow, or end the text as a foot.
+void SplicePlanner::take_empty_value_head(const YamlNode& node, std::size_t i, std::size_t removed_from) {
+  // Only an empty node ends the entry on such a line: after another, the
+  // comment follows its content (or lies in it).
+  const YamlNode& last = last_in_text(entry_tail(node, i));
+  if (last.has_source_range() && last.source_start < last.source_end) return;
+  const std::string_view source = source_.text;
+  const std::optional<EmptyValueComment> after = empty_value_comment(source, line_start(source, removed_from - 1));
+  if (!after || after->stop < root_floor_) return;
+  const std::string_view text = comment_text(source.substr(after->hash));
+  const YamlNode& head = entry_head(node, i);
+  const YamlNode& tail = entry_tail(node, i);
+  if (holds_inline(tail, text) || (&head != &tail && holds_inline(head, text))) return;
+  add(after->stop, after->end, {});
+}
+
+// Rule comment-after-lines: the comment that ends the last line of removed
+// text [top, end) (after an empty value, or after a value of several
+// lines) is no removed node's own where a node after holds it: the first
+// head line of the node that comes to follow, a foot, or the next
+// document's first head line. The line that ends `end` then, where it
+// begins with the entries' indentation (a block scalar's last line holds
+// no comment); none where that comment goes with the removed text.
+std::optional<std::size_t> SplicePlanner::line_of_held_comment(std::size_t top, std::size_t end, std::size_t column,
+                                                               bool block_last, const YamlNode* next) const {
+  // Where the node below keeps no head, nothing after holds the comment.
+  if (block_last || end <= top || (next != nullptr && !emit_shapes::has_head(next->comments))) return std::nullopt;
+  const std::string_view source = source_.text;
+  const std::size_t last = line_start(source, end - 1);
+  const std::optional<CommentOnLine> comment = comment_on_line(source, last);
+  if (!comment || source.substr(last, column).find_first_not_of(' ') != std::string_view::npos) return std::nullopt;
+  const std::string_view text = comment_text(source.substr(comment->hash));
+  // The node that opens first after it (`next`, else found by a walk)
+  // holds the comment lines up to it as its head, this one first where its
+  // loaded head has one line more (places, not texts: the removed node's
+  // own comment may read the same).
+  if (next == nullptr) next = first_opening_after(*root_, static_cast<std::uint32_t>(comment->hash + source_.base));
+  if (next == nullptr) return held_after_lines(comment->hash, text) ? std::optional<std::size_t>(last) : std::nullopt;
+  if (!emit_shapes::has_head(next->comments) || next->comments.head().front().text != text) return std::nullopt;
+  const FileRange range = own_range(*next);
+  if (next->comments.comments_edited || range.file_id != source_.file_id || range.start < source_.base) return last;
+  std::size_t between = 0;
+  for (std::size_t at = end; at < local(range.start); at = next_line(source, at)) {
+    between += is_comment_line(source.substr(at, next_line(source, at) - at)) ? 1 : 0;
+  }
+  return next->comments.head().size() > between ? std::optional<std::size_t>(last) : std::nullopt;
+}
 
 // Only the lines of removed entries go. A gap between kept entries without
 // a content line lost nothing and stays whole. Otherwise the removal runs
@@ -163,14 +233,27 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
   // would join the block before go; the comment lines that would are the
   // heads (or feet) of the nodes after them: they move to the entries'
   // column, which ends that block, and the first of them ends it for the
-  // lines after, which stay as they are.
-  const auto remove = [&](const GapContent& gap, std::size_t floor, std::size_t to, const TextBefore& before) {
+  // lines after, which stay as they are. `before_i`: the kept entry above
+  // the gap, none above the first; `next`: the kept entry's node below it,
+  // none after the last.
+  const auto remove = [&](const GapContent& gap, std::size_t floor, std::size_t to, const TextBefore& before,
+                          std::optional<std::size_t> before_i, const YamlNode* next) {
+    if (before_i) take_empty_value_head(node, *before_i, gap.top);
     const std::size_t block_ended = block_end(gap, to);
     std::size_t keep_from = to;
     while (keep_from > floor) {
       const std::size_t above = line_start(source, keep_from - 1);
       if (!stays(above, block_ended)) break;
       keep_from = above;
+    }
+    // The comment held after the last removed line stays there, alone on
+    // it at the entries' column, which ends the block before: the lines
+    // after it stay as they are.
+    if (const std::optional<std::size_t> last = line_of_held_comment(gap.top, gap.end, n, gap.block_header, next)) {
+      add(gap.top, *last, {});
+      add(*last + n, comment_on_line(source, *last)->hash, {});
+      if (keep_from > gap.end) add(gap.end, keep_from, {});
+      return;
     }
     add(gap.top, keep_from, {});
     const std::size_t joined_end = past_joining(keep_from, to, before);
@@ -204,7 +287,8 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
       const GapContent gap = gap_content(source, from, line_start(source, start));
       if (gap.any()) {
         const TextBefore before = i > 0 ? text_before(i - 1, previous_first, from) : TextBefore{};
-        remove(gap, gap.end, line_start(source, start), before);
+        remove(gap, gap.end, line_start(source, start), before, i > 0 ? std::optional<std::size_t>(i - 1) : std::nullopt,
+               &entry_head(node, i));
       }
     }
     previous_first = line_start(source, start);
@@ -237,7 +321,7 @@ void SplicePlanner::remove_gaps(const YamlNode& node, std::size_t kept) {
   for (std::size_t at = content_end; at < run_end; at = next_line(source, at)) {
     if (!stays(at, block_ended)) to = next_line(source, at);
   }
-  remove(gap, content_end, past_joining(to, run_end, before), before);
+  remove(gap, content_end, past_joining(to, run_end, before), before, kept - 1, nullptr);
 }
 
 }  // namespace quendrile

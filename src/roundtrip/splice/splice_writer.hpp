@@ -140,6 +140,15 @@ class SplicePlanner {
                                                       const NodePair* pair) const;
   bool fill_after(std::size_t indicator, const YamlNode& value, std::uint32_t n, bool flow);
   void remove_gaps(const YamlNode& node, std::size_t kept);
+  // Takes off its line the comment after an empty value that ends entry i
+  // of `node`, on the line above `removed_from`: the first head line of the
+  // entry removed there.
+  void take_empty_value_head(const YamlNode& node, std::size_t i, std::size_t removed_from);
+  // The start of the last line of removed text [top, end) where the comment
+  // that ends it is held after it and stays there, at `column`. `next`: the
+  // node that opens first after it, where known.
+  std::optional<std::size_t> line_of_held_comment(std::size_t top, std::size_t end, std::size_t column,
+                                                  bool block_last, const YamlNode* next) const;
   std::optional<std::uint32_t> entry_start(const YamlNode& node, std::size_t i) const;
   std::optional<std::uint32_t> entry_end(const YamlNode& node, std::size_t i) const;
   std::size_t past_entry_lines(const YamlNode& node, std::size_t i, std::size_t last) const;
