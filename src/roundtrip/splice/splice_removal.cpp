@@ -83,22 +83,25 @@ GapContent gap_content(std::string_view text, std::size_t from, std::size_t to) 
   return gap;
 }
 
-// The first node that opens at or after `end` in the text (the outermost of
-// those opening there), where the composer gives the comments pending there.
-const YamlNode* first_opening_after(const YamlNode& root, std::uint32_t end) {
-  const YamlNode* found = nullptr;
-  walk_preorder(root, [&](const YamlNode& n) {
-    if (n.has_source_range() && n.source_end < end) return WalkStep::Skip;
-    if (n.has_source_range() && n.source_start >= end && n.source_start < n.source_end) {
-      found = &n;
-      return WalkStep::Stop;
-    }
-    return WalkStep::Descend;
-  });
-  return found;
-}
-
 }  // namespace
+
+const YamlNode* SplicePlanner::first_opening_after(std::uint32_t end) const {
+  // Built once per root: removals at the ends of many collections each ask.
+  if (openings_.empty()) {
+    walk_preorder(*root_, [&](const YamlNode& n) {
+      if (n.has_source_range() && n.span.file_id == source_.file_id && n.source_start < n.source_end) {
+        openings_.push_back(&n);
+      }
+      return WalkStep::Descend;
+    });
+    // The walk meets an outer node before the nodes opening with it.
+    std::stable_sort(openings_.begin(), openings_.end(),
+                     [](const YamlNode* a, const YamlNode* b) { return a->source_start < b->source_start; });
+  }
+  const auto found = std::lower_bound(openings_.begin(), openings_.end(), end,
+                                      [](const YamlNode* n, std::uint32_t at) { return n->source_start < at; });
+  return found == openings_.end() ? nullptr : *found;
+}
 
 // Rule empty-value-head: the comment after an empty value that ends the
 // line above removed lines (`k:  # c`), the last line of kept entry i, is,
@@ -142,7 +145,7 @@ std::optional<std::size_t> SplicePlanner::line_of_held_comment(std::size_t top, 
   // holds the comment lines up to it as its head, this one first where its
   // loaded head has one line more (places, not texts: the removed node's
   // own comment may read the same).
-  if (next == nullptr) next = first_opening_after(*root_, static_cast<std::uint32_t>(comment->hash + source_.base));
+  if (next == nullptr) next = first_opening_after(static_cast<std::uint32_t>(comment->hash + source_.base));
   if (next == nullptr) return held_after_lines(comment->hash, text) ? std::optional<std::size_t>(last) : std::nullopt;
   if (!emit_shapes::has_head(next->comments) || next->comments.head().front().text != text) return std::nullopt;
   const FileRange range = own_range(*next);

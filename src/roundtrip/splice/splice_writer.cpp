@@ -599,6 +599,7 @@ bool SplicePlanner::plan_root(const YamlNode& root, std::uint32_t lo, std::uint3
                               const YamlNode* next_root) {
   file_root_ = file_root ? &root : nullptr;
   root_ = &root;
+  openings_.clear();
   // A document other documents follow, in texts of their own, has no feet
   // at its end: the comment lines there head the next one.
   last_root_ = next_root == nullptr && (stream_ == nullptr || !stream_->followed);

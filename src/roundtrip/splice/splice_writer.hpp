@@ -149,6 +149,10 @@ class SplicePlanner {
   // node that opens first after it, where known.
   std::optional<std::size_t> line_of_held_comment(std::size_t top, std::size_t end, std::size_t column,
                                                   bool block_last, const YamlNode* next) const;
+  // The first node of the root being planned that opens with content at or
+  // after `end` in this text (the outermost of those opening there), where
+  // the composer gives the comments pending there.
+  const YamlNode* first_opening_after(std::uint32_t end) const;
   std::optional<std::uint32_t> entry_start(const YamlNode& node, std::size_t i) const;
   std::optional<std::uint32_t> entry_end(const YamlNode& node, std::size_t i) const;
   std::size_t past_entry_lines(const YamlNode& node, std::size_t i, std::size_t last) const;
@@ -287,6 +291,9 @@ class SplicePlanner {
   std::vector<std::size_t> foot_lines_done_;
   std::vector<Splice> splices_;  // offsets local to source_.text
   std::vector<MovedComment> moved_comments_;
+  // The nodes of the root being planned that open with content in this
+  // text, by where they open: first_opening_after builds it on first use.
+  mutable std::vector<const YamlNode*> openings_;
   // Rule body-below-comments for the nodes written in place, in source_.text.
   source_lines::BodyColumnsBelowComments body_columns_{{}};
 };
