@@ -6,8 +6,9 @@ At 5,000, 20,000 and 100,000 entries or documents, in one run:
     round. Shapes: a one-line JSON object (`json.dumps` of "k{i}": i), a
     one-line flow sequence with one item deleted, flow mappings nested in a
     flow sequence with one entry added to one of them, and a pretty-printed
-    JSON object; and half the values of the one-line JSON object changed
-    (the edits timed with the text);
+    JSON object; half the values of the one-line JSON object changed; and
+    one key deleted from every entry of a block mapping of small mappings,
+    through its view (the edits timed with the text);
   - loads_all: a stream of n small documents read with OPT_ROUND_TRIP,
     "--- a\\n" * n and "---\\n# c\\n" * n.
 ruamel.yaml does the same edit and dump, or load_all, beside it up to
@@ -50,6 +51,10 @@ def pretty_json(n):
     return json.dumps({f"k{i}": [i] for i in range(n)}, indent=2) + "\n"
 
 
+def block_mappings(n):
+    return "".join(f"k{i}:\n  a: 1\n  b: x  # c\n" for i in range(n))
+
+
 def add_key(document):
     document["new_key"] = 1
 
@@ -66,6 +71,11 @@ def add_nested(document):
     document["all"][7]["z"] = 1
 
 
+def delete_from_every_entry(document):
+    for i in range(len(document)):
+        del document[f"k{i}"]["b"]
+
+
 def change_every_other(document):
     for i in range(0, len(document), 2):
         document[f"k{i}"] = -i
@@ -79,6 +89,7 @@ WRITES = [
     ("nested flow, key added", nested_flow, add_nested),
     ("pretty JSON, key added", pretty_json, add_key),
     ("one-line JSON, every other value changed", json_object, change_every_other),
+    ("block mappings, a key deleted from each through its view", block_mappings, delete_from_every_entry),
 ]
 
 STREAMS = [

@@ -167,7 +167,10 @@ PyResult<HandleEdit> edit_handle(PyObject* self, bool handle_alone) {
     if (!borrow) return std::unexpected(std::move(borrow.error()));
     shared.emplace(std::move(*borrow));
   }
-  YamlNode* node = resolve_path(std::span<YamlNode>(owner.record.documents), handle.path);
+  // Found as a read finds it, through the key index of a large mapping: a
+  // walk by key text would make each edit through a view cost the size of
+  // the mappings on its path. The document is the caller's to edit.
+  YamlNode* node = const_cast<YamlNode*>(find_for_read(owner, handle.path));
   if (node != nullptr && !handle.path.steps.empty() && handle.path.steps.back().kind == PathStep::Kind::KeyNode) {
     forget_key_index_above(owner, handle.path);
   }
