@@ -149,7 +149,9 @@ NodeEmitter SplicePlanner::emitter() const {
 }
 
 void SplicePlanner::add(std::size_t start, std::size_t end, std::string text, bool kept_block) {
-  splices_.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), std::move(text), kept_block});
+  const auto at = static_cast<std::uint32_t>(start);
+  if (text.find('\n') != std::string::npos) lines_written_order_.push_back(lines_written_.emplace(at, splices_.size()));
+  splices_.push_back({at, static_cast<std::uint32_t>(end), std::move(text), kept_block});
 }
 
 void SplicePlanner::move_comment_line(std::size_t start, std::size_t column) {
@@ -168,11 +170,10 @@ std::optional<std::size_t> SplicePlanner::moved_column(std::size_t start) const 
 
 std::optional<bool> SplicePlanner::block_written_at(std::size_t lo, std::size_t end, std::size_t hi) const {
   std::optional<bool> found;
-  for (const Splice& splice : splices_) {
-    if (splice.start < lo || splice.start > hi || splice.end < end || splice.text.find('\n') == std::string::npos) {
-      continue;
-    }
-    found = found.value_or(false) || splice.kept_block;
+  const auto last = lines_written_.upper_bound(static_cast<std::uint32_t>(hi));
+  for (auto it = lines_written_.lower_bound(static_cast<std::uint32_t>(lo)); it != last; ++it) {
+    const Splice& splice = splices_[it->second];
+    if (splice.end >= end) found = found.value_or(false) || splice.kept_block;
   }
   return found;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -250,6 +251,10 @@ class SplicePlanner {
     return {splices_.size(), head_lines_done_.size(), foot_lines_done_.size(), moved_comments_.size()};
   }
   void rollback(const PlanMark& mark) {
+    while (!lines_written_order_.empty() && lines_written_order_.back()->second >= mark.splices) {
+      lines_written_.erase(lines_written_order_.back());
+      lines_written_order_.pop_back();
+    }
     splices_.resize(mark.splices);
     head_lines_done_.resize(mark.head_lines);
     foot_lines_done_.resize(mark.foot_lines);
@@ -290,6 +295,13 @@ class SplicePlanner {
   std::vector<std::size_t> head_lines_done_;
   std::vector<std::size_t> foot_lines_done_;
   std::vector<Splice> splices_;  // offsets local to source_.text
+  // The splices that write more than one line, by where they start (to
+  // their place in splices_), and in the order planned, for a rollback:
+  // block_written_at asks for those starting in a range at every gap that
+  // removals leave, which a walk over every splice would make quadratic.
+  using LinesWritten = std::multimap<std::uint32_t, std::size_t>;
+  LinesWritten lines_written_;
+  std::vector<LinesWritten::iterator> lines_written_order_;
   std::vector<MovedComment> moved_comments_;
   // The nodes of the root being planned that open with content in this
   // text, by where they open: first_opening_after builds it on first use.
