@@ -71,8 +71,8 @@ STYLE_EDITS = [
     (FLOW_MAPPING, delete("b"), "{a: 1, c: 3}  # end\n"),
     (FLOW_MAPPING, change("b", value=20), "{a: 1, b: 20, c: 3}  # end\n"),
     # One written on lines of its own where its comments need them.
-    (FLOW_MAPPING_ON_LINES, add(key="d", value=4), "{\n    a: 1,   # one\n    b: 2,\n    c: 3,\n    d: 4\n  }\n"),
-    (FLOW_MAPPING_ON_LINES, delete("c"), "{\n    a: 1,   # one\n    b: 2\n  }\n"),
+    (FLOW_MAPPING_ON_LINES, add(key="d", value=4), "{\n    a: 1,  # one\n    b: 2,\n    c: 3,\n    d: 4\n  }\n"),
+    (FLOW_MAPPING_ON_LINES, delete("c"), "{\n    a: 1,  # one\n    b: 2\n  }\n"),
     (FLOW_SEQUENCE, grow_root(4), "# end\n- 1\n- 2\n- 3\n- 4\n"),
     (FLOW_SEQUENCE, delete(1), "[1, 3]  # end\n"),
     (FLOW_SEQUENCE, change(1, value=20), "[1, 20, 3]  # end\n"),

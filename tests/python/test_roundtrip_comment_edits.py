@@ -287,6 +287,12 @@ READ_BACK = [
     # Written over several lines for a comment inside an inner collection.
     ("b: [x, y]  # c\nz: 1\n", both(replace("b", 0, value=["v"]), inline("b", 0, 0, text="i")), ("b",), ("c", None)),
     ("- [x, y]  # c\n- 1\n", both(replace(0, 0, value=["v"]), inline(0, 0, 0, text="i")), (0,), ("c", None)),
+    # The spacing of a comment after an entry's "," counts from the entry:
+    # written again, the collection keeps it.
+    ("b: [x, y]\n", both(inline("b", 0, text="c"), replace("b", 1, value=[None]), replace("b", 1, 0, value="z")),
+     ("b", 0), ("c", None)),
+    ("b: {p: x, q: y}\n", both(inline("b", "p", text=""), replace("b", "q", value=[None]),
+                               replace("b", "q", 0, value="z")), ("b", "p"), ("", None)),
     ("&a # c\nk: 1\n", before(text="x\ny"), (), (None, "x\ny")),
     ("a: x # c\n", both(set_item("a", {"b": 1}), replace("a", value=None)), ("a",), ("c", None)),
     # A value below its key keeping a comment after it: the first head line

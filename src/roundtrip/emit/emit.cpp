@@ -172,8 +172,11 @@ void NodeEmitter::emit_flow_collection(const YamlNode& node, std::uint32_t b) {
         emit_flow_pair(mapping->pairs[i], b2);
       }
     });
-    if (i + 1 < count) out_.push_back(',');
-    emit_inline_comment(emit_shapes::has_inline(last.comments) || sequence ? last.comments : first.comments);
+    // Rule separator-spacing: the comma counts into the comment's spacing.
+    const bool separated = i + 1 < count;
+    if (separated) out_.push_back(',');
+    emit_inline_comment(emit_shapes::has_inline(last.comments) || sequence ? last.comments : first.comments,
+                        separated ? 1 : 0);
     out_.push_back('\n');
     if (!sequence) emit_foot_comments(first, b2);
     emit_foot_comments(last, b2);
@@ -301,7 +304,7 @@ void NodeEmitter::emit_foot_comments(const YamlNode& node, std::uint32_t column)
   for (const std::string& foot : node.comments.foot()) emit_comment_line(foot, column);
 }
 
-void NodeEmitter::emit_inline_comment(const Comments& comments) {
+void NodeEmitter::emit_inline_comment(const Comments& comments, std::uint32_t after_content) {
   if (!comments.has_texts()) return;
   const auto& text = comments.inline_comment();
   if (!text || last_inline_ == &comments) return;
@@ -313,7 +316,10 @@ void NodeEmitter::emit_inline_comment(const Comments& comments) {
   }
   // At the start of a line (after a raw block scalar) the comment takes
   // column 0, where no block scalar body can claim it.
-  if (!out_.empty() && out_.back() != '\n') out_.append(std::max<std::uint32_t>(comments.inline_spaces(), 1), ' ');
+  if (!out_.empty() && out_.back() != '\n') {
+    const std::uint32_t spaces = comments.inline_spaces();
+    out_.append(spaces > after_content ? std::max<std::uint32_t>(spaces - after_content, 1) : 1, ' ');
+  }
   out_.push_back('#');
   if (!text->empty()) {
     out_.push_back(' ');

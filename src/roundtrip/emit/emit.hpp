@@ -141,7 +141,10 @@ class NodeEmitter {
   void emit_head_comments(const YamlNode& node, std::uint32_t column);
   void emit_foot_comments(const YamlNode& node, std::uint32_t column);
   bool keeps_emptied_foot(const YamlNode& node) const;
-  void emit_inline_comment(const Comments& comments);
+  // `after_content`: columns written between the node's content and the
+  // comment (a flow entry's ","), which its spacing, counted from the
+  // content's end, takes in.
+  void emit_inline_comment(const Comments& comments, std::uint32_t after_content = 0);
 
   // Loaded text (emit_loaded.cpp, rule loaded-text): an unmodified node, its
   // comment lines and the comment after it, as they stand in the source.

@@ -188,7 +188,7 @@ const LoadedCase kLoadedCases[] = {
      "k: # c\n  # below\n  - a\n"},
     {"comment_between_key_and_value", "k:\n  # above\n  v\n", &mark_modified, "k:\n  # above\n  v\n"},
     {"flow_mapping_with_comments", "m: {a: 1, # one\n  b: 2}\n", &mark_modified,
-     "m: {\n    a: 1,  # one\n    b: 2\n  }\n"},
+     "m: {\n    a: 1, # one\n    b: 2\n  }\n"},
     {"root_collection_inline_comment", "&x\na: 1\n",
      [](YamlNode& root) { root.comments.edit_texts().inline_comment = "top"; }, "&x # top\na: 1\n"},
     // Keys.
