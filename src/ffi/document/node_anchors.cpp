@@ -153,8 +153,8 @@ PyResult<void> check_alias_place(const YamlNode& root, const YamlNode& node, con
   const YamlNode* container = &root;
   for (const PathStep& step : path.steps) {
     if (const MappingNode* mapping = container->as_mapping(); mapping && step.kind == PathStep::Kind::Key) {
-      if (std::optional<std::size_t> entry = matching_entry(*mapping, step.text, step.index);
-          entry && &mapping->pairs[*entry].key == target.definition) {
+      if (const NodePair* entry = entry_with_text(*mapping, step.text, step.index);
+          entry != nullptr && &entry->key == target.definition) {
         return value_error(before);
       }
     }

@@ -51,12 +51,14 @@ std::optional<HeadOwner> head_owner(std::span<const YamlNode> roots, const Handl
   }
   const MappingNode* mapping = container->as_mapping();
   if (mapping == nullptr) return std::nullopt;
-  const std::optional<std::size_t> entry = matching_entry(*mapping, last.text, last.index);
-  if (!entry) return std::nullopt;
-  if (last.kind == PathStep::Kind::KeyNode || *entry > 0) return HeadOwner{&mapping->pairs[*entry].key, HeadPart::All};
+  const NodePair* entry = entry_with_text(*mapping, last.text, last.index);
+  if (entry == nullptr) return std::nullopt;
+  if (last.kind == PathStep::Kind::KeyNode || entry != &mapping->pairs.front()) {
+    return HeadOwner{&entry->key, HeadPart::All};
+  }
   const bool item_mapping = rest.steps.size() >= 1 && rest.steps.back().kind == PathStep::Kind::Index;
   const bool below = item_mapping && container->comments.inline_before_value;
-  return HeadOwner{container, below ? HeadPart::BelowIntroducer : HeadPart::All, &mapping->pairs[*entry].key};
+  return HeadOwner{container, below ? HeadPart::BelowIntroducer : HeadPart::All, &entry->key};
 }
 
 // The lines the handle reads: the owner's, then those the first entry's key

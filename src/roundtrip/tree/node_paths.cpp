@@ -1,5 +1,8 @@
 #include "roundtrip/tree/node_paths.hpp"
 
+#include <type_traits>
+
+#include "roundtrip/tree/key_index.hpp"
 #include "roundtrip/tree/tree_walk.hpp"
 
 namespace quendrile {
@@ -14,9 +17,11 @@ template <class Node>
 Node* step_into(Node& node, const PathStep& step) {
   if (auto* mapping = node.as_mapping()) {
     if (step.kind == PathStep::Kind::Index) return nullptr;
-    const std::optional<std::size_t> entry = matching_entry(*mapping, step.text, step.index);
-    if (!entry) return nullptr;
-    auto& pair = mapping->pairs[*entry];
+    const NodePair* found = entry_with_text(*mapping, step.text, step.index);
+    if (found == nullptr) return nullptr;
+    // The caller's constness is the node's: the entry is one of its own.
+    using Pair = std::conditional_t<std::is_const_v<Node>, const NodePair, NodePair>;
+    auto& pair = const_cast<Pair&>(*found);
     return step.kind == PathStep::Kind::Key ? &pair.value : &pair.key;
   }
   if (auto* sequence = node.as_sequence()) {
@@ -107,6 +112,15 @@ std::optional<std::size_t> matching_entry(const MappingNode& mapping, std::strin
     if (key_has_text(mapping.pairs[i].key, text) && passed-- == 0) return i;
   }
   return std::nullopt;
+}
+
+const NodePair* entry_with_text(const MappingNode& mapping, std::string_view text, std::uint32_t passed) {
+  if (passed == 0 && mapping.key_index) {
+    const std::optional<KeyIndex::Found> found = mapping.key_index->find(text);
+    return found ? found->last : nullptr;
+  }
+  const std::optional<std::size_t> entry = matching_entry(mapping, text, passed);
+  return entry ? &mapping.pairs[*entry] : nullptr;
 }
 
 const YamlNode* resolve_step(const YamlNode& node, const PathStep& step) { return step_into(node, step); }

@@ -35,6 +35,10 @@ YamlNode* resolve_step(YamlNode& node, const PathStep& step);
 // passed over.
 std::optional<std::size_t> matching_entry(const MappingNode& mapping, std::string_view text,
                                           std::uint32_t passed = 0);
+// Its entry: the last with the text found through the mapping's key index
+// where it has one, since a scan would make every step into a large mapping
+// cost its size.
+const NodePair* entry_with_text(const MappingNode& mapping, std::string_view text, std::uint32_t passed = 0);
 
 // The node a path addresses, or nullptr.
 const YamlNode* resolve_path(std::span<const YamlNode> roots, const HandlePath& path);
