@@ -150,6 +150,7 @@ NodeEmitter SplicePlanner::emitter() const {
 
 void SplicePlanner::add(std::size_t start, std::size_t end, std::string text, bool kept_block) {
   const auto at = static_cast<std::uint32_t>(start);
+  if (text.empty()) removed_.add(start, end);
   if (text.find('\n') != std::string::npos) lines_written_order_.push_back(lines_written_.emplace(at, splices_.size()));
   splices_.push_back({at, static_cast<std::uint32_t>(end), std::move(text), kept_block});
 }
@@ -190,32 +191,6 @@ std::optional<std::string_view> SplicePlanner::next_head() const {
   if (next_root_ != nullptr) return head_on_content_line(source_.text, source_.base, *next_root_);
   if (stream_ != nullptr && stream_->next_head) return *stream_->next_head;
   return std::nullopt;
-}
-
-std::size_t SplicePlanner::past_removed(std::size_t at) const {
-  for (bool moved = true; moved;) {
-    moved = false;
-    for (const Splice& splice : splices_) {
-      if (splice.text.empty() && splice.start <= at && splice.end > at) {
-        at = splice.end;
-        moved = true;
-      }
-    }
-  }
-  return at;
-}
-
-std::size_t SplicePlanner::before_removed(std::size_t at) const {
-  for (bool moved = true; moved;) {
-    moved = false;
-    for (const Splice& splice : splices_) {
-      if (splice.text.empty() && splice.start < at && splice.end >= at) {
-        at = splice.start;
-        moved = true;
-      }
-    }
-  }
-  return at;
 }
 
 bool SplicePlanner::spliced_line_end_at(std::size_t at) const {

@@ -11,6 +11,7 @@
 #include "encode/dump_settings.hpp"
 #include "roundtrip/tree/ast.hpp"
 #include "roundtrip/emit/emit.hpp"
+#include "roundtrip/splice/removed_ranges.hpp"
 #include "roundtrip/source/source_lines.hpp"
 
 // The splice writer: a loaded text with the edited parts of its trees
@@ -234,10 +235,10 @@ class SplicePlanner {
   bool kept_block_written_above(std::size_t at) const;
   // Past the lines that planned removals take from `at` on: what comes to
   // follow the text before `at`.
-  std::size_t past_removed(std::size_t at) const;
+  std::size_t past_removed(std::size_t at) const { return removed_.past(at); }
   // Before the lines that planned removals take up to `at`: what comes to
   // stand above `at`.
-  std::size_t before_removed(std::size_t at) const;
+  std::size_t before_removed(std::size_t at) const { return removed_.before(at); }
   // What a plan has done so far: its splices and the lines whose comment
   // lines it planned. A rollback forgets both, so that a writer taking over
   // plans those lines again.
@@ -246,9 +247,11 @@ class SplicePlanner {
     std::size_t head_lines = 0;
     std::size_t foot_lines = 0;
     std::size_t moved_comments = 0;
+    std::size_t removed = 0;
   };
   PlanMark checkpoint() const {
-    return {splices_.size(), head_lines_done_.size(), foot_lines_done_.size(), moved_comments_.size()};
+    return {splices_.size(), head_lines_done_.size(), foot_lines_done_.size(), moved_comments_.size(),
+            removed_.mark()};
   }
   void rollback(const PlanMark& mark) {
     while (!lines_written_order_.empty() && lines_written_order_.back()->second >= mark.splices) {
@@ -256,6 +259,7 @@ class SplicePlanner {
       lines_written_order_.pop_back();
     }
     splices_.resize(mark.splices);
+    removed_.rollback(mark.removed);
     head_lines_done_.resize(mark.head_lines);
     foot_lines_done_.resize(mark.foot_lines);
     moved_comments_.resize(mark.moved_comments);
@@ -302,6 +306,7 @@ class SplicePlanner {
   using LinesWritten = std::multimap<std::uint32_t, std::size_t>;
   LinesWritten lines_written_;
   std::vector<LinesWritten::iterator> lines_written_order_;
+  RemovedRanges removed_;  // the splices that write nothing
   std::vector<MovedComment> moved_comments_;
   // The nodes of the root being planned that open with content in this
   // text, by where they open: first_opening_after builds it on first use.
