@@ -110,6 +110,9 @@ bool value_in_other_file(const YamlNode& node, const YamlNode* file_root) {
 // which its head comments cannot lie). Empty when `node` is not reached.
 struct NodeTrail {
   std::vector<const YamlNode*> path;
+  // Whether path[i] is the value of an entry of the mapping path[i - 1]:
+  // known on the way down, which a search of that mapping would repeat.
+  std::vector<bool> mapping_value;
   std::size_t floor = 0;
 };
 
@@ -155,6 +158,7 @@ NodeTrail find_trail(const YamlNode& root, const YamlNode& node, std::uint32_t f
   };
   // The child of `at` that holds the node, the text before it counted into
   // the floor: the entry found by bisection, else every entry in turn.
+  bool value = false;  // the child is a mapping value
   const auto child_of = [&](const YamlNode& parent) -> const YamlNode* {
     if (const SequenceNode* sequence = parent.as_sequence()) {
       const auto& items = sequence->items;
@@ -181,12 +185,15 @@ NodeTrail find_trail(const YamlNode& root, const YamlNode& node, std::uint32_t f
         }
         if (holds(pairs[*found].key)) return &pairs[*found].key;
         before(pairs[*found].key);
+        value = true;
         return &pairs[*found].value;
       }
       for (const NodePair& pair : pairs) {
         if (holds(pair.key)) return &pair.key;
         before(pair.key);
+        value = true;
         if (holds(pair.value)) return &pair.value;
+        value = false;
         before(pair.value);
       }
     }
@@ -194,7 +201,9 @@ NodeTrail find_trail(const YamlNode& root, const YamlNode& node, std::uint32_t f
   };
   while (true) {
     trail.path.push_back(at);
+    trail.mapping_value.push_back(value);
     if (at == &node) return trail;
+    value = false;
     at = child_of(*at);
     if (at == nullptr) return {};
   }
@@ -440,27 +449,20 @@ namespace {
 // keeps a comment after it has its first head line on the key's line,
 // which no comment line planned above the value reaches; its entry is
 // written instead.
-bool kept_both_below_key(const YamlNode& node, const std::vector<const YamlNode*>& path) {
+bool kept_both_below_key(const YamlNode& node, const NodeTrail& trail) {
   if (!emit_shapes::has_inline(node.comments) || node.comments.inline_before_value ||
       emit_shapes::is_block_scalar(node) || emit_shapes::is_non_empty_block(node) ||
-      emit_shapes::flow_comment_on_introducer(node) || path.size() < 2) {
+      emit_shapes::flow_comment_on_introducer(node) || trail.path.size() < 2) {
     return false;
   }
-  const MappingNode* parent = path[path.size() - 2]->as_mapping();
-  return parent != nullptr && path[path.size() - 2]->style == CollectionStyle::Block &&
-         std::any_of(parent->pairs.begin(), parent->pairs.end(), [&](const NodePair& pair) { return &pair.value == &node; });
+  return trail.mapping_value.back() && trail.path[trail.path.size() - 2]->style == CollectionStyle::Block;
 }
 
 // A mapping value among the nodes opening a line begins below its key,
 // whose line's comment is its own (introducer rule of docs/comments.md).
-bool opens_below_key(const std::vector<const YamlNode*>& owners, const std::vector<const YamlNode*>& path) {
-  for (std::size_t i = 1; i < path.size(); ++i) {
-    const MappingNode* mapping = path[i - 1]->as_mapping();
-    if (mapping == nullptr || std::find(owners.begin(), owners.end(), path[i]) == owners.end()) continue;
-    if (std::any_of(mapping->pairs.begin(), mapping->pairs.end(),
-                    [&](const NodePair& pair) { return &pair.value == path[i]; })) {
-      return true;
-    }
+bool opens_below_key(const std::vector<const YamlNode*>& owners, const NodeTrail& trail) {
+  for (std::size_t i = 1; i < trail.path.size(); ++i) {
+    if (trail.mapping_value[i] && std::find(owners.begin(), owners.end(), trail.path[i]) != owners.end()) return true;
   }
   return false;
 }
@@ -482,7 +484,7 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
   if (!leads_line_past_mark(source, at)) return !emit_shapes::has_head(node.comments) && root_comment == nullptr;
   NodeTrail trail = trail_to(*root_, node, source_.file_id, source_.base, root_floor_);
   if (trail.path.empty()) return false;
-  if (kept_both_below_key(node, trail.path)) return false;
+  if (kept_both_below_key(node, trail)) return false;
   // Rule item-head: an item whose value begins below its dash, alone on a
   // line above, opens on the dash's line. An empty item (or what replaced
   // one) stands at its own dash.
@@ -498,7 +500,7 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
     }
   }
   const std::size_t line = line_start_past_mark(source, at);
-  if (std::find(head_lines_done_.begin(), head_lines_done_.end(), line) != head_lines_done_.end()) return true;
+  if (head_lines_done_.contains(line)) return true;
   // Every node on the way that opens on this line, then the first entries
   // below the node that open there too.
   const auto opens_here = [&](const YamlNode& n) {
@@ -538,7 +540,7 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
     const std::size_t above = line_start(source, start - 1);
     // The text before the node may end with an empty value's indicator.
     if (above < trail.floor) {
-      if (!opens_below_key(owners, path)) dropped = head_after_empty_value(above, trail.floor, lines);
+      if (!opens_below_key(owners, trail)) dropped = head_after_empty_value(above, trail.floor, lines);
       break;
     }
     const std::string_view text = source.substr(above, start - above);
@@ -562,7 +564,7 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
             !replace_head_above_marker(above, trail.floor, lines, false)) {
           return false;
         }
-      } else if (!opens_below_key(owners, path)) {
+      } else if (!opens_below_key(owners, trail)) {
         dropped = head_after_empty_value(above, trail.floor, lines);
       }
       break;
@@ -583,7 +585,7 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
     return false;
   }
   std::reverse(old.begin(), old.end());
-  head_lines_done_.push_back(line);
+  head_lines_done_.add(line);
   if (dropped) add(dropped->stop, dropped->end, "");
   // Comment lines that end a block of keep chomping above, loaded or
   // written by an edit, keep the empty lines below them out of its value:
@@ -672,7 +674,7 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
       if (!deeper_content) return false;
     }
   }
-  if (std::find(foot_lines_done_.begin(), foot_lines_done_.end(), after) != foot_lines_done_.end()) return true;
+  if (foot_lines_done_.contains(after)) return true;
   // Each owner's feet at its column.
   struct Feet {
     std::vector<NewCommentLine> lines;
@@ -787,7 +789,7 @@ bool SplicePlanner::splice_foot_lines(const YamlNode& node) {
       (raw_changes_when_followed(last) || (added != nullptr && !added->has_source_range()))) {
     return false;
   }
-  foot_lines_done_.push_back(after);
+  foot_lines_done_.add(after);
   // Foot lines below a block of keep chomping, all cleared, would leave the
   // empty lines after them to it: those go with them (rule kept-lines).
   const bool cleared = std::all_of(feet.begin(), feet.end(), [](const Feet& f) { return f.lines.empty(); });

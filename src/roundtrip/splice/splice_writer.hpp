@@ -11,6 +11,7 @@
 #include "encode/dump_settings.hpp"
 #include "roundtrip/tree/ast.hpp"
 #include "roundtrip/emit/emit.hpp"
+#include "roundtrip/splice/planned_lines.hpp"
 #include "roundtrip/splice/removed_ranges.hpp"
 #include "roundtrip/source/source_lines.hpp"
 
@@ -250,8 +251,7 @@ class SplicePlanner {
     std::size_t removed = 0;
   };
   PlanMark checkpoint() const {
-    return {splices_.size(), head_lines_done_.size(), foot_lines_done_.size(), moved_comments_.size(),
-            removed_.mark()};
+    return {splices_.size(), head_lines_done_.mark(), foot_lines_done_.mark(), moved_comments_.size(), removed_.mark()};
   }
   void rollback(const PlanMark& mark) {
     while (!lines_written_order_.empty() && lines_written_order_.back()->second >= mark.splices) {
@@ -260,8 +260,8 @@ class SplicePlanner {
     }
     splices_.resize(mark.splices);
     removed_.rollback(mark.removed);
-    head_lines_done_.resize(mark.head_lines);
-    foot_lines_done_.resize(mark.foot_lines);
+    head_lines_done_.rollback(mark.head_lines);
+    foot_lines_done_.rollback(mark.foot_lines);
     moved_comments_.resize(mark.moved_comments);
   }
   // Rule joining-comments-moved: a comment line that removed entries leave
@@ -296,8 +296,8 @@ class SplicePlanner {
   const YamlNode* next_root_ = nullptr;
   // Lines whose comment lines above, or after, were planned already: the
   // nodes opening or ending on one line share them.
-  std::vector<std::size_t> head_lines_done_;
-  std::vector<std::size_t> foot_lines_done_;
+  PlannedLines head_lines_done_;
+  PlannedLines foot_lines_done_;
   std::vector<Splice> splices_;  // offsets local to source_.text
   // The splices that write more than one line, by where they start (to
   // their place in splices_), and in the order planned, for a rollback:
