@@ -6,9 +6,10 @@ At 5,000, 20,000 and 100,000 entries or documents, in one run:
     round. Shapes: a one-line JSON object (`json.dumps` of "k{i}": i), a
     one-line flow sequence with one item deleted, flow mappings nested in a
     flow sequence with one entry added to one of them, and a pretty-printed
-    JSON object; half the values of the one-line JSON object changed; and
-    one key deleted from every entry of a block mapping of small mappings,
-    through its view (the edits timed with the text);
+    JSON object; half the values of the one-line JSON object changed; and,
+    through the view of every entry of a block mapping of small mappings,
+    one key deleted, or one deleted and another added (the edits timed with
+    the text);
   - loads_all: a stream of n small documents read with OPT_ROUND_TRIP,
     "--- a\\n" * n and "---\\n# c\\n" * n.
 ruamel.yaml does the same edit and dump, or load_all, beside it up to
@@ -76,6 +77,13 @@ def delete_from_every_entry(document):
         del document[f"k{i}"]["b"]
 
 
+def replace_in_every_entry(document):
+    for i in range(len(document)):
+        entry = document[f"k{i}"]
+        del entry["b"]
+        entry["c"] = 2
+
+
 def change_every_other(document):
     for i in range(0, len(document), 2):
         document[f"k{i}"] = -i
@@ -90,6 +98,7 @@ WRITES = [
     ("pretty JSON, key added", pretty_json, add_key),
     ("one-line JSON, every other value changed", json_object, change_every_other),
     ("block mappings, a key deleted from each through its view", block_mappings, delete_from_every_entry),
+    ("block mappings, a key deleted and one added in each", block_mappings, replace_in_every_entry),
 ]
 
 STREAMS = [
