@@ -578,6 +578,11 @@ def _after_empty_value(document, path):
     return before is not None and before.kind == "scalar" and before.value is None
 
 
+def _in_flow_collection(document, path):
+    """Whether the node at `path` is an entry of a flow collection."""
+    return bool(path) and _steps(document, path[:-1])[1].style == "flow"
+
+
 def _feet_and_empty_value_comments(tree):
     """The foot lines held under `tree` and the comment lines of its empty
     values: at the end of a document the composer gives them to the
@@ -626,7 +631,11 @@ def check_comments_kept(log, documents, written, read_back):
       there, the foot of the innermost last collection at its column, so
       another collection's foot at the same column may read there;
     - a foot on a collection that a later edit emptied: an empty flow
-      collection has no lines of its own below it."""
+      collection has no lines of its own below it;
+    - a comment on a flow collection inside another written over several
+      lines: only on its first line would it be the collection's, where its
+      first entry takes it as a head line; after its closing bracket it
+      reads as the next node's head, or as a foot."""
     reloaded = quendrile.loads_all(written, option=RT)
     if len(reloaded) != len(documents):
         return  # the count check tells
@@ -647,7 +656,8 @@ def check_comments_kept(log, documents, written, read_back):
             continue
         where = f"{which} {text!r} of {list(edit.target)} in document {edit.index} reads back {read!r}"
         if which == "comment":
-            assert node.style in (*BLOCK_SCALAR_STYLES, "null") or (not edit.target and node.style == "block"), where
+            assert (node.style in (*BLOCK_SCALAR_STYLES, "null") or (not edit.target and node.style == "block") or
+                    (node.style == "flow" and _in_flow_collection(document, edit.target))), where
         elif which == "comment_before":
             # Set lines may be joined below the comment of an empty value above.
             shared = _shared_heads(document, edit.target)
