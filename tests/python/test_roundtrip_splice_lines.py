@@ -252,6 +252,8 @@ EXACT = [
      set_on_node(("a",), "value", "p\nq\n"), "a: !vault |\n          p\n          q\n"),
     ("rewritten folded block keeps its column", "a: >\n    x\n    y\nb: 1\n", assign("a", "p q\n"),
      "a: >\n    p q\nb: 1\n"),
+    ("rewritten block under an indentation indicator keeps its column", "a: |4\n      x\nb: 1\n",
+     assign("a", "  y\n"), "a: |4\n      y\nb: 1\n"),
     ("rewritten block whose body begins with a tab keeps its column", "a: |\n    \tx\nb: 1\n", assign("a", "\ty\n"),
      "a: |\n    \ty\nb: 1\n"),
     ("comment on a block scalar leaves its body", "a: |\n    x\n    y\n\nb: 1\n",

@@ -234,6 +234,7 @@ std::optional<BlockHeader> read_block_header(std::string_view text, std::size_t 
       header.keep = true;
     } else if (text[i] >= '1' && text[i] <= '9') {
       header.indentation_indicator = true;
+      header.indentation = static_cast<std::uint32_t>(text[i] - '0');
     } else if (text[i] != '-') {
       break;
     }

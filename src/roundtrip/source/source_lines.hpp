@@ -133,6 +133,7 @@ struct BlockHeader {
   std::size_t indicators_end = 0;  // past the chomping and indentation indicators
   bool keep = false;               // "+": the empty lines after the body are its own
   bool indentation_indicator = false;
+  std::uint32_t indentation = 0;  // the indicator's digit, 0 without one
 };
 std::optional<BlockHeader> read_block_header(std::string_view text, std::size_t from);
 

@@ -379,6 +379,9 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
   const std::size_t node_end = loaded && !loaded->header.keep ? loaded->content_end : end;
   std::uint32_t b = place.b;
   if (loaded && loaded->body_column && *loaded->body_column > place.parent_column) b = *loaded->body_column;
+  // Under an indentation indicator the body stands that far in from its
+  // parent's column, as the emitter writes it, whatever lines it holds.
+  if (loaded && loaded->header.indentation != 0) b = place.parent_column + loaded->header.indentation;
   NodeEmitter writer = emitter();
   const bool empty = !place.flow && !place.key && writer.writes_empty(node) && !node.tag() && !node.anchor() &&
                      after_indicator(source_.text, local(node.source_start));
