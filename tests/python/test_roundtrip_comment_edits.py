@@ -148,6 +148,10 @@ COMMENT_EDITS = [
     ("a: 1   # old\nb: [ 1 ]\n", inline("a", text="new"), "a: 1 # new\nb: [ 1 ]\n"),
     ("k: # old\n  - 1\n", inline("k", text="new"), "k: # new\n  - 1\n"),
     ("a: |  # old\n  x\nb: 1\n", inline("a", text="c"), "a: | # c\n  x\nb: 1\n"),
+    # A value that kept both the comment on its key's line and its own has
+    # the first below the key once its own is cleared, not twice.
+    ("k: # a\n  x # b\nj: 1\n", inline("k", text=None), "k:\n  # a\n  x\nj: 1\n"),
+    ("m:\n  k: # a\n    x # b\n", inline("m", "k", text=None), "m:\n  k:\n    # a\n    x\n"),
     # The comment on a root's properties line is a head line, as a marker's
     # is: a head set replaces it there.
     ("&a # c\nk: 1\n", before(text="x"), "&a # x\nk: 1\n"),

@@ -110,9 +110,10 @@ bool value_in_other_file(const YamlNode& node, const YamlNode* file_root) {
 // which its head comments cannot lie). Empty when `node` is not reached.
 struct NodeTrail {
   std::vector<const YamlNode*> path;
-  // Whether path[i] is the value of an entry of the mapping path[i - 1]:
-  // known on the way down, which a search of that mapping would repeat.
-  std::vector<bool> mapping_value;
+  // The key of path[i] where it is the value of an entry of the mapping
+  // path[i - 1], else none: known on the way down, which a search of that
+  // mapping would repeat.
+  std::vector<const YamlNode*> key_of;
   std::size_t floor = 0;
 };
 
@@ -158,7 +159,7 @@ NodeTrail find_trail(const YamlNode& root, const YamlNode& node, std::uint32_t f
   };
   // The child of `at` that holds the node, the text before it counted into
   // the floor: the entry found by bisection, else every entry in turn.
-  bool value = false;  // the child is a mapping value
+  const YamlNode* key = nullptr;  // of the child, a mapping value
   const auto child_of = [&](const YamlNode& parent) -> const YamlNode* {
     if (const SequenceNode* sequence = parent.as_sequence()) {
       const auto& items = sequence->items;
@@ -185,15 +186,16 @@ NodeTrail find_trail(const YamlNode& root, const YamlNode& node, std::uint32_t f
         }
         if (holds(pairs[*found].key)) return &pairs[*found].key;
         before(pairs[*found].key);
-        value = true;
+        key = &pairs[*found].key;
         return &pairs[*found].value;
       }
       for (const NodePair& pair : pairs) {
         if (holds(pair.key)) return &pair.key;
         before(pair.key);
-        value = true;
-        if (holds(pair.value)) return &pair.value;
-        value = false;
+        if (holds(pair.value)) {
+          key = &pair.key;
+          return &pair.value;
+        }
         before(pair.value);
       }
     }
@@ -201,9 +203,9 @@ NodeTrail find_trail(const YamlNode& root, const YamlNode& node, std::uint32_t f
   };
   while (true) {
     trail.path.push_back(at);
-    trail.mapping_value.push_back(value);
+    trail.key_of.push_back(key);
     if (at == &node) return trail;
-    value = false;
+    key = nullptr;
     at = child_of(*at);
     if (at == nullptr) return {};
   }
@@ -455,19 +457,38 @@ bool kept_both_below_key(const YamlNode& node, const NodeTrail& trail) {
       emit_shapes::flow_comment_on_introducer(node) || trail.path.size() < 2) {
     return false;
   }
-  return trail.mapping_value.back() && trail.path[trail.path.size() - 2]->style == CollectionStyle::Block;
+  return trail.key_of.back() != nullptr && trail.path[trail.path.size() - 2]->style == CollectionStyle::Block;
 }
 
 // A mapping value among the nodes opening a line begins below its key,
 // whose line's comment is its own (introducer rule of docs/comments.md).
 bool opens_below_key(const std::vector<const YamlNode*>& owners, const NodeTrail& trail) {
   for (std::size_t i = 1; i < trail.path.size(); ++i) {
-    if (trail.mapping_value[i] && std::find(owners.begin(), owners.end(), trail.path[i]) != owners.end()) return true;
+    if (trail.key_of[i] != nullptr && std::find(owners.begin(), owners.end(), trail.path[i]) != owners.end()) {
+      return true;
+    }
   }
   return false;
 }
 
 }  // namespace
+
+// Rule kept-both (docs/comments.md): a mapping value below its key whose
+// key's line ends with a comment that is not its own comment has that
+// comment for its first head line as loaded (it took the one after it as
+// its own); no comment line planned above the value reaches that line, so
+// its entry is written, as when the value still keeps both.
+bool SplicePlanner::head_on_key_line(const YamlNode& node, const YamlNode* key, const YamlNode& parent) const {
+  if (node.comments.inline_before_value || !emit_shapes::has_head(node.comments) || key == nullptr ||
+      parent.style != CollectionStyle::Block || key->explicit_key || !placed_in(own_range(*key), source_.file_id)) {
+    return false;
+  }
+  const std::string_view source = source_.text;
+  const std::size_t colon = skip_blanks(source, local(own_range(*key).end));
+  if (colon >= source.size() || source[colon] != ':') return false;
+  const LineComment line = line_comment(source, colon + 1);
+  return line.stop == colon + 1 && line.hash != std::string_view::npos;
+}
 
 // The comment lines above the line where `node` opens are the heads of every
 // node opening on that line, outer ones first, as the composer attached them
@@ -484,7 +505,10 @@ bool SplicePlanner::splice_head_lines(const YamlNode& node) {
   if (!leads_line_past_mark(source, at)) return !emit_shapes::has_head(node.comments) && root_comment == nullptr;
   NodeTrail trail = trail_to(*root_, node, source_.file_id, source_.base, root_floor_);
   if (trail.path.empty()) return false;
-  if (kept_both_below_key(node, trail)) return false;
+  if (kept_both_below_key(node, trail) ||
+      (trail.path.size() >= 2 && head_on_key_line(node, trail.key_of.back(), *trail.path[trail.path.size() - 2]))) {
+    return false;
+  }
   // Rule item-head: an item whose value begins below its dash, alone on a
   // line above, opens on the dash's line. An empty item (or what replaced
   // one) stands at its own dash.

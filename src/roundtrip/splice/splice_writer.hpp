@@ -174,6 +174,8 @@ class SplicePlanner {
   bool splice_replaced_feet(const YamlNode& top);
   bool splice_empty_root_comments(const YamlNode& root, std::uint32_t lo);
   bool splice_inline(const YamlNode& node, const NodePlace& place);
+  // `key`: of the node where it is the value of an entry of `parent`.
+  bool head_on_key_line(const YamlNode& node, const YamlNode* key, const YamlNode& parent) const;
   // The comment of an empty value after its key's ":" or its "-".
   bool splice_comment_after_indicator(std::size_t indicator, const YamlNode& value);
   // Replaces the comment lines `old` (local line ranges) with `lines`,
