@@ -141,10 +141,10 @@ std::optional<std::size_t> SplicePlanner::line_of_held_comment(std::size_t top, 
   const std::optional<CommentOnLine> comment = comment_on_line(source, last);
   if (!comment || source.substr(last, column).find_first_not_of(' ') != std::string_view::npos) return std::nullopt;
   const std::string_view text = comment_text(source.substr(comment->hash));
-  // The node that opens first after it (`next`, else found by a walk)
-  // holds the comment lines up to it as its head, this one first where its
-  // loaded head has one line more (places, not texts: the removed node's
-  // own comment may read the same).
+  // The node that opens first after it (`next`, else the first of the
+  // root's found by where it opens) holds the comment lines up to it as its
+  // head, this one first where its loaded head has one line more (places,
+  // not texts: the removed node's own comment may read the same).
   if (next == nullptr) next = first_opening_after(static_cast<std::uint32_t>(comment->hash + source_.base));
   if (next == nullptr) return held_after_lines(comment->hash, text) ? std::optional<std::size_t>(last) : std::nullopt;
   if (!emit_shapes::has_head(next->comments) || next->comments.head().front().text != text) return std::nullopt;
