@@ -346,6 +346,12 @@ EXACT = [
      both(assign("a", [1]), delete("b")), "a:\n  - 1\n# foot\n"),
     ("sequence written after an empty value above its comment, the document's foot", "top1: v2\ntop5:  # c6",
      assign("top5", [None]), "top1: v2\ntop5:\n  -\n# c6\n"),
+    # The feet of what a root held go with it, or are written with their
+    # collections: a sequence written last stands at its key's column.
+    ("root replaced above the feet of what it held", "a: 1\nb:\n- x\n# f\n",
+     set_on_node((), "value", {"c": [1]}), "c:\n- 1\n"),
+    ("root written again above a foot it writes after its collection", "a: 1\nb:\n- x\n# f\n",
+     both(set_on_node((), "anchor", "r"), assign("c", [1])), "&r\na: 1\nb:\n- x\n# f\nc:\n- 1\n"),
     ("mapping added above a deeper foot", "a: 1\n  # deep foot\n", assign("new", {"k": 1}),
      "a: 1\nnew:\n   k: 1\n  # deep foot\n"),
     # Before a later entry such lines are its head: the sequence keeps its

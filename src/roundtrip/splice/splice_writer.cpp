@@ -548,7 +548,13 @@ bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
   std::size_t end = past_empty_values(source, line_end(source, std::max(local(root.source_end), at + 1)), 0);
   end = past_empty_items(source, end, root.span.column);
   NodeEmitter writer = emitter();
-  writer.set_lines_below(lines_below_content(source, end));
+  LinesBelow below = lines_below_content(source, end);
+  // A root written again here holds no foot (else the document is written
+  // whole): the comment lines that end the last document are the feet of
+  // nodes it holds, which the emitter writes with them, or of what it
+  // replaced, which go with it (rule replaced-feet). None stays below.
+  if (root.comments.modified && last_root_ && below.to_end) below.comment_column.reset();
+  writer.set_lines_below(below);
   // A block collection cannot stand on the marker's line.
   if (!own_line && emit_shapes::is_non_empty_block(root)) writer.output().push_back('\n');
   // In a document indented as a whole it stays at its column.
