@@ -239,6 +239,10 @@ void write_literal_body(std::string& out, std::string_view text, std::uint32_t i
   const std::size_t k = trailing_line_feeds(text);
   const std::string_view content = text.substr(0, text.size() - k);
   out.push_back('\n');
+  // An empty text has no line at all: an empty one would not be its value
+  // under strip chomping, and would read as a blank line before what
+  // follows.
+  if (text.empty()) return;
   std::size_t start = 0;
   while (true) {
     const std::size_t end = content.find('\n', start);

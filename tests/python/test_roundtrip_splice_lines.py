@@ -252,6 +252,7 @@ EXACT = [
      set_on_node(("a",), "value", "p\nq\n"), "a: !vault |\n          p\n          q\n"),
     ("rewritten folded block keeps its column", "a: >\n    x\n    y\nb: 1\n", assign("a", "p q\n"),
      "a: >\n    p q\nb: 1\n"),
+    ("block emptied has no body line", "a: |\n  x\nb: 1\n", assign("a", ""), "a: |-2\nb: 1\n"),
     ("rewritten block under an indentation indicator keeps its column", "a: |4\n      x\nb: 1\n",
      assign("a", "  y\n"), "a: |4\n      y\nb: 1\n"),
     ("rewritten block whose body begins with a tab keeps its column", "a: |\n    \tx\nb: 1\n", assign("a", "\ty\n"),
@@ -451,9 +452,9 @@ EXACT = [
      both(set_on_node((), "comment_after", "note"), set_on_node((), "value", "x")), "x\n# note\n"),
     # A foot on a root block scalar without content would be its text.
     ("foot on a root folded block without a body", ">\n", set_on_node((), "comment_after", "note"),
-     ">-2\n\n# note\n"),
+     ">-2\n# note\n"),
     ("foot on a root literal block without a body", "|\r\n", set_on_node((), "comment_after", "note"),
-     "|-2\r\n\r\n# note\r\n"),
+     "|-2\r\n# note\r\n"),
     # A scalar that ends the text may end with what reads as an empty
     # value's comment: it is its text, which a foot set leaves whole.
     ("foot below a block whose last line reads as an empty value's comment", "x: 1\nb: |\n  k:  # x\n",

@@ -109,7 +109,7 @@ const LoadedCase kLoadedCases[] = {
        root = scalar("", ScalarStyle::Literal);
        root.comments.edit_texts().edit_foot().push_back("after");
      },
-     "|-2\n\n# after\n"},
+     "|-2\n# after\n"},
     {"control_character_forces_double_quotes", "a: |\n  x\n",
      [](YamlNode& root) {
        value_of(root, 0).as_scalar()->text = "x\x01y\n";
