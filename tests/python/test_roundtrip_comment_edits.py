@@ -54,6 +54,21 @@ def both(*edits):
     return edit
 
 
+def delete_present(*path):
+    """Deletes the entry where it is still there: the edit may run again on
+    the saved text."""
+    *path, key = path
+
+    def edit(document):
+        target = document
+        for step in path:
+            target = target[step]
+        if key in target:
+            del target[key]
+
+    return edit
+
+
 def comment_texts(document):
     """Every comment line the tree holds, through the handles."""
     texts = []
@@ -297,6 +312,9 @@ READ_BACK = [
      ("b", 0), ("c", None)),
     ("b: {p: x, q: y}\n", both(inline("b", "p", text=""), replace("b", "q", value=[None]),
                                replace("b", "q", 0, value="z")), ("b", "p"), ("", None)),
+    # ... and after an empty flow collection from its opening bracket.
+    ("s:\n- v\n# h\n- w  # c\n- x\n", both(replace("s", 1, value={"a": None}), delete_present("s", 1, "a")),
+     ("s", 1), ("c", "h")),
     ("&a # c\nk: 1\n", before(text="x\ny"), (), (None, "x\ny")),
     ("a: x # c\n", both(set_item("a", {"b": 1}), replace("a", value=None)), ("a",), ("c", None)),
     # A value below its key keeping a comment after it: the first head line
@@ -527,21 +545,6 @@ def test_included_files_are_written_as_lone_documents(tmp_path, sub, edit, expec
                                include_dir=str(tmp_path), root_path=str(tmp_path / "root.yaml"))
     edit(document)
     assert quendrile.dump_includes_map(document) == {str(tmp_path / "db.yaml"): expected.encode()}
-
-
-def delete_present(*path):
-    """Deletes the entry where it is still there: the edit may run again on
-    the saved text."""
-    *path, key = path
-
-    def edit(document):
-        target = document
-        for step in path:
-            target = target[step]
-        if key in target:
-            del target[key]
-
-    return edit
 
 
 def in_document(index, edit):

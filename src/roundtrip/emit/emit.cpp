@@ -141,6 +141,7 @@ void NodeEmitter::emit_flow_collection(const YamlNode& node, std::uint32_t b) {
     }
     --flow_depth_;
     out_.push_back(close);
+    if (count == 0) empty_flow_end_ = out_.size();
     release_written(node);
     return;
   }
@@ -317,6 +318,8 @@ void NodeEmitter::emit_inline_comment(const Comments& comments, std::uint32_t af
   // At the start of a line (after a raw block scalar) the comment takes
   // column 0, where no block scalar body can claim it.
   if (!out_.empty() && out_.back() != '\n') {
+    // Rule separator-spacing: so do both brackets of an empty collection.
+    if (out_.size() == empty_flow_end_) after_content += 2;
     const std::uint32_t spaces = comments.inline_spaces();
     out_.append(spaces > after_content ? std::max<std::uint32_t>(spaces - after_content, 1) : 1, ' ');
   }

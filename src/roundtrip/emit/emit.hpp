@@ -196,6 +196,9 @@ class NodeEmitter {
   bool may_share_dash_line(const YamlNode& first) const;
 
   const Comments* last_inline_ = nullptr;
+  // Where the last empty flow collection written ends in the output: the
+  // reader counts a comment's spacing after one from its opening bracket.
+  std::size_t empty_flow_end_ = std::string::npos;
   // The comment after a node written from its loaded text, with the space
   // before it, as the source has it.
   const Comments* loaded_tail_owner_ = nullptr;
