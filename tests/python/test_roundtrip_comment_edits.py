@@ -176,6 +176,9 @@ COMMENT_EDITS = [
     ("--- # m\n&a # c\nk: 1\n", before(text="x"), "--- # x\n&a\nk: 1\n"),
     # A flow entry's comment changes with its collection's text.
     ("a: [1, # one\n  2]\n", inline("a", 0, text=None), "a: [1, 2]\n"),
+    # An item's head stands above its dash: emptied, it is written as
+    # nothing, as one with a loaded head is.
+    ("s:\n- v\n- w\n", both(before("s", 0, text="h"), replace("s", 0, value=None)), "s:\n# h\n-\n- w\n"),
     # A comment on an empty value follows its colon or dash.
     ("k:\nb: 1\n", inline("k", text="note"), "k: # note\nb: 1\n"),
     ("- a\n-\n", inline(1, text="n"), "- a\n- # n\n"),

@@ -102,8 +102,11 @@ class NodeEmitter {
     body_floor_ = below.body_column;
     comment_column_below_ = below.comment_column;
   }
-  // A value or item written as nothing after its colon or dash.
-  bool writes_empty(const YamlNode& node) const { return is_empty_value(node); }
+  // A value or item written as nothing after its colon or dash. An item's
+  // head lines stand above its dash and leave it so (`item`).
+  bool writes_empty(const YamlNode& node, bool item = false) const {
+    return item ? writes_nothing(node) && !node.comments.inline_before_value : is_empty_value(node);
+  }
   // The output ends with a block scalar of keep chomping: an empty line
   // written after it would join its value (rule kept-lines).
   bool ends_with_kept_block() const { return kept_block_end_ == out_.size(); }

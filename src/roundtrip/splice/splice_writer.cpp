@@ -16,15 +16,18 @@ namespace {
 
 using namespace source_lines;
 
-// Only white space stands between a ":" or "-" and `at`: the node is a
-// value or an item on its key's or dash's line.
-bool after_indicator(std::string_view text, std::size_t at) {
+// The ":" or "-" that only white space stands between and `at`, where the
+// node is a value or an item on its key's or dash's line; none elsewhere.
+std::optional<char> indicator_before(std::string_view text, std::size_t at) {
   while (at > 0 && (text[at - 1] == ' ' || text[at - 1] == '\t')) --at;
-  if (at == 0) return false;
-  if (text[at - 1] == ':') return true;
+  if (at == 0) return std::nullopt;
+  if (text[at - 1] == ':') return ':';
   // A dash alone, not the end of a "---" marker: a root there must not be
   // written as nothing, which would leave an empty document.
-  return text[at - 1] == '-' && (at == 1 || text[at - 2] == ' ' || text[at - 2] == '\t' || text[at - 2] == '\n');
+  if (text[at - 1] == '-' && (at == 1 || text[at - 2] == ' ' || text[at - 2] == '\t' || text[at - 2] == '\n')) {
+    return '-';
+  }
+  return std::nullopt;
 }
 
 // Only block indicators ("- ", "? ") and white space stand before `at` on
@@ -383,8 +386,9 @@ bool SplicePlanner::splice_node(const YamlNode& node, const NodePlace& place) {
   // parent's column, as the emitter writes it, whatever lines it holds.
   if (loaded && loaded->header.indentation != 0) b = place.parent_column + loaded->header.indentation;
   NodeEmitter writer = emitter();
-  const bool empty = !place.flow && !place.key && writer.writes_empty(node) && !node.tag() && !node.anchor() &&
-                     after_indicator(source_.text, local(node.source_start));
+  const std::optional<char> indicator = indicator_before(source_.text, local(node.source_start));
+  const bool empty = !place.flow && !place.key && indicator && writer.writes_empty(node, *indicator == '-') &&
+                     !node.tag() && !node.anchor();
   if (!empty) {
     b = std::max(b, body_columns_.at(node_end));
     writer.emit_node_in_place(node, b, BlockParent{place.parent_column, place.parent_column}, place.flow, place.key);
