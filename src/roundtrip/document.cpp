@@ -154,7 +154,10 @@ std::string render_above(const YamlNode& root, encode::NullStyle null_style, con
   settings.null_style = null_style;
   settings.source = source;
   NodeEmitter emitter(settings);
-  emitter.set_lines_below(source_lines::lines_below_content(after, 0));
+  // Those lines lead the next document's part: they are its head, no feet.
+  source_lines::LinesBelow below = source_lines::lines_below_content(after, 0);
+  below.comment_column.reset();
+  emitter.set_lines_below(below);
   // A byte order mark before a later document (after "...") begins its part.
   if (root.leading_bom || (source && source->text.starts_with("\xEF\xBB\xBF"))) emitter.output() += "\xEF\xBB\xBF";
   emitter.emit_document(root, loaded_root_column(root, source));

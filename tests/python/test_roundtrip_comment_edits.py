@@ -798,6 +798,9 @@ STREAM_DOCUMENT_EDITS = [
     # So does the comment after an empty value that ends a document.
     ("a: 1\nb:  # c\n# h\n---\nk: v\n", 1, set_anchor(name="r"), "---\n&r\nk: v\n"),
     ("a: 1\nb:  # c\n---\nk: v\n", 1, replace(value=None), "---\nnull\n"),
+    # Comment lines above the next document's marker are its head, no feet:
+    # a sequence written above them keeps its key's column.
+    ("a: x\nb: 1\n# h\n---\nc: 1\n", 0, replace("b", value=[1]), "a: x\nb:\n- 1\n# h\n"),
     # The comment after a value of several lines that ends a document heads
     # the next one, from the part before: it is not written again.
     ("f: [  # L\n  x]  # i.\n---\nk: v\n", 1, before("k", text="i.\nh"), "---\n# h\nk: v\n"),

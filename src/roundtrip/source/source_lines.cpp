@@ -300,9 +300,10 @@ LinesBelow lines_below_from(std::string_view text, std::size_t at) {
       const std::size_t width = line.find_last_not_of("\r\n");
       if (width != std::string_view::npos) below.body_column = std::max(below.body_column, static_cast<std::uint32_t>(width + 1));
     } else {
-      // Followed by a node, the comments are its head lines, no foot (foot
-      // rule of docs/comments.md); a marker may end the text's last document.
-      if (!is_marker_line(line)) below.comment_column.reset();
+      // Followed by a node or a document's start, the comments are its head
+      // lines, no foot (foot rule of docs/comments.md); "..." may end the
+      // text's last document.
+      if (!line.starts_with("...")) below.comment_column.reset();
       return below;
     }
     at = stop;

@@ -165,9 +165,9 @@ std::size_t block_value_end(std::string_view text, std::size_t start, std::size_
 //   space (rule body-below-comments of docs/writeback.md); the least body
 //   column that keeps them so;
 // - comment_column: the greatest column of those comments, none without
-//   one or where a node follows them; a block collection written last there
-//   at that column or less would take them as its foot (rule
-//   collection-above-comments of docs/emitter.md).
+//   one or where a node or a document follows them; a block collection
+//   written last there at that column or less would take them as its foot
+//   (rule collection-above-comments of docs/emitter.md).
 struct LinesBelow {
   std::uint32_t body_column = 0;
   std::optional<std::uint32_t> comment_column;

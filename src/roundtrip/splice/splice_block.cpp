@@ -273,7 +273,7 @@ bool SplicePlanner::rewrite_entry(const YamlNode& node, std::size_t i, std::uint
   // below it, and any entry above the comment kept after it where that is
   // a foot.
   const bool last_kept = node.comments.entries_removed && i + 1 == entry_count(node);
-  LinesBelow below = lines_below_content(source, last_kept ? std::max(end, local(node.source_end)) : end);
+  LinesBelow below = lines_below(last_kept ? std::max(end, local(node.source_end)) : end);
   const std::optional<std::string_view> comment_after = comment_after_lines(local(*first), local(*last), head, pair);
   if (comment_after && below.to_end) below.comment_column = std::max(below.comment_column.value_or(0), n);
   writer.set_lines_below(below);
@@ -418,7 +418,7 @@ bool SplicePlanner::plan_block(const YamlNode& node, const NodePlace& place) {
     // Below the lines the removals leave, which come to follow the entries
     // added here, and the collection's own foot, loaded or set: the last of
     // them ends the text above those comments.
-    LinesBelow below = lines_below_content(source_.text, past_removed(at));
+    LinesBelow below = lines_below(past_removed(at));
     if (emit_shapes::has_foot(node.comments)) below.comment_column = std::max(below.comment_column.value_or(0), n);
     for (std::size_t i = kept; i < count; ++i) {
       writer.set_lines_below(i + 1 == count ? below : LinesBelow{below.body_column, std::nullopt});

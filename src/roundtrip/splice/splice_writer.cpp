@@ -196,6 +196,14 @@ std::optional<std::string_view> SplicePlanner::next_head() const {
   return std::nullopt;
 }
 
+LinesBelow SplicePlanner::lines_below(std::size_t at) const {
+  LinesBelow below = lines_below_content(source_.text, at);
+  // Comment lines that end a document's part another follows are that
+  // one's head, no feet (rule collection-above-comments).
+  if (below.to_end && !last_root_) below.comment_column.reset();
+  return below;
+}
+
 bool SplicePlanner::spliced_line_end_at(std::size_t at) const {
   return std::any_of(splices_.begin(), splices_.end(), [&](const Splice& splice) {
     // A removed last line leaves the line break before it ending the text.
@@ -552,7 +560,7 @@ bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
   std::size_t end = past_empty_values(source, line_end(source, std::max(local(root.source_end), at + 1)), 0);
   end = past_empty_items(source, end, root.span.column);
   NodeEmitter writer = emitter();
-  LinesBelow below = lines_below_content(source, end);
+  LinesBelow below = lines_below(end);
   // A root written again here holds no foot (else the document is written
   // whole): the comment lines that end the last document are the feet of
   // nodes it holds, which the emitter writes with them, or of what it

@@ -218,6 +218,9 @@ class SplicePlanner {
 
   // Local offsets into text_.
   std::size_t local(std::uint32_t offset) const { return offset - source_.base; }
+  // The lines after the content ending at `at`, as what is written there
+  // must leave them (source_lines::lines_below_content).
+  source_lines::LinesBelow lines_below(std::size_t at) const;
   // A planned splice ends at `at` with a line break, or removes the lines
   // after one: text added there starts a line of its own.
   bool spliced_line_end_at(std::size_t at) const;
