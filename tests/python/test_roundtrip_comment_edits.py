@@ -315,6 +315,9 @@ READ_BACK = [
      ("b", 0), ("c", None)),
     ("b: {p: x, q: y}\n", both(inline("b", "p", text=""), replace("b", "q", value=[None]),
                                replace("b", "q", 0, value="z")), ("b", "p"), ("", None)),
+    # ... and after a flow collection from its last entry, past its bracket.
+    ("k: [x, y]\n", both(replace("k", 0, value=None), inline("k", 0, text=""), replace("k", 0, value=[None])),
+     ("k", 0), ("", None)),
     # ... and after an empty flow collection from its opening bracket.
     ("s:\n- v\n# h\n- w  # c\n- x\n", both(replace("s", 1, value={"a": None}), delete_present("s", 1, "a")),
      ("s", 1), ("c", "h")),

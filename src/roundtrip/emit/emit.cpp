@@ -127,6 +127,7 @@ void NodeEmitter::emit_flow_collection(const YamlNode& node, std::uint32_t b) {
   const char open = sequence ? '[' : '{';
   const char close = sequence ? ']' : '}';
   const std::size_t count = sequence ? sequence->items.size() : mapping->pairs.size();
+  std::size_t content_end = out_.size();
   out_.push_back(open);
   ++flow_depth_;
   if (!emit_shapes::has_commented_children(node)) {
@@ -138,10 +139,12 @@ void NodeEmitter::emit_flow_collection(const YamlNode& node, std::uint32_t b) {
         else
           emit_flow_pair(mapping->pairs[i], b);
       });
+      content_end = out_.size() - columns_after_flow_content();
     }
     --flow_depth_;
     out_.push_back(close);
-    if (count == 0) empty_flow_end_ = out_.size();
+    flow_content_end_ = content_end;
+    flow_end_ = out_.size();
     release_written(node);
     return;
   }
@@ -173,11 +176,13 @@ void NodeEmitter::emit_flow_collection(const YamlNode& node, std::uint32_t b) {
         emit_flow_pair(mapping->pairs[i], b2);
       }
     });
-    // Rule separator-spacing: the comma counts into the comment's spacing.
+    // Rule separator-spacing: the comma, and the closing brackets after the
+    // entry's content, count into the comment's spacing.
+    const std::uint32_t after_content = columns_after_flow_content();
     const bool separated = i + 1 < count;
     if (separated) out_.push_back(',');
     emit_inline_comment(emit_shapes::has_inline(last.comments) || sequence ? last.comments : first.comments,
-                        separated ? 1 : 0);
+                        after_content + (separated ? 1 : 0));
     out_.push_back('\n');
     if (!sequence) emit_foot_comments(first, b2);
     emit_foot_comments(last, b2);
@@ -318,8 +323,9 @@ void NodeEmitter::emit_inline_comment(const Comments& comments, std::uint32_t af
   // At the start of a line (after a raw block scalar) the comment takes
   // column 0, where no block scalar body can claim it.
   if (!out_.empty() && out_.back() != '\n') {
-    // Rule separator-spacing: so do both brackets of an empty collection.
-    if (out_.size() == empty_flow_end_) after_content += 2;
+    // Rule separator-spacing: so do the closing brackets of a flow
+    // collection that ends there (both brackets of an empty one).
+    after_content += columns_after_flow_content();
     const std::uint32_t spaces = comments.inline_spaces();
     out_.append(spaces > after_content ? std::max<std::uint32_t>(spaces - after_content, 1) : 1, ' ');
   }

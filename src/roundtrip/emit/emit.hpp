@@ -199,9 +199,17 @@ class NodeEmitter {
   bool may_share_dash_line(const YamlNode& first) const;
 
   const Comments* last_inline_ = nullptr;
-  // Where the last empty flow collection written ends in the output: the
-  // reader counts a comment's spacing after one from its opening bracket.
-  std::size_t empty_flow_end_ = std::string::npos;
+  // Where the last flow collection written on one line ends in the output,
+  // and where its content ends for the reader (its last entry's, or its
+  // opening bracket where it is empty): a comment's spacing after it counts
+  // from there (rule separator-spacing).
+  std::size_t flow_end_ = std::string::npos;
+  std::size_t flow_content_end_ = 0;
+  // The columns written after the content's end where the output ends with
+  // such a collection.
+  std::uint32_t columns_after_flow_content() const {
+    return out_.size() == flow_end_ ? static_cast<std::uint32_t>(flow_end_ - flow_content_end_) : 0;
+  }
   // The comment after a node written from its loaded text, with the space
   // before it, as the source has it.
   const Comments* loaded_tail_owner_ = nullptr;
