@@ -565,7 +565,8 @@ bool SplicePlanner::rewrite_root(const YamlNode& root, std::uint32_t lo) {
   // whole): the comment lines that end the last document are the feet of
   // nodes it holds, which the emitter writes with them, or of what it
   // replaced, which go with it (rule replaced-feet). None stays below.
-  if (root.comments.modified && last_root_ && below.to_end) below.comment_column.reset();
+  // (lines_below drops them already where another document follows.)
+  if (root.comments.modified && below.to_end) below.comment_column.reset();
   writer.set_lines_below(below);
   // A block collection cannot stand on the marker's line.
   if (!own_line && emit_shapes::is_non_empty_block(root)) writer.output().push_back('\n');
